@@ -1,0 +1,60 @@
+# Helpers for a folder's tests, benchmarks and fuzz targets.
+#
+#   kt_add_gtest(<target> LABELS <l>... SOURCES <s>... [LIBS <lib>...] [RIG])
+#     A GoogleTest program whose tests CTest discovers and labels. With RIG the
+#     tests are also labelled "rig" and share the run's single test rig
+#     (ejabberd and the proxies); they find it through the KT_RIG_ENV file.
+#
+#   kt_add_benchmark(<target> SOURCES <s>... [LIBS <lib>...])
+#     A Google Benchmark program; built, never run by CTest.
+#
+#   kt_add_fuzzer(<target> SOURCES <s>... [LIBS <lib>...] [CORPUS <dir>])
+#     A libFuzzer target (LLVMFuzzerTestOneInput). With KT_FUZZ (clang) it is a
+#     real fuzzer; otherwise it is built as a replay program that CTest runs
+#     over every file of CORPUS, so the seeds run under the sanitizers.
+
+set(KT_RIG_ENV "${CMAKE_BINARY_DIR}/rig/rig.env" CACHE INTERNAL "rig description file")
+
+function(kt_add_gtest target)
+  cmake_parse_arguments(ARG "RIG" "" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Discovered tests take single-valued properties only, so the labels are
+  # joined into one ("netsession-rig"); `ctest -L` matches any part of it.
+  set(labels ${ARG_LABELS})
+  if(ARG_RIG)
+    list(APPEND labels rig)
+  endif()
+  list(REMOVE_DUPLICATES labels)
+  list(JOIN labels "-" label)
+  set(props LABELS "${label}" ENVIRONMENT "KT_RIG_ENV=${KT_RIG_ENV}")
+  if(ARG_RIG)
+    list(APPEND props FIXTURES_REQUIRED rig)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+function(kt_add_benchmark target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+function(kt_add_fuzzer target)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  if(KT_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp")
+    if(ARG_CORPUS)
+      add_test(NAME ${target}.replay COMMAND ${target} "${ARG_CORPUS}")
+      set_tests_properties(${target}.replay PROPERTIES LABELS fuzz)
+    endif()
+  endif()
+endfunction()

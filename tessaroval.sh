@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The project's two commands:
+#   ./tessaroval.sh run    start the local service and the client against it
+#   ./tessaroval.sh test   install what is missing, build (debug, sanitizers) and run every test
+# Both install missing Debian packages first (as root, or through sudo).
+set -euo pipefail
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+cd "$here"
+
+install_deps() {
+  if [ "$(id -u)" -eq 0 ]; then bash scripts/deps.sh
+  else sudo bash scripts/deps.sh
+  fi
+}
+
+build() { # preset
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+}
+
+cmd_test() {
+  install_deps
+  build debug
+  local jobs; jobs=$(nproc)
+  ctest --preset debug -j "$jobs" --timeout 600 "$@"
+}
+
+cmd_run() {
+  install_deps
+  build release
+  local state; state=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
+  local env="$state/rig.env"
+  stop() {
+    trap - INT TERM EXIT
+    echo
+    echo "Stopping the local service..."
+    bash tests/rig/rig.sh stop "$env" || true
+    rm -rf -- "$state"
+  }
+  trap stop INT TERM EXIT
+  bash tests/rig/rig.sh start "$env"
+  # shellcheck disable=SC1090
+  . "$env"
+  cat <<MSG
+
+The local service is running (Ctrl-C stops it):
+  Jabber server   $RIG_HOST port $RIG_TLS_PORT (TLS, test CA $RIG_CA_FILE), port $RIG_PLAIN_PORT (plain)
+  Jabber domain   $RIG_DOMAIN
+  Demo account    ${RIG_ACCOUNT_DEMO%%:*} (password ${RIG_ACCOUNT_DEMO#*:})
+  SOCKS5 proxy    $RIG_HOST port $RIG_SOCKS_PORT (user $RIG_SOCKS_USER)
+  HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
+MSG
+  while kill -0 "$RIG_EJABBERD_PID" 2>/dev/null; do sleep 1; done
+  echo "The Jabber server ended; see its log above."
+}
+
+case "${1:-}" in
+  test) shift; cmd_test "$@" ;;
+  run) shift; cmd_run "$@" ;;
+  *) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+esac
