@@ -1,0 +1,94 @@
+#include "win32/roots.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace kt::roots {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+fs::path home() {
+  std::string h = env("HOME");
+  if (!h.empty()) return h;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+// Below TESSAROVAL_ROOT when it is set; empty otherwise.
+fs::path under_root(const char* leaf) {
+  std::string r = env("TESSAROVAL_ROOT");
+  return r.empty() ? fs::path() : fs::path(r) / leaf;
+}
+
+// An XDG folder variable when it holds an absolute path, else the fallback.
+fs::path xdg(const char* name, const fs::path& fallback) {
+  std::string x = env(name);
+  return x.empty() || x[0] != '/' ? fallback : fs::path(x);
+}
+
+// A folder this user owns, that nobody else may open, and that is no link.
+bool is_private_dir(const fs::path& dir) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+    errno = EPERM;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool EnsureDir(const fs::path& dir, unsigned mode) {
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  if (!dir.has_parent_path() || dir.parent_path() == dir) return false;
+  if (!EnsureDir(dir.parent_path(), 0755 | mode)) return false;
+  if (mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) return false;
+  return fs::is_directory(dir, ec);
+}
+
+fs::path MachineRoot() {
+  if (fs::path p = under_root("machine"); !p.empty()) return p;
+  return "/etc/tessaroval";
+}
+
+fs::path UserConfigRoot() {
+  if (fs::path p = under_root("user"); !p.empty()) return p;
+  return xdg("XDG_CONFIG_HOME", home() / ".config") / "tessaroval";
+}
+
+fs::path AppDataFolder() {
+  if (fs::path p = under_root("appdata"); !p.empty()) return p;
+  return xdg("XDG_DATA_HOME", home() / ".local" / "share");
+}
+
+fs::path DesktopFolder() {
+  if (fs::path p = under_root("desktop"); !p.empty()) return p;
+  return xdg("XDG_DESKTOP_DIR", home() / "Desktop");
+}
+
+fs::path RuntimeDir() {
+  fs::path dir = under_root("run");
+  if (dir.empty()) {
+    fs::path fallback = fs::path("/tmp") / ("tessaroval-" + std::to_string(getuid()));
+    fs::path base = xdg("XDG_RUNTIME_DIR", {});
+    dir = base.empty() ? fallback : base / "tessaroval";
+  }
+  if (dir.has_parent_path()) EnsureDir(dir.parent_path(), 0700);
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return is_private_dir(dir) ? dir : fs::path();
+}
+
+}  // namespace kt::roots
