@@ -20,9 +20,19 @@ build() { # preset
 
 cmd_test() {
   install_deps
-  build debug
   local jobs; jobs=$(nproc)
+  # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
+  build_fuzzers
+  if ctest --test-dir build/fuzz -N -L fuzz | grep -q '^Total Tests: [1-9]'; then
+    ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
+  fi
+  build debug
   ctest --preset debug -j "$jobs" --timeout 600 "$@"
+}
+
+build_fuzzers() {
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz --target all_fuzzers
 }
 
 cmd_run() {

@@ -10,9 +10,11 @@
 #
 #   kt_add_fuzzer(<target> SOURCES <s>... [LIBS <lib>...] [CORPUS <dir>])
 #     A libFuzzer target (LLVMFuzzerTestOneInput). With KT_FUZZ (clang) it is a
-#     real fuzzer; otherwise it is built as a replay program that CTest runs
+#     real fuzzer, part of the target all_fuzzers, and CTest runs it for
+#     KT_FUZZ_SECONDS (label "fuzz"); otherwise it is built as a replay program that CTest runs
 #     over every file of CORPUS, so the seeds run under the sanitizers.
 
+set(KT_FUZZ_SECONDS 30 CACHE STRING "how long CTest runs each fuzz target")
 set(KT_RIG_ENV "${CMAKE_BINARY_DIR}/rig/rig.env" CACHE INTERNAL "rig description file")
 
 function(kt_add_gtest target)
@@ -43,6 +45,10 @@ function(kt_add_benchmark target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+if(KT_FUZZ AND NOT TARGET all_fuzzers)
+  add_custom_target(all_fuzzers)
+endif()
+
 function(kt_add_fuzzer target)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
@@ -50,6 +56,13 @@ function(kt_add_fuzzer target)
   if(KT_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(all_fuzzers ${target})
+    # New inputs go to a folder of the build; the seeds stay as they are.
+    set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}-corpus")
+    file(MAKE_DIRECTORY "${work}")
+    add_test(NAME ${target}.fuzz
+      COMMAND ${target} -max_total_time=${KT_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096 "${work}" ${ARG_CORPUS})
+    set_tests_properties(${target}.fuzz PROPERTIES LABELS fuzz TIMEOUT 600)
   else()
     target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp")
     if(ARG_CORPUS)
