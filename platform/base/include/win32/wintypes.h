@@ -27,6 +27,7 @@ using HRESULT = std::int32_t;
 using ULONG_PTR = std::uintptr_t;
 using DWORD_PTR = std::uintptr_t;
 using PUINT = UINT*;
+using SIZE_T = std::size_t;
 using WCHAR = wchar_t;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
