@@ -1,0 +1,76 @@
+#include "kelmo/LogSetup.h"
+
+#include <ace/Log_Msg.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "AppendFileStream.h"
+#include "kelmo/ProtocolStrings.h"
+
+LogSetup::LogSetup(Clock clock) : clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
+  read_time();
+  ACE_LOG_MSG->open(ACE_TEXT(TXT_LOG_NAME), ACE_Log_Msg::STDERR, nullptr);
+  read_time();
+}
+
+LogSetup::~LogSetup() { close_file(); }
+
+void LogSetup::set_program_name(const std::string& name) { programName = name; }
+
+void LogSetup::set_priority_mask(int mask) {
+  priorityMask = mask;
+  ACE_LOG_MSG->priority_mask(static_cast<u_long>(mask), ACE_Log_Msg::PROCESS);
+}
+
+std::string LogSetup::make_file_name(const std::string& programName, int year, int month, int day,
+                                     int hour, int minute, int second) {
+  char date[96];
+  std::snprintf(date, sizeof date, "%d%d%d_%d%d%d", year, month, day, hour, minute, second);
+  return "log/" + programName + date + TXT_LOG_EXT;
+}
+
+int LogSetup::open_file() {
+  read_time();
+  fileName = make_file_name(programName, year, month, day, hour, minute, second);
+  // Appending keeps what an earlier session of the same name wrote (the
+  // unpadded fields make 12 January and 2 November at midnight collide), and
+  // the log may hold account details, so only its owner may read it.
+  std::unique_ptr<AppendFileStream> stream = AppendFileStream::open(fileName, 0600);
+  if (!stream) return -1;
+  logStream = std::move(stream);
+  ACE_LOG_MSG->msg_ostream(logStream.get(), false);
+  ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
+  return 0;
+}
+
+void LogSetup::close_file() {
+  if (!logStream) return;
+  // Under the logger's lock no other thread is half-way through a line to the
+  // stream when it goes.
+  ACE_LOG_MSG->acquire();
+  ACE_LOG_MSG->clr_flags(ACE_Log_Msg::OSTREAM);
+  if (ACE_LOG_MSG->msg_ostream() == logStream.get()) ACE_LOG_MSG->msg_ostream(nullptr, false);
+  ACE_LOG_MSG->release();
+  logStream.reset();
+}
+
+void LogSetup::echo_to_stderr() { ACE_LOG_MSG->set_flags(ACE_Log_Msg::STDERR); }
+
+void LogSetup::read_time() {
+  using namespace std::chrono;
+  const system_clock::time_point now = clock_();
+  const auto since = now.time_since_epoch();
+  const auto secs = duration_cast<seconds>(since);
+  const std::time_t t = static_cast<std::time_t>(secs.count());
+  std::tm local{};
+  localtime_r(&t, &local);
+  day = local.tm_mday;
+  month = local.tm_mon + 1;
+  year = local.tm_year + 1900;
+  hour = local.tm_hour;
+  minute = local.tm_min;
+  second = local.tm_sec;
+  microsecond = static_cast<int>(duration_cast<microseconds>(since - secs).count());
+}

@@ -1,0 +1,301 @@
+#include "XmlParse.h"
+
+#include <ace/Log_Msg.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "LogMask.h"
+#include "kelmo/ProtocolStrings.h"
+
+namespace {
+
+// Qualified names as expat reports them: namespace name, "|", local name.
+const std::string kStreamRoot = std::string(TXT_NS_STREAMS) + "|" + TXT_STREAM;
+const std::string kClientIq = std::string(TXT_NS_CLIENT) + "|iq";
+const std::string kClientError = std::string(TXT_NS_CLIENT) + "|error";
+const std::string kRpcString = std::string(TXT_NS_IQ_RPC) + "|string";
+
+constexpr char kAuthId[] = "j_auth_2";
+constexpr int kTraceLevels = 30;
+
+const char* or_null(const char* s) { return s ? s : "(null)"; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+XmlParse::XmlParse() = default;
+XmlParse::~XmlParse() = default;
+
+int XmlParse::create_parser() {
+  depth = 0;
+  streamOpen = false;
+  while (!nsStack.empty()) nsStack.pop();
+  state = NS_INT_UNSUPPORTED;
+  attrId.clear();
+  attrTo.clear();
+  attrFrom.clear();
+  attrType.clear();
+  attrCode = 0;
+  stanzaName.clear();
+  iqError = 0;
+  captureArmed = 0;
+  answer.clear();
+  maskedRanges.clear();
+  return XmlExpat::create_parser();
+}
+
+int XmlParse::XMLCPP_Parse(const char* data, int length) {
+  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]XMLCPP_Parse() called;\n")));
+  traceOn = ACE_LOG_MSG->log_priority_enabled(LM_INFO) != 0;
+  maskedRanges.clear();
+  if (feed(data, length) != 0) {
+    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Parse error at line %d: %s\n"), error_line(), error_text()));
+    return -1;
+  }
+  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]XMLCPP_Parse() completed\n")));
+  return 0;
+}
+
+std::string XmlParse::masked_input(const char* data, int length) const {
+  std::string out(data, static_cast<size_t>(std::max(length, 0)));
+  // The chunk began where the bytes fed before it ended.
+  const long long chunkStart = bytes_fed() - static_cast<long long>(out.size());
+  for (const ByteRange& r : maskedRanges) {
+    const long long b = std::max(r.begin - chunkStart, 0LL);
+    const long long e = std::min(r.end - chunkStart, static_cast<long long>(out.size()));
+    for (long long i = b; i < e; ++i) out[static_cast<size_t>(i)] = '*';
+  }
+  return out;
+}
+
+void XmlParse::start_namespace(const char* prefix, const char* uri) {
+  if (traceOn) {
+    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s  ++NS %s => %s\n"), indentation().c_str(), or_null(prefix),
+               or_null(uri)));
+  }
+  const auto found = uri ? nsStates.find(uri) : nsStates.end();
+  state = found == nsStates.end() ? NS_INT_UNSUPPORTED : found->second;
+  nsStack.push(state);
+}
+
+void XmlParse::end_namespace(const char* prefix) {
+  if (traceOn) {
+    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s  --NS %s\n"), indentation().c_str(), or_null(prefix)));
+  }
+  if (!nsStack.empty()) nsStack.pop();
+  if (!nsStack.empty()) state = nsStack.top();
+}
+
+void XmlParse::start_element(const char* name, const char** attributes) {
+  if (traceOn) trace_state();
+  // Elements are told apart by their own namespace, whatever order the
+  // declarations came in.
+  if (depth == 0) {
+    streamOpen = name == kStreamRoot;
+    if (streamOpen) stream_element(attributes);
+  } else if (!streamOpen) {
+    // Not a Jabber stream: nothing in it is an answer.
+  } else if (depth == 1) {
+    stanza_element(name, attributes);
+  } else {
+    inner_element(name);
+  }
+  if (traceOn && depth <= kTraceLevels) {
+    const std::string indent = indentation();
+    if (depth < kTraceLevels) {
+      ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s%s:\n"), indent.c_str(), name));
+      for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
+        ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s-Attr: %s = %s\n"), indent.c_str(), a[0], a[1]));
+      }
+    } else {
+      ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s  ****\n"), indent.c_str()));
+    }
+  }
+  ++depth;
+}
+
+void XmlParse::end_element(const char* name) {
+  --depth;
+  if (traceOn && depth < kTraceLevels) {
+    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s--%s:\n"), indentation().c_str(), name));
+  }
+  if (captureArmed && depth == captureDepth) deliver_answer();
+  if (depth == 1) {
+    // The stanza is over: its attributes speak for nothing that follows.
+    read_attributes(nullptr);
+    stanzaName.clear();
+    iqError = 0;
+  } else if (depth == 0 && streamOpen) {
+    streamOpen = false;
+    queue_data("55,0,0");
+  }
+}
+
+void XmlParse::character_data(const char* text, int length) {
+  if (!captureArmed) {
+    if (traceOn) {
+      ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]Data== %s\n"), std::string(text, length).c_str()));
+    }
+    return;
+  }
+  if (answerKind != AnswerKind::Other) {
+    const long long begin = current_byte_index();
+    if (begin >= 0) {
+      maskedRanges.push_back({begin, begin + current_byte_count(), answerKind == AnswerKind::Undecided});
+    }
+  }
+  if (captureOverflow) return;
+  if (answer.size() + static_cast<size_t>(length) > kMaxAnswer) {
+    captureOverflow = true;
+    answer.clear();
+    return;
+  }
+  answer.append(text, static_cast<size_t>(length));
+  if (answerKind == AnswerKind::Undecided && answer.find(',') != std::string::npos) {
+    decide_answer_kind();
+  }
+}
+
+void XmlParse::stream_element(const char** attributes) {
+  read_attributes(attributes);
+  ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]client stream\n")));
+  streamId = attrId;
+  streamFrom = attrFrom;
+  queue_data("52,17,25");
+}
+
+void XmlParse::stanza_element(const char* name, const char** attributes) {
+  read_attributes(attributes);
+  stanzaName = name;
+  iqError = 0;
+  if (stanzaName != kClientIq) return;
+  if (attrType == "result" && attrId == kAuthId) {
+    if (sender() == Sender::Server) {
+      queue_data("54,20,25");
+    } else {
+      drop("log-in answer");
+    }
+  } else if (attrType == "error") {
+    if (attrId != kAuthId) {
+      iqError = 1;
+    } else if (sender() == Sender::Server) {
+      queue_data("54,20,26");
+    } else {
+      drop("log-in answer");
+    }
+  }
+}
+
+void XmlParse::inner_element(const char* name) {
+  if (name == kClientError) {
+    if (sender() != Sender::Other) {
+      queue_data("1,24,26");
+    } else {
+      drop("error");
+    }
+  } else if (name == kRpcString && !captureArmed && stanzaName == kClientIq && !iqError) {
+    if (sender() != Sender::Responder) {
+      drop("answer");
+      return;
+    }
+    captureArmed = 1;
+    captureDepth = depth;
+    captureOverflow = false;
+    answerKind = AnswerKind::Undecided;
+    answer.clear();
+  }
+}
+
+void XmlParse::read_attributes(const char** attributes) {
+  attrId.clear();
+  attrTo.clear();
+  attrFrom.clear();
+  attrType.clear();
+  attrCode = 0;
+  for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
+    if (std::strcmp(a[0], "id") == 0) {
+      attrId = a[1];
+    } else if (std::strcmp(a[0], "to") == 0) {
+      attrTo = a[1];
+    } else if (std::strcmp(a[0], "from") == 0) {
+      attrFrom = a[1];
+    } else if (std::strcmp(a[0], "type") == 0) {
+      attrType = a[1];
+    } else if (std::strcmp(a[0], "code") == 0) {
+      attrCode = static_cast<int>(std::strtol(a[1], nullptr, 10));
+    }
+  }
+}
+
+XmlParse::Sender XmlParse::sender() const {
+  // The server stamps the sender on everything it routes, so a stanza without
+  // one was made by the server itself.
+  if (attrFrom.empty()) return Sender::Server;
+  if (serviceHost.empty()) return Sender::Other;
+  if (iequals(attrFrom, serviceHost)) return Sender::Server;
+  // node@domain/resource: the domain is compared as the server writes it,
+  // without regard to case; user and resource exactly.
+  const std::string_view from(attrFrom);
+  const size_t at = from.find('@');
+  const size_t slash = from.find('/');
+  if (at == std::string_view::npos || slash == std::string_view::npos || slash < at) {
+    return Sender::Other;
+  }
+  if (from.substr(0, at) == TXT_RPC_USER && from.substr(slash + 1) == TXT_RPC_RESOURCE &&
+      iequals(from.substr(at + 1, slash - at - 1), serviceHost)) {
+    return Sender::Responder;
+  }
+  return Sender::Other;
+}
+
+void XmlParse::decide_answer_kind() {
+  const std::string_view field0 = std::string_view(answer).substr(0, answer.find(','));
+  answerKind = is_account_answer(field0) ? AnswerKind::Account : AnswerKind::Other;
+  if (answerKind == AnswerKind::Other) {
+    std::erase_if(maskedRanges, [](const ByteRange& r) { return r.pending; });
+  } else {
+    for (ByteRange& r : maskedRanges) r.pending = false;
+  }
+}
+
+void XmlParse::deliver_answer() {
+  captureArmed = 0;
+  if (answerKind == AnswerKind::Undecided) decide_answer_kind();
+  if (captureOverflow) {
+    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Dropped an answer longer than %d bytes from %s\n"),
+               static_cast<int>(kMaxAnswer), attrFrom.c_str()));
+    return;
+  }
+  answer += ',';
+  answer += attrFrom;
+  if (traceOn) {
+    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]Data== %s\n"), mask_event_text(answer).c_str()));
+  }
+  queue_data(answer.c_str());
+  answer.clear();
+}
+
+void XmlParse::drop(const char* what) {
+  ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Dropped %s from %s\n"), what,
+             attrFrom.empty() ? "the server" : attrFrom.c_str()));
+}
+
+void XmlParse::trace_state() const {
+  if (nsStack.empty()) return;  // no declaration in scope: no state in force
+  static const char* const kStateNames[] = {"NS_STREAM",  "NS_CLIENT",  "NS_IQ_AUTH",
+                                            "NS_IQ_RPC",  "NS_X_DELAY", "NS_X_EVENT",
+                                            "NS_INT_UNSUPPORTED"};
+  if (state >= NS_STREAM && state <= NS_INT_UNSUPPORTED) {
+    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s state\n"), kStateNames[state]));
+  }
+}
+
+std::string XmlParse::indentation() const {
+  return std::string(2 * static_cast<size_t>(std::clamp(depth, 0, kTraceLevels)), ' ');
+}

@@ -1,0 +1,102 @@
+// The Jabber stream parser: turns the server's bytes into the library's
+// comma-separated event texts, handed to queue_data.
+//
+//   "52,17,25"            the server's stream header (its id is kept as the stream id)
+//   "54,20,25" / "54,20,26"  the server accepted / refused the digest log-in
+//   "1,24,26"             an error element in a stanza from the server or its responder
+//   "55,0,0"              the end of the root stream element
+//   <text>,<sender>       the text of an XML-RPC answer's string from the responder
+//
+// Stanzas are the children of the root element. An answer counts only when
+// its stanza comes from the service's responder, kqvserver@<host>/kqvserver;
+// the log-in answer only from the server itself (no sender, or the host).
+// Anything else is logged and dropped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "XmlExpat.h"
+
+class XmlParse : public XmlExpat {
+ public:
+  // Longest answer text delivered; a longer one is dropped and logged.
+  static constexpr size_t kMaxAnswer = 64 * 1024;
+
+  XmlParse();
+  ~XmlParse() override;
+
+  // Also starts a new stream: nesting, namespace scopes and a half-read
+  // answer of the previous connection are forgotten.
+  int create_parser() override;
+
+  void start_element(const char* name, const char** attributes) override;
+  void end_element(const char* name) override;
+  void character_data(const char* text, int length) override;
+  void start_namespace(const char* prefix, const char* uri) override;
+  void end_namespace(const char* prefix) override;
+
+  // Receives every event text; implemented by the session handler.
+  virtual int queue_data(const char* text) = 0;
+
+  // Parses one chunk of the stream. 0, or -1 when the stream is not well
+  // formed (or holds a document type or processing instruction): the error is
+  // logged, and every later chunk of this connection is refused the same way,
+  // so the owner must treat the connection as lost.
+  int XMLCPP_Parse(const char* data, int length);
+
+  // The service's Jabber domain, whose responder and server are trusted.
+  void set_service_host(const std::string& host) { serviceHost = host; }
+  const std::string& stream_id() const { return streamId; }
+  const std::string& stream_from() const { return streamFrom; }
+
+  // The chunk last given to XMLCPP_Parse as it may be logged: the text of an
+  // account answer is replaced by "*" (also a text whose command number has
+  // not fully arrived by the end of the chunk).
+  std::string masked_input(const char* data, int length) const;
+
+ private:
+  enum class Sender { Server, Responder, Other };
+  enum class AnswerKind { Undecided, Account, Other };
+  struct ByteRange {
+    long long begin, end;
+    bool pending;  // in an answer whose command number is not known yet
+  };
+
+  void stream_element(const char** attributes);
+  void stanza_element(const char* name, const char** attributes);
+  void inner_element(const char* name);
+  void read_attributes(const char** attributes);
+  Sender sender() const;
+  void decide_answer_kind();
+  void deliver_answer();
+  void drop(const char* what);
+  void trace_state() const;
+  std::string indentation() const;
+
+  std::string serviceHost;
+  std::string streamId;
+  std::string streamFrom;
+  // The attributes of the current stanza (or of the stream header): each
+  // stanza starts with all four empty.
+  std::string attrId;
+  std::string attrTo;
+  std::string attrFrom;
+  std::string attrType;
+  int attrCode = 0;
+  std::string stanzaName;
+  int iqError = 0;
+  int depth = 0;
+  bool streamOpen = false;  // the root element is the stream
+
+  // The answer being read: armed at a string element of the responder's
+  // answer, joined over every callback up to the element's end.
+  int captureArmed = 0;
+  int captureDepth = 0;
+  bool captureOverflow = false;
+  AnswerKind answerKind = AnswerKind::Undecided;
+  std::string answer;
+  std::vector<ByteRange> maskedRanges;  // of the chunk being parsed
+
+  bool traceOn = false;  // the info priority of the trace lines passes the logger
+};

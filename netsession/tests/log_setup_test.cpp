@@ -1,0 +1,147 @@
+// The network log: its file name, mode and outputs. Each test runs in a
+// temporary current directory, because the log folder is relative to it.
+#include <ace/Log_Msg.h>
+#include <ace/Thread_Manager.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "kelmo/LogSetup.h"
+#include "kelmo/ProtocolStrings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(LogSetupFileName, IsTheUnpaddedDateAndTime) {
+  struct Case {
+    int y, mo, d, h, mi, s;
+    const char* name;
+  };
+  const Case cases[] = {
+      {2005, 6, 2, 4, 13, 3, "log/qvr200562_4133.out"},
+      {2005, 12, 31, 23, 59, 59, "log/qvr20051231_235959.out"},
+      {2005, 1, 12, 0, 0, 0, "log/qvr2005112_000.out"},
+      {2005, 11, 2, 0, 0, 0, "log/qvr2005112_000.out"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.name, LogSetup::make_file_name(TXT_LOG_NAME, c.y, c.mo, c.d, c.h, c.mi, c.s));
+  }
+}
+
+// 2 June 2005, 04:13:03.25 in the test's time zone (UTC).
+std::chrono::system_clock::time_point june_2005() {
+  std::tm t{};
+  t.tm_year = 105;
+  t.tm_mon = 5;
+  t.tm_mday = 2;
+  t.tm_hour = 4;
+  t.tm_min = 13;
+  t.tm_sec = 3;
+  return std::chrono::system_clock::from_time_t(timegm(&t)) + std::chrono::milliseconds(250);
+}
+
+class LogSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    char tmpl[] = "/tmp/ktnetlog.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    savedFlags_ = ACE_LOG_MSG->flags();
+    savedMask_ = ACE_LOG_MSG->priority_mask(ACE_Log_Msg::PROCESS);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+    ACE_LOG_MSG->clr_flags(ACE_LOG_MSG->flags());
+    ACE_LOG_MSG->set_flags(savedFlags_);
+    ACE_LOG_MSG->priority_mask(savedMask_, ACE_Log_Msg::PROCESS);
+  }
+  // What the session object's constructor does.
+  static void set_up(LogSetup& log) {
+    log.set_program_name(TXT_LOG_NAME);
+    log.set_priority_mask(LM_ERROR | LM_DEBUG | LM_TRACE);
+    log.open_file();
+    log.echo_to_stderr();
+  }
+  static std::string read(const std::string& name) {
+    std::ifstream in(name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  fs::path dir_, old_;
+  u_long savedFlags_ = 0, savedMask_ = 0;
+};
+
+ACE_THR_FUNC_RETURN log_from_library_thread(void*) {
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]from a library thread\n")));
+  return 0;
+}
+
+TEST_F(LogSetupTest, WritesTheTracePrioritiesToAnOwnerOnlyFile) {
+  fs::create_directory("log");
+  LogSetup log(june_2005);
+  set_up(log);
+  EXPECT_EQ(134, log.priority_mask());
+  ASSERT_EQ("log/qvr200562_4133.out", log.file_name());
+  struct stat st {};
+  ASSERT_EQ(0, stat(log.file_name().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]debug line\n")));
+  ACE_DEBUG((LM_TRACE, ACE_TEXT("trace line\n")));
+  ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]error line\n")));
+  ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]info line\n")));
+  ACE_Thread_Manager::instance()->spawn(log_from_library_thread);
+  ACE_Thread_Manager::instance()->wait();
+
+  const std::string text = read(log.file_name());
+  EXPECT_NE(std::string::npos, text.find("]debug line\n"));
+  EXPECT_NE(std::string::npos, text.find("\ntrace line\n"));
+  EXPECT_NE(std::string::npos, text.find("]error line\n"));
+  EXPECT_NE(std::string::npos, text.find("]from a library thread\n"));
+  EXPECT_EQ(std::string::npos, text.find("info line"));
+  EXPECT_EQ('[', text[0]);  // no program name, host or priority before the line
+
+  log.close_file();
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("after close\n")));
+  EXPECT_EQ(std::string::npos, read("log/qvr200562_4133.out").find("after close"));
+}
+
+TEST_F(LogSetupTest, ASessionWhoseNameCollidesAppends) {
+  fs::create_directory("log");
+  {
+    LogSetup first(june_2005);
+    set_up(first);
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("first session\n")));
+  }
+  LogSetup second(june_2005);
+  set_up(second);
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("second session\n")));
+  const std::string text = read(second.file_name());
+  EXPECT_NE(std::string::npos, text.find("first session\n"));
+  EXPECT_NE(std::string::npos, text.find("second session\n"));
+}
+
+TEST_F(LogSetupTest, WithoutALogFolderOnlyStandardErrorIsWritten) {
+  LogSetup log(june_2005);
+  log.set_program_name(TXT_LOG_NAME);
+  EXPECT_EQ(-1, log.open_file());
+  log.echo_to_stderr();
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("still logging\n")));
+  EXPECT_FALSE(fs::exists("log"));
+  EXPECT_TRUE(ACE_LOG_MSG->flags() & ACE_Log_Msg::STDERR);
+  EXPECT_FALSE(ACE_LOG_MSG->flags() & ACE_Log_Msg::OSTREAM);
+}
+
+}  // namespace

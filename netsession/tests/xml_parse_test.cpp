@@ -1,0 +1,259 @@
+// The stream parser fed real server streams (captured from ejabberd, and in
+// the form prosody sends) and small hand-made ones. Every stream is parsed
+// whole and one byte at a time; both must give the same events.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "LogMask.h"
+#include "XmlParse.h"
+#include "log_capture.h"
+
+namespace {
+
+constexpr char kResponder[] = "kqvserver@localhost/kqvserver";
+
+class CollectingParser : public XmlParse {
+ public:
+  CollectingParser() {
+    set_service_host("localhost");
+    start();
+  }
+  // What the session handler's open does for each new connection.
+  void start() {
+    create_parser();
+    set_user_data();
+    set_element_handlers();
+    set_character_handler();
+    set_namespace_handlers();
+  }
+  int queue_data(const char* text) override {
+    events.emplace_back(text);
+    return 0;
+  }
+  // Feeds the bytes in chunks of the given size (0: all at once); the result
+  // of the last chunk that failed, else 0.
+  int feed_all(const std::string& bytes, size_t chunk = 0) {
+    int result = 0;
+    if (chunk == 0) chunk = bytes.size();
+    for (size_t at = 0; at < bytes.size(); at += chunk) {
+      const std::string part = bytes.substr(at, chunk);
+      if (XMLCPP_Parse(part.data(), static_cast<int>(part.size())) != 0) result = -1;
+      log += masked_input(part.data(), static_cast<int>(part.size()));
+    }
+    return result;
+  }
+  std::vector<std::string> events;
+  std::string log;  // the input as it may be logged, chunk by chunk
+};
+
+std::string read_stream(const std::string& name) {
+  std::ifstream in(std::string(NETSESSION_STREAMS) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string answer(const std::string& text, const std::string& from = kResponder) {
+  return "<iq type='result' id='1' from='" + from +
+         "' to='alice@localhost/kqv'><query xmlns='jabber:iq:rpc'><methodResponse><params><param>"
+         "<value><string>" + text + "</string></value></param></params></methodResponse></query></iq>";
+}
+
+const std::string kHeader =
+    "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+    "xmlns='jabber:client' id='s1' from='localhost'>";
+
+struct StreamCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> events;
+};
+
+std::vector<StreamCase> stream_cases() {
+  const std::string r = std::string(",") + kResponder;
+  return {
+      {"ejabberd log-in, answers and stream end; a forged answer from bob is dropped",
+       read_stream("ejabberd-login.xml"),
+       {"52,17,25", "54,20,25", "60,4321,PIN2,1,PIN4,77,5,mod@example.com,1,5551234567,x,10" + r,
+        "62,1.2.3,2.0,3.0,4.0,0" + r, "17,5,9,3" + r, "55,0,0"}},
+      {"ejabberd refuses the digest", read_stream("ejabberd-auth-error.xml"),
+       {"52,17,25", "54,20,26", "1,24,26", "55,0,0"}},
+      {"ejabberd answers a request with an error; the echoed request text is not an answer",
+       read_stream("ejabberd-rpc-error.xml"), {"52,17,25", "54,20,25", "1,24,26"}},
+      {"prosody declares the default namespace first and sends stream features",
+       read_stream("prosody-login.xml"), {"52,17,25", "54,20,25", "20,5,4321,9,16" + r}},
+      {"an answer without a sender is dropped", kHeader + answer("3,1,2,3,4,16", ""), {"52,17,25"}},
+      {"an answer from the server itself is not the responder's",
+       kHeader + answer("3,1,2,3,4,16", "localhost"), {"52,17,25"}},
+      {"an answer from another resource of the responder's account is dropped",
+       kHeader + answer("3,1,2,3,4,16", "kqvserver@localhost/other"), {"52,17,25"}},
+      {"the responder's domain is compared without regard to case",
+       kHeader + answer("17,5,9,29", "kqvserver@LocalHost/kqvserver"),
+       {"52,17,25", "17,5,9,29,kqvserver@LocalHost/kqvserver"}},
+      {"a log-in answer from another user is dropped, also when nested in a message",
+       kHeader + "<iq type='result' id='j_auth_2' from='bob@localhost/x'/>"
+                 "<message from='bob@localhost/x'><iq type='result' id='j_auth_2'/></message>",
+       {"52,17,25"}},
+      {"an error from another user is dropped",
+       kHeader + "<message type='error' from='bob@localhost/x'><error type='cancel'/></message>",
+       {"52,17,25"}},
+      {"entity references are joined into one answer",
+       kHeader + answer("13,5,0,a&amp;b &lt;x&gt; &apos;&#65;,0,7"),
+       {"52,17,25", "13,5,0,a&b <x> 'A,0,7" + r}},
+      {"an empty string delivers an empty answer and arms nothing",
+       kHeader + "<iq type='result' id='1' from='kqvserver@localhost/kqvserver'>"
+                 "<query xmlns='jabber:iq:rpc'><methodResponse><params><param><value><string/>"
+                 "</value> </param>\n</params></methodResponse></query></iq>",
+       {"52,17,25", r}},
+      {"the log-in query's answer gives nothing",
+       kHeader + "<iq type='result' id='j_auth_1'><query xmlns='jabber:iq:auth'><username/>"
+                 "</query></iq>",
+       {"52,17,25"}},
+      {"a nested declaration of the streams prefix does not end the stream",
+       kHeader + "<message from='kqvserver@localhost/kqvserver'>"
+                 "<x xmlns:stream='http://etherx.jabber.org/streams'/></message>",
+       {"52,17,25"}},
+      {"a stream error gives nothing of its own; the stream end follows",
+       kHeader + "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+                 "</stream:error></stream:stream>",
+       {"52,17,25", "55,0,0"}},
+      {"a root that is not a stream carries no answers",
+       "<foo xmlns='jabber:client'>" + answer("17,5,9,3") + "</foo>", {}},
+  };
+}
+
+class XmlParseStreams : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(XmlParseStreams, GiveTheSameEventsWholeAndByteByByte) {
+  const StreamCase c = stream_cases()[GetParam()];
+  SCOPED_TRACE(c.name);
+  for (size_t chunk : {size_t{0}, size_t{1}, size_t{7}}) {
+    LogCapture log;
+    CollectingParser p;
+    EXPECT_EQ(0, p.feed_all(c.bytes, chunk)) << "chunk " << chunk;
+    EXPECT_EQ(c.events, p.events) << "chunk " << chunk;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, XmlParseStreams,
+                         ::testing::Range(size_t{0}, stream_cases().size()));
+
+TEST(XmlParse, KeepsTheStreamIdPerStreamHeader) {
+  LogCapture log;
+  CollectingParser p;
+  p.feed_all(read_stream("ejabberd-login.xml"));
+  EXPECT_EQ("3388586552149215499", p.stream_id());
+  EXPECT_EQ("localhost", p.stream_from());
+
+  // A new connection mid-answer: the new stream starts from the top, and a
+  // header without id leaves the stream id empty.
+  p.start();
+  p.events.clear();
+  p.feed_all("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+             "xmlns='jabber:client'>" + answer("17,5,9,3"));
+  EXPECT_EQ("", p.stream_id());
+  EXPECT_EQ("", p.stream_from());
+  EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}),
+            p.events);
+}
+
+TEST(XmlParse, ReportsMalformedAndRefusedInputToItsOwner) {
+  const std::vector<std::pair<const char*, std::string>> bad = {
+      {"mismatched tag", kHeader + "<iq></message>"},
+      {"document type", "<?xml version='1.0'?><!DOCTYPE stream [<!ENTITY x 'y'>]>" + kHeader},
+      {"processing instruction", kHeader + "<?evil?>"},
+      {"second root", "<a/><b/>"},
+  };
+  for (const auto& [what, bytes] : bad) {
+    SCOPED_TRACE(what);
+    LogCapture log;
+    CollectingParser p;
+    EXPECT_EQ(-1, p.feed_all(bytes));
+    EXPECT_NE(std::string::npos, log.text().find("Parse error at line 1:")) << log.text();
+    // The rest of the connection is refused the same way.
+    const std::string more = answer("17,5,9,3");
+    const size_t before = p.events.size();
+    EXPECT_EQ(-1, p.XMLCPP_Parse(more.data(), static_cast<int>(more.size())));
+    EXPECT_EQ(before, p.events.size());
+  }
+}
+
+TEST(XmlParse, LogsEveryDroppedForgery) {
+  LogCapture log;
+  CollectingParser p;
+  p.feed_all(read_stream("ejabberd-login.xml"));
+  EXPECT_NE(std::string::npos, log.text().find("Dropped answer from bob@localhost/kqv"));
+}
+
+TEST(XmlParse, DropsAnOverlongAnswerAndGoesOn) {
+  LogCapture log;
+  CollectingParser p;
+  const std::string huge = "17," + std::string(XmlParse::kMaxAnswer, '9');
+  p.feed_all(kHeader + answer(huge) + answer("17,5,9,3"), 4096);
+  EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}),
+            p.events);
+  EXPECT_NE(std::string::npos, log.text().find("Dropped an answer longer than"));
+}
+
+TEST(XmlParse, TracesOnlyAtTheInfoPriority) {
+  {
+    LogCapture log;
+    CollectingParser p;
+    p.feed_all(read_stream("prosody-login.xml"));
+    const std::string text = log.text();
+    EXPECT_NE(std::string::npos, text.find("NS_IQ_RPC state"));
+    EXPECT_NE(std::string::npos, text.find("++NS stream => http://etherx.jabber.org/streams"));
+    EXPECT_NE(std::string::npos, text.find("-Attr: id = j_auth_2"));
+  }
+  {
+    LogCapture log(LM_TRACE | LM_DEBUG | LM_ERROR);
+    CollectingParser p;
+    p.feed_all(read_stream("prosody-login.xml"));
+    const std::string text = log.text();
+    EXPECT_EQ(std::string::npos, text.find("state")) << text;
+    EXPECT_NE(std::string::npos, text.find("XMLCPP_Parse() completed"));
+  }
+}
+
+// The account answer holds the account's details; nothing of them may reach
+// the log, however the stream was cut into chunks.
+TEST(XmlParse, MasksTheAccountAnswerInTheLoggedInput) {
+  const std::string stream = read_stream("ejabberd-login.xml");
+  for (size_t chunk : {size_t{0}, size_t{1}, size_t{5}, size_t{64}}) {
+    SCOPED_TRACE(chunk);
+    LogCapture log;
+    CollectingParser p;
+    p.feed_all(stream, chunk);
+    ASSERT_EQ(stream.size(), p.log.size());
+    for (const char* secret : {",4321,", "PIN2", "PIN4", "mod@example.com", "5551234567"}) {
+      EXPECT_EQ(std::string::npos, p.log.find(secret)) << secret;
+      EXPECT_EQ(std::string::npos, log.text().find(secret)) << secret;
+    }
+    if (chunk == 0) {
+      // Whole, only the account answer is hidden.
+      EXPECT_NE(std::string::npos, p.log.find("<string>*****************")) << p.log;
+      EXPECT_NE(std::string::npos, p.log.find("<string>62,1.2.3,2.0,3.0,4.0,0</string>"));
+      EXPECT_NE(std::string::npos, p.log.find("<string>17,5,9,3</string>"));
+    }
+  }
+}
+
+TEST(LogMask, HidesTheFieldsOfAccountAnswersOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"60,4321,PIN2,1,,77", "60,*,*,*,,*"},
+      {" 60,1", " 60,*"},
+      {"060,1", "060,*"},
+      {"60", "60"},
+      {"600,1", "600,1"},
+      {"-60,1", "-60,1"},
+      {"6,1", "6,1"},
+      {"62,1.2,2", "62,1.2,2"},
+      {"", ""},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(masked, mask_event_text(text)) << text;
+}
+
+}  // namespace
