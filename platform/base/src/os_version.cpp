@@ -9,6 +9,9 @@
 
 #include "win32/version.h"
 
+// The records' sizes are what callers put into dwOSVersionInfoSize.
+static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(OSVERSIONINFOEXA) == 156);
+
 namespace kt::version {
 namespace {
 

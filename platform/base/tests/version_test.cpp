@@ -78,7 +78,7 @@ TEST_F(VersionTest, FilesWithoutANoteHaveNoVersionInformation) {
 TEST_F(VersionTest, OsVersionComesFromTheKernelUnlessATestSetsIt) {
   OSVERSIONINFOEX ex{};
   ex.dwOSVersionInfoSize = sizeof ex;
-  ASSERT_TRUE(GetVersionEx(reinterpret_cast<OSVERSIONINFO*>(&ex)));
+  ASSERT_TRUE(GetVersionEx(&ex));
   utsname uts{};
   uname(&uts);
   EXPECT_EQ(VER_PLATFORM_WIN32_NT, ex.dwPlatformId);
@@ -94,7 +94,7 @@ TEST_F(VersionTest, OsVersionComesFromTheKernelUnlessATestSetsIt) {
   xp.info.wProductType = VER_NT_WORKSTATION;
   xp.extended_fails = true;
   kt::version::SetOsVersion(xp);
-  EXPECT_FALSE(GetVersionEx(reinterpret_cast<OSVERSIONINFO*>(&ex)));
+  EXPECT_FALSE(GetVersionEx(&ex));
   OSVERSIONINFO plain{};
   plain.dwOSVersionInfoSize = sizeof plain;
   ASSERT_TRUE(GetVersionEx(&plain));
