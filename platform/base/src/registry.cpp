@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -19,10 +20,12 @@
 using kt::registry::RegKey;
 using kt::registry::RegValue;
 
+namespace kt::registry {
 enum class Hive { kMachine, kClasses, kUser };
+}
 
 struct HKEY__ {
-  Hive hive;
+  kt::registry::Hive hive;
   std::vector<std::string> path;
   REGSAM access;
 };
