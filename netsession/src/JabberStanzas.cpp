@@ -49,7 +49,8 @@ std::string xml_escape(std::string_view value) {
 }
 
 int stream_header(std::string_view serverHost, const char* recipient, std::string& out) {
-  out = TXT_LT;
+  out.clear();
+  out += TXT_LT;
   out += TXT_STREAM_HEADER;
   if (recipient) {
     out += recipient;
@@ -63,7 +64,8 @@ int stream_header(std::string_view serverHost, const char* recipient, std::strin
 }
 
 int auth_query(std::string_view username, std::string& out) {
-  out = TXT_LT;
+  out.clear();
+  out += TXT_LT;
   out += TXT_AUTH_QUERY_HEAD;
   out += xml_escape(username);
   out += TXT_AUTH_QUERY_TAIL;
@@ -76,12 +78,18 @@ int auth_digest(std::string_view username, std::string_view digest, std::string&
   out.clear();
   logText.clear();
   if (digest.empty()) return -1;
-  const std::string head = TXT_LT + std::string(TXT_AUTH_SET_HEAD) + xml_escape(username) +
-                           TXT_AUTH_DIGEST_OPEN;
-  const std::string tail = std::string(TXT_AUTH_DIGEST_TAIL) + TXT_GT;
-  out = head + xml_escape(digest) + tail;
+  std::string head = TXT_LT;
+  head += TXT_AUTH_SET_HEAD;
+  head += xml_escape(username);
+  head += TXT_AUTH_DIGEST_OPEN;
+  std::string tail = TXT_AUTH_DIGEST_TAIL;
+  tail += TXT_GT;
+  out = head;
+  out += xml_escape(digest);
+  out += tail;
   if (bounded(out) != 0) return -1;
-  logText = head + tail;
+  logText = std::move(head);
+  logText += tail;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <functional>
 #include <map>
 #include <stack>
 #include <string>
@@ -57,7 +58,7 @@ class XmlExpat {
   long long bytes_fed() const { return bytesFed_; }
 
   int state = NS_INT_UNSUPPORTED;
-  std::map<std::string, int> nsStates;
+  std::map<std::string, int, std::less<>> nsStates;
   std::stack<int> nsStack;
 
  private:

@@ -42,7 +42,7 @@ int XmlParse::create_parser() {
   attrFrom.clear();
   attrType.clear();
   attrCode = 0;
-  stanzaName.clear();
+  stanzaIsIq = false;
   iqError = 0;
   captureArmed = 0;
   answer.clear();
@@ -79,7 +79,7 @@ void XmlParse::start_namespace(const char* prefix, const char* uri) {
     ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s  ++NS %s => %s\n"), indentation().c_str(), or_null(prefix),
                or_null(uri)));
   }
-  const auto found = uri ? nsStates.find(uri) : nsStates.end();
+  const auto found = uri ? nsStates.find(std::string_view(uri)) : nsStates.end();
   state = found == nsStates.end() ? NS_INT_UNSUPPORTED : found->second;
   nsStack.push(state);
 }
@@ -129,7 +129,7 @@ void XmlParse::end_element(const char* name) {
   if (depth == 1) {
     // The stanza is over: its attributes speak for nothing that follows.
     read_attributes(nullptr);
-    stanzaName.clear();
+    stanzaIsIq = false;
     iqError = 0;
   } else if (depth == 0 && streamOpen) {
     streamOpen = false;
@@ -172,9 +172,9 @@ void XmlParse::stream_element(const char** attributes) {
 
 void XmlParse::stanza_element(const char* name, const char** attributes) {
   read_attributes(attributes);
-  stanzaName = name;
+  stanzaIsIq = name == kClientIq;
   iqError = 0;
-  if (stanzaName != kClientIq) return;
+  if (!stanzaIsIq) return;
   if (attrType == "result" && attrId == kAuthId) {
     if (sender() == Sender::Server) {
       queue_data("54,20,25");
@@ -199,7 +199,7 @@ void XmlParse::inner_element(const char* name) {
     } else {
       drop("error");
     }
-  } else if (name == kRpcString && !captureArmed && stanzaName == kClientIq && !iqError) {
+  } else if (name == kRpcString && !captureArmed && stanzaIsIq && !iqError) {
     if (sender() != Sender::Responder) {
       drop("answer");
       return;

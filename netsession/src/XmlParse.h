@@ -84,7 +84,7 @@ class XmlParse : public XmlExpat {
   std::string attrFrom;
   std::string attrType;
   int attrCode = 0;
-  std::string stanzaName;
+  bool stanzaIsIq = false;  // the current stanza is an iq
   int iqError = 0;
   int depth = 0;
   bool streamOpen = false;  // the root element is the stream
