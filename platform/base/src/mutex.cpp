@@ -12,7 +12,7 @@ namespace {
 
 // The mutexes a thread owns, so that they are abandoned when it ends.
 struct OwnedMutexes {
-  std::vector<std::weak_ptr<Mutex>> list;
+  std::vector<std::weak_ptr<KernelObject>> list;
   ~OwnedMutexes() { AbandonOwnedMutexes(); }
 };
 
@@ -40,7 +40,7 @@ DWORD Mutex::TryTake() {
   count_ = 1;
   const bool abandoned = abandoned_ || shared == WAIT_ABANDONED;
   abandoned_ = false;
-  Owned().list.push_back(std::static_pointer_cast<Mutex>(shared_from_this()));
+  Owned().list.push_back(weak_from_this());
   return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
@@ -54,7 +54,7 @@ bool Mutex::Release() {
     // of another mutex while the wait lock is held.
     std::weak_ptr<KernelObject> self = weak_from_this();
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [&self](const std::weak_ptr<Mutex>& w) {
+                              [&self](const std::weak_ptr<KernelObject>& w) {
                                 return w.expired() || (!w.owner_before(self) && !self.owner_before(w));
                               }),
                list.end());
@@ -78,7 +78,7 @@ void AbandonOwnedMutexes() {
     std::lock_guard<std::mutex> g(WaitLock());
     const std::uint64_t me = ThreadKey();
     for (auto& w : Owned().list) {
-      if (auto m = w.lock()) {
+      if (auto m = std::static_pointer_cast<Mutex>(w.lock())) {
         m->Abandon(me);
         held.push_back(std::move(m));
       }
