@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "XmlParse.h"
+#include "collecting_parser.h"
 
 namespace {
 
@@ -33,15 +33,6 @@ std::string captured_stream() {
   return stream;
 }
 
-class CountingParser : public XmlParse {
- public:
-  int queue_data(const char* text) override {
-    events.emplace_back(text);
-    return 0;
-  }
-  std::vector<std::string> events;
-};
-
 void BM_XmlcppParse(benchmark::State& state) {
   const std::string stream = captured_stream();
   // The trace and parse-progress lines are held back: the benchmark measures
@@ -49,13 +40,7 @@ void BM_XmlcppParse(benchmark::State& state) {
   ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
   size_t events = 0;
   for (auto _ : state) {
-    CountingParser p;
-    p.set_service_host("localhost");
-    p.create_parser();
-    p.set_user_data();
-    p.set_element_handlers();
-    p.set_character_handler();
-    p.set_namespace_handlers();
+    CollectingParser p;
     for (size_t at = 0; at < stream.size(); at += kChunk) {
       const size_t n = std::min(kChunk, stream.size() - at);
       p.XMLCPP_Parse(stream.data() + at, static_cast<int>(n));

@@ -10,7 +10,7 @@
 
 #include <ace/Log_Msg.h>
 
-#include "XmlParse.h"
+#include "collecting_parser.h"
 
 namespace {
 
@@ -25,41 +25,19 @@ void trace_all(bool on) {
                              ACE_Log_Msg::PROCESS);
 }
 
-class FuzzParser : public XmlParse {
- public:
-  FuzzParser() {
-    set_service_host("localhost");
-    create_parser();
-    set_user_data();
-    set_element_handlers();
-    set_character_handler();
-    set_namespace_handlers();
-  }
-  int queue_data(const char* text) override {
-    events.emplace_back(text);
-    return 0;
-  }
-  std::vector<std::string> events;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* bytes = reinterpret_cast<const char*>(data);
   // The whole input runs with every trace line; byte by byte, where the lines
   // would cost most, only errors are formatted.
   trace_all(true);
-  FuzzParser whole;
-  const int wholeResult = whole.XMLCPP_Parse(bytes, static_cast<int>(size));
-  whole.masked_input(bytes, static_cast<int>(size));
+  CollectingParser whole;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const int wholeResult = whole.feed_all(input);
 
   trace_all(false);
-  FuzzParser split;
-  int splitResult = 0;
-  for (size_t i = 0; i < size && splitResult == 0; ++i) {
-    splitResult = split.XMLCPP_Parse(bytes + i, 1);
-    split.masked_input(bytes + i, 1);
-  }
+  CollectingParser split;
+  const int splitResult = split.feed_all(input, 1);
   // On malformed input expat may notice the fault at a different chunk, so
   // one list of events need only be the start of the other.
   const std::vector<std::string>& shorter =

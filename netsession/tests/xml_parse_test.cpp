@@ -9,46 +9,12 @@
 #include <vector>
 
 #include "LogMask.h"
-#include "XmlParse.h"
+#include "collecting_parser.h"
 #include "log_capture.h"
 
 namespace {
 
 constexpr char kResponder[] = "kqvserver@localhost/kqvserver";
-
-class CollectingParser : public XmlParse {
- public:
-  CollectingParser() {
-    set_service_host("localhost");
-    start();
-  }
-  // What the session handler's open does for each new connection.
-  void start() {
-    create_parser();
-    set_user_data();
-    set_element_handlers();
-    set_character_handler();
-    set_namespace_handlers();
-  }
-  int queue_data(const char* text) override {
-    events.emplace_back(text);
-    return 0;
-  }
-  // Feeds the bytes in chunks of the given size (0: all at once); the result
-  // of the last chunk that failed, else 0.
-  int feed_all(const std::string& bytes, size_t chunk = 0) {
-    int result = 0;
-    if (chunk == 0) chunk = bytes.size();
-    for (size_t at = 0; at < bytes.size(); at += chunk) {
-      const std::string part = bytes.substr(at, chunk);
-      if (XMLCPP_Parse(part.data(), static_cast<int>(part.size())) != 0) result = -1;
-      log += masked_input(part.data(), static_cast<int>(part.size()));
-    }
-    return result;
-  }
-  std::vector<std::string> events;
-  std::string log;  // the input as it may be logged, chunk by chunk
-};
 
 std::string read_stream(const std::string& name) {
   std::ifstream in(std::string(NETSESSION_STREAMS) + "/" + name, std::ios::binary);
