@@ -156,8 +156,10 @@ void XmlParse::character_data(const char* text, int length) {
     answer.clear();
     return;
   }
+  const size_t before = answer.size();
   answer.append(text, static_cast<size_t>(length));
-  if (answerKind == AnswerKind::Undecided && answer.find(',') != std::string::npos) {
+  // Only the new part is searched: the text may arrive a character at a time.
+  if (answerKind == AnswerKind::Undecided && answer.find(',', before) != std::string::npos) {
     decide_answer_kind();
   }
 }
