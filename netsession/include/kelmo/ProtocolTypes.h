@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "qvshared/QvCommands.h"
+
 // One numbering for the CallState and CallStatus fields of KTMESSAGE_STATUS.
 // 19 and 23 carry no name and are never produced.
 enum KTCALLSTATUS : int {
@@ -71,7 +73,7 @@ constexpr int CMD_HOLD_CALL = 7;
 constexpr int CMD_DISCONNECT = 12;
 constexpr int CMD_RECORD_CALL = 13;
 constexpr int CMD_STATUS = 17;
-constexpr int CMD_START_SESSION = 20;
+// CMD_START_SESSION (20) is shared with the client's request record.
 constexpr int CMD_IP_CONNECT = 50;
 constexpr int CMD_IP_DISCONNECT = 51;
 constexpr int CMD_JABBER_CONNECT = 52;

@@ -85,10 +85,8 @@ inline constexpr DWORD QV_INSTANCE_MAPPING_SIZE = 4;
 
 // ---- The request record -----------------------------------------------------
 
-// Also the network library's session command, with the same number.
-inline constexpr int CMD_START_SESSION = 20;
-inline constexpr int CMD_ADD_CONTACT = 30;
-inline constexpr int CMD_LAUNCH_TESSAROVAL = 40;
+// CMD_START_SESSION 20, CMD_ADD_CONTACT 30, CMD_LAUNCH_TESSAROVAL 40.
+#include "qvshared/QvCommands.h"
 
 // Which of a contact's numbers to dial.
 enum QV_PHONE_TYPE : std::int32_t {
