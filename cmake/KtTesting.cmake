@@ -1,9 +1,11 @@
 # Helpers for a folder's tests, benchmarks and fuzz targets.
 #
-#   kt_add_gtest(<target> LABELS <l>... SOURCES <s>... [LIBS <lib>...] [RIG])
+#   kt_add_gtest(<target> LABELS <l>... SOURCES <s>... [LIBS <lib>...] [RIG [FIXTURE <f>]])
 #     A GoogleTest program whose tests CTest discovers and labels. With RIG the
 #     tests are also labelled "rig" and share the run's single test rig
 #     (ejabberd and the proxies); they find it through the KT_RIG_ENV file.
+#     FIXTURE names another fixture to require instead of "rig" (one that
+#     itself requires "rig", such as the service simulator's).
 #
 #   kt_add_benchmark(<target> SOURCES <s>... [LIBS <lib>...])
 #     A Google Benchmark program; built, never run by CTest.
@@ -18,9 +20,12 @@ set(KT_FUZZ_SECONDS 30 CACHE STRING "how long CTest runs each fuzz target")
 set(KT_RIG_ENV "${CMAKE_BINARY_DIR}/rig/rig.env" CACHE INTERNAL "rig description file")
 
 function(kt_add_gtest target)
-  cmake_parse_arguments(ARG "RIG" "" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "RIG" "FIXTURE" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_FIXTURE)
+    set(ARG_FIXTURE rig)
+  endif()
   # Discovered tests take single-valued properties only, so the labels are
   # joined into one ("netsession-rig"); `ctest -L` matches any part of it.
   set(labels ${ARG_LABELS})
@@ -31,7 +36,7 @@ function(kt_add_gtest target)
   list(JOIN labels "-" label)
   set(props LABELS "${label}" ENVIRONMENT "KT_RIG_ENV=${KT_RIG_ENV}")
   if(ARG_RIG)
-    list(APPEND props FIXTURES_REQUIRED rig)
+    list(APPEND props FIXTURES_REQUIRED ${ARG_FIXTURE})
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
