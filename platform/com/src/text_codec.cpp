@@ -1,0 +1,247 @@
+// Windows-1252 and UTF-8 to and from UTF-16, and the Win32 calls over them.
+#include "text_codec.h"
+
+#include <cstring>
+
+#include "win32/bstr.h"
+
+namespace kt::com::codec {
+namespace {
+
+// Windows-1252 bytes 0x80 to 0x9F. The five bytes the code page leaves
+// undefined map to the C1 control of the same number, as Windows maps them.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The Windows-1252 byte of a character, or -1.
+int AnsiByte(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] == c) return 0x80 + i;
+  }
+  return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out += static_cast<char16_t>(cp);
+  } else {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  }
+}
+
+}  // namespace
+
+bool EncodeAnsi(std::u16string_view in, char fallback, std::string& out) {
+  out.clear();
+  out.reserve(in.size());
+  bool used = false;
+  for (size_t i = 0; i < in.size(); ++i) {
+    int b = AnsiByte(in[i]);
+    if (b < 0) {
+      used = true;
+      out += fallback;
+      if (IsHighSurrogate(in[i]) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) ++i;
+    } else {
+      out += static_cast<char>(b);
+    }
+  }
+  return used;
+}
+
+std::u16string DecodeAnsi(std::string_view in) {
+  std::u16string out;
+  out.reserve(in.size());
+  for (char ch : in) {
+    auto b = static_cast<unsigned char>(ch);
+    out += (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : static_cast<char16_t>(b);
+  }
+  return out;
+}
+
+std::string EncodeUtf8(std::u16string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    char16_t c = in[i];
+    if (IsHighSurrogate(c) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (in[i + 1] - 0xDC00));
+      ++i;
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+bool DecodeUtf8(std::string_view in, bool strict, std::u16string& out) {
+  out.clear();
+  out.reserve(in.size());
+  size_t i = 0;
+  while (i < in.size()) {
+    auto b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      out += b;
+      ++i;
+      continue;
+    }
+    // Sequence length and the allowed range of the second byte (which rules
+    // out overlong forms, surrogates and code points above U+10FFFF).
+    int length = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    char32_t cp = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    size_t taken = 1;
+    bool complete = length > 0;
+    for (int k = 1; complete && k < length; ++k) {
+      if (i + k >= in.size()) {
+        complete = false;
+        break;
+      }
+      auto c = static_cast<unsigned char>(in[i + k]);
+      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+      if (c < min || c > max) {
+        complete = false;
+        break;
+      }
+      cp = (cp << 6) | (c & 0x3F);
+      ++taken;
+    }
+    if (!complete) {
+      if (strict) return false;
+      out += u'\xFFFD';
+    } else {
+      AppendUtf16(out, cp);
+    }
+    i += taken;
+  }
+  return true;
+}
+
+}  // namespace kt::com::codec
+
+namespace {
+
+bool IsAnsiPage(UINT page) { return page == CP_ACP || page == CP_THREAD_ACP || page == CP_OEMCP || page == 1252; }
+
+template <class Out>
+int Deliver(const Out& text, typename Out::value_type* buffer, int size) {
+  if (text.size() > 0x7FFFFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int needed = static_cast<int>(text.size());
+  if (size == 0) return needed;
+  if (needed > size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(buffer, text.data(), text.size() * sizeof(typename Out::value_type));
+  return needed;
+}
+
+}  // namespace
+
+int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int cchWideChar,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar) {
+  bool ansi = IsAnsiPage(CodePage);
+  if ((!ansi && CodePage != CP_UTF8) || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 ||
+      cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr) ||
+      (CodePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t length = cchWideChar;
+  if (cchWideChar == -1) {
+    length = 0;
+    while (lpWideCharStr[length] != 0) ++length;
+    ++length;  // the NUL goes with it
+  }
+  std::u16string_view in(lpWideCharStr, length);
+  std::string out;
+  if (ansi) {
+    bool used = kt::com::codec::EncodeAnsi(in, lpDefaultChar ? lpDefaultChar[0] : '?', out);
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = used ? TRUE : FALSE;
+  } else {
+    out = kt::com::codec::EncodeUtf8(in);
+  }
+  return Deliver(out, lpMultiByteStr, cbMultiByte);
+}
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        OLECHAR* lpWideCharStr, int cchWideChar) {
+  bool ansi = IsAnsiPage(CodePage);
+  if ((!ansi && CodePage != CP_UTF8) || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 ||
+      cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  std::string_view in(lpMultiByteStr, length);
+  std::u16string out;
+  if (ansi) {
+    out = kt::com::codec::DecodeAnsi(in);
+  } else if (!kt::com::codec::DecodeUtf8(in, (dwFlags & MB_ERR_INVALID_CHARS) != 0, out)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  return Deliver(out, lpWideCharStr, cchWideChar);
+}
+
+namespace kt::com {
+
+std::string AnsiFromUtf16(std::u16string_view text) {
+  std::string out;
+  codec::EncodeAnsi(text, '?', out);
+  return out;
+}
+
+std::u16string Utf16FromAnsi(std::string_view text) { return codec::DecodeAnsi(text); }
+
+std::string Utf8FromUtf16(std::u16string_view text) { return codec::EncodeUtf8(text); }
+
+std::u16string Utf16FromUtf8(std::string_view text) {
+  std::u16string out;
+  codec::DecodeUtf8(text, false, out);
+  return out;
+}
+
+}  // namespace kt::com
