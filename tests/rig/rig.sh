@@ -4,6 +4,9 @@
 #   rig.sh start <env-file>                 start ejabberd, microsocks and tinyproxy
 #   rig.sh stop <env-file>                  stop them by pid and remove their folder
 #   rig.sh register <env-file> <user> <pw>  add an account to the running server
+#   rig.sh unregister <env-file> <user>     remove an account from the running server
+#   rig.sh stop-server <env-file>           stop only ejabberd (the rest keeps running)
+#   rig.sh start-server <env-file>          start ejabberd again: same ports, spool and accounts
 #
 # Everything lives in one temporary folder (certificates, config, spool, logs);
 # <env-file> describes the running rig as KEY=VALUE lines for the tests.
@@ -83,7 +86,20 @@ make_certs() { # dir
   openssl x509 -req -in "$d/server.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -CAcreateserial \
     -days 30 -extfile "$d/server.ext" -out "$d/server.crt" 2>/dev/null
   cat "$d/server.crt" "$d/server.key" "$d/ca.pem" > "$d/server.pem"
-  chmod 600 "$d"/*.key "$d/server.pem"
+  # Peers a client must refuse: a certificate for localhost from another CA, and
+  # one from the rig's CA for another host name (cert, key and CA in one PEM each).
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 30 -subj "/CN=Other Test CA" \
+    -keyout "$d/other-ca.key" -out "$d/other-ca.pem" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl x509 -req -in "$d/server.csr" -CA "$d/other-ca.pem" -CAkey "$d/other-ca.key" -CAcreateserial \
+    -days 30 -extfile "$d/server.ext" -out "$d/wrong-ca.crt" 2>/dev/null
+  cat "$d/wrong-ca.crt" "$d/server.key" "$d/other-ca.pem" > "$d/wrong-ca.pem"
+  openssl req -new -key "$d/server.key" -subj "/CN=otherhost.invalid" -out "$d/otherhost.csr" 2>/dev/null
+  printf 'subjectAltName=DNS:otherhost.invalid\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > "$d/otherhost.ext"
+  openssl x509 -req -in "$d/otherhost.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -CAcreateserial \
+    -days 30 -extfile "$d/otherhost.ext" -out "$d/wrong-host.crt" 2>/dev/null
+  cat "$d/wrong-host.crt" "$d/server.key" "$d/ca.pem" > "$d/wrong-host.pem"
+  chmod 600 "$d"/*.key "$d/server.pem" "$d/wrong-ca.pem" "$d/wrong-host.pem"
 }
 
 write_ejabberd_config() { # dir tls-port plain-port
@@ -146,6 +162,34 @@ ConnectPort $6
 CONF
 }
 
+spawn_ejabberd() { # dir node cookie dist-port : prints the pid
+  local dir=$1
+  ERL_LIBS=$(erl_libs) HOME="$dir" EJABBERD_CONFIG_PATH="$dir/ejabberd.yml" \
+    EJABBERD_LOG_PATH="$dir/log/ejabberd.log" ERL_CRASH_DUMP="$dir/log/erl_crash.dump" \
+    spawn "$dir/log/erl.out" erl -sname "$2" -noinput -setcookie "$3" \
+      -erl_epmd_port "$4" -start_epmd false \
+      -kernel inet_dist_use_interface '{127,0,0,1}' \
+      -mnesia dir "\"$dir/spool\"" -s ejabberd
+}
+
+cmd_stop_server() {
+  local env=$1 RIG_EJABBERD_PID=""
+  # shellcheck disable=SC1090
+  . "$env"
+  stop_pids "$RIG_EJABBERD_PID"
+}
+
+cmd_start_server() {
+  local env=$1
+  # shellcheck disable=SC1090
+  . "$env"
+  kill -0 "$RIG_EJABBERD_PID" 2>/dev/null && die "ejabberd still runs (pid $RIG_EJABBERD_PID)"
+  local pid; pid=$(spawn_ejabberd "$RIG_DIR" "$RIG_NODE" "$RIG_COOKIE" "$RIG_DIST_PORT")
+  { grep -v '^RIG_EJABBERD_PID=' "$env"; echo "RIG_EJABBERD_PID=$pid"; } > "$env.tmp" && mv -f "$env.tmp" "$env"
+  wait_port "$RIG_TLS_PORT" 60 "$pid" || { tail -n 30 "$RIG_DIR/log/erl.out" >&2 || true; die "ejabberd did not start again"; }
+  wait_port "$RIG_PLAIN_PORT" 10 "$pid" || die "ejabberd's plain listener did not start again"
+}
+
 cmd_start() {
   local env=$1
   [ -f "$env" ] && cmd_stop "$env" || true
@@ -172,6 +216,8 @@ RIG_DOMAIN=localhost
 RIG_TLS_PORT=$tls_port
 RIG_PLAIN_PORT=$plain_port
 RIG_CA_FILE=$dir/ca.pem
+RIG_WRONG_CA_PEM=$dir/wrong-ca.pem
+RIG_WRONG_HOST_PEM=$dir/wrong-host.pem
 RIG_DIST_PORT=$dist_port
 RIG_NODE=$node
 RIG_COOKIE=$cookie
@@ -184,12 +230,7 @@ RIG_HTTP_PROXY_PASS=$http_pass
 ENV
 
   local ejabberd_pid
-  ejabberd_pid=$(ERL_LIBS=$(erl_libs) HOME="$dir" EJABBERD_CONFIG_PATH="$dir/ejabberd.yml" \
-    EJABBERD_LOG_PATH="$dir/log/ejabberd.log" ERL_CRASH_DUMP="$dir/log/erl_crash.dump" \
-    spawn "$dir/log/erl.out" erl -sname "$node" -noinput -setcookie "$cookie" \
-      -erl_epmd_port "$dist_port" -start_epmd false \
-      -kernel inet_dist_use_interface '{127,0,0,1}' \
-      -mnesia dir "\"$dir/spool\"" -s ejabberd)
+  ejabberd_pid=$(spawn_ejabberd "$dir" "$node" "$cookie" "$dist_port")
   echo "RIG_EJABBERD_PID=$ejabberd_pid" >> "$env"
 
   local socks_pid
@@ -231,5 +272,8 @@ case "${1:-}" in
   start) [ $# -eq 2 ] || die "usage: rig.sh start <env-file>"; cmd_start "$2" ;;
   stop) [ $# -eq 2 ] || die "usage: rig.sh stop <env-file>"; cmd_stop "$2" ;;
   register) [ $# -eq 4 ] || die "usage: rig.sh register <env-file> <user> <password>"; ctl "$2" register "$3" localhost "$4" ;;
-  *) die "usage: rig.sh start|stop|register <env-file> ..." ;;
+  unregister) [ $# -eq 3 ] || die "usage: rig.sh unregister <env-file> <user>"; ctl "$2" unregister "$3" localhost ;;
+  stop-server) [ $# -eq 2 ] || die "usage: rig.sh stop-server <env-file>"; cmd_stop_server "$2" ;;
+  start-server) [ $# -eq 2 ] || die "usage: rig.sh start-server <env-file>"; cmd_start_server "$2" ;;
+  *) die "usage: rig.sh start|stop|register|unregister|stop-server|start-server <env-file> ..." ;;
 esac

@@ -1,0 +1,22 @@
+#include "Log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace kqvsim {
+
+void log_line(const std::string& line) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(now);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  std::fprintf(stderr, "[%s.%03d] kqvsim: %s\n", stamp, static_cast<int>(ms), line.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace kqvsim

@@ -1,0 +1,11 @@
+// The simulator's one log: timestamped lines on standard error.
+#pragma once
+
+#include <string>
+
+namespace kqvsim {
+
+// Writes "[YYYY-mm-dd HH:MM:SS.mmm] kqvsim: <line>" and flushes.
+void log_line(const std::string& line);
+
+}  // namespace kqvsim
