@@ -40,28 +40,37 @@ cmd_run() {
   build release
   local state; state=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
   local env="$state/rig.env"
+  local sim_state="$state/kqvsim.state"
   stop() {
     trap - INT TERM EXIT
     echo
     echo "Stopping the local service..."
+    bash tools/kqvsim/sim.sh stop "$env" tools/kqvsim/demo.conf "$sim_state" || true
     bash tests/rig/rig.sh stop "$env" || true
     rm -rf -- "$state"
   }
   trap stop INT TERM EXIT
   bash tests/rig/rig.sh start "$env"
+  # The service simulator plays the conference service for the demo account.
+  KQVSIM_BIN=build/release/tools/kqvsim/kqvsim \
+    bash tools/kqvsim/sim.sh start "$env" tools/kqvsim/demo.conf "$sim_state"
   # shellcheck disable=SC1090
   . "$env"
+  # shellcheck disable=SC1090
+  . "$sim_state"
   cat <<MSG
 
 The local service is running (Ctrl-C stops it):
   Jabber server   $RIG_HOST port $RIG_TLS_PORT (TLS, test CA $RIG_CA_FILE), port $RIG_PLAIN_PORT (plain)
   Jabber domain   $RIG_DOMAIN
-  Demo account    ${RIG_ACCOUNT_DEMO%%:*} (password ${RIG_ACCOUNT_DEMO#*:})
+  Log in with     user id ${RIG_ACCOUNT_DEMO%%:*}, passcode ${RIG_ACCOUNT_DEMO#*:}
+  Test numbers    see tools/kqvsim/demo.conf (answer, ring out, busy, fail)
+  Simulator log   $KQVSIM_LOG
   SOCKS5 proxy    $RIG_HOST port $RIG_SOCKS_PORT (user $RIG_SOCKS_USER)
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
 MSG
-  while kill -0 "$RIG_EJABBERD_PID" 2>/dev/null; do sleep 1; done
-  echo "The Jabber server ended; see its log above."
+  while kill -0 "$RIG_EJABBERD_PID" 2>/dev/null && kill -0 "$KQVSIM_PID" 2>/dev/null; do sleep 1; done
+  echo "The Jabber server or the simulator ended; see the logs above."
 }
 
 case "${1:-}" in
