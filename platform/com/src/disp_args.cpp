@@ -31,33 +31,31 @@ HRESULT DispArgs::Get(UINT i, VARTYPE vt, VARIANT* out) const {
   return S_OK;
 }
 
-HRESULT DispArgs::GetLong(UINT i, LONG* out) const {
+namespace {
+
+// One scalar field of a converted argument.
+template <class T>
+HRESULT GetScalar(const DispArgs& args, UINT i, VARTYPE vt, T VARIANT::*field, T* out) {
   VARIANT v;
-  if (HRESULT hr = Get(i, VT_I4, &v); FAILED(hr)) return hr;
-  *out = v.lVal;
+  if (HRESULT hr = args.Get(i, vt, &v); FAILED(hr)) return hr;
+  *out = v.*field;
   return S_OK;
 }
 
-HRESULT DispArgs::GetShort(UINT i, SHORT* out) const {
-  VARIANT v;
-  if (HRESULT hr = Get(i, VT_I2, &v); FAILED(hr)) return hr;
-  *out = v.iVal;
-  return S_OK;
-}
+}  // namespace
+
+HRESULT DispArgs::GetLong(UINT i, LONG* out) const { return GetScalar(*this, i, VT_I4, &VARIANT::lVal, out); }
+
+HRESULT DispArgs::GetShort(UINT i, SHORT* out) const { return GetScalar(*this, i, VT_I2, &VARIANT::iVal, out); }
 
 HRESULT DispArgs::GetBool(UINT i, bool* out) const {
-  VARIANT v;
-  if (HRESULT hr = Get(i, VT_BOOL, &v); FAILED(hr)) return hr;
-  *out = v.boolVal != VARIANT_FALSE;
-  return S_OK;
+  VARIANT_BOOL value = VARIANT_FALSE;
+  HRESULT hr = GetScalar(*this, i, VT_BOOL, &VARIANT::boolVal, &value);
+  if (SUCCEEDED(hr)) *out = value != VARIANT_FALSE;
+  return hr;
 }
 
-HRESULT DispArgs::GetDate(UINT i, DATE* out) const {
-  VARIANT v;
-  if (HRESULT hr = Get(i, VT_DATE, &v); FAILED(hr)) return hr;
-  *out = v.date;
-  return S_OK;
-}
+HRESULT DispArgs::GetDate(UINT i, DATE* out) const { return GetScalar(*this, i, VT_DATE, &VARIANT::date, out); }
 
 HRESULT DispArgs::GetText(UINT i, std::u16string* out) const {
   VARIANT v;

@@ -19,6 +19,9 @@ ComPtr<IClassFactory> FindProcessClass(REFCLSID clsid);
 // The CLSID of a ProgID registered in this process (ASCII case ignored).
 std::optional<CLSID> FindProcessProgId(std::string_view progId);
 
+// dlopen with the loader's complaint kept for LastServerLoadError.
+void* OpenLibrary(const std::string& path);
+
 // Asks the server library at `path` (loaded once) for a class object.
 HRESULT GetLibraryClassObject(const std::string& path, REFCLSID clsid, REFIID riid, void** ppv);
 

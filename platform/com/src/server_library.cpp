@@ -22,6 +22,8 @@ struct Library {
 std::mutex g_libraries_lock;
 std::vector<Library> g_libraries;  // guarded by g_libraries_lock
 
+thread_local std::string t_load_error;
+
 template <class Fn>
 Fn Export(void* handle, const char* name) {
   return reinterpret_cast<Fn>(dlsym(handle, name));
@@ -30,6 +32,13 @@ Fn Export(void* handle, const char* name) {
 }  // namespace
 
 namespace internal {
+
+void* OpenLibrary(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* why = handle ? nullptr : dlerror();
+  t_load_error = why ? why : "";
+  return handle;
+}
 
 HRESULT GetLibraryClassObject(const std::string& path, REFCLSID clsid, REFIID riid, void** ppv) {
   LPFNGETCLASSOBJECT get = nullptr;
@@ -40,10 +49,11 @@ HRESULT GetLibraryClassObject(const std::string& path, REFCLSID clsid, REFIID ri
       if (lib.path == path) found = &lib;
     }
     if (!found) {
-      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      void* handle = OpenLibrary(path);
       if (!handle) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
       auto getter = Export<LPFNGETCLASSOBJECT>(handle, "DllGetClassObject");
       if (!getter) {
+        t_load_error = path + ": no DllGetClassObject";
         dlclose(handle);
         return CO_E_ERRORINDLL;
       }
@@ -63,6 +73,8 @@ HRESULT GetLibraryClassObject(const std::string& path, REFCLSID clsid, REFIID ri
 }
 
 }  // namespace internal
+
+std::string LastServerLoadError() { return t_load_error; }
 
 std::vector<std::string> LoadedServerLibraries() {
   std::lock_guard<std::mutex> hold(g_libraries_lock);

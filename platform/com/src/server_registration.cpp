@@ -44,7 +44,7 @@ bool RemoveProgId(const std::string& progId, const std::string& clsid) {
 }
 
 HRESULT RunExport(const std::string& path, const char* name) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = internal::OpenLibrary(path);
   if (!handle) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
   auto fn = reinterpret_cast<LPFNREGISTERSERVER>(dlsym(handle, name));
   HRESULT hr = fn ? fn() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);

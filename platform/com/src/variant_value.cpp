@@ -106,33 +106,20 @@ Variant Variant::AttachBstr(BSTR text) {
   return v;
 }
 
-Variant Variant::ByRef(VARIANT_BOOL* flag) {
+Variant Variant::Reference(VARTYPE kind, void* target) {
   Variant v;
-  v.vt = VT_BYREF | VT_BOOL;
-  v.pboolVal = flag;
+  v.vt = VT_BYREF | kind;
+  v.byref = target;
   return v;
 }
 
-Variant Variant::ByRef(VARIANT* value) {
-  Variant v;
-  v.vt = VT_BYREF | VT_VARIANT;
-  v.pvarVal = value;
-  return v;
-}
+Variant Variant::ByRef(VARIANT_BOOL* flag) { return Reference(VT_BOOL, flag); }
 
-Variant Variant::ByRef(LONG* value) {
-  Variant v;
-  v.vt = VT_BYREF | VT_I4;
-  v.plVal = value;
-  return v;
-}
+Variant Variant::ByRef(VARIANT* value) { return Reference(VT_VARIANT, value); }
 
-Variant Variant::ByRef(BSTR* text) {
-  Variant v;
-  v.vt = VT_BYREF | VT_BSTR;
-  v.pbstrVal = text;
-  return v;
-}
+Variant Variant::ByRef(LONG* value) { return Reference(VT_I4, value); }
+
+Variant Variant::ByRef(BSTR* text) { return Reference(VT_BSTR, text); }
 
 void Variant::Clear() { VariantClear(this); }
 

@@ -145,12 +145,14 @@ TEST_F(InprocServerTest, ALibraryThatCannotServeFailsClearly) {
   SetClassesText(key, root_.string() + "/missing.so");
   ComPtr<IDispatch> calc;
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), calc.CreateInstance(testserver::kClsid));
+  EXPECT_NE(std::string::npos, kt::com::LastServerLoadError().find("missing.so"));
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), kt::com::RegisterServerLibrary(root_.string() + "/missing.so"));
   // Windows-style separators in a registered path are understood.
   std::string windowsStyle = kServer;
   std::replace(windowsStyle.begin(), windowsStyle.end(), '/', '\\');
   SetClassesText(key, windowsStyle);
   EXPECT_EQ(S_OK, calc.CreateInstance(testserver::kClsid));
+  EXPECT_EQ("", kt::com::LastServerLoadError());
 }
 
 TEST_F(InprocServerTest, EachKindOfCallCanBeMadeToFail) {

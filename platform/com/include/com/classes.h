@@ -78,4 +78,9 @@ HRESULT UnregisterServerLibrary(const std::string& path);
 // The server libraries this process has loaded for CoCreateInstance and not yet freed.
 std::vector<std::string> LoadedServerLibraries();
 
+// Why the calling thread's last attempt to load a server library failed (the
+// loader's own text, such as a missing file or an unresolved symbol); empty
+// after a load that succeeded.
+std::string LastServerLoadError();
+
 }  // namespace kt::com

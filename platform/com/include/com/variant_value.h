@@ -68,6 +68,9 @@ class Variant : public VARIANT {
 
   bool IsMissing() const;
   bool IsEmpty() const { return vt == VT_EMPTY; }
+
+ private:
+  static Variant Reference(VARTYPE kind, void* target);
 };
 
 }  // namespace kt::com

@@ -65,7 +65,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
 
 namespace kt::com {
 
-// The text of a BSTR (or of any UTF-16 text) in Windows-1252, "?" for what does not map.
+// UTF-16 text up to its first NUL (a BSTR's text, for one) in Windows-1252,
+// "?" for what does not map; empty for null.
 std::string AnsiFromBstr(const OLECHAR* text);
 std::string AnsiFromUtf16(std::u16string_view text);
 // Windows-1252 text as UTF-16.

@@ -23,10 +23,12 @@
 // A server library stays loaded until CoFreeUnusedLibraries finds that its
 // DllCanUnloadNow answers S_OK; the last CoUninitialize in the process does that.
 //
-// A program that loads in-process servers must export its symbols (CMake
-// ENABLE_EXPORTS): a server library links the same static platform libraries,
-// and its calls into them must reach the program's copy, the one that holds
-// the process's state.
+// A server library links none of the platform: its calls into the runtime
+// (and into the other stand-ins) reach the copy in the program that loaded it,
+// so that a process has one class table, one failure hook and one registry
+// switch. In CMake a server library links platform_com_server (headers only)
+// and a program that loads servers calls kt_com_host(<program>), which links
+// the runtime whole and exports it.
 #pragma once
 
 #include "win32/bstr.h"
