@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Config.h"
+#include "Log.h"
 #include "Service.h"
 
 namespace {
@@ -26,6 +27,7 @@ const kqvsim::Config& config() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kqvsim::set_logging(false);
   kqvsim::Service service(config(), "localhost");
   const std::string from = "7001@localhost/kqv";
   kqvsim::SimTime now{};

@@ -1,12 +1,19 @@
 #include "Log.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 namespace kqvsim {
+namespace {
+std::atomic<bool> g_logging{true};
+}  // namespace
+
+void set_logging(bool on) { g_logging.store(on); }
 
 void log_line(const std::string& line) {
+  if (!g_logging.load()) return;
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t secs = system_clock::to_time_t(now);

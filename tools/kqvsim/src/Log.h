@@ -8,4 +8,7 @@ namespace kqvsim {
 // Writes "[YYYY-mm-dd HH:MM:SS.mmm] kqvsim: <line>" and flushes.
 void log_line(const std::string& line);
 
+// Turns the log off or on again (the fuzz target runs quiet). On by default.
+void set_logging(bool on);
+
 }  // namespace kqvsim
