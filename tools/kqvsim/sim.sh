@@ -96,7 +96,7 @@ cmd_start() { # env config state-file
 
   local log="$state.log" ready="$state.ready"
   rm -f -- "$ready"
-  setsid "$bin" --rig-env "$env" --ready-file "$ready" "$conf" </dev/null >>"$log" 2>&1 &
+  setsid "$bin" --rig-env "$env" --ready-file "$ready" "$conf" </dev/null >"$log" 2>&1 &
   local pid=$!
   printf 'KQVSIM_PID=%s\nKQVSIM_LOG=%s\n' "$pid" "$log" > "$state"
 
