@@ -10,6 +10,14 @@ namespace {
 std::atomic<bool> g_logging{true};
 }  // namespace
 
+std::string printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return out;
+}
+
 void set_logging(bool on) { g_logging.store(on); }
 
 void log_line(const std::string& line) {

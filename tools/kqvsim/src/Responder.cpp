@@ -166,7 +166,8 @@ int Responder::on_request(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
   std::string why;
   const std::optional<std::string> payload = request_payload(r->ctx_, stanza, why);
   if (!from || !payload) {
-    log_line(std::string("dropped iq from ") + (from ? from : "(no sender)") + ": " + (from ? why : "no sender"));
+    log_line("dropped iq from " + (from ? printable(from) : std::string("(no sender)")) + ": " +
+             (from ? why : "no sender"));
     return 1;
   }
   for (const Outgoing& o : r->service_.handle(from, *payload, SimClock::now())) r->send(o);

@@ -53,10 +53,10 @@ std::string_view client_user(std::string_view from, std::string_view domain) {
 
 // The payload as it may be logged: the account check's passcode left out.
 std::string loggable(int command, std::string_view payload) {
-  if (command != kValidatePin) return std::string(payload);
+  if (command != kValidatePin) return printable(payload);
   const size_t first = payload.find(',');
   const size_t second = payload.find(',', first == std::string_view::npos ? payload.size() : first + 1);
-  return "60,<passcode>" + (second == std::string_view::npos ? std::string() : std::string(payload.substr(second)));
+  return "60,<passcode>" + (second == std::string_view::npos ? std::string() : printable(payload.substr(second)));
 }
 
 bool ints(const std::vector<std::string_view>& f, std::initializer_list<std::pair<size_t, int*>> wanted) {
@@ -76,7 +76,7 @@ Service::Service(const Config& config, std::string domain) : config_(config), do
 
 std::vector<Outgoing> Service::handle(std::string_view from_view, std::string_view payload, SimTime now) {
   Out out;
-  const std::string from(from_view.substr(0, 3072));
+  const std::string from(printable(from_view.substr(0, 3072)));
   if (payload.size() > kMaxPayload) {
     drop_request(from, "payload longer than 2047 characters");
     return out;
