@@ -56,7 +56,28 @@ void LogSetup::close_file() {
   logStream.reset();
 }
 
-void LogSetup::echo_to_stderr() { ACE_LOG_MSG->set_flags(ACE_Log_Msg::STDERR); }
+void LogSetup::echo_to_stderr() {
+  echo = true;
+  ACE_LOG_MSG->set_flags(ACE_Log_Msg::STDERR);
+}
+
+LogSetup::ThreadScope::ThreadScope(const LogSetup& log) {
+  ACE_Log_Msg* msg = ACE_LOG_MSG;
+  flags_ = msg->flags();
+  stream_ = msg->msg_ostream();
+  if (log.logStream) {
+    msg->msg_ostream(log.logStream.get(), false);
+    msg->set_flags(ACE_Log_Msg::OSTREAM);
+  }
+  if (log.echo) msg->set_flags(ACE_Log_Msg::STDERR);
+}
+
+LogSetup::ThreadScope::~ThreadScope() {
+  ACE_Log_Msg* msg = ACE_LOG_MSG;
+  msg->clr_flags(msg->flags());
+  msg->set_flags(flags_);
+  msg->msg_ostream(stream_, false);
+}
 
 void LogSetup::read_time() {
   using namespace std::chrono;

@@ -1,6 +1,10 @@
 // The network library's log: ACE's logger configured once per session object,
 // writing to standard error and to a file in the folder "log" below the
 // current directory, named after the moment the object was constructed.
+//
+// ACE keeps a logger per thread. The thread that builds the log and the
+// threads ACE starts from it write to the file; any other thread (a client
+// thread making a request) reaches the file only inside a ThreadScope.
 #pragma once
 
 #include <chrono>
@@ -41,6 +45,21 @@ class LogSetup {
   const std::string& file_name() const { return fileName; }
   int priority_mask() const { return priorityMask; }
 
+  // Gives the calling thread's logger this log's outputs (the file, and
+  // standard error when it is echoed) for the scope's life, and restores the
+  // thread's own outputs afterwards.
+  class ThreadScope {
+   public:
+    explicit ThreadScope(const LogSetup& log);
+    ~ThreadScope();
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+
+   private:
+    unsigned long flags_ = 0;
+    std::ostream* stream_ = nullptr;
+  };
+
  private:
   void read_time();
 
@@ -50,5 +69,6 @@ class LogSetup {
   int day = 0, month = 0, year = 0;
   int hour = 0, minute = 0, second = 0, microsecond = 0;
   std::unique_ptr<std::ostream> logStream;
+  bool echo = false;  // lines are copied to standard error
   Clock clock_;
 };

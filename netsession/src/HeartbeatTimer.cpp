@@ -1,0 +1,83 @@
+#include "HeartbeatTimer.h"
+
+#include "PlatformClock.h"
+
+HeartbeatTimer::~HeartbeatTimer() { stop(); }
+
+int HeartbeatTimer::start(Expiry expiry) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (started_) return 0;
+  expiry_ = std::move(expiry);
+  if (activate(THR_NEW_LWP | THR_JOINABLE, 1) == -1) return -1;
+  started_ = true;
+  return 0;
+}
+
+long HeartbeatTimer::schedule(int seconds) {
+  if (seconds <= 0) return -1;
+  std::lock_guard<std::mutex> g(lock_);
+  if (stopping_) return -1;
+  interval_ = static_cast<std::uint64_t>(seconds) * 1000;
+  deadline_ = netclock::ticks() + interval_;
+  active_ = true;
+  id_ = ++nextId_;
+  changedFlag_ = true;
+  changed_.notify_all();
+  return id_;
+}
+
+int HeartbeatTimer::cancel() {
+  std::lock_guard<std::mutex> g(lock_);
+  const bool was = active_;
+  active_ = false;
+  changedFlag_ = true;
+  changed_.notify_all();
+  return was ? 0 : -1;
+}
+
+int HeartbeatTimer::set_interval(int seconds) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!active_) return -1;
+  interval_ = seconds > 0 ? static_cast<std::uint64_t>(seconds) * 1000 : 0;
+  return 0;
+}
+
+void HeartbeatTimer::stop() {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    stopping_ = true;
+    active_ = false;
+    changedFlag_ = true;
+    changed_.notify_all();
+  }
+  wait();
+}
+
+bool HeartbeatTimer::pending() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return active_;
+}
+
+int HeartbeatTimer::svc() {
+  std::unique_lock<std::mutex> lock(lock_);
+  while (!stopping_) {
+    changedFlag_ = false;
+    const std::uint64_t due = active_ ? deadline_ : netclock::kForever;
+    // Returns early when the timer is changed or stopped; the loop then
+    // takes the new deadline.
+    if (netclock::wait_until(lock, changed_, due, [this] { return changedFlag_ || stopping_; })) {
+      continue;
+    }
+    if (!active_ || deadline_ != due) continue;
+    const long id = id_;
+    if (interval_ > 0) {
+      deadline_ = due + interval_;
+    } else {
+      active_ = false;
+    }
+    lock.unlock();
+    expiry_(id);
+    lock.lock();
+  }
+  return 0;
+}

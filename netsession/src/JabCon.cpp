@@ -1,0 +1,475 @@
+#include "JabCon.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/SOCK_Connector.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/crypto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "JabberDigest.h"
+#include "JabberStanzas.h"
+#include "LogMask.h"
+#include "kelmo/KelmoMessage.h"
+#include "kelmo/ProtocolStrings.h"
+#include "PlatformClock.h"
+
+namespace {
+
+// How long a connect (TCP and TLS handshake) and a stalled write may take,
+// in real time: network timeouts, not pauses of the protocol.
+constexpr std::uint64_t kConnectTimeoutMs = 20000;
+constexpr std::uint64_t kWriteTimeoutMs = 30000;
+constexpr long kDailySecs = 86400;
+
+// "Nothing there yet" on a non-blocking stream; anything else that is not
+// data is the end of the connection.
+bool would_block(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EINTR; }
+
+void wipe(std::string& s) {
+  if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+  s.clear();
+}
+
+}  // namespace
+
+ACE_Time_Value JabCon::clock_now() {
+  const auto since = netclock::now().time_since_epoch();
+  const long long us = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+  return ACE_Time_Value(static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000));
+}
+
+JabCon::JabCon() : dailyMark(clock_now()) { wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+JabCon::~JabCon() {
+  timer.stop();
+  wipe(password);
+  wipe(digest);
+  if (wakeFd >= 0) ::close(wakeFd);
+}
+
+int JabCon::configure(int type, const std::string& host, int port, const std::string& pHost,
+                      int pPort) {
+  proxyType = type;
+  if (type == PROXY_DIRECT) {
+    connectHost = host;
+    serverHost = host;
+    connectPort = host.empty() ? 443 : port;
+  } else {
+    // The relay on the loopback address carries the stream to the proxy.
+    connectHost = "127.0.0.1";
+    connectPort = 15222;
+    serverHost = host;
+    proxyHost = pHost;
+    proxyPort = pPort;
+  }
+  heartbeatSecs = kDefaultHeartbeatSecs;
+  twoWayPing = 0;
+  // Answers count only from the service's responder on this host.
+  set_service_host(serverHost);
+  return 0;
+}
+
+// ---- Stanzas -----------------------------------------------------------------
+
+int JabCon::open_stream(const char* recipient) {
+  std::lock_guard<std::mutex> g(sendLock);
+  // One header per connection: a late request for an earlier connection's
+  // header must not put a second one on the stream.
+  if (streamOpen.load()) return 0;
+  std::string header;
+  if (stanza::stream_header(serverHost, recipient, header) != 0) return -1;
+  outText.assign(header);
+  const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
+  if (n != -1) streamOpen = true;
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, outText.c_str()));
+  return 0;
+}
+
+int JabCon::authenticate() {
+  if (username.empty() || password.empty()) return -1;
+  std::lock_guard<std::mutex> g(sendLock);
+  wipe(digest);
+  digest = jabber_digest(stream_id(), password);
+  std::string text;
+  std::string logText;
+  if (stanza::auth_query(username, text) == 0) {
+    outText.assign(text);
+    const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, outText.c_str()));
+  }
+  if (stanza::auth_digest(username, digest, text, logText) == 0) {
+    outText.assign(text);
+    wipe(text);
+    const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, logText.c_str()));
+    OPENSSL_cleanse(outText.data(), outText.size());
+  }
+  outText.set_empty_tag(TXT_PRESENCE);
+  const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, outText.c_str()));
+  return 0;
+}
+
+int JabCon::heartbeat() {
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Heartbeat handler\n")));
+  // A new connection hears nothing before its stream header.
+  if (!streamOpen.load()) {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]No open stream: no heartbeat\n")));
+    return 0;
+  }
+  if (twoWayPing == 0) {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Ping oneway\n")));
+    std::lock_guard<std::mutex> g(sendLock);
+    outText.set_ping();
+    if (send(outText.data(), static_cast<int>(outText.size()), 0) == -1) {
+      ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]QV lost socket connect.\n")));
+    }
+    return 0;
+  }
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Ping twoway\n")));
+  RpcMsg* ping = new RpcMsg;
+  ping->command = CMD_PING;
+  ping->toUser = TXT_RPC_USER;
+  ping->toResource = TXT_RPC_RESOURCE;
+  jabber_rpc(ping);
+  return 0;
+}
+
+int JabCon::jabber_rpc(RpcMsg* msg, bool mayRetry) {
+  const int command = msg->command;
+  if (command == CMD_PING) ++pingCounter;
+  std::string text;
+  std::string logText;
+  const int formatted = format_rpc(*msg, text, logText);
+  if (command == CMD_PING) delete msg;
+  if (formatted != 0) return -1;
+  send_rpc(command, text, logText, mayRetry);
+  return 0;
+}
+
+int JabCon::format_rpc(const RpcMsg& msg, std::string& text, std::string& logText) {
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]jabber_rpc temp = %s\n"),
+             stanza::rpc_recipient(msg, serverHost).c_str()));
+  // The ping count belongs to the heartbeat; no other request reads it.
+  const int counter = msg.command == CMD_PING ? pingCounter : 0;
+  if (stanza::rpc_request(msg, serverHost, counter, text, logText) != 0) {
+    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]jabber_rpc: no stanza for command %d\n"), msg.command));
+    return -1;
+  }
+  return 0;
+}
+
+void JabCon::send_rpc(int command, const std::string& text, const std::string& logText,
+                      bool mayRetry) {
+  const bool retry = mayRetry && proxyType == PROXY_DIRECT && command != CMD_PING;
+  const int length = static_cast<int>(text.size());
+  const int n = retry ? send_retry(text.data(), length, 0) : send(text.data(), length, 0);
+  if (n != -1) {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, logText.c_str()));
+    reset_timer();
+  } else {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]jabber_rpc ERROR SENDING DATA!\n")));
+  }
+}
+
+// ---- Input and the loss policy ---------------------------------------------
+
+int JabCon::handle_input() {
+  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D](%t) HANDLE_INPUT ::\n")));
+  char buffer[kReadChunk];
+  for (;;) {
+    if (shuttingDown.load()) return -1;
+    std::memset(buffer, 0, sizeof buffer);
+    int n;
+    int error;
+    bool more = false;
+    {
+      std::lock_guard<std::mutex> g(streamLock);
+      if (link_ != Link::Connected) return -1;
+      n = recv(buffer, kReadChunk);
+      error = errno;
+      // Bytes TLS has already decrypted wake no reactor: read them now.
+      if (n > 0) more = transport_pending();
+    }
+    if (n < 0 && would_block(error)) return 0;
+    const bool done = n < kReadChunk && !more;
+    ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]Done==%d;rb==%d;size==%d\n"), done ? 1 : 0, n, kReadChunk));
+    if (n <= 0) {
+      errno = error;
+      return connection_lost("Connection lost");
+    }
+    ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]CALL XMLCPP_Parse()\n")));
+    const int parsed = XMLCPP_Parse(buffer, n);
+    // Logged after parsing, which knows which bytes are account details.
+    if (ACE_LOG_MSG->log_priority_enabled(LM_TRACE)) {
+      ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]RECV RAW[%d]::%s\n\n"), n, masked_input(buffer, n).c_str()));
+    }
+    if (parsed != 0) {
+      errno = EPROTO;
+      return connection_lost("Stream not well formed");
+    }
+    if (done) return 0;
+  }
+}
+
+int JabCon::connection_lost(const char* why) {
+  ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%P|%t, %p\n"), why));
+  if (shuttingDown.load()) return -1;
+  {
+    std::lock_guard<std::mutex> g(streamLock);
+    if (link_ == Link::Connected) link_ = Link::Lost;
+  }
+  streamOpen = false;
+  // The next request waits for the reconnected session to be accepted.
+  sessionReady = 0;
+  const ACE_Time_Value now = clock_now();
+  if (now.sec() - lossWindowStart.sec() > kLossWindowSecs) {
+    lossWindowStart = ACE_Time_Value(now.sec());
+    lossCount = 0;
+    queue_data("51,13,27");
+  } else if (lossCount >= kLossLimit) {
+    queue_data("51,14,27");
+  } else {
+    ++lossCount;
+    queue_data("51,13,27");
+  }
+  return -1;
+}
+
+int JabCon::queue_data(const char* text) {
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]queue_data call from jabcon[%s]\n"), mask_event_text(text).c_str()));
+  size_t size;
+  {
+    std::lock_guard<std::mutex> g(dataLock);
+    data_vector.emplace_back(text);
+    size = data_vector.size();
+  }
+  log_queued(size, text);
+  if (owner != nullptr) owner->post_wakeup(generation_, std::strlen(text), shuttingDown);
+  return 0;
+}
+
+void JabCon::log_queued(size_t, const char*) {}
+
+bool JabCon::take_text(std::string& text) {
+  std::lock_guard<std::mutex> g(dataLock);
+  if (data_vector.empty()) return false;
+  text = std::move(data_vector.front());
+  data_vector.pop_front();
+  return true;
+}
+
+// ---- Sending -----------------------------------------------------------------
+
+int JabCon::send(const void* data, int length, int) {
+  if (length < 0) return -1;
+  SigpipeGuard noSignal;
+  std::lock_guard<std::mutex> g(streamLock);
+  if (link_ != Link::Connected) return -1;
+  const char* at = static_cast<const char*>(data);
+  size_t left = static_cast<size_t>(length);
+  const std::uint64_t deadline = now_ms() + kWriteTimeoutMs;
+  while (left > 0) {
+    bool wantRead = false;
+    const ssize_t n = write_transport(at, left, wantRead);
+    if (n > 0) {
+      at += n;
+      left -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && would_block(errno) &&
+        wait_io(transport_handle(), wantRead ? POLLIN : POLLOUT, deadline) == 1) {
+      continue;
+    }
+    // Part of a stanza may be out: the stream is unusable. Ending it makes
+    // the reactor report the loss, which reconnects where that is allowed.
+    abort_transport();
+    return -1;
+  }
+  return length;
+}
+
+int JabCon::recv(void* buffer, int size) {
+  if (size <= 0) return 0;
+  return static_cast<int>(read_transport(buffer, static_cast<size_t>(size)));
+}
+
+// ---- Heartbeat ---------------------------------------------------------------
+
+void JabCon::heartbeat_expired(long id) {
+  const ACE_Time_Value now = clock_now();
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d fired at %d.%06d!\n"), static_cast<int>(id),
+             static_cast<int>(now.sec()), static_cast<int>(now.usec())));
+  if (now.sec() - dailyMark.sec() > kDailySecs) {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]reset timer -- resetlog\n")));
+    dailyMark = now;
+  }
+  heartbeat();
+}
+
+// ---- Connection state ------------------------------------------------------
+
+void JabCon::set_session_ready(int ready) {
+  sessionReady = ready;
+  std::lock_guard<std::mutex> g(waitLock);
+  waitChanged.notify_all();
+}
+
+JabCon::Link JabCon::link() const {
+  std::lock_guard<std::mutex> g(streamLock);
+  return link_;
+}
+
+void JabCon::set_link(Link next) {
+  std::lock_guard<std::mutex> g(streamLock);
+  link_ = next;
+}
+
+const char* JabCon::link_name(Link l) {
+  switch (l) {
+    case Link::Idle: return "idle";
+    case Link::Connecting: return "connecting";
+    case Link::Connected: return "connected";
+    case Link::Lost: return "lost";
+    case Link::Failed: return "failed";
+    case Link::Closed: return "closed";
+  }
+  return "?";
+}
+
+void JabCon::begin_connect() {
+  set_link(Link::Connecting);
+  streamOpen = false;
+  sessionReady = 0;
+}
+
+int JabCon::attempt_connect() {
+  if (shuttingDown.load()) return -1;
+  return connect_transport();
+}
+
+int JabCon::mark_connected() {
+  std::lock_guard<std::mutex> g(streamLock);
+  if (shuttingDown.load()) {
+    close_transport();
+    return -1;
+  }
+  link_ = Link::Connected;
+  streamOpen = false;
+  return 0;
+}
+
+int JabCon::connect_tcp(ACE_SOCK_Stream& tcp) {
+  ACE_SOCK_Connector connector;
+  ACE_INET_Addr addr = connectAddr;
+  addr.reset();
+  const std::uint64_t deadline = now_ms() + kConnectTimeoutMs;
+  // Every address of the host in turn, until one answers.
+  do {
+    bool ok = connector.connect(tcp, addr, &ACE_Time_Value::zero) == 0;
+    if (!ok && (errno == EWOULDBLOCK || errno == EINPROGRESS)) {
+      ok = wait_io(tcp.get_handle(), POLLOUT, deadline) == 1 &&
+           connector.complete(tcp, nullptr, &ACE_Time_Value::zero) == 0;
+    }
+    if (ok) {
+      tcp.enable(ACE_NONBLOCK);
+      int one = 1;
+      tcp.set_option(IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      return 0;
+    }
+    tcp.close();
+  } while (!shuttingDown.load() && addr.next());
+  return -1;
+}
+
+int JabCon::resolve_host() {
+  if (connectPort <= 0 || connectPort > 65535 || connectHost.empty()) return -1;
+  return connectAddr.set(static_cast<u_short>(connectPort), connectHost.c_str());
+}
+
+// ---- Waits -------------------------------------------------------------------
+
+std::uint64_t JabCon::now_ms() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+int JabCon::wait_io(int fd, short events, std::uint64_t deadlineMs) {
+  for (;;) {
+    if (shuttingDown.load()) return -1;
+    const std::uint64_t now = now_ms();
+    if (now >= deadlineMs) return 0;
+    pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    const std::uint64_t left = deadlineMs - now;
+    const int r = ::poll(p, wakeFd >= 0 ? 2 : 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (r == 0) return 0;
+    if (wakeFd >= 0 && p[1].revents != 0) return -1;
+    // An error or hang-up also ends the wait: the next call reports it.
+    if (p[0].revents != 0) return 1;
+  }
+}
+
+bool JabCon::wait_for(std::uint64_t ms, const std::function<bool()>& done) {
+  std::unique_lock<std::mutex> lock(waitLock);
+  const std::uint64_t deadline = netclock::ticks() + ms;
+  return netclock::wait_until(lock, waitChanged, deadline,
+                              [&] { return shuttingDown.load() || done(); });
+}
+
+bool JabCon::pause(std::uint64_t ms) {
+  wait_for(ms, [] { return false; });
+  return shuttingDown.load();
+}
+
+// ---- Holds and closing -----------------------------------------------------
+
+void JabCon::acquire() {
+  std::lock_guard<std::mutex> g(waitLock);
+  ++users;
+}
+
+void JabCon::release() {
+  std::lock_guard<std::mutex> g(waitLock);
+  if (--users == 0) waitChanged.notify_all();
+}
+
+void JabCon::begin_close() {
+  shuttingDown = true;
+  if (wakeFd >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(wakeFd, &one, sizeof one);
+  }
+  {
+    std::lock_guard<std::mutex> g(waitLock);
+    waitChanged.notify_all();
+  }
+  if (owner != nullptr) owner->wake_producers();
+}
+
+void JabCon::wait_unused() {
+  std::unique_lock<std::mutex> lock(waitLock);
+  waitChanged.wait(lock, [this] { return users == 0; });
+}
+
+int JabCon::finish_close() {
+  std::lock_guard<std::mutex> g(streamLock);
+  const int hadConnection = link_ == Link::Connected || link_ == Link::Lost ? 0 : 1;
+  close_transport();
+  link_ = Link::Closed;
+  return hadConnection;
+}
+
+ACE_Reactor* JabCon::owner_reactor(KelmoMessage* session) { return session->reactor_; }

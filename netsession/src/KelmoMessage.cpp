@@ -1,0 +1,210 @@
+// The session object: construction, log-in and log-out, the dispatcher's
+// start and end, and the wake-ups that handlers post for it. The dispatcher's
+// translation is in KelmoMessageDispatch.cpp, the requests in
+// KelmoMessageRequests.cpp.
+#include "kelmo/KelmoMessage.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/Reactor.h>
+#include <ace/Select_Reactor.h>
+
+#include <cstdio>
+#include <new>
+
+#include "HandlerFactory.h"
+#include "LegMutex.h"
+#include "JSH_PLAIN.h"
+#include "JSH_SSL.h"
+#include "ReactorTask.h"
+#include "kelmo/ProtocolStrings.h"
+
+namespace {
+
+constexpr size_t kQueueMark = 16384;
+
+const char* or_empty(const char* s) { return s ? s : ""; }
+
+}  // namespace
+
+KelmoMessage::KelmoMessage() {
+  msg_queue()->high_water_mark(kQueueMark);
+  msg_queue()->low_water_mark(kQueueMark);
+  legMutex = legmutex::create();
+  logSetup.set_program_name(TXT_LOG_NAME);
+  logSetup.set_priority_mask(LM_DEBUG | LM_TRACE | LM_ERROR);
+  logSetup.open_file();
+  logSetup.echo_to_stderr();
+  // One reactor per session object: its thread owns it, and the handlers
+  // reach it through their own reactor().
+  reactor_ = new ACE_Reactor(new ACE_Select_Reactor, true);
+  reactorTask = new ReactorTask(reactor_);
+  reactorTask->start();
+}
+
+KelmoMessage::~KelmoMessage() {
+  LogSetup::ThreadScope log(logSetup);
+  {
+    std::lock_guard<std::recursive_mutex> lock(requestLock);
+    release_session();
+  }
+  // The dispatcher's getq fails once the queue is deactivated; its thread
+  // then returns and is joined.
+  msg_queue()->deactivate();
+  wake_producers();
+  wait();
+  reactorTask->stop();
+  reactorTask->wait();
+  delete reactorTask;
+  reactorTask = nullptr;
+  delete reactor_;
+  reactor_ = nullptr;
+  legmutex::close(legMutex);
+  logSetup.close_file();
+}
+
+int KelmoMessage::SetServerInfo(PROXY_TYPE type, const char* host, int port, const char* pHost,
+                                int pPort, int heartbeat, int twoWay) {
+  LogSetup::ThreadScope log(logSetup);
+  std::lock_guard<std::recursive_mutex> lock(requestLock);
+  proxyType = type;
+  serverHost = or_empty(host);
+  serverPort = port;
+  proxyHost = or_empty(pHost);
+  proxyPort = pPort;
+  heartbeatSecs = heartbeat;
+  twoWayPing = twoWay;
+  return 0;
+}
+
+int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId) {
+  LogSetup::ThreadScope log(logSetup);
+  std::lock_guard<std::recursive_mutex> lock(requestLock);
+  if (proxyType < PROXY_DIRECT || proxyType > PROXY_HTTP_ALT) return -1;
+  if (proxyType != PROXY_DIRECT) {
+    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Login(): proxy type %d needs the local relay, which this "
+                                  "library does not carry\n"),
+               proxyType));
+    return -1;
+  }
+  // A log-in that is still open ends first.
+  release_session();
+  firstLoginDone = 0;
+  sslHandler = handlerFactory ? handlerFactory->make_ssl() : new JSH_SSL;
+  JabCon* handler = sslHandler;
+  handler->configure(proxyType, serverHost, serverPort, "", 0);
+  pRpcMsg = new RpcMsg;
+  pRpcMsg->passcode = or_empty(passcode);
+  pRpcMsg->resellerId = resellerId;
+  handler->username = or_empty(userId);
+  handler->password = or_empty(passcode);
+  if (heartbeatSecs != 0) {
+    handler->heartbeatSecs = heartbeatSecs;
+  } else {
+    heartbeatSecs = handler->heartbeatSecs;
+  }
+  handler->twoWayPing = twoWayPing != 0 ? 1 : 0;
+  handler->set_generation(++handlerGeneration);
+  handler->init(this);
+  init(handler);
+  return 0;
+}
+
+int KelmoMessage::init(void*) {
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("KM::init()\n")));
+  std::lock_guard<std::mutex> g(dispatcherLock);
+  running = 1;
+  // A dispatcher that still runs from an earlier log-in goes on.
+  if (dispatcherActive) return 0;
+  // The thread of an earlier dispatcher has ended: join it before the next.
+  wait();
+  if (activate(THR_NEW_LWP | THR_JOINABLE, 1, 0) == -1) {
+    ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%p\n"), ACE_TEXT("dispatcher thread")));
+    return -1;
+  }
+  dispatcherActive = true;
+  return 0;
+}
+
+int KelmoMessage::Logout() {
+  LogSetup::ThreadScope log(logSetup);
+  std::fputs("logout\n", stdout);
+  std::fflush(stdout);
+  std::lock_guard<std::recursive_mutex> lock(requestLock);
+  release_session();
+  return 0;
+}
+
+void KelmoMessage::release_session() {
+  // Forgotten first: from here on no request, wake-up or event reaches the
+  // handler, and its queued wake-ups are recognised as stale.
+  JabCon* handler = active_handler();
+  sslHandler = nullptr;
+  plainHandler = nullptr;
+  if (handler != nullptr) handler->close_session(0);
+  delete pRpcMsg;
+  pRpcMsg = nullptr;
+  firstLoginDone = 0;
+}
+
+JabCon* KelmoMessage::active_handler() const {
+  if (plainHandler != nullptr) return plainHandler;
+  return sslHandler;
+}
+
+bool KelmoMessage::on_dispatcher_thread() const {
+  return dispatcherThread.load() == std::this_thread::get_id();
+}
+
+int KelmoMessage::svc() {
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("KM::svc\n")));
+  dispatcherThread = std::this_thread::get_id();
+  rpc_callback_handler();
+  dispatcherThread = std::thread::id();
+  return 0;
+}
+
+bool KelmoMessage::dispatcher_should_stop() {
+  std::lock_guard<std::mutex> g(dispatcherLock);
+  if (running) return false;
+  // A Login made meanwhile (running set again) keeps this thread.
+  dispatcherActive = false;
+  return true;
+}
+
+void KelmoMessage::cnxn_callback_handler() {
+  std::fputs("cnxn_callback_handler()\n", stdout);
+  std::fflush(stdout);
+}
+
+int KelmoMessage::post_wakeup(unsigned long generation, size_t length,
+                              const std::atomic<bool>& abandon) {
+  ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(length > 0 ? length : 1);
+  if (block == nullptr || block->base() == nullptr) {
+    delete block;
+    errno = ENOMEM;
+    return -1;
+  }
+  block->wr_ptr(length);
+  // The wake-up names the handler that posted it (enqueue_tail ignores
+  // priorities): one posted by a handler that is gone is dropped.
+  block->msg_priority(generation);
+  for (;;) {
+    // Never blocks inside ACE: a full queue is waited for below, where the
+    // wait ends early when the handler closes.
+    ACE_Time_Value past = ACE_Time_Value::zero;
+    if (msg_queue()->enqueue_tail(block, &past) != -1) return 0;
+    if (errno != EWOULDBLOCK || msg_queue()->deactivated()) break;
+    std::unique_lock<std::mutex> lock(spaceLock);
+    spaceFreed.wait(lock, [&] {
+      return !msg_queue()->is_full() || abandon.load() || msg_queue()->deactivated();
+    });
+    if (abandon.load()) break;
+  }
+  block->release();
+  return -1;
+}
+
+void KelmoMessage::wake_producers() {
+  std::lock_guard<std::mutex> g(spaceLock);
+  spaceFreed.notify_all();
+}

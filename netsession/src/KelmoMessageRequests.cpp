@@ -1,0 +1,272 @@
+// The request operations: each fills the session's RpcMsg under requestLock,
+// formats it there, and sends it after letting go of the lock (a direct
+// connection may wait in the send for a reconnection, which the dispatcher
+// must stay free to carry out). Each prints its trace text on standard output
+// before it sends.
+#include <ace/Log_Msg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "JabCon.h"
+#include "LegMutex.h"
+#include "kelmo/KelmoMessage.h"
+#include "kelmo/ProtocolStrings.h"
+
+namespace {
+
+bool has_comma(const char* s) { return s != nullptr && std::strchr(s, ',') != nullptr; }
+
+// The text, or the protocol's placeholder for a missing one.
+std::string or_text(const char* s, const char* missing) { return s != nullptr ? s : missing; }
+std::string or_nonempty(const char* s, const char* missing) {
+  return s != nullptr && *s != '\0' ? s : missing;
+}
+
+void trace(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+bool valid_leg(int leg) { return leg >= 0 && leg < KelmoMessage::kLegs; }
+
+void address_service(RpcMsg& msg) {
+  msg.toUser = TXT_RPC_USER;
+  msg.toResource = TXT_RPC_RESOURCE;
+}
+
+}  // namespace
+
+int KelmoMessage::send_request(std::unique_lock<std::recursive_mutex>& lock, void* releaseAfterFormat) {
+  JabCon* handler = active_handler();
+  std::string text;
+  std::string logText;
+  const int command = pRpcMsg->command;
+  const int formatted = handler != nullptr ? handler->format_rpc(*pRpcMsg, text, logText) : -1;
+  legmutex::release(releaseAfterFormat);
+  if (handler == nullptr) return KTMSGERR_NOSESSION;
+  if (formatted != 0) return KTMSGERR_INVALIDID;
+  // The dispatcher never waits in a send for a log-in that it would have to
+  // carry out itself.
+  const bool mayRetry = !on_dispatcher_thread();
+  handler->acquire();
+  lock.unlock();
+  handler->send_rpc(command, text, logText, mayRetry);
+  handler->release();
+  return KTMSGERR_OK;
+}
+
+int KelmoMessage::StartSession(const char* modPhone, const char* modExt, const char* partyPhone,
+                               const char* partyExt, const char* sessionNumber, const char* note) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  if (has_comma(modPhone) || has_comma(modExt) || has_comma(partyPhone) || has_comma(partyExt)) {
+    return KTMSGERR_INVALIDPHONENUM;
+  }
+  if (has_comma(sessionNumber) || has_comma(note)) return KTMSGERR_INVALIDID;
+  RpcMsg& msg = *pRpcMsg;
+  msg.legId = 0;
+  msg.modPhone = or_text(modPhone, "");
+  msg.modExt = or_text(modExt, TXT_NONE);
+  msg.partyPhone = or_text(partyPhone, "");
+  msg.partyExt = or_text(partyExt, TXT_NONE);
+  msg.sessionNumber = or_text(sessionNumber, "r");
+  msg.note = or_nonempty(note, TXT_NONE);
+  address_service(msg);
+  msg.legCount = 1;
+  // Each conference starts with every leg free.
+  std::fill(std::begin(legCallId), std::end(legCallId), 0);
+  std::fill(std::begin(legState), std::end(legState), 0);
+  std::fill(std::begin(legReserved), std::end(legReserved), false);
+  msg.command = CMD_START_SESSION;
+  trace("StartSession()\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::EndSession() {
+  LogSetup::ThreadScope log(logSetup);
+  std::vector<int> busy;
+  {
+    std::lock_guard<std::recursive_mutex> lock(requestLock);
+    if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+    for (int leg = std::min(pRpcMsg->legCount, kLegs - 1); leg >= 2; --leg) {
+      if (legCallId[leg] != 0) busy.push_back(leg);
+    }
+  }
+  // Each removal sends on its own, without the lock held across the sends.
+  for (int leg : busy) RemoveParticipant(leg);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  trace("EndSession()\n");
+  pRpcMsg->command = CMD_DISCONNECT;
+  return send_request(lock);
+}
+
+int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* legId,
+                                 const char* note) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  if (has_comma(phone) || has_comma(extension)) return KTMSGERR_INVALIDPHONENUM;
+  if (has_comma(note)) return KTMSGERR_INVALIDID;
+  if (!legmutex::acquire(legMutex)) return KTMSGERR_CONNECTIONERR;
+  RpcMsg& msg = *pRpcMsg;
+  msg.command = CMD_CALL_PARTY;
+  msg.callPhone = or_text(phone, "");
+  msg.callExt = or_text(extension, TXT_NONE);
+  trace("AddParticipant()\n");
+  // A leg is reserved when it is handed out, so that a second request made
+  // before the first answer gets another one.
+  int leg = 2;
+  while (leg < kLegs && (legCallId[leg] != 0 || legReserved[leg])) ++leg;
+  if (leg == kLegs) {
+    legmutex::release(legMutex);
+    if (legId != nullptr) *legId = -1;
+    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]AddParticipant(): every leg is in use\n")));
+    return KTMSGERR_INVALIDID;
+  }
+  legReserved[leg] = true;
+  if (legId != nullptr) *legId = leg;
+  msg.legId = leg;
+  msg.legCount += 1;
+  msg.note = or_nonempty(note, TXT_NONE);
+  return send_request(lock, legMutex);
+}
+
+int KelmoMessage::RemoveParticipant(int leg) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+  pRpcMsg->legId = leg;
+  pRpcMsg->callId = legCallId[leg];
+  pRpcMsg->command = CMD_DROP_CALL;
+  trace("RemoveParticipant()\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::MuteParticipant(int leg) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+  if (legState[leg] != KTSTATUS_CONNECTED) return KTMSGERR_CONNECTIONERR;
+  pRpcMsg->legId = leg;
+  pRpcMsg->callId = legCallId[leg];
+  pRpcMsg->command = CMD_MUTE_CALL;
+  trace("MuteParticipant(enable)\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::HoldParticipant(int leg) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+  if (legState[leg] != KTSTATUS_CONNECTED) {
+    trace("HoldParticipant(): chan not KTSTATUS_CONNECTED\n");
+    return KTMSGERR_CONNECTIONERR;
+  }
+  pRpcMsg->legId = leg;
+  pRpcMsg->callId = legCallId[leg];
+  pRpcMsg->command = CMD_HOLD_CALL;
+  trace("HoldParticipant(enable)\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::ReconnectParticipant(int leg) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+  // Already two-way: nothing to undo.
+  if (legState[leg] == KTSTATUS_CONNECTED) return KTMSGERR_OK;
+  pRpcMsg->legId = leg;
+  pRpcMsg->callId = legCallId[leg];
+  pRpcMsg->command = CMD_TWOWAY_CALL;
+  trace("ReconnectParticipant()\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::StartRecord(const char* recordingName, int beep) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  if (has_comma(recordingName)) return KTMSGERR_INVALIDID;
+  pRpcMsg->recordOn = 1;
+  pRpcMsg->recordName = or_text(recordingName, "");
+  pRpcMsg->recordBeep = beep;
+  pRpcMsg->command = CMD_RECORD_CALL;
+  trace("StartRecord()\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::StopRecord() {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  pRpcMsg->recordOn = 0;
+  pRpcMsg->recordName = "0";
+  pRpcMsg->recordBeep = 0;
+  pRpcMsg->command = CMD_RECORD_CALL;
+  trace("StopRecord()\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::SetUserVersionInfo(int userId, const char* version1, const char* version2,
+                                     const char* version3, const char* version4,
+                                     const char* version5) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  for (const char* v : {version1, version2, version3, version4, version5}) {
+    if (has_comma(v)) return KTMSGERR_INVALIDID;
+  }
+  RpcMsg& msg = *pRpcMsg;
+  address_service(msg);
+  msg.userId = userId;
+  msg.userVersion1 = or_text(version1, "");
+  msg.userVersion2 = or_text(version2, "");
+  msg.userVersion3 = or_text(version3, "");
+  msg.userVersion4 = or_text(version4, "");
+  msg.userVersion5 = or_text(version5, "");
+  msg.command = CMD_SET_USER_VERSION_INFO;
+  trace("set user version info insert()\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::GetVersionInfo(int asked) {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  versionAsked = asked;
+  address_service(*pRpcMsg);
+  pRpcMsg->command = CMD_GET_VERSION_INFO;
+  trace("GetVersionInfo\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::ValidatePin() {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  address_service(*pRpcMsg);
+  pRpcMsg->command = CMD_VALIDATE_PIN;
+  trace("Validation\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::ConfInsert() {
+  LogSetup::ThreadScope log(logSetup);
+  std::unique_lock<std::recursive_mutex> lock(requestLock);
+  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  address_service(*pRpcMsg);
+  pRpcMsg->command = CMD_CONF_INSERT;
+  trace("conf_bill_table insert()\n");
+  return send_request(lock);
+}
+
+int KelmoMessage::GetStatus(KTMESSAGE_STATUS*, int) { return KTMSGERR_OK; }

@@ -1,0 +1,26 @@
+#include "ReactorTask.h"
+
+#include <ace/Log_Msg.h>
+#include <ace/Reactor.h>
+#include <ace/Thread.h>
+
+ReactorTask::ReactorTask(ACE_Reactor* reactor) { this->reactor(reactor); }
+
+int ReactorTask::start() {
+  const int result = activate(THR_NEW_LWP | THR_JOINABLE, 1);
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]activate<< %d \n"), result));
+  return 0;
+}
+
+int ReactorTask::stop() {
+  reactor()->end_reactor_event_loop();
+  return 0;
+}
+
+int ReactorTask::svc() {
+  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]reactor svc()\n")));
+  reactor()->owner(ACE_Thread::self());
+  reactor()->run_reactor_event_loop();
+  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]moving out of svc()\n")));
+  return 0;
+}

@@ -1,0 +1,69 @@
+#include "TlsTrust.h"
+
+#include <ace/Log_Msg.h>
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <cstdlib>
+
+#include "kelmo/KelmoMessage.h"
+
+namespace {
+
+bool is_ip_address(const std::string& host) {
+  unsigned char buf[sizeof(in6_addr)];
+  return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+}  // namespace
+
+TlsTrust::TlsTrust() = default;
+
+TlsTrust::~TlsTrust() { X509_STORE_free(store_); }
+
+int TlsTrust::load() {
+  X509_STORE_free(store_);
+  store_ = X509_STORE_new();
+  if (store_ == nullptr) return -1;
+  X509_STORE_set_default_paths(store_);
+  const char* file = std::getenv(KELMO_CA_FILE_VARIABLE);
+  if (file == nullptr || *file == '\0') return 0;
+  ERR_clear_error();
+  if (X509_STORE_load_file(store_, file) != 1) {
+    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Cannot read the trusted roots in %s: %s\n"), file,
+               ERR_reason_error_string(ERR_peek_last_error())));
+    ERR_clear_error();
+    return -1;
+  }
+  return 0;
+}
+
+int TlsTrust::configure(SSL* ssl, const std::string& host) const {
+  if (ssl == nullptr || store_ == nullptr || host.empty()) return -1;
+  SSL_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+  if (SSL_set1_verify_cert_store(ssl, store_) != 1) return -1;
+  if (SSL_set_min_proto_version(ssl, TLS1_2_VERSION) != 1) return -1;
+  SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  if (is_ip_address(host)) {
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) return -1;
+  } else {
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (SSL_set1_host(ssl, host.c_str()) != 1) return -1;
+    if (SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) return -1;
+  }
+  return 0;
+}
+
+std::string TlsTrust::failure_reason(SSL* ssl) {
+  const long verify = ssl ? SSL_get_verify_result(ssl) : X509_V_OK;
+  if (verify != X509_V_OK) return X509_verify_cert_error_string(verify);
+  const unsigned long error = ERR_peek_last_error();
+  if (error != 0) {
+    const char* reason = ERR_reason_error_string(error);
+    return reason ? reason : "TLS error";
+  }
+  return "connection closed during the TLS handshake";
+}

@@ -1,0 +1,268 @@
+// The session handlers' connection policy on the scripted network: the loss
+// window, the connect retries and their pauses, the end of send_retry, the
+// heartbeat, and shutting down while something waits. Time is the fake
+// clock's: the test moves it once it sees the library waiting on it (the
+// heartbeat thread always waits, so "two waiters" means a pause has begun).
+#include "session_fixture.h"  // first: the platform's headers go before ACE's
+
+#include <ace/Reactor.h>
+#include <ace/Select_Reactor.h>
+
+#include <thread>
+
+namespace {
+
+constexpr size_t kHeartbeatAndPause = 2;
+
+bool reconnected(const KTMESSAGE_STATUS& r) {
+  return r.CallState == KTSTATUS_IGNORE && r.CallStatus == KTSTATUS_OK;
+}
+
+// Drops the connection and lets the dispatcher's reconnection pause pass.
+void lose_and_reconnect(TransportScript& net, kt::clock::FakeClock& clock) {
+  net.server_close();
+  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));
+  clock.Advance(JSH_SSL::kReconnectPause);
+}
+
+TEST_F(SessionTest, FiveLossesInAWindowReconnectAndTheSixthGivesUp) {
+  log_in();
+  for (int loss = 1; loss <= 5; ++loss) {
+    SCOPED_TRACE(loss);
+    session->clear();
+    lose_and_reconnect(net, clock);
+    ASSERT_TRUE(session->wait_for(reconnected));
+    EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
+  }
+  session->clear();
+  net.server_close();
+  ASSERT_TRUE(session->wait_records(1));
+  EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
+  EXPECT_EQ(5, factory.last->lossCount);
+
+  // Given up after the loss limit, a request still reconnects (the last
+  // connection had succeeded) and goes out once the session is accepted. A
+  // loss more than 300 s after the window began opens a new window.
+  clock.Advance(301 * 1000);
+  const size_t before = net.sent().size();
+  std::thread request([&] { EXPECT_EQ(KTMSGERR_OK, session->StopRecord()); });
+  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));
+  clock.Advance(JSH_SSL::kReconnectPause);
+  accept_reconnection(before);
+  request.join();
+  EXPECT_TRUE(sent_payload("13,0,0,0,0,0"));
+  ASSERT_TRUE(net.wait_sent(before + 6));  // the reconnection's account check, too
+  settle();
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(session->wait_for(reconnected));
+  EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
+  EXPECT_EQ(0, factory.last->lossCount);
+}
+
+TEST_F(SessionTest, ReconnectionRetriesAfter10And20And30SecondsThenGivesUp) {
+  log_in();
+  session->clear();
+  net.script_connects({false, false, false, false});
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(net.wait_attempts(2));  // the log-in's, and the first retry
+  for (std::uint64_t pause : JSH_SSL::kRetryPauses) {
+    const size_t attempts = net.attempts().size();
+    ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));
+    clock.Advance(pause);
+    ASSERT_TRUE(net.wait_attempts(attempts + 1));
+  }
+  ASSERT_TRUE(session->wait_state(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS));
+  const std::vector<std::uint64_t> at = net.attempts();
+  ASSERT_EQ(5u, at.size());
+  EXPECT_EQ(10000u, at[2] - at[1]);
+  EXPECT_EQ(20000u, at[3] - at[2]);
+  EXPECT_EQ(30000u, at[4] - at[3]);
+  const std::vector<Record> failed(4, {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1});
+  std::vector<Record> expected = {{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}};
+  expected.insert(expected.end(), failed.begin(), failed.end());
+  expected.push_back({KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1});
+  EXPECT_EQ(expected, session->records());
+  // Given up: no heartbeat any more, and a request is refused at once.
+  EXPECT_FALSE(factory.last->heartbeat_pending());
+  const size_t sent = net.sent().size();
+  EXPECT_EQ(KTMSGERR_OK, session->StopRecord());
+  EXPECT_EQ(sent, net.sent().size());
+}
+
+TEST_F(SessionTest, ServerDownAtLogInIsOneFailedAttempt) {
+  net.script_connects({false});
+  ASSERT_EQ(0, session->Login("4711", "1234", 7));
+  ASSERT_TRUE(session->wait_records(1));
+  EXPECT_EQ((Record{KTSTATUS_IPCONNECTION, KTSTATUS_FAILED, -1}), session->records()[0]);
+  // Nothing but the heartbeat waits (no retry pause); the log-out joins the
+  // connect thread, so no attempt can follow.
+  ASSERT_TRUE(clock.WaitForWaiters(1));
+  EXPECT_EQ(1u, clock.Waiters());
+  session->Logout();
+  EXPECT_EQ(1u, net.attempts().size());
+  EXPECT_EQ(1u, session->count());
+  // The failed handler was destroyed with its heartbeat.
+  EXPECT_EQ(0u, clock.Waiters());
+}
+
+TEST_F(SessionTest, FailedResolutionDuringRetriesGivesUpAtOnce) {
+  log_in();
+  session->clear();
+  net.script_connects({false});
+  net.script_resolves({true, false});  // the reconnection's, then the retry's
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(session->wait_state(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS));
+  EXPECT_EQ((std::vector<Record>{{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1},
+                                 {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
+                                 {KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1}}),
+            session->records());
+  // The heartbeat timer is left running in this case.
+  EXPECT_TRUE(factory.last->heartbeat_pending());
+}
+
+TEST_F(SessionTest, RequestDuringAnOutageWaitsForTheAcceptedSession) {
+  log_in();
+  net.script_connects({false});
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(net.wait_attempts(2));
+  const size_t before = net.sent().size();
+  std::thread request([&] { EXPECT_EQ(KTMSGERR_OK, session->StartRecord("board", 1)); });
+  // The retry after 10 s connects; once the digest is accepted the request
+  // goes out, after the log-in's own account check.
+  ASSERT_TRUE(clock.WaitForWaiters(3));  // heartbeat, retry pause, request
+  clock.Advance(10000);
+  accept_reconnection(before);
+  request.join();
+  EXPECT_TRUE(sent_payload("13,0,1,board,1,0"));
+}
+
+TEST_F(SessionTest, LogOutEndsARequestWaitingForTheSession) {
+  log_in();
+  net.script_connects({false});
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(net.wait_attempts(2));
+  const size_t before = net.sent().size();
+  std::thread request([&] { session->StopRecord(); });
+  ASSERT_TRUE(clock.WaitForWaiters(3));  // heartbeat, retry pause, request
+  session->Logout();  // wakes both without moving the clock
+  request.join();
+  EXPECT_EQ(before, net.sent().size());
+  EXPECT_EQ(0u, clock.Waiters());
+}
+
+TEST_F(SessionTest, DestroyingTheSessionEndsEveryThreadAtOnce) {
+  log_in();
+  net.script_connects({false});
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(net.wait_attempts(2));
+  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));  // the connect thread pauses
+  session.reset();
+  EXPECT_EQ(0u, clock.Waiters());
+}
+
+TEST(SessionLifetime, DestroyingRightAfterConstructionReturns) {
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock use(clock);
+  { TestSession session; }
+  { TestSession session; }
+  SUCCEED();
+}
+
+TEST_F(SessionTest, OneWayHeartbeatIsFiveBytesEveryInterval) {
+  log_in();
+  for (int beat = 0; beat < 2; ++beat) {
+    const size_t before = net.sent().size();
+    clock.Advance(90 * 1000);
+    ASSERT_TRUE(net.wait_sent(before + 1));
+    EXPECT_EQ("[NEL]", net.sent().back());
+    ASSERT_TRUE(clock.WaitForWaiters(1));  // the timer waits for the next one
+  }
+}
+
+TEST_F(SessionTest, RequestsWithinTheIntervalPostponeTheHeartbeat) {
+  log_in();
+  const size_t before = net.sent().size();
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(60 * 1000);
+    ASSERT_EQ(KTMSGERR_OK, session->StopRecord());
+  }
+  // Only the three requests went out.
+  EXPECT_EQ(before + 3, net.sent().size());
+  for (size_t i = before; i < net.sent().size(); ++i) EXPECT_NE("[NEL]", net.sent()[i]);
+}
+
+TEST_F(SessionTest, TwoWayHeartbeatCountsItsPings) {
+  session->SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 0, 1);
+  log_in();
+  for (int ping = 1; ping <= 3; ++ping) {
+    const size_t before = net.sent().size();
+    clock.Advance(90 * 1000);
+    ASSERT_TRUE(net.wait_sent(before + 1));
+    EXPECT_EQ("63," + std::to_string(ping), last_payload());
+    // A ping is a request: it restarts the interval once it went out.
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+  }
+}
+
+TEST_F(SessionTest, HeartbeatSettingReplacesTheDefault) {
+  session->SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 30, 0);
+  log_in();
+  const size_t before = net.sent().size();
+  clock.Advance(30 * 1000);
+  ASSERT_TRUE(net.wait_sent(before + 1));
+  EXPECT_EQ("[NEL]", net.sent().back());
+}
+
+// The handler alone, driven from the test's thread on a reactor that is not
+// run: the heartbeat never reaches a connection before its stream header.
+class HandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handler = new ScriptedSSL(net);
+    handler->reactor(&reactor);
+    handler->configure(PROXY_DIRECT, "localhost", 5223, "", 0);
+  }
+  void TearDown() override { handler->close_session(0); }
+
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock{clock};
+  TransportScript net;
+  ACE_Reactor reactor{new ACE_Select_Reactor, true};
+  ScriptedSSL* handler = nullptr;
+};
+
+TEST_F(HandlerTest, HeartbeatWaitsForTheStreamHeaderAndIsOneWrite) {
+  ASSERT_EQ(0, handler->ip_connect());
+  handler->heartbeat();
+  EXPECT_TRUE(net.sent().empty());
+  handler->open_stream(nullptr);
+  handler->heartbeat();
+  ASSERT_EQ(2u, net.sent().size());
+  EXPECT_EQ("[NEL]", net.sent()[1]);
+  handler->twoWayPing = 1;
+  handler->heartbeat();
+  handler->heartbeat();
+  EXPECT_EQ("63,1", fixture::payload(net.sent()[2]));
+  EXPECT_EQ("63,2", fixture::payload(net.sent()[3]));
+}
+
+TEST_F(HandlerTest, SendRetryEndsWhenTheReconnectionIsRefused) {
+  net.script_connects({false});
+  EXPECT_EQ(-1, handler->ip_connect());
+  EXPECT_EQ(JabCon::Link::Failed, handler->link());
+  EXPECT_EQ(-1, handler->send_retry("x", 1, 0));
+  EXPECT_EQ(1, handler->reconnect());
+}
+
+TEST_F(HandlerTest, AuthenticateNeedsUserAndPasscode) {
+  ASSERT_EQ(0, handler->ip_connect());
+  EXPECT_EQ(-1, handler->authenticate());
+  handler->username = "4711";
+  EXPECT_EQ(-1, handler->authenticate());
+  EXPECT_TRUE(net.sent().empty());
+  handler->password = "1234";
+  EXPECT_EQ(0, handler->authenticate());
+  EXPECT_EQ(3u, net.sent().size());
+}
+
+}  // namespace
