@@ -1,0 +1,9 @@
+// The class library: windows, dialogs, data exchange, the application.
+#pragma once
+
+#include "afx/afx_types.h"
+#include "afx/data_exchange.h"
+#include "afx/dialog.h"
+#include "afx/message_map.h"
+#include "afx/win_app.h"
+#include "afx/wnd.h"

@@ -1,0 +1,34 @@
+// The procedures of the built-in controls. Each keeps its state in a heap
+// record whose address is the first extra slot of its window.
+#pragma once
+
+#include "win32/messages.h"
+
+namespace kt::ui::detail {
+
+inline constexpr int kControlExtra = static_cast<int>(sizeof(LONG_PTR));
+
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+// Sends WM_COMMAND with `code` from control `hwnd` to its parent.
+void NotifyParent(HWND hwnd, WORD code);
+
+// The control's state record, made on first use and freed at WM_NCDESTROY.
+template <class State>
+State* ControlState(HWND hwnd) {
+  auto* state = reinterpret_cast<State*>(GetWindowLongPtrA(hwnd, 0));
+  if (!state && IsWindow(hwnd)) {
+    state = new State;
+    SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+  }
+  return state;
+}
+
+template <class State>
+void FreeControlState(HWND hwnd) {
+  delete reinterpret_cast<State*>(SetWindowLongPtrA(hwnd, 0, 0));
+}
+
+}  // namespace kt::ui::detail

@@ -1,0 +1,222 @@
+// The edit control: one text with a limit, a selection and a modify flag.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "control_procs.h"
+#include "win32/dialog.h"
+
+namespace kt::ui::detail {
+namespace {
+
+// The largest limit (what EM_LIMITTEXT with 0 sets).
+constexpr std::size_t kMaxLimit = 0x7FFFFFFE;
+
+struct EditState {
+  std::size_t limit = 30000;
+  std::size_t sel_start = 0;
+  std::size_t sel_end = 0;
+  bool modified = false;
+  char password_char = 0;
+  bool initialised = false;
+};
+
+DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)); }
+
+EditState* State(HWND hwnd) {
+  auto* state = ControlState<EditState>(hwnd);
+  if (state && !state->initialised) {
+    state->initialised = true;
+    if (Style(hwnd) & ES_PASSWORD) state->password_char = '*';
+  }
+  return state;
+}
+
+std::string Text(HWND hwnd) {
+  const auto length = DefWindowProcA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  // The text is read through the default handling: WM_GETTEXT could be
+  // answered by a subclass.
+  DefWindowProcA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+void StoreText(HWND hwnd, const std::string& text) { DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+
+void ClampSelection(EditState* state, std::size_t length) {
+  state->sel_start = std::min(state->sel_start, length);
+  state->sel_end = std::min(state->sel_end, length);
+  if (state->sel_start > state->sel_end) std::swap(state->sel_start, state->sel_end);
+}
+
+void Changed(HWND hwnd) {
+  NotifyParent(hwnd, EN_UPDATE);
+  NotifyParent(hwnd, EN_CHANGE);
+}
+
+// Replaces the selection with `insert` as far as the limit allows; the caret
+// ends after it. True when the text changed.
+bool ReplaceSelection(HWND hwnd, std::string insert, bool typed) {
+  EditState* state = State(hwnd);
+  std::string text = Text(hwnd);
+  ClampSelection(state, text.size());
+  const DWORD style = Style(hwnd);
+  if (style & ES_UPPERCASE) std::transform(insert.begin(), insert.end(), insert.begin(), ::toupper);
+  if (style & ES_LOWERCASE) std::transform(insert.begin(), insert.end(), insert.begin(), ::tolower);
+  const std::size_t kept = text.size() - (state->sel_end - state->sel_start);
+  const std::size_t room = state->limit > kept ? state->limit - kept : 0;
+  if (insert.size() > room) {
+    insert.resize(room);
+    NotifyParent(hwnd, EN_MAXTEXT);
+    if (typed && insert.empty()) return false;
+  }
+  if (insert.empty() && state->sel_start == state->sel_end) return false;
+  text.replace(state->sel_start, state->sel_end - state->sel_start, insert);
+  state->sel_start = state->sel_end = state->sel_start + insert.size();
+  state->modified = true;
+  StoreText(hwnd, text);
+  Changed(hwnd);
+  return true;
+}
+
+void TypeChar(HWND hwnd, char c) {
+  EditState* state = State(hwnd);
+  const DWORD style = Style(hwnd);
+  if (style & ES_READONLY) return;
+  if (c == '\b') {
+    std::string text = Text(hwnd);
+    ClampSelection(state, text.size());
+    if (state->sel_start == state->sel_end) {
+      if (state->sel_start == 0) return;
+      --state->sel_start;
+    }
+    ReplaceSelection(hwnd, "", true);
+    return;
+  }
+  if (c == '\r') {
+    if ((style & ES_MULTILINE) && (style & ES_WANTRETURN)) ReplaceSelection(hwnd, "\r\n", true);
+    return;
+  }
+  if (static_cast<unsigned char>(c) < 0x20) return;
+  // Digits only: anything else is refused, as the system's control does.
+  if ((style & ES_NUMBER) && !std::isdigit(static_cast<unsigned char>(c))) return;
+  ReplaceSelection(hwnd, std::string(1, c), true);
+}
+
+LRESULT GetLine(HWND hwnd, WPARAM line, LPARAM buffer) {
+  if (!buffer) return 0;
+  auto* out = reinterpret_cast<char*>(buffer);
+  WORD size = 0;
+  std::memcpy(&size, out, sizeof size);
+  std::string text = Text(hwnd);
+  std::size_t begin = 0;
+  for (WPARAM i = 0; i < line; ++i) {
+    std::size_t next = text.find('\n', begin);
+    if (next == std::string::npos) return 0;
+    begin = next + 1;
+  }
+  std::size_t end = text.find('\n', begin);
+  std::string piece = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  if (!piece.empty() && piece.back() == '\r') piece.pop_back();
+  const std::size_t n = std::min<std::size_t>(piece.size(), size);
+  std::memcpy(out, piece.data(), n);  // no terminating zero, as the system's
+  return static_cast<LRESULT>(n);
+}
+
+}  // namespace
+
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if ((Style(hwnd) & ES_MULTILINE) && (Style(hwnd) & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case WM_SETTEXT: {
+      DefWindowProcA(hwnd, msg, wparam, lparam);
+      EditState* state = State(hwnd);
+      state->sel_start = state->sel_end = 0;
+      state->modified = false;
+      Changed(hwnd);
+      return TRUE;
+    }
+    case WM_CHAR:
+      TypeChar(hwnd, static_cast<char>(wparam));
+      return 0;
+    case WM_CLEAR:
+    case WM_CUT:
+      if (!(Style(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, "", false);
+      return 0;
+    case EM_LIMITTEXT:
+      State(hwnd)->limit = wparam == 0 ? kMaxLimit : static_cast<std::size_t>(wparam);
+      return 0;
+    case EM_GETLIMITTEXT:
+      return static_cast<LRESULT>(State(hwnd)->limit);
+    case EM_SETSEL: {
+      EditState* state = State(hwnd);
+      const std::size_t length = Text(hwnd).size();
+      const auto start = static_cast<std::intptr_t>(wparam);
+      const auto end = static_cast<std::intptr_t>(lparam);
+      if (start == -1) {
+        state->sel_start = state->sel_end = std::min(state->sel_end, length);
+        return 0;
+      }
+      state->sel_start = start < 0 ? length : static_cast<std::size_t>(start);
+      state->sel_end = end < 0 ? length : static_cast<std::size_t>(end);
+      ClampSelection(state, length);
+      return 0;
+    }
+    case EM_GETSEL: {
+      EditState* state = State(hwnd);
+      ClampSelection(state, Text(hwnd).size());
+      if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(state->sel_start);
+      if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(state->sel_end);
+      return MAKELRESULT(std::min<std::size_t>(state->sel_start, 0xFFFF), std::min<std::size_t>(state->sel_end, 0xFFFF));
+    }
+    case EM_REPLACESEL:
+      ReplaceSelection(hwnd, lparam ? reinterpret_cast<const char*>(lparam) : "", false);
+      return 0;
+    case EM_GETMODIFY:
+      return State(hwnd)->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      State(hwnd)->modified = wparam != 0;
+      return 0;
+    case EM_SETREADONLY: {
+      LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+      SetWindowLongPtrA(hwnd, GWL_STYLE, wparam ? (style | ES_READONLY) : (style & ~static_cast<LONG_PTR>(ES_READONLY)));
+      return TRUE;
+    }
+    case EM_SETPASSWORDCHAR:
+      State(hwnd)->password_char = static_cast<char>(wparam);
+      return 0;
+    case EM_GETPASSWORDCHAR:
+      return static_cast<unsigned char>(State(hwnd)->password_char);
+    case EM_GETLINECOUNT: {
+      std::string text = Text(hwnd);
+      if (!(Style(hwnd) & ES_MULTILINE)) return 1;
+      return 1 + static_cast<LRESULT>(std::count(text.begin(), text.end(), '\n'));
+    }
+    case EM_GETLINE:
+      return GetLine(hwnd, wparam, lparam);
+    case EM_SCROLLCARET:
+      return TRUE;
+    case WM_SETFOCUS:
+      NotifyParent(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      NotifyParent(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (IsWindowEnabled(hwnd) && GetFocus() != hwnd) SetFocus(hwnd);
+      return 0;
+    case WM_NCDESTROY:
+      FreeControlState<EditState>(hwnd);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+}  // namespace kt::ui::detail

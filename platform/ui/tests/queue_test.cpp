@@ -1,0 +1,249 @@
+// Message queues: order, sending between threads, timeouts, quitting.
+#include <atomic>
+#include <future>
+#include <tuple>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ui_test_root.h"
+#include "win32/thread.h"
+
+namespace {
+
+constexpr UINT kPing = WM_USER + 1;
+constexpr UINT kCallBack = WM_USER + 2;
+constexpr UINT kBlock = WM_USER + 3;
+
+// What the windows of these tests handled, from any thread.
+struct Journal {
+  std::mutex mu;
+  std::vector<std::pair<UINT, WPARAM>> entries;
+  void Add(UINT msg, WPARAM w) {
+    std::lock_guard<std::mutex> g(mu);
+    entries.emplace_back(msg, w);
+  }
+  std::vector<std::pair<UINT, WPARAM>> Take() {
+    std::lock_guard<std::mutex> g(mu);
+    return std::exchange(entries, {});
+  }
+};
+Journal g_journal;
+HWND g_call_back_to = nullptr;  // where kCallBack sends its question
+std::latch* g_block = nullptr;  // what kBlock waits for
+UINT g_nested_flags = 0;
+
+LRESULT CALLBACK JournalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case kPing:
+      g_journal.Add(msg, wparam);
+      return static_cast<LRESULT>(wparam) + 1;
+    case kCallBack: {
+      g_journal.Add(msg, wparam);
+      DWORD_PTR answer = 0;
+      if (!SendMessageTimeoutA(g_call_back_to, kPing, 40, 0, g_nested_flags, 1000, &answer)) return -1;
+      return static_cast<LRESULT>(answer) * 10;
+    }
+    case kBlock:
+      g_journal.Add(msg, wparam);
+      g_block->wait();
+      return 99;
+    default:
+      if (msg >= WM_USER) {
+        g_journal.Add(msg, wparam);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+// A thread that owns one window and runs its loop until WM_QUIT.
+class UiThread {
+ public:
+  UiThread() {
+    std::promise<HWND> made;
+    auto window = made.get_future();
+    thread_ = std::thread([this, &made] {
+      thread_id_ = GetCurrentThreadId();
+      made.set_value(CreateWindowExA(0, "KtJournal", "Worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+      if (wait_for_send_) MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
+      MSG msg;
+      while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    });
+    hwnd_ = window.get();
+  }
+  ~UiThread() { Stop(); }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    PostThreadMessageA(thread_id_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+  HWND hwnd() const { return hwnd_; }
+
+  static bool wait_for_send_;
+
+ private:
+  std::thread thread_;
+  std::atomic<DWORD> thread_id_{0};
+  HWND hwnd_ = nullptr;
+};
+bool UiThread::wait_for_send_ = false;
+
+class QueueTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &JournalProc;
+    wc.lpszClassName = "KtJournal";
+    RegisterClassA(&wc);
+    g_journal.Take();
+    g_nested_flags = 0;
+    UiThread::wait_for_send_ = false;
+  }
+  HWND Own() {
+    return CreateWindowExA(0, "KtJournal", "Own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  }
+};
+
+TEST_F(QueueTest, SentMessagesComeBeforePostedOnesAndPostsKeepTheirOrder) {
+  HWND own = Own();
+  PostMessageA(own, kPing, 1, 0);
+  PostMessageA(own, kPing, 2, 0);
+  // Another thread's send waits until this thread takes its next message,
+  // and is handled before the posts that were there first.
+  std::thread sender([own] { SendMessageA(own, kPing, 3, 0); });
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
+  MSG msg;
+  ASSERT_EQ(1, GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(1u, msg.wParam);
+  sender.join();
+  DispatchMessageA(&msg);
+  ui().RunUntilIdle();
+  std::vector<std::pair<UINT, WPARAM>> expected{{kPing, 3}, {kPing, 1}, {kPing, 2}};
+  EXPECT_EQ(expected, g_journal.Take());
+}
+
+TEST_F(QueueTest, PostsFromManyThreadsKeepEachSendersOrder) {
+  HWND own = Own();
+  constexpr int kSenders = 4;
+  constexpr int kEach = 200;
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([own, s] {
+      for (int i = 0; i < kEach; ++i) PostMessageA(own, WM_USER + 10 + s, static_cast<WPARAM>(i), 0);
+    });
+  }
+  for (auto& t : senders) t.join();
+  ui().RunUntilIdle();
+  std::vector<int> next(kSenders, 0);
+  auto entries = g_journal.Take();
+  ASSERT_EQ(static_cast<std::size_t>(kSenders * kEach), entries.size());
+  for (auto& [msg, w] : entries) {
+    int s = static_cast<int>(msg - (WM_USER + 10));
+    EXPECT_EQ(static_cast<WPARAM>(next[s]++), w);
+  }
+}
+
+TEST_F(QueueTest, ACrossThreadSendWaitsAndTheSenderAnswersSendsMadeToItMeanwhile) {
+  UiThread worker;
+  g_call_back_to = Own();
+  // The worker's handler asks this thread a question while this thread
+  // waits for the worker's answer.
+  EXPECT_EQ(410, SendMessageA(worker.hwnd(), kCallBack, 0, 0));
+  std::vector<std::pair<UINT, WPARAM>> expected{{kCallBack, 0}, {kPing, 40}};
+  EXPECT_EQ(expected, g_journal.Take());
+}
+
+TEST_F(QueueTest, SmtoBlockLeavesSendsToTheSenderWaiting) {
+  UiThread worker;
+  g_call_back_to = Own();
+  // The worker's question to this thread cannot be answered while this
+  // thread blocks in its send: it times out on the clock (1000 ms) and the
+  // worker answers -1, long before this send's own 5000 ms.
+  std::thread advance([this] {
+    ASSERT_TRUE(ui().clock().WaitForWaiters(2));  // this thread and the worker
+    ui().clock().Advance(1000);
+  });
+  DWORD_PTR result = 0;
+  EXPECT_TRUE(SendMessageTimeoutA(worker.hwnd(), kCallBack, 0, 0, SMTO_BLOCK, 5000, &result));
+  advance.join();
+  EXPECT_EQ(static_cast<DWORD_PTR>(-1), result);
+  // The abandoned question still reaches this thread's window afterwards.
+  ui().RunUntilIdle();
+  std::vector<std::pair<UINT, WPARAM>> expected{{kCallBack, 0}, {kPing, 40}};
+  EXPECT_EQ(expected, g_journal.Take());
+}
+
+TEST_F(QueueTest, ATimedOutSendReturnsZeroOnTheClockAndItsLateAnswerIsDropped) {
+  UiThread worker;
+  std::latch release(1);
+  g_block = &release;
+  DWORD_PTR result = 12345;
+  std::thread advance([this] {
+    ASSERT_TRUE(ui().clock().WaitForWaiters(1));
+    ui().clock().Advance(4999);
+    ui().clock().Advance(1);
+  });
+  SetLastError(0);
+  EXPECT_EQ(0, SendMessageTimeoutA(worker.hwnd(), kBlock, 0, 0, SMTO_NORMAL, 5000, &result));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), GetLastError());
+  EXPECT_EQ(0u, result);
+  advance.join();
+  release.count_down();  // the worker answers 99 to nobody
+  EXPECT_EQ(6, SendMessageA(worker.hwnd(), kPing, 5, 0)) << "the worker goes on as before";
+}
+
+TEST_F(QueueTest, ASendToAThreadThatEndsIsAnsweredWithZeroAndItsWindowsAreGone) {
+  std::latch end_worker(1);
+  std::promise<HWND> made;
+  // A thread that makes a window and ends without ever taking a message.
+  std::thread worker([&] {
+    made.set_value(CreateWindowExA(0, "KtJournal", "Short", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    end_worker.wait();
+  });
+  HWND gone = made.get_future().get();
+  auto pending = std::async(std::launch::async, [gone] {
+    DWORD_PTR r = 7;
+    LRESULT ok = SendMessageTimeoutA(gone, kPing, 1, 0, SMTO_NORMAL, INFINITE, &r);
+    return std::make_tuple(ok, r, GetLastError());
+  });
+  ASSERT_TRUE(ui().clock().WaitForWaiters(1));  // the send waits
+  end_worker.count_down();
+  worker.join();
+  auto [ok, r, error] = pending.get();
+  EXPECT_EQ(0, ok);
+  EXPECT_EQ(0u, r);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), error);
+  EXPECT_FALSE(IsWindow(gone));
+  EXPECT_FALSE(PostMessageA(gone, kPing, 0, 0));
+  EXPECT_TRUE(g_journal.Take().empty());
+}
+
+TEST_F(QueueTest, QuitComesAfterThePostsBeforeIt) {
+  HWND own = Own();
+  PostMessageA(own, kPing, 1, 0);
+  PostQuitMessage(3);
+  PostThreadMessageA(GetCurrentThreadId(), kPing, 2, 0);
+  MSG msg;
+  ASSERT_EQ(1, GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(own, msg.hwnd);
+  ASSERT_EQ(1, GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(nullptr, msg.hwnd) << "a thread message";
+  EXPECT_EQ(2u, msg.wParam);
+  EXPECT_EQ(0, GetMessageA(&msg, nullptr, 0, 0));
+  EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
+  EXPECT_EQ(3u, msg.wParam);
+}
+
+TEST_F(QueueTest, RegisteredMessagesAreOneNumberPerNameWithoutCase) {
+  UINT a = RegisterWindowMessageA("TaskbarCreated");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(a, RegisterWindowMessageA("taskbarcreated"));
+  EXPECT_NE(a, RegisterWindowMessageA("Other"));
+  EXPECT_EQ(0u, RegisterWindowMessageA(""));
+  EXPECT_EQ(0u, RegisterWindowMessageA("two\nlines"));
+}
+
+}  // namespace
