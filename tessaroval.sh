@@ -41,15 +41,19 @@ cmd_run() {
   local state; state=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
   local env="$state/rig.env"
   local sim_state="$state/kqvsim.state"
-  stop() {
-    trap - INT TERM EXIT
-    echo
-    echo "Stopping the local service..."
+  stop() { # exit status
+    # Runs to the end even when the terminal or a pipe reading our output is gone.
+    trap '' INT TERM PIPE
+    trap - EXIT
+    set +e
+    printf '\nStopping the local service...\n' 2>/dev/null
     bash tools/kqvsim/sim.sh stop "$env" tools/kqvsim/demo.conf "$sim_state" || true
     bash tests/rig/rig.sh stop "$env" || true
     rm -rf -- "$state"
+    exit "$1"
   }
-  trap stop INT TERM EXIT
+  trap 'stop 130' INT TERM HUP
+  trap 'stop $?' EXIT
   bash tests/rig/rig.sh start "$env"
   # The service simulator plays the conference service for the demo account.
   KQVSIM_BIN=build/release/tools/kqvsim/kqvsim \
