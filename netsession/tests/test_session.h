@@ -48,13 +48,13 @@ class TestSession : public KelmoMessage {
     std::unique_lock<std::mutex> g(m_);
     return changed_.wait_for(g, limit, [&] { return records_.size() >= n; });
   }
-  // Waits for a record that matches.
+  // Waits for a record that matches, among those from index `from` on.
   bool wait_for(const std::function<bool(const KTMESSAGE_STATUS&)>& match,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                std::chrono::milliseconds limit = std::chrono::seconds(20), size_t from = 0) {
     std::unique_lock<std::mutex> g(m_);
     return changed_.wait_for(g, limit, [&] {
-      for (const auto& r : records_) {
-        if (match(*r)) return true;
+      for (size_t i = from; i < records_.size(); ++i) {
+        if (match(*records_[i])) return true;
       }
       return false;
     });

@@ -1,0 +1,303 @@
+// End-to-end scenarios on the run's shared rig and simulator: log-in over
+// direct TLS, refusals, a whole conference, certificates that must be
+// refused, and answers forged by another account. Each scenario uses its
+// own simulator account (e2e.conf), so they may run in parallel.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "e2e_support.h"
+#include "jabber_peer.h"
+
+namespace {
+
+using e2e::find;
+using e2e::wait_record;
+
+class Scenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::load_rig(rig)) GTEST_SKIP();
+    session = e2e::make_session(rig);
+  }
+  void TearDown() override { session.reset(); }
+
+  ktrig::RigEnv rig;
+  std::unique_ptr<TestSession> session;
+};
+
+// 1. Log-in over direct TLS: connection, stream, digest, the account record
+// with its fields, the versions.
+TEST_F(Scenario, LogInOverDirectTls) {
+  ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e1")));
+  const std::vector<Record> expected = {
+      {KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}, {KTSTATUS_JCONNECTION, KTSTATUS_OK, -1},
+      {KTSTATUS_JAUTH, KTSTATUS_OK, -1},        {KTSTATUS_BAUTH, KTSTATUS_OK, -1},
+      {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0},
+  };
+  EXPECT_EQ(expected, session->records());
+  const KTMESSAGE_STATUS account = session->record(3);
+  EXPECT_EQ(7001, account.UserID);
+  EXPECT_EQ(77, account.ResellerID);
+  EXPECT_EQ(6, account.PinValue6);
+  EXPECT_EQ("T2", account.PinText2);
+  EXPECT_EQ(1, account.PinFlag3);
+  EXPECT_EQ("T4", account.PinText4);
+  EXPECT_EQ("e2e1@example.com", account.Email);
+  EXPECT_EQ(1, account.EnableINT);
+  EXPECT_EQ("5550100000", account.Phone);
+  EXPECT_EQ(10, account.max_ports);
+  const KTMESSAGE_STATUS versions = session->record(4);
+  EXPECT_EQ("2.5.0.1", versions.VersionStrings.text[0]);
+  EXPECT_EQ("1.1.0.2", versions.VersionStrings.text[1]);
+  EXPECT_EQ("1.3.0.0", versions.VersionStrings.text[2]);
+  EXPECT_EQ("3.0.0.0", versions.VersionStrings.text[3]);
+  EXPECT_EQ(0, versions.MandatoryUpdate);
+  // Asked for again, the versions are reported again.
+  const size_t mark = session->count();
+  ASSERT_EQ(KTMSGERR_OK, session->GetVersionInfo(1));
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0}, mark));
+}
+
+// 2. A wrong passcode (the digest is refused) and a refused account.
+TEST_F(Scenario, WrongPasscodeAndRefusedAccount) {
+  const ktrig::Account good = rig.account("e2e2");
+  ASSERT_FALSE(good.user.empty());
+  ASSERT_EQ(0, session->Login(good.user.c_str(), "999999", e2e::kReseller));
+  // The refusal's error element is reported as well (the server may also
+  // end the stream after it).
+  ASSERT_TRUE(wait_record(*session, {KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_NOSTATUS, -1}));
+  const std::vector<Record> refusal = session->records();
+  ASSERT_GE(refusal.size(), 4u);
+  EXPECT_EQ((std::vector<Record>{{KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1},
+                                 {KTSTATUS_JCONNECTION, KTSTATUS_OK, -1},
+                                 {KTSTATUS_JAUTH, KTSTATUS_FAILED, -1},
+                                 {KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_NOSTATUS, -1}}),
+            std::vector<Record>(refusal.begin(), refusal.begin() + 4));
+  // No account check follows a refused digest.
+  EXPECT_EQ(-1, find(*session, {KTSTATUS_BAUTH, KTSTATUS_OK, -1}));
+  EXPECT_EQ(0, session->Logout());
+  EXPECT_EQ(nullptr, session->pRpcMsg);
+
+  session->clear();
+  const ktrig::Account refused = rig.account("refused");
+  ASSERT_FALSE(refused.user.empty());
+  ASSERT_EQ(0, session->Login(refused.user.c_str(), refused.password.c_str(), e2e::kReseller));
+  ASSERT_TRUE(wait_record(*session, {KTSTATUS_BAUTH, KTSTATUS_FAILED, -1}));
+  EXPECT_EQ((std::vector<Record>{{KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1},
+                                 {KTSTATUS_JCONNECTION, KTSTATUS_OK, -1},
+                                 {KTSTATUS_JAUTH, KTSTATUS_OK, -1},
+                                 {KTSTATUS_BAUTH, KTSTATUS_FAILED, -1}}),
+            session->records());
+  // The library logged out by itself.
+  EXPECT_EQ(nullptr, session->pRpcMsg);
+  EXPECT_EQ(KTMSGERR_NOSESSION, session->GetVersionInfo(1));
+}
+
+// 3. A whole conference: start, the moderator's leg and the automatic dial
+// of the first party, an added party, a busy party, mute, unmute, hold,
+// unhold, drop, recording on and off, the end.
+TEST_F(Scenario, WholeConference) {
+  ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e3")));
+  ASSERT_EQ(KTMSGERR_OK,
+            session->StartSession("5550100000", nullptr, "5550100001", nullptr, nullptr, "e2e"));
+  ASSERT_TRUE(wait_record(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 0}));
+
+  int party = 0, busy = 0;
+  size_t mark = session->count();
+  ASSERT_EQ(KTMSGERR_OK, session->AddParticipant("5550100002", nullptr, &party, "second"));
+  EXPECT_EQ(2, party);
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, party}, mark));
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_RINGING, KTSTATUS_OK, party}, mark));
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, party}, mark));
+
+  mark = session->count();
+  ASSERT_EQ(KTMSGERR_OK, session->AddParticipant("5550300001", nullptr, &busy, nullptr));
+  EXPECT_EQ(3, busy);
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, busy}, mark));
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_BUSY, KTSTATUS_OK, busy}, mark));
+
+  struct Step {
+    const char* name;
+    std::function<int()> request;
+    Record expected;
+  };
+  const Step steps[] = {
+      {"mute", [&] { return session->MuteParticipant(party); }, {KTSTATUS_LISTENONLY, KTSTATUS_OK, party}},
+      {"unmute", [&] { return session->ReconnectParticipant(party); }, {KTSTATUS_CONNECTED, KTSTATUS_OK, party}},
+      {"hold", [&] { return session->HoldParticipant(party); }, {KTSTATUS_HOLD, KTSTATUS_OK, party}},
+      {"unhold", [&] { return session->ReconnectParticipant(party); }, {KTSTATUS_CONNECTED, KTSTATUS_OK, party}},
+      {"drop", [&] { return session->RemoveParticipant(party); }, {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, party}},
+      {"record", [&] { return session->StartRecord("e2e-board", 1); }, {KTSTATUS_RECORDRESULT, KTSTATUS_OK, -1}},
+      {"stop recording", [&] { return session->StopRecord(); }, {KTSTATUS_RECORDRESULT, KTSTATUS_OK, -1}},
+      {"end", [&] { return session->EndSession(); }, {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    mark = session->count();
+    ASSERT_EQ(KTMSGERR_OK, step.request());
+    ASSERT_TRUE(wait_record(*session, step.expected, mark));
+  }
+  // The ended conference dropped the busy party on the way.
+  EXPECT_GE(find(*session, {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, busy}), 0);
+
+  // The moderator's leg: dialled and connected, and then the party named at
+  // the start dialled as leg 1. The service reports leg 0 under the call id
+  // the library knows for it (0: no answer names another).
+  const int leg0Connected = find(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 0});
+  if (leg0Connected < 0 && find(*session, {KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1}) >= 0) {
+    GTEST_SKIP() << "the simulator reported the moderator's leg under a call id that no answer "
+                    "named, so the library could not tell it was leg 0";
+  }
+  ASSERT_GE(leg0Connected, 0);
+  EXPECT_GE(find(*session, {KTSTATUS_RINGING, KTSTATUS_OK, 0}), 0);
+  EXPECT_GT(find(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 1}), leg0Connected);
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 1}));
+}
+
+// 7. An answer forged by another account and sent to the client's address
+// is ignored: it neither refuses the account nor reports anything.
+TEST_F(Scenario, AnswerForgedByAnotherAccountIsIgnored) {
+  const ktrig::Account account = rig.account("e2e7");
+  ASSERT_TRUE(e2e::log_in(*session, account));
+  const size_t mark = session->count();
+  JabberPeer mallory(rig, rig.account("alice"), "forger");
+  ASSERT_TRUE(mallory.connect());
+  const std::string to = account.user + "@" + rig.domain + "/kqv";
+  for (const char* forged : {"60,0,,0,,0,0,,0,,0", "17,5001,0,11", "62,6.6.6.6,6,6,6,1"}) {
+    mallory.send_raw("<iq type='result' to='" + to +
+                     "' id='1'><query xmlns='jabber:iq:rpc'><methodResponse><params><param><value>"
+                     "<string>" + std::string(forged) +
+                     "</string></value></param></params></methodResponse></query></iq>");
+  }
+  // A round trip of the forger's own: the server has routed its stanzas.
+  mallory.send_raw("<iq type='get' id='ping1'><ping xmlns='urn:xmpp:ping'/></iq>");
+  ASSERT_TRUE(mallory.wait_replies(1));
+  // Two real answers later, the forged ones would have arrived long since.
+  for (int i = 0; i < 2; ++i) {
+    const size_t before = session->count();
+    ASSERT_EQ(KTMSGERR_OK, session->GetVersionInfo(1));
+    ASSERT_TRUE(wait_record(*session, {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0}, before));
+  }
+  const std::vector<Record> all = session->records();
+  EXPECT_EQ((std::vector<Record>(2, {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0})),
+            std::vector<Record>(all.begin() + static_cast<long>(mark), all.end()));
+  EXPECT_EQ("2.5.0.1", session->record(session->count() - 1).VersionStrings.text[0]);
+  EXPECT_NE(nullptr, session->pRpcMsg);
+}
+
+// A TLS server on a loopback port that presents one certificate file
+// (certificate, key and chain) to one client, and keeps what it receives.
+class TlsAcceptor {
+ public:
+  explicit TlsAcceptor(const std::string& pem) {
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    ok_ = ctx_ && SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
+          SSL_CTX_use_PrivateKey_file(ctx_, pem.c_str(), SSL_FILETYPE_PEM) == 1;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ok_ = ok_ && fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+          ::listen(fd_, 1) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    port_ = ntohs(addr.sin_port);
+    if (ok_) thread_ = std::thread([this] { serve(); });
+  }
+  ~TlsAcceptor() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    SSL_CTX_free(ctx_);
+  }
+  bool ok() const { return ok_; }
+  int port() const { return port_; }
+  // Waits until the one connection is over; what the client sent.
+  std::string received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  bool wait(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    return ::poll(&p, 1, ms) == 1;
+  }
+  void serve() {
+    // Bounded waits: the test fails rather than hangs when nothing comes.
+    if (!wait(fd_, POLLIN, 20000)) return;
+    const int client = ::accept(fd_, nullptr, nullptr);
+    if (client < 0) return;
+    SSL* ssl = SSL_new(ctx_);
+    SSL_set_fd(ssl, client);
+    if (SSL_accept(ssl) == 1) {
+      char buffer[512];
+      while (!stop_ && wait(client, POLLIN, 5000)) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received_.append(buffer, static_cast<size_t>(n));
+        if (received_.find("<stream:stream") != std::string::npos) break;
+      }
+    }
+    SSL_free(ssl);
+    ::close(client);
+  }
+
+  SSL_CTX* ctx_ = nullptr;
+  int fd_ = -1;
+  int port_ = 0;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::string received_;
+};
+
+// 6. A certificate from another CA, one for another host name, and the
+// server's own without the test CA as a trusted root are refused: nothing is
+// written to such a peer. The server's own with the test CA is accepted.
+TEST_F(Scenario, CertificatesThatDoNotProveTheServerAreRefused) {
+  struct Case {
+    const char* name;
+    std::string pem;
+    bool trustTestCa;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"another CA", rig.raw("RIG_WRONG_CA_PEM"), true, false},
+      {"another host name", rig.raw("RIG_WRONG_HOST_PEM"), true, false},
+      {"test CA not trusted", rig.dir + "/server.pem", false, false},
+      {"the server's own", rig.dir + "/server.pem", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.trustTestCa) {
+      setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+    } else {
+      unsetenv(KELMO_CA_FILE_VARIABLE);
+    }
+    TlsAcceptor server(c.pem);
+    ASSERT_TRUE(server.ok()) << c.pem;
+    TestSession tls;
+    tls.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0);
+    ASSERT_EQ(0, tls.Login("7006", "310006", e2e::kReseller));
+    ASSERT_TRUE(tls.wait_records(1));
+    const Record connection = tls.records()[0];
+    tls.Logout();
+    if (c.accepted) {
+      EXPECT_EQ((Record{KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}), connection);
+      EXPECT_EQ(0u, server.received().find("<?xml version='1.0'?><stream:stream"));
+    } else {
+      EXPECT_EQ((Record{KTSTATUS_IPCONNECTION, KTSTATUS_FAILED, -1}), connection);
+      EXPECT_EQ("", server.received());
+    }
+  }
+}
+
+}  // namespace
