@@ -56,18 +56,25 @@
 //   4B 54 57 52  01 00  00 00  01 00 00 00 00 00 00 00
 //   67 12 00 00  5C 12 00 00
 //
-// Example: post WM_FORCE_CLOSE (0x40E) with wParam 0 and lParam 0:
+// Example: post WM_FORCE_CLOSE (0x40E) with wParam 0 and lParam 0 to the
+// same window:
 //
 //   4B 54 57 4D  01 00  02 00  03 00 10 00  0E 04 00 00
-//   (16 zero bytes: wparam, lparam)  00 00 00 00  00 00 00 00
+//   00 00 00 00 00 00 00 00   00 00 00 00 00 00 00 00
+//   00 00 00 00  00 00 00 00
 //
-// its reply (queued): 4B 54 57 52 01 00 00 00, then 16 zero bytes (the
-// thread field is 0 for a post) ... 5C 12 00 00
+// its reply, the message queued (result and thread are 0 for a post):
 //
-// Example: query window 0x00100003 (kind 3, message 0, no data); the reply
-// of a dead window has status 1 and zeros elsewhere:
+//   4B 54 57 52  01 00  00 00  00 00 00 00 00 00 00 00
+//   00 00 00 00  5C 12 00 00
 //
-//   4B 54 57 52  01 00  01 00  (16 zero bytes)
+// Example: query window 0x00100003 (kind 3, message 0, no data): the request
+// is the post above with kind 03 00 and message 00 00 00 00; the reply of a
+// live window carries its thread and process; a dead window's, shown here,
+// has status 1:
+//
+//   4B 54 57 52  01 00  01 00  00 00 00 00 00 00 00 00
+//   00 00 00 00  5C 12 00 00
 #pragma once
 
 #include <array>
