@@ -122,10 +122,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   kt::ui::DialogTemplate t = BoxTemplate(record.text, record.caption, type);
 
   // A task-modal box without an owner disables every top-level window of
-  // the thread; otherwise the owner is disabled by the modal run below.
+  // the thread; otherwise the owner (if any) is disabled by the modal run below.
   std::vector<HWND> disabled;
   HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  if (!root) {
+  if (!root && (type & MB_MODEMASK) == MB_TASKMODAL) {
     for (HWND h : kt::ui::ListWindows(GetCurrentThreadId())) {
       if (!GetAncestor(h, GA_PARENT) && IsWindowEnabled(h)) {
         EnableWindow(h, FALSE);

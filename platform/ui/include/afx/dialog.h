@@ -17,6 +17,7 @@ class CDialog : public CWnd {
   explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   explicit CDialog(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
 
+  using CWnd::Create;
   // Modeless: makes the window (hidden unless the template says WS_VISIBLE).
   BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);

@@ -1,7 +1,8 @@
 // The one thread that does this process's socket work for cross-process
 // messages: it accepts connections on the slot's socket (peer uid checked),
 // reads requests, hands them to the target window's thread, writes the
-// answers, and reads the answers to sends this process made.
+// answers, and reads the answers to sends this process made. The protocol
+// is described in wire_format.h.
 #pragma once
 
 #include <cstdint>
