@@ -35,6 +35,7 @@ LPARAM CenterOf(HWND hwnd) {
 
 Harness::Harness(HeadlessInteraction::FailureSink on_failure)
     : use_clock_(clock_), script_(std::move(on_failure)), previous_provider_(SetInteractionProvider(&script_)) {
+  script_.SetStuckLimit(std::chrono::seconds(10));
   windows_before_ = ListWindows(GetCurrentThreadId());
   SetCursorPos(0, 0);
 }

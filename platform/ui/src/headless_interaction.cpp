@@ -72,6 +72,11 @@ void HeadlessInteraction::SetStuckLimit(std::chrono::milliseconds limit) {
   stuck_limit_ = limit;
 }
 
+std::chrono::milliseconds HeadlessInteraction::IdlePoll() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return stuck_limit_.count() > 0 ? std::chrono::milliseconds(20) : std::chrono::milliseconds(0);
+}
+
 void HeadlessInteraction::BoxOpened(const MessageBoxRecord& box) {
   std::lock_guard<std::mutex> g(mu_);
   boxes_.push_back(box);
@@ -129,7 +134,7 @@ bool HeadlessInteraction::ModalIdle(HWND window, std::chrono::milliseconds idle_
         }
       }
     }
-    if (!run && answer == kLeaveOpen && failure.empty() && idle_for > stuck_limit_) {
+    if (!run && answer == kLeaveOpen && failure.empty() && stuck_limit_.count() > 0 && idle_for > stuck_limit_) {
       failure = "modal loop of \"" + caption + "\" waited with nothing scripted";
       stuck_result = open ? CancellingAnswer(boxes_[open->record].type) : IDCANCEL;
     }

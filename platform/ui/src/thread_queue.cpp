@@ -1,13 +1,13 @@
 #include "thread_queue.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "message_wait_impl.h"
 #include "ui_lock.h"
 #include "win32/clock.h"
 #include "win32/thread.h"
+#include "window_internal.h"
 #include "window_table.h"
 
 namespace kt::ui::detail {
@@ -57,32 +57,10 @@ class QueueHolder {
 
 thread_local QueueHolder t_queue;
 
-bool IsVisibleChain(const WindowObject* w) {
-  WindowTable& table = WindowTable::Get();
-  while (w) {
-    if (!(w->style & WS_VISIBLE)) return false;
-    if (!w->IsChild()) return true;
-    auto parent = table.Find(w->parent);
-    w = parent.get();
-  }
-  return false;
-}
-
-bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
-  WindowTable& table = WindowTable::Get();
-  for (int depth = 0; hwnd && depth < 1000; ++depth) {
-    if (hwnd == ancestor) return true;
-    auto w = table.Find(hwnd);
-    if (!w || !w->IsChild()) return false;
-    hwnd = w->parent;
-  }
-  return false;
-}
-
 bool AcceptsWindow(const MessageFilter& filter, HWND target) {
   if (filter.hwnd == nullptr) return true;
   if (filter.hwnd == HWND_THREAD_MESSAGES) return target == nullptr;
-  return target != nullptr && IsSelfOrDescendant(filter.hwnd, target);
+  return target != nullptr && IsWithin(filter.hwnd, target);
 }
 
 // The first invalid visible window of the queue that the filter takes.
@@ -91,7 +69,7 @@ std::shared_ptr<WindowObject> FindPaint(const ThreadQueue& queue, const MessageF
   WindowTable& table = WindowTable::Get();
   for (HWND h : queue.windows) {
     auto w = table.Find(h);
-    if (w && w->invalid && !w->destroying && IsVisibleChain(w.get()) && AcceptsWindow(filter, h)) return w;
+    if (w && w->invalid && !w->destroying && IsVisibleChain(*w) && AcceptsWindow(filter, h)) return w;
   }
   return nullptr;
 }

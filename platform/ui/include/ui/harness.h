@@ -10,8 +10,8 @@
 //   EXPECT_EQ(dlg.GetDlgItem(1046)->m_hWnd, ui.Focus());
 //   ui.Advance(10000);          // timers fire as the clock passes them
 //
-// The harness installs its fake clock and its script (a HeadlessInteraction)
-// for its lifetime, on the thread that makes it, which is the UI thread of
+// The harness installs its fake clock and its script (a HeadlessInteraction
+// with a stuck limit of 10 s) for its lifetime, on the thread that makes it, which is the UI thread of
 // the windows it drives. At its end it reports unused script entries,
 // destroys the windows made on its thread meanwhile, empties the thread's
 // queue and restores the clock and the provider.

@@ -14,9 +14,10 @@
 // the box as WM_COMMAND once its loop is idle; `while_open` runs first, inside
 // the box's loop (it may advance the clock, post messages, run the queue).
 // An answer of kLeaveOpen leaves the box to whoever closes it. A box that no
-// expectation takes is a failure and gets its cancelling answer. A modal loop
-// that stays idle with nothing scripted for longer than the stuck limit (real
-// time) is a failure and is ended (IDCANCEL).
+// expectation takes is a failure and gets its cancelling answer. With a stuck
+// limit set (the test harness sets 10 s), a modal loop that stays idle with
+// nothing scripted for longer than that (real time) is a failure and is
+// ended (IDCANCEL, or the box's cancelling answer); without one it waits.
 #pragma once
 
 #include <chrono>
@@ -49,12 +50,14 @@ class HeadlessInteraction : public InteractionProvider {
   std::size_t UnusedScript() const;
   // Reports every unused expectation and step as a failure and drops them.
   void ReportUnused();
+  // 0: no limit (the default).
   void SetStuckLimit(std::chrono::milliseconds limit);
 
   void BoxOpened(const MessageBoxRecord& box) override;
   void BoxClosed(const MessageBoxRecord& box) override;
   bool ModalIdle(HWND window, std::chrono::milliseconds idle_for) override;
-  std::chrono::milliseconds IdlePoll() const override { return std::chrono::milliseconds(20); }
+  // With a stuck limit, idle modal loops look again every 20 ms.
+  std::chrono::milliseconds IdlePoll() const override;
 
  private:
   struct Expectation {
@@ -84,7 +87,7 @@ class HeadlessInteraction : public InteractionProvider {
   std::vector<Step> steps_;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<OpenBox> open_;
-  std::chrono::milliseconds stuck_limit_{10000};
+  std::chrono::milliseconds stuck_limit_{0};
 };
 
 }  // namespace kt::ui
