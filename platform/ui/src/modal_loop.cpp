@@ -24,7 +24,7 @@ INT_PTR RunModalLoop(HWND dialog, const std::function<bool(MSG&)>& pre_translate
     UiGuard g(UiLock());
     auto w = FindWindowObject(dialog);
     if (!w) return -1;
-    w->dialog_ended = false;
+    // An EndDialog made already (during WM_INITDIALOG) ends the loop at once.
     w->in_modal_loop = true;
   }
   InteractionProvider& provider = GetInteractionProvider();

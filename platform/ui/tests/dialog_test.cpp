@@ -215,6 +215,22 @@ TEST_F(DialogTest, MinusOneFromOnInitDialogFailsTheCreation) {
   EXPECT_EQ(-1, missing.DoModal());
 }
 
+// A dialog that decides in OnInitDialog that it is not needed.
+class CNotNeededDlg : public CRecordingDlg {
+ protected:
+  BOOL OnInitDialog() override {
+    CRecordingDlg::OnInitDialog();
+    EndDialog(IDABORT);
+    return TRUE;
+  }
+};
+
+TEST_F(DialogTest, EndDialogDuringOnInitDialogEndsTheModalLoopAtOnce) {
+  CNotNeededDlg dlg;
+  EXPECT_EQ(IDABORT, dlg.DoModal());
+  EXPECT_EQ(0, dlg.m_nTicks);
+}
+
 TEST_F(DialogTest, BoxesOutsideTheScriptAndStuckModalLoopsFail) {
   std::vector<std::string> failures;
   kt::ui::HeadlessInteraction strict([&](const std::string& m) { failures.push_back(m); });
