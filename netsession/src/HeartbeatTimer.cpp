@@ -21,17 +21,20 @@ long HeartbeatTimer::schedule(int seconds) {
   deadline_ = netclock::ticks() + interval_;
   active_ = true;
   id_ = ++nextId_;
-  changedFlag_ = true;
-  changed_.notify_all();
+  // A later expiry than the one the thread sleeps for needs no wake-up (it
+  // is taken when the thread wakes); every request moves the heartbeat on.
+  if (deadline_ < sleepingUntil_) {
+    changedFlag_ = true;
+    changed_.notify_all();
+  }
   return id_;
 }
 
 int HeartbeatTimer::cancel() {
   std::lock_guard<std::mutex> g(lock_);
   const bool was = active_;
+  // The sleeping thread finds nothing due when it wakes.
   active_ = false;
-  changedFlag_ = true;
-  changed_.notify_all();
   return was ? 0 : -1;
 }
 
@@ -63,11 +66,13 @@ int HeartbeatTimer::svc() {
   while (!stopping_) {
     changedFlag_ = false;
     const std::uint64_t due = active_ ? deadline_ : netclock::kForever;
-    // Returns early when the timer is changed or stopped; the loop then
-    // takes the new deadline.
-    if (netclock::wait_until(lock, changed_, due, [this] { return changedFlag_ || stopping_; })) {
-      continue;
-    }
+    sleepingUntil_ = due;
+    // Returns early when an earlier expiry is scheduled or the timer stops;
+    // the loop then takes the new deadline.
+    const bool woken =
+        netclock::wait_until(lock, changed_, due, [this] { return changedFlag_ || stopping_; });
+    sleepingUntil_ = 0;
+    if (woken) continue;
     if (!active_ || deadline_ != due) continue;
     const long id = id_;
     if (interval_ > 0) {

@@ -53,6 +53,8 @@ class HeartbeatTimer : public ACE_Task_Base {
   bool active_ = false;
   std::uint64_t deadline_ = 0;
   std::uint64_t interval_ = 0;
+  // The deadline the thread sleeps for (0 while it does not sleep).
+  std::uint64_t sleepingUntil_ = 0;
   long id_ = -1;
   long nextId_ = 0;
 };

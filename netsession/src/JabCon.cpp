@@ -245,7 +245,9 @@ int JabCon::connection_lost(const char* why) {
 }
 
 int JabCon::queue_data(const char* text) {
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]queue_data call from jabcon[%s]\n"), mask_event_text(text).c_str()));
+  if (ACE_LOG_MSG->log_priority_enabled(LM_DEBUG)) {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]queue_data call from jabcon[%s]\n"), mask_event_text(text).c_str()));
+  }
   size_t size;
   {
     std::lock_guard<std::mutex> g(dataLock);

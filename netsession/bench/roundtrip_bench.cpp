@@ -1,0 +1,174 @@
+// Request to answer to callback over loopback: the library asks the service
+// simulator for the versions (GetVersionInfo) and waits for the record in its
+// callback; beside it, in the same run, a raw iq round trip between two
+// libstrophe clients through the same ejabberd (one asks, the other answers).
+// Both use direct TLS. Needs a running rig and simulator (KT_RIG_ENV), for
+// example:
+//
+//   bash tests/rig/rig.sh start /tmp/rig.env
+//   KQVSIM_BIN=<build>/tools/kqvsim/kqvsim bash tools/kqvsim/sim.sh start /tmp/rig.env
+//       tools/kqvsim/tests/e2e.conf /tmp/kqvsim.state      (one line)
+//   KT_RIG_ENV=/tmp/rig.env <build>/netsession/netsession_roundtrip_bench 2>/dev/null
+//
+// Argument of the library's round trip: 1 = its full log (to standard error),
+// 0 = errors only.
+#include <ace/Init_ACE.h>
+#include <ace/Log_Msg.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <strophe.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "kelmo/KelmoMessage.h"
+#include "rig_env.h"
+
+namespace {
+
+struct AceOnce {
+  AceOnce() { ACE::init(); }
+  ~AceOnce() { ACE::fini(); }
+} const kAce;
+
+class VersionSession : public KelmoMessage {
+ public:
+  ~VersionSession() override { Logout(); }
+  void USER_CALLBACK(KTMESSAGE_STATUS* status) override {
+    const bool versions = status->CallState == KTSTATUS_VERSIONINFO;
+    delete status;
+    if (!versions) return;
+    std::lock_guard<std::mutex> g(m);
+    ++versionsSeen;
+    changed.notify_all();
+  }
+  bool wait_versions(long n) {
+    std::unique_lock<std::mutex> g(m);
+    return changed.wait_for(g, std::chrono::seconds(10), [&] { return versionsSeen >= n; });
+  }
+  std::mutex m;
+  std::condition_variable changed;
+  long versionsSeen = 0;
+};
+
+void BM_LibraryRequestToCallback(benchmark::State& state) {
+  ktrig::RigEnv rig;
+  std::string error;
+  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+  const ktrig::Account account = rig.account("e2e8");
+  VersionSession session;
+  if (state.range(0) == 0) ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
+  session.SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0);
+  session.Login(account.user.c_str(), account.password.c_str(), 77);
+  if (!session.wait_versions(1)) return state.SkipWithError("log-in did not complete");
+  long expected = 1;
+  for (auto _ : state) {
+    session.GetVersionInfo(1);
+    if (!session.wait_versions(++expected)) return state.SkipWithError("an answer was lost");
+  }
+  ACE_LOG_MSG->priority_mask(LM_DEBUG | LM_TRACE | LM_ERROR, ACE_Log_Msg::PROCESS);
+}
+BENCHMARK(BM_LibraryRequestToCallback)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Two libstrophe clients on one event loop: "asker" sends an iq to
+// "answerer", whose handler answers it at once.
+struct RawPair {
+  xmpp_ctx_t* ctx = nullptr;
+  xmpp_conn_t* asker = nullptr;
+  xmpp_conn_t* answerer = nullptr;
+  int connected = 0;
+  int failed = 0;  // connections that failed or closed
+  long answers = 0;
+  std::string answererJid;
+};
+
+void raw_conn(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp_stream_error_t*, void* data) {
+  auto* pair = static_cast<RawPair*>(data);
+  if (event == XMPP_CONN_CONNECT) {
+    ++pair->connected;
+  } else {
+    ++pair->failed;
+  }
+}
+
+int raw_answer(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* data) {
+  auto* pair = static_cast<RawPair*>(data);
+  xmpp_stanza_t* reply = xmpp_iq_new(pair->ctx, "result", xmpp_stanza_get_id(stanza));
+  xmpp_stanza_set_to(reply, xmpp_stanza_get_from(stanza));
+  xmpp_send(conn, reply);
+  xmpp_stanza_release(reply);
+  return 1;
+}
+
+int raw_result(xmpp_conn_t*, xmpp_stanza_t*, void* data) {
+  ++static_cast<RawPair*>(data)->answers;
+  return 1;
+}
+
+xmpp_conn_t* raw_client(RawPair& pair, const ktrig::RigEnv& rig, const ktrig::Account& account,
+                        const std::string& jid) {
+  xmpp_conn_t* conn = xmpp_conn_new(pair.ctx);
+  xmpp_conn_set_jid(conn, jid.c_str());
+  xmpp_conn_set_pass(conn, account.password.c_str());
+  xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_LEGACY_SSL | XMPP_CONN_FLAG_MANDATORY_TLS);
+  xmpp_conn_set_cafile(conn, rig.ca_file.c_str());
+  xmpp_connect_client(conn, rig.host.c_str(), static_cast<unsigned short>(rig.tls_port), raw_conn, &pair);
+  return conn;
+}
+
+template <class Done>
+bool run_until(xmpp_ctx_t* ctx, Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    xmpp_run_once(ctx, 1);
+  }
+  return true;
+}
+
+void BM_RawIqRoundTrip(benchmark::State& state) {
+  ktrig::RigEnv rig;
+  std::string error;
+  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  RawPair pair;
+  pair.ctx = xmpp_ctx_new(nullptr, nullptr);
+  const ktrig::Account alice = rig.account("alice");
+  const ktrig::Account bob = rig.account("bob");
+  pair.answererJid = bob.user + "@" + rig.domain + "/answerer";
+  pair.asker = raw_client(pair, rig, alice, alice.user + "@" + rig.domain + "/asker");
+  pair.answerer = raw_client(pair, rig, bob, pair.answererJid);
+  xmpp_handler_add(pair.answerer, raw_answer, nullptr, "iq", "get", &pair);
+  xmpp_handler_add(pair.asker, raw_result, nullptr, "iq", "result", &pair);
+  if (!run_until(pair.ctx, [&] { return pair.connected + pair.failed >= 2; }) || pair.failed) {
+    state.SkipWithError("the two clients did not connect");
+  } else {
+    long expected = 0;
+    for (auto _ : state) {
+      xmpp_stanza_t* iq = xmpp_iq_new(pair.ctx, "get", "r1");
+      xmpp_stanza_set_to(iq, pair.answererJid.c_str());
+      xmpp_stanza_t* query = xmpp_stanza_new(pair.ctx);
+      xmpp_stanza_set_name(query, "query");
+      xmpp_stanza_set_ns(query, "jabber:iq:version");
+      xmpp_stanza_add_child(iq, query);
+      xmpp_stanza_release(query);
+      xmpp_send(pair.asker, iq);
+      xmpp_stanza_release(iq);
+      if (!run_until(pair.ctx, [&] { return pair.answers > expected; })) {
+        state.SkipWithError("an answer was lost");
+        break;
+      }
+      ++expected;
+    }
+  }
+  xmpp_disconnect(pair.asker);
+  xmpp_disconnect(pair.answerer);
+  run_until(pair.ctx, [&] { return pair.failed >= 2; });  // both have closed
+  xmpp_conn_release(pair.asker);
+  xmpp_conn_release(pair.answerer);
+  xmpp_ctx_free(pair.ctx);
+}
+BENCHMARK(BM_RawIqRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
