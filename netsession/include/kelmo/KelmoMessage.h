@@ -19,6 +19,10 @@
 // The server's certificate is checked against the system's trusted roots plus
 // the PEM file named by the environment variable TESSAROVAL_CA_FILE, and must
 // name the server host.
+//
+// This header brings in ACE, whose Win32 look-alike macros (such as
+// LPSECURITY_ATTRIBUTES and MAXIMUM_WAIT_OBJECTS) clash with the platform's
+// win32/ headers: include those first.
 #pragma once
 
 #include <ace/Task.h>
@@ -41,7 +45,7 @@ class ReactorTask;
 class RelayTask;
 class HandlerFactory;
 
-// The names of the environment variable that names an extra trusted root file.
+// The environment variable that names an extra file of trusted roots (PEM).
 inline constexpr char KELMO_CA_FILE_VARIABLE[] = "TESSAROVAL_CA_FILE";
 
 class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
