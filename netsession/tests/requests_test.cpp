@@ -33,11 +33,14 @@ TEST(RequestsWithoutSession, EveryRequestAnswersNoSession) {
   EXPECT_EQ(KTMSGERR_NOSESSION, session.ValidatePin());
   EXPECT_EQ(KTMSGERR_NOSESSION, session.ConfInsert());
   EXPECT_EQ(KTMSGERR_OK, session.GetStatus(nullptr, 0));
-  // Log-in with a proxy type the library cannot carry creates nothing.
-  session.SetServerInfo(static_cast<PROXY_TYPE>(4), "localhost", 1, "", 0, 0, 0);
-  EXPECT_EQ(-1, session.Login("4711", "1234", 7));
-  EXPECT_EQ(nullptr, session.pRpcMsg);
-  EXPECT_EQ(0, session.Logout());
+  // Log-in with a proxy type the library cannot carry creates nothing: one
+  // outside 0-3, and (without the local relay) the relayed ones.
+  for (int type : {4, -1, 1, 2, 3}) {  // 1-3: PROXY_SOCKS, PROXY_HTTP, PROXY_HTTP_ALT
+    session.SetServerInfo(static_cast<PROXY_TYPE>(type), "localhost", 1, "", 0, 0, 0);
+    EXPECT_EQ(-1, session.Login("4711", "1234", 7));
+    EXPECT_EQ(nullptr, session.pRpcMsg);
+    EXPECT_EQ(0, session.Logout());
+  }
 }
 
 class RequestTest : public SessionTest {

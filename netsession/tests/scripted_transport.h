@@ -122,6 +122,11 @@ class Scripted : public Base {
   using Base::connectPort;
   using Base::lossCount;
   bool heartbeat_pending() const { return this->timer.pending(); }
+  // What init does for the heartbeat, for a handler used without a session.
+  void start_heartbeat() {
+    this->timer.start([this](long id) { this->heartbeat_expired(id); });
+    this->schedule_timer(&this->heartbeatSecs);
+  }
 
  protected:
   int resolve_host() override { return script_.next_resolve() ? 0 : -1; }

@@ -265,4 +265,58 @@ TEST_F(HandlerTest, AuthenticateNeedsUserAndPasscode) {
   EXPECT_EQ(3u, net.sent().size());
 }
 
+// The plain handler (behind the SOCKS relay) connects once to the relay's
+// port, never retries, and keeps its heartbeat's rhythm whatever is sent.
+class PlainHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handler = new ScriptedPlain(net);
+    handler->reactor(&reactor);
+    handler->configure(PROXY_SOCKS, "conf.example.com", 5222, "proxy.example.com", 1080);
+  }
+  void TearDown() override { handler->close_session(0); }
+
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock{clock};
+  TransportScript net;
+  ACE_Reactor reactor{new ACE_Select_Reactor, true};
+  ScriptedPlain* handler = nullptr;
+};
+
+TEST_F(PlainHandlerTest, ConnectsOnceToTheRelayAndNeverRetries) {
+  EXPECT_EQ("127.0.0.1", handler->connectHost);
+  EXPECT_EQ(15222, handler->connectPort);
+  net.script_connects({false});
+  EXPECT_EQ(-1, handler->ip_connect());
+  EXPECT_EQ(1u, net.attempts().size());
+  std::string text;
+  ASSERT_TRUE(handler->take_text(text));
+  EXPECT_EQ("50,12,26", text);
+  EXPECT_FALSE(handler->take_text(text));
+  EXPECT_EQ(-1, handler->send_retry("x", 1, 0));
+}
+
+TEST_F(PlainHandlerTest, RequestsDoNotMoveTheHeartbeat) {
+  ASSERT_EQ(0, handler->ip_connect());
+  handler->open_stream(nullptr);
+  handler->start_heartbeat();
+  ASSERT_TRUE(clock.WaitForWaiters(1));
+  clock.Advance(60 * 1000);
+  RpcMsg request;
+  request.command = CMD_GET_VERSION_INFO;
+  request.toUser = request.toResource = "kqvserver";
+  ASSERT_EQ(0, handler->jabber_rpc(&request));
+  ASSERT_EQ(2u, net.sent().size());
+  clock.Advance(30 * 1000);  // 90 s after the start, as if nothing had been sent
+  ASSERT_TRUE(net.wait_sent(3));
+  EXPECT_EQ("[NEL]", net.sent()[2]);
+  ASSERT_TRUE(clock.WaitForWaiters(1));
+  // Cancelled: the pending heartbeat still comes, and none after it.
+  handler->cancel_timer();
+  clock.Advance(90 * 1000);
+  ASSERT_TRUE(net.wait_sent(4));
+  ASSERT_TRUE(clock.WaitForWaiters(1));
+  EXPECT_FALSE(handler->heartbeat_pending());
+}
+
 }  // namespace
