@@ -80,16 +80,22 @@ class CountingSession : public KelmoMessage {
   std::array<long, KelmoMessage::kLegs> perLeg{};
 };
 
+// Logs in on the scripted network and waits until connected; argument 0 of
+// the benchmark holds the log back to errors.
+void connect(CountingSession& session, const benchmark::State& state) {
+  if (state.range(0) == 0) ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
+  session.SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 0, 0);
+  session.Login("4711", "1234", 7);
+  session.wait_count(1);
+}
+
 void BM_DispatcherStatusRecords(benchmark::State& state) {
   QuietStdout quiet;
   TransportScript net;
   ScriptedFactory factory(net);
   {
     CountingSession session(&factory);
-    if (state.range(0) == 0) ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
-    session.SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 0, 0);
-    session.Login("4711", "1234", 7);
-    session.wait_count(1);  // connected
+    connect(session, state);
     // A conference of 255 parties: every leg holds its call id.
     ScriptedSSL* handler = factory.last;
     for (int leg = 1; leg <= kParties; ++leg) {
@@ -133,10 +139,7 @@ void BM_DispatcherOneRecordLatency(benchmark::State& state) {
   TransportScript net;
   ScriptedFactory factory(net);
   CountingSession session(&factory);
-  if (state.range(0) == 0) ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
-  session.SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 0, 0);
-  session.Login("4711", "1234", 7);
-  session.wait_count(1);
+  connect(session, state);
   const std::string text = "17,5,0,29" + kSender;
   long expected = 1;
   for (auto _ : state) {

@@ -20,18 +20,6 @@ int JSH_PLAIN::ip_connect() {
 
 int JSH_PLAIN::send_retry(const void*, int, int) { return -1; }
 
-int JSH_PLAIN::schedule_timer(int* seconds) {
-  const long id = timer.schedule(*seconds);
-  if (id == -1) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Unable to schedule timer\n")));
-    return -1;
-  }
-  set_timer_id(id);
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d schedule to fire after %d sec from now.\n"),
-             static_cast<int>(id), *seconds));
-  return static_cast<int>(id);
-}
-
 int JSH_PLAIN::cancel_timer() {
   if (timer.set_interval(0) != 0) {
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d failed to reset\n"), static_cast<int>(timerId)));

@@ -15,7 +15,6 @@ class JSH_PLAIN : public JabberHandler<ACE_SOCK_Stream> {
   // Never used: relayed requests are sent once. -1 without sending.
   int send_retry(const void* data, int length, int flags) override;
 
-  int schedule_timer(int* seconds) override;
   // The pending heartbeat still comes once; none follows it.
   int cancel_timer() override;
   // Sets the interval that follows the pending heartbeat.

@@ -100,18 +100,6 @@ int JSH_SSL::send_retry(const void* data, int length, int flags) {
   }
 }
 
-int JSH_SSL::schedule_timer(int* seconds) {
-  const long id = timer.schedule(*seconds);
-  if (id == -1) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Unable to schedule timer\n")));
-    return -1;
-  }
-  set_timer_id(id);
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d schedule to fire after %d sec from now.\n"),
-             static_cast<int>(id), *seconds));
-  return static_cast<int>(id);
-}
-
 int JSH_SSL::cancel_timer() {
   if (timer.cancel() == 0) {
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d cancelled\n"), static_cast<int>(timerId)));

@@ -30,7 +30,6 @@ class JSH_SSL : public JabberHandler<ACE_SSL_SOCK_Stream> {
   // handler closes.
   int send_retry(const void* data, int length, int flags) override;
 
-  int schedule_timer(int* seconds) override;
   int cancel_timer() override;
   int reset_timer() override;
 

@@ -306,6 +306,18 @@ int JabCon::recv(void* buffer, int size) {
 
 // ---- Heartbeat ---------------------------------------------------------------
 
+int JabCon::schedule_timer(int* seconds) {
+  const long id = timer.schedule(*seconds);
+  if (id == -1) {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Unable to schedule timer\n")));
+    return -1;
+  }
+  set_timer_id(id);
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d schedule to fire after %d sec from now.\n"),
+             static_cast<int>(id), *seconds));
+  return static_cast<int>(id);
+}
+
 void JabCon::heartbeat_expired(long id) {
   const ACE_Time_Value now = clock_now();
   ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d fired at %d.%06d!\n"), static_cast<int>(id),

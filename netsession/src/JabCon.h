@@ -91,7 +91,9 @@ class JabCon : public XmlParse {
   // The dispatcher's side of queue_data: the oldest pending text.
   bool take_text(std::string& text);
 
-  virtual int schedule_timer(int* seconds) = 0;
+  // A repeating heartbeat every *seconds, the first one *seconds from now:
+  // the timer's id, or -1.
+  virtual int schedule_timer(int* seconds);
   virtual int cancel_timer() = 0;
   virtual int reset_timer() = 0;
   void set_timer_id(long id) { timerId = id; }

@@ -9,12 +9,7 @@ using fixture::kResponder;
 
 TEST_F(SessionTest, LogInSequenceChainsEachStepAndReportsIt) {
   log_in();
-  const std::vector<Record> expected = {
-      {KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}, {KTSTATUS_JCONNECTION, KTSTATUS_OK, -1},
-      {KTSTATUS_JAUTH, KTSTATUS_OK, -1},        {KTSTATUS_BAUTH, KTSTATUS_OK, -1},
-      {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0},
-  };
-  EXPECT_EQ(expected, session->records());
+  EXPECT_EQ(kLogInRecords, session->records());
 
   const std::vector<std::string> sent = net.sent();
   ASSERT_EQ(6u, sent.size());
@@ -244,12 +239,7 @@ TEST_F(SessionTest, StreamCloseIsReportedAndEndsTheDispatcher) {
   EXPECT_EQ(0, session->Logout());  // a second one is harmless
   session->clear();
   log_in();
-  const std::vector<Record> expected = {
-      {KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}, {KTSTATUS_JCONNECTION, KTSTATUS_OK, -1},
-      {KTSTATUS_JAUTH, KTSTATUS_OK, -1},        {KTSTATUS_BAUTH, KTSTATUS_OK, -1},
-      {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0},
-  };
-  EXPECT_EQ(expected, session->records());
+  EXPECT_EQ(kLogInRecords, session->records());
 }
 
 }  // namespace

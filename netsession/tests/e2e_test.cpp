@@ -37,12 +37,7 @@ class Scenario : public ::testing::Test {
 // with its fields, the versions.
 TEST_F(Scenario, LogInOverDirectTls) {
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e1")));
-  const std::vector<Record> expected = {
-      {KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}, {KTSTATUS_JCONNECTION, KTSTATUS_OK, -1},
-      {KTSTATUS_JAUTH, KTSTATUS_OK, -1},        {KTSTATUS_BAUTH, KTSTATUS_OK, -1},
-      {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0},
-  };
-  EXPECT_EQ(expected, session->records());
+  EXPECT_EQ(kLogInRecords, session->records());
   const KTMESSAGE_STATUS account = session->record(3);
   EXPECT_EQ(7001, account.UserID);
   EXPECT_EQ(77, account.ResellerID);

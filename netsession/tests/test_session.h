@@ -27,6 +27,14 @@ inline std::ostream& operator<<(std::ostream& out, const Record& r) {
   return out << "{" << r.state << "," << r.status << "," << r.leg << "}";
 }
 
+// The records of a complete log-in: connection, stream, digest accepted,
+// account accepted, versions.
+inline const std::vector<Record> kLogInRecords = {
+    {KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}, {KTSTATUS_JCONNECTION, KTSTATUS_OK, -1},
+    {KTSTATUS_JAUTH, KTSTATUS_OK, -1},        {KTSTATUS_BAUTH, KTSTATUS_OK, -1},
+    {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0},
+};
+
 class TestSession : public KelmoMessage {
  public:
   explicit TestSession(HandlerFactory* factory = nullptr) {
