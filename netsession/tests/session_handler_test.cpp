@@ -59,6 +59,17 @@ TEST_F(SessionTest, FiveLossesInAWindowReconnectAndTheSixthGivesUp) {
   EXPECT_EQ(0, factory.last->lossCount);
 }
 
+TEST_F(SessionTest, MalformedStreamCountsAsALoss) {
+  log_in();
+  session->clear();
+  net.server_send("<iq type='result'><<not xml");
+  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));  // the reconnection's pause
+  clock.Advance(JSH_SSL::kReconnectPause);
+  ASSERT_TRUE(session->wait_for(reconnected));
+  EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
+  EXPECT_EQ(1, factory.last->lossCount);
+}
+
 TEST_F(SessionTest, ReconnectionRetriesAfter10And20And30SecondsThenGivesUp) {
   log_in();
   session->clear();
