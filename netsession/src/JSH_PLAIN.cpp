@@ -28,7 +28,7 @@ int JSH_PLAIN::cancel_timer() {
 }
 
 int JSH_PLAIN::reset_timer() {
-  const int result = timer.set_interval(heartbeatSecs);
+  const int result = timer.set_interval(heartbeatSecs.load());
   if (result == 0) {
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d reset successful: ret == %d\n"),
                static_cast<int>(timerId), result));
@@ -36,7 +36,7 @@ int JSH_PLAIN::reset_timer() {
   }
   ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d failed to reset\n"), static_cast<int>(timerId)));
   heartbeatSecs = kDefaultHeartbeatSecs;
-  return schedule_timer(&heartbeatSecs) == -1 ? -1 : 0;
+  return schedule_heartbeat() == -1 ? -1 : 0;
 }
 
 int JSH_PLAIN::connect_transport() {

@@ -112,7 +112,7 @@ int JSH_SSL::cancel_timer() {
 int JSH_SSL::reset_timer() {
   // The next heartbeat comes a full interval after the last request.
   cancel_timer();
-  return schedule_timer(&heartbeatSecs) == -1 ? -1 : 0;
+  return schedule_heartbeat() == -1 ? -1 : 0;
 }
 
 int JSH_SSL::connect_transport() {

@@ -306,6 +306,11 @@ int JabCon::recv(void* buffer, int size) {
 
 // ---- Heartbeat ---------------------------------------------------------------
 
+int JabCon::schedule_heartbeat() {
+  int seconds = heartbeatSecs.load();
+  return schedule_timer(&seconds);
+}
+
 int JabCon::schedule_timer(int* seconds) {
   const long id = timer.schedule(*seconds);
   if (id == -1) {

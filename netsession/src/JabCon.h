@@ -95,6 +95,8 @@ class JabCon : public XmlParse {
   // the timer's id, or -1.
   virtual int schedule_timer(int* seconds);
   virtual int cancel_timer() = 0;
+  // schedule_timer with heartbeatSecs.
+  int schedule_heartbeat();
   virtual int reset_timer() = 0;
   void set_timer_id(long id) { timerId = id; }
   // Writes the whole buffer once: the count, or -1.
@@ -120,7 +122,8 @@ class JabCon : public XmlParse {
   void acquire();
   void release();
 
-  int heartbeatSecs = kDefaultHeartbeatSecs;
+  // Read by the heartbeat and request threads, changed by the dispatcher.
+  std::atomic<int> heartbeatSecs{kDefaultHeartbeatSecs};
   int twoWayPing = 0;
   std::string username;
   std::string password;

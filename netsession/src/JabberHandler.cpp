@@ -22,7 +22,7 @@ int JabberHandler<STREAM>::init(KelmoMessage* session) {
   ownerQueue = session->msg_queue();
   this->reactor(owner_reactor(session));
   timer.start([this](long id) { heartbeat_expired(id); });
-  schedule_timer(&heartbeatSecs);
+  schedule_heartbeat();
   start_connect_thread();
   return 0;
 }

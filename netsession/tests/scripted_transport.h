@@ -125,7 +125,7 @@ class Scripted : public Base {
   // What init does for the heartbeat, for a handler used without a session.
   void start_heartbeat() {
     this->timer.start([this](long id) { this->heartbeat_expired(id); });
-    this->schedule_timer(&this->heartbeatSecs);
+    this->schedule_heartbeat();
   }
 
  protected:
