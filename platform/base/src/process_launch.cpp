@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errno_map.h"
+#include "shell_recorder.h"
 #include "waitable.h"
 #include "win32/process.h"
 
@@ -212,6 +213,7 @@ void SetUrlOpener(std::string program) {
 }
 
 std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory) {
+  if (detail::RecordShellCall(verb, file, parameters, directory)) return 42;
   std::string v = verb ? verb : "";
   std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
   if (!v.empty() && v != "open") return SE_ERR_NOASSOC;

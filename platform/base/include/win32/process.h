@@ -79,6 +79,25 @@ void SetUrlOpener(std::string program);
 // code.
 std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory);
 
+// One ShellExecute call as the caller made it.
+struct ShellCall {
+  std::string verb;
+  std::string file;
+  std::string parameters;
+  std::string directory;
+};
+
+// Tests: while a recorder lives, ShellOpen records every call here, starts
+// nothing and answers success. One at a time; it records calls from any thread.
+class ShellRecorder {
+ public:
+  ShellRecorder();
+  ~ShellRecorder();
+  ShellRecorder(const ShellRecorder&) = delete;
+  ShellRecorder& operator=(const ShellRecorder&) = delete;
+  std::vector<ShellCall> Calls() const;
+};
+
 }  // namespace kt::process
 
 // `application` may name the program; otherwise the line's first token does.
