@@ -18,9 +18,11 @@
 #include <stdlib.h>
 #include <strophe.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "kelmo/KelmoMessage.h"
 #include "rig_env.h"
@@ -72,30 +74,39 @@ void BM_LibraryRequestToCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryRequestToCallback)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Two libstrophe clients on one event loop: "asker" sends an iq to
-// "answerer", whose handler answers it at once.
-struct RawPair {
+// Two libstrophe clients, each on its own event loop and thread like two
+// programs: "asker" (the benchmark's thread, blocked in its loop until
+// input comes, as the library's reactor is) sends an iq to "answerer", whose
+// handler answers it at once.
+struct RawClient {
   xmpp_ctx_t* ctx = nullptr;
-  xmpp_conn_t* asker = nullptr;
-  xmpp_conn_t* answerer = nullptr;
-  int connected = 0;
-  int failed = 0;  // connections that failed or closed
+  xmpp_conn_t* conn = nullptr;
+  std::atomic<int> connected{0};
+  std::atomic<int> closed{0};
+  std::atomic<bool> leave{false};  // asks the client's own thread to disconnect
   long answers = 0;
-  std::string answererJid;
 };
 
+// Runs on the client's own loop: libstrophe is used from one thread only.
+int raw_leave(xmpp_conn_t* conn, void* data) {
+  if (!static_cast<RawClient*>(data)->leave.load()) return 1;
+  xmpp_disconnect(conn);
+  return 0;
+}
+
 void raw_conn(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp_stream_error_t*, void* data) {
-  auto* pair = static_cast<RawPair*>(data);
+  auto* client = static_cast<RawClient*>(data);
   if (event == XMPP_CONN_CONNECT) {
-    ++pair->connected;
+    client->connected = 1;
   } else {
-    ++pair->failed;
+    client->closed = 1;
+    xmpp_stop(client->ctx);
   }
 }
 
 int raw_answer(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* data) {
-  auto* pair = static_cast<RawPair*>(data);
-  xmpp_stanza_t* reply = xmpp_iq_new(pair->ctx, "result", xmpp_stanza_get_id(stanza));
+  auto* client = static_cast<RawClient*>(data);
+  xmpp_stanza_t* reply = xmpp_iq_new(client->ctx, "result", xmpp_stanza_get_id(stanza));
   xmpp_stanza_set_to(reply, xmpp_stanza_get_from(stanza));
   xmpp_send(conn, reply);
   xmpp_stanza_release(reply);
@@ -103,19 +114,25 @@ int raw_answer(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* data) {
 }
 
 int raw_result(xmpp_conn_t*, xmpp_stanza_t*, void* data) {
-  ++static_cast<RawPair*>(data)->answers;
+  ++static_cast<RawClient*>(data)->answers;
   return 1;
 }
 
-xmpp_conn_t* raw_client(RawPair& pair, const ktrig::RigEnv& rig, const ktrig::Account& account,
-                        const std::string& jid) {
-  xmpp_conn_t* conn = xmpp_conn_new(pair.ctx);
-  xmpp_conn_set_jid(conn, jid.c_str());
-  xmpp_conn_set_pass(conn, account.password.c_str());
-  xmpp_conn_set_flags(conn, XMPP_CONN_FLAG_LEGACY_SSL | XMPP_CONN_FLAG_MANDATORY_TLS);
-  xmpp_conn_set_cafile(conn, rig.ca_file.c_str());
-  xmpp_connect_client(conn, rig.host.c_str(), static_cast<unsigned short>(rig.tls_port), raw_conn, &pair);
-  return conn;
+void raw_start(RawClient& client, const ktrig::RigEnv& rig, const ktrig::Account& account,
+               const std::string& jid) {
+  client.ctx = xmpp_ctx_new(nullptr, nullptr);
+  client.conn = xmpp_conn_new(client.ctx);
+  xmpp_conn_set_jid(client.conn, jid.c_str());
+  xmpp_conn_set_pass(client.conn, account.password.c_str());
+  xmpp_conn_set_flags(client.conn, XMPP_CONN_FLAG_LEGACY_SSL | XMPP_CONN_FLAG_MANDATORY_TLS);
+  xmpp_conn_set_cafile(client.conn, rig.ca_file.c_str());
+  xmpp_connect_client(client.conn, rig.host.c_str(), static_cast<unsigned short>(rig.tls_port),
+                      raw_conn, &client);
+}
+
+void raw_free(RawClient& client) {
+  xmpp_conn_release(client.conn);
+  xmpp_ctx_free(client.ctx);
 }
 
 template <class Done>
@@ -123,7 +140,7 @@ bool run_until(xmpp_ctx_t* ctx, Done done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    xmpp_run_once(ctx, 1);
+    xmpp_run_once(ctx, 100);
   }
   return true;
 }
@@ -132,42 +149,47 @@ void BM_RawIqRoundTrip(benchmark::State& state) {
   ktrig::RigEnv rig;
   std::string error;
   if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
-  RawPair pair;
-  pair.ctx = xmpp_ctx_new(nullptr, nullptr);
   const ktrig::Account alice = rig.account("alice");
   const ktrig::Account bob = rig.account("bob");
-  pair.answererJid = bob.user + "@" + rig.domain + "/answerer";
-  pair.asker = raw_client(pair, rig, alice, alice.user + "@" + rig.domain + "/asker");
-  pair.answerer = raw_client(pair, rig, bob, pair.answererJid);
-  xmpp_handler_add(pair.answerer, raw_answer, nullptr, "iq", "get", &pair);
-  xmpp_handler_add(pair.asker, raw_result, nullptr, "iq", "result", &pair);
-  if (!run_until(pair.ctx, [&] { return pair.connected + pair.failed >= 2; }) || pair.failed) {
+  const std::string answererJid = bob.user + "@" + rig.domain + "/answerer";
+  RawClient asker;
+  RawClient answerer;
+  raw_start(answerer, rig, bob, answererJid);
+  xmpp_handler_add(answerer.conn, raw_answer, nullptr, "iq", "get", &answerer);
+  xmpp_timed_handler_add(answerer.conn, raw_leave, 50, &answerer);
+  std::thread answering([&] { xmpp_run(answerer.ctx); });  // until its connection closes
+  raw_start(asker, rig, alice, alice.user + "@" + rig.domain + "/asker");
+  xmpp_handler_add(asker.conn, raw_result, nullptr, "iq", "result", &asker);
+  if (!run_until(asker.ctx, [&] { return asker.connected || asker.closed; }) || !asker.connected ||
+      !run_until(asker.ctx, [&] { return answerer.connected || answerer.closed; }) ||
+      !answerer.connected) {
     state.SkipWithError("the two clients did not connect");
   } else {
     long expected = 0;
     for (auto _ : state) {
-      xmpp_stanza_t* iq = xmpp_iq_new(pair.ctx, "get", "r1");
-      xmpp_stanza_set_to(iq, pair.answererJid.c_str());
-      xmpp_stanza_t* query = xmpp_stanza_new(pair.ctx);
+      xmpp_stanza_t* iq = xmpp_iq_new(asker.ctx, "get", "r1");
+      xmpp_stanza_set_to(iq, answererJid.c_str());
+      xmpp_stanza_t* query = xmpp_stanza_new(asker.ctx);
       xmpp_stanza_set_name(query, "query");
       xmpp_stanza_set_ns(query, "jabber:iq:version");
       xmpp_stanza_add_child(iq, query);
       xmpp_stanza_release(query);
-      xmpp_send(pair.asker, iq);
+      xmpp_send(asker.conn, iq);
       xmpp_stanza_release(iq);
-      if (!run_until(pair.ctx, [&] { return pair.answers > expected; })) {
+      if (!run_until(asker.ctx, [&] { return asker.answers > expected; })) {
         state.SkipWithError("an answer was lost");
         break;
       }
       ++expected;
     }
   }
-  xmpp_disconnect(pair.asker);
-  xmpp_disconnect(pair.answerer);
-  run_until(pair.ctx, [&] { return pair.failed >= 2; });  // both have closed
-  xmpp_conn_release(pair.asker);
-  xmpp_conn_release(pair.answerer);
-  xmpp_ctx_free(pair.ctx);
+  // The answerer's loop ends once its connection has closed.
+  xmpp_disconnect(asker.conn);
+  run_until(asker.ctx, [&] { return asker.closed.load() != 0; });
+  answerer.leave = true;
+  answering.join();
+  raw_free(asker);
+  raw_free(answerer);
 }
 BENCHMARK(BM_RawIqRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

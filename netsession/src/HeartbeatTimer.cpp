@@ -1,6 +1,7 @@
 #include "HeartbeatTimer.h"
 
 #include "PlatformClock.h"
+#include "SigpipeGuard.h"
 
 HeartbeatTimer::~HeartbeatTimer() { stop(); }
 
@@ -62,6 +63,7 @@ bool HeartbeatTimer::pending() const {
 }
 
 int HeartbeatTimer::svc() {
+  SigpipeGuard::block_for_this_thread();
   std::unique_lock<std::mutex> lock(lock_);
   while (!stopping_) {
     changedFlag_ = false;

@@ -126,6 +126,9 @@ int JSH_SSL::connect_transport() {
     close_transport();
     return -1;
   }
+  // Whole records in one read; what is buffered beyond them is reported by
+  // transport_pending, so the reactor never waits on bytes already here.
+  SSL_set_read_ahead(ssl, 1);
   SSL_set_connect_state(ssl);
   const std::uint64_t deadline = now_ms() + kHandshakeTimeoutMs;
   SigpipeGuard noSignal;
@@ -197,7 +200,7 @@ ssize_t JSH_SSL::write_transport(const void* data, size_t size, bool& wantRead) 
 
 bool JSH_SSL::transport_pending() {
   SSL* ssl = peer().ssl();
-  return ssl != nullptr && SSL_pending(ssl) > 0;
+  return ssl != nullptr && (SSL_pending(ssl) > 0 || SSL_has_pending(ssl) == 1);
 }
 
 void JSH_SSL::close_transport() {

@@ -83,6 +83,7 @@ int JabberHandler<STREAM>::close(u_long) {
 
 template <class STREAM>
 int JabberHandler<STREAM>::svc() {
+  SigpipeGuard::block_for_this_thread();
   ip_connect();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "JSH_PLAIN.h"
 #include "JSH_SSL.h"
 #include "ReactorTask.h"
+#include "SigpipeGuard.h"
 #include "kelmo/ProtocolStrings.h"
 
 namespace {
@@ -156,6 +157,7 @@ bool KelmoMessage::on_dispatcher_thread() const {
 }
 
 int KelmoMessage::svc() {
+  SigpipeGuard::block_for_this_thread();
   ACE_DEBUG((LM_DEBUG, ACE_TEXT("KM::svc\n")));
   dispatcherThread = std::this_thread::get_id();
   rpc_callback_handler();

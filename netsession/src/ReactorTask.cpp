@@ -4,6 +4,8 @@
 #include <ace/Reactor.h>
 #include <ace/Thread.h>
 
+#include "SigpipeGuard.h"
+
 ReactorTask::ReactorTask(ACE_Reactor* reactor) { this->reactor(reactor); }
 
 int ReactorTask::start() {
@@ -18,6 +20,7 @@ int ReactorTask::stop() {
 }
 
 int ReactorTask::svc() {
+  SigpipeGuard::block_for_this_thread();
   ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]reactor svc()\n")));
   reactor()->owner(ACE_Thread::self());
   reactor()->run_reactor_event_loop();

@@ -20,9 +20,19 @@ bool pending_pipe() {
   return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
 }
 
+thread_local bool t_blocked = false;
+
 }  // namespace
 
+void SigpipeGuard::block_for_this_thread() {
+  const sigset_t set = pipe_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  t_blocked = true;
+}
+
 SigpipeGuard::SigpipeGuard() {
+  if (t_blocked) return;
+  active_ = true;
   // A SIGPIPE that was already pending belongs to someone else: leave it.
   wasPending_ = pending_pipe();
   const sigset_t set = pipe_set();
@@ -30,6 +40,7 @@ SigpipeGuard::SigpipeGuard() {
 }
 
 SigpipeGuard::~SigpipeGuard() {
+  if (!active_) return;
   if (!wasPending_ && pending_pipe()) {
     const sigset_t set = pipe_set();
     const timespec zero{0, 0};

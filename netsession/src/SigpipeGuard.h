@@ -11,10 +11,14 @@ class SigpipeGuard {
  public:
   SigpipeGuard();
   ~SigpipeGuard();
+  // For the library's own threads: SIGPIPE stays blocked for the thread's
+  // life (a pending one is never delivered), and guards on it cost nothing.
+  static void block_for_this_thread();
   SigpipeGuard(const SigpipeGuard&) = delete;
   SigpipeGuard& operator=(const SigpipeGuard&) = delete;
 
  private:
   sigset_t old_;
   bool wasPending_ = false;
+  bool active_ = false;
 };
