@@ -67,6 +67,7 @@ cmd_run() {
 The local service is running (Ctrl-C stops it):
   Jabber server   $RIG_HOST port $RIG_TLS_PORT (TLS, test CA $RIG_CA_FILE), port $RIG_PLAIN_PORT (plain)
   Jabber domain   $RIG_DOMAIN
+  Trust its CA    export TESSAROVAL_CA_FILE=$RIG_CA_FILE   (for the client's network library)
   Log in with     user id ${RIG_ACCOUNT_DEMO%%:*}, passcode ${RIG_ACCOUNT_DEMO#*:}
   Test numbers    see tools/kqvsim/demo.conf (answer, ring out, busy, fail)
   Simulator log   $KQVSIM_LOG
