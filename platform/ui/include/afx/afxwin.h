@@ -4,6 +4,7 @@
 #include "afx/afx_types.h"
 #include "afx/data_exchange.h"
 #include "afx/dialog.h"
+#include "afx/menu.h"
 #include "afx/message_map.h"
 #include "afx/win_app.h"
 #include "afx/wnd.h"

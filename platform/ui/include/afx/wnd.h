@@ -18,6 +18,7 @@
 #include "win32/messages.h"
 
 class CDataExchange;
+class CMenu;
 
 class CCmdTarget : public CObject {
  public:
@@ -145,6 +146,12 @@ class CWnd : public CCmdTarget {
   BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);
   HICON GetIcon(BOOL bBigIcon) const;
+
+  // Menus (afx/menu.h): the menu bar of a top-level window and its system menu.
+  BOOL SetMenu(CMenu* pMenu);
+  CMenu* GetMenu() const;
+  void DrawMenuBar();
+  CMenu* GetSystemMenu(BOOL bRevert) const;
 
   // Relations, focus, activation.
   CWnd* GetParent() const;
