@@ -23,6 +23,13 @@ void RegisterBuiltInClasses(WindowTable& table) {
   add("Button", ButtonProc, kControlExtra);
   add("Edit", EditProc, kControlExtra);
   add("Static", StaticProc, kControlExtra);
+  // The list and common controls.
+  add("ComboBox", ComboBoxProc, kControlExtra);
+  add("ListBox", ListBoxProc, kControlExtra);
+  add("SysTabControl32", TabControlProc, kControlExtra);
+  add("msctls_progress32", ProgressBarProc, kControlExtra);
+  add("SysAnimate32", AnimationProc, kControlExtra);
+  add("tooltips_class32", ToolTipProc, kControlExtra);
 }
 
 }  // namespace kt::ui::detail

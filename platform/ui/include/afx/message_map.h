@@ -108,6 +108,17 @@ struct AFX_MSGMAP {
                  return result_;),                                                                    \
    nullptr},
 
+// WM_NOTIFY with a handler that tells whether it handled the notification:
+// memberFxn(UINT id, NMHDR*, LRESULT*) -> BOOL. An id of 0 takes the
+// notification from any sender (as tooltip text requests are taken).
+#define ON_NOTIFY_EX(code, id, memberFxn)                                                                 \
+  {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), (id) == 0 ? ~0u : static_cast<UINT>(id),  \
+   AFX_MSG_THUNK(LRESULT result_ = 0;                                                                     \
+                 (self->*(memberFxn))(static_cast<UINT>(reinterpret_cast<NMHDR*>(lParam)->idFrom),        \
+                                      reinterpret_cast<NMHDR*>(lParam), &result_);                        \
+                 return result_;),                                                                        \
+   nullptr},
+
 // Reflected to the control that sent them: memberFxn() for WM_COMMAND
 // notifications, memberFxn(NMHDR*, LRESULT*) for WM_NOTIFY.
 #define ON_CONTROL_REFLECT(code, memberFxn) \

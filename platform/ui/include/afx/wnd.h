@@ -171,6 +171,10 @@ class CWnd : public CCmdTarget {
 
   int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
+  // Tooltips for every child: TTN_NEEDTEXT (TTF_IDISHWND, idFrom the child's
+  // handle) comes to this window when a tip is shown (afx/tool_tip_ctrl.h).
+  BOOL EnableToolTips(BOOL bEnable = TRUE);
+
   // Default handlers of the map entries (each does the default handling).
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();

@@ -108,6 +108,21 @@
 #define STN_CLICKED 0
 #define STN_DBLCLK 1
 
+// Pictures of statics (SS_BITMAP, SS_ICON) and buttons (BS_BITMAP): the
+// control keeps the handle it is given; the caller owns the image.
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define STM_SETICON 0x0170u
+#define STM_GETICON 0x0171u
+#define STM_SETIMAGE 0x0172u
+#define STM_GETIMAGE 0x0173u
+#define BM_GETIMAGE 0x00F6u
+#define BM_SETIMAGE 0x00F7u
+#define SS_NOPREFIX 0x0080u
+#define SS_LEFTNOWORDWRAP 0x000Cu
+
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);

@@ -12,6 +12,7 @@ namespace {
 struct ButtonState {
   UINT check = BST_UNCHECKED;
   bool pushed = false;
+  HANDLE image = nullptr;  // BS_BITMAP: the caller's bitmap
 };
 
 UINT Kind(HWND hwnd) { return static_cast<UINT>(GetWindowLongPtrA(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
@@ -98,6 +99,16 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (lparam) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
+    case BM_SETIMAGE: {
+      if (wparam != IMAGE_BITMAP && wparam != IMAGE_ICON) return 0;
+      auto* state = ControlState<ButtonState>(hwnd);
+      HANDLE old = state->image;
+      state->image = reinterpret_cast<HANDLE>(lparam);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(ControlState<ButtonState>(hwnd)->image);
     case BM_CLICK:
       if (!IsWindowEnabled(hwnd)) return 0;
       SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);

@@ -1,0 +1,22 @@
+// CStatic: the class library's static control: a text or a picture
+// (win32/controls.h). A picture's handle stays the caller's.
+#pragma once
+
+#include "afx/wnd.h"
+
+class CStatic : public CWnd {
+ public:
+  using CWnd::Create;
+  BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF) {
+    return CWnd::Create("Static", lpszText, dwStyle, rect, pParentWnd, nID);
+  }
+
+  HBITMAP SetBitmap(HBITMAP hBitmap) {
+    return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(hBitmap)));
+  }
+  HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP)); }
+  using CWnd::GetIcon;
+  using CWnd::SetIcon;
+  HICON SetIcon(HICON hIcon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(hIcon))); }
+  HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
+};

@@ -1,0 +1,381 @@
+// The combo box: a list of items with a selection, and either an edit text
+// (drop-down) or the selected item's text (drop-down list).
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "controls/control_procs.h"
+#include "controls/item_list.h"
+#include "win32/dialog.h"
+#include "win32/list_controls.h"
+
+namespace kt::ui::detail {
+namespace {
+
+constexpr std::size_t kMaxLimit = 0x7FFFFFFE;
+
+struct ComboState {
+  ItemList items;
+  bool dropped = false;
+  int selection_at_drop = -1;
+  std::size_t sel_start = 0;
+  std::size_t sel_end = 0;
+  std::size_t limit = kMaxLimit;
+  int field_height = 18;
+  int item_height = 13;
+  int dropped_width = 0;
+};
+
+DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)); }
+bool HasEdit(HWND hwnd) { return (Style(hwnd) & 0x3u) != CBS_DROPDOWNLIST; }
+ComboState* State(HWND hwnd) { return ControlState<ComboState>(hwnd); }
+
+std::string Text(HWND hwnd) {
+  const auto length = DefWindowProcA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  DefWindowProcA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+void StoreText(HWND hwnd, const std::string& text) {
+  DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// The shown text follows the selection: the item's text, or empty for none.
+void ShowSelection(HWND hwnd, ComboState* state) {
+  const std::string text = state->items.Valid(state->items.selection) ? state->items.At(state->items.selection).text : "";
+  StoreText(hwnd, text);
+  state->sel_start = 0;
+  state->sel_end = HasEdit(hwnd) ? text.size() : 0;
+}
+
+void SetSelection(HWND hwnd, int index, bool notify) {
+  ComboState* state = State(hwnd);
+  if (state->items.selection == index) return;
+  state->items.selection = index;
+  ShowSelection(hwnd, state);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (notify) NotifyParent(hwnd, static_cast<WORD>(CBN_SELCHANGE));
+}
+
+void Drop(HWND hwnd) {
+  ComboState* state = State(hwnd);
+  if (state->dropped) return;
+  NotifyParent(hwnd, static_cast<WORD>(CBN_DROPDOWN));
+  if (!IsWindow(hwnd)) return;
+  state = State(hwnd);
+  state->dropped = true;
+  state->selection_at_drop = state->items.selection;
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+}
+
+// Closes the list; `take` ends it with the selection, else puts the one from
+// before the drop back.
+void CloseUp(HWND hwnd, bool take) {
+  ComboState* state = State(hwnd);
+  if (!state->dropped) return;
+  if (take) {
+    NotifyParent(hwnd, static_cast<WORD>(CBN_SELENDOK));
+  } else {
+    NotifyParent(hwnd, static_cast<WORD>(CBN_SELENDCANCEL));
+    if (IsWindow(hwnd)) SetSelection(hwnd, State(hwnd)->selection_at_drop, false);
+  }
+  if (!IsWindow(hwnd)) return;
+  State(hwnd)->dropped = false;
+  NotifyParent(hwnd, static_cast<WORD>(CBN_CLOSEUP));
+}
+
+void ClampEditSelection(ComboState* state, std::size_t length) {
+  state->sel_start = std::min(state->sel_start, length);
+  state->sel_end = std::min(state->sel_end, length);
+  if (state->sel_start > state->sel_end) std::swap(state->sel_start, state->sel_end);
+}
+
+// Replaces the edit text's selection with `insert` as far as the limit allows.
+void ReplaceEditSelection(HWND hwnd, std::string insert) {
+  ComboState* state = State(hwnd);
+  std::string text = Text(hwnd);
+  ClampEditSelection(state, text.size());
+  const std::size_t kept = text.size() - (state->sel_end - state->sel_start);
+  const std::size_t room = state->limit > kept ? state->limit - kept : 0;
+  if (insert.size() > room) insert.resize(room);
+  if (insert.empty() && state->sel_start == state->sel_end) return;
+  text.replace(state->sel_start, state->sel_end - state->sel_start, insert);
+  state->sel_start = state->sel_end = state->sel_start + insert.size();
+  StoreText(hwnd, text);
+  NotifyParent(hwnd, static_cast<WORD>(CBN_EDITUPDATE));
+  NotifyParent(hwnd, static_cast<WORD>(CBN_EDITCHANGE));
+}
+
+void TypeChar(HWND hwnd, char c) {
+  ComboState* state = State(hwnd);
+  if (!HasEdit(hwnd)) {
+    // A drop-down list selects the next item that begins with the character.
+    if (static_cast<unsigned char>(c) < 0x20) return;
+    const int found = state->items.FindPrefix(state->items.selection, std::string(1, c));
+    if (found >= 0) SetSelection(hwnd, found, true);
+    return;
+  }
+  if (c == '\b') {
+    ClampEditSelection(state, Text(hwnd).size());
+    if (state->sel_start == state->sel_end) {
+      if (state->sel_start == 0) return;
+      --state->sel_start;
+    }
+    ReplaceEditSelection(hwnd, "");
+    return;
+  }
+  if (static_cast<unsigned char>(c) < 0x20) return;
+  ReplaceEditSelection(hwnd, std::string(1, c));
+}
+
+void KeyDown(HWND hwnd, WPARAM vk) {
+  ComboState* state = State(hwnd);
+  const int count = state->items.Count();
+  switch (vk) {
+    case VK_F4:
+      if (state->dropped) {
+        CloseUp(hwnd, true);
+      } else {
+        Drop(hwnd);
+      }
+      return;
+    case VK_DOWN:
+    case VK_UP: {
+      if (count == 0) return;
+      int at = state->items.selection;
+      at = vk == VK_DOWN ? std::min(at + 1, count - 1) : std::max(at - 1, 0);
+      SetSelection(hwnd, at, true);
+      return;
+    }
+    case VK_RETURN:
+      CloseUp(hwnd, true);
+      return;
+    case VK_ESCAPE:
+      CloseUp(hwnd, false);
+      return;
+    default:
+      return;
+  }
+}
+
+LRESULT CopyItemText(const ComboState* state, WPARAM index, LPARAM buffer) {
+  const int i = static_cast<int>(index);
+  if (!state->items.Valid(i) || !buffer) return CB_ERR;
+  // The caller sizes the buffer from CB_GETLBTEXTLEN, as the message defines.
+  const std::string& text = state->items.At(i).text;
+  std::memcpy(reinterpret_cast<char*>(buffer), text.c_str(), text.size() + 1);
+  return static_cast<LRESULT>(text.size());
+}
+
+}  // namespace
+
+LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+      if (HasEdit(hwnd)) code |= DLGC_HASSETSEL;
+      if (State(hwnd)->dropped) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case CB_ADDSTRING: {
+      const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+      ComboState* state = State(hwnd);
+      return (Style(hwnd) & CBS_SORT) ? state->items.AddSorted(text) : state->items.Append(text);
+    }
+    case CB_INSERTSTRING: {
+      const int at = State(hwnd)->items.Insert(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
+      return at < 0 ? CB_ERR : at;
+    }
+    case CB_DELETESTRING: {
+      ComboState* state = State(hwnd);
+      const int selected = state->items.selection;
+      const int left = state->items.Delete(static_cast<int>(wparam));
+      if (left < 0) return CB_ERR;
+      if (selected == static_cast<int>(wparam) && !HasEdit(hwnd)) ShowSelection(hwnd, state);
+      return left;
+    }
+    case CB_RESETCONTENT: {
+      ComboState* state = State(hwnd);
+      state->items.Clear();
+      ShowSelection(hwnd, state);
+      return CB_OKAY;
+    }
+    case CB_GETCOUNT:
+      return State(hwnd)->items.Count();
+    case CB_GETCURSEL:
+      return State(hwnd)->items.selection;
+    case CB_SETCURSEL: {
+      const int index = static_cast<int>(wparam);
+      const bool valid = State(hwnd)->items.Valid(index);
+      SetSelection(hwnd, valid ? index : -1, false);
+      return valid ? index : CB_ERR;
+    }
+    case CB_GETLBTEXT:
+      return CopyItemText(State(hwnd), wparam, lparam);
+    case CB_GETLBTEXTLEN: {
+      ComboState* state = State(hwnd);
+      const int i = static_cast<int>(wparam);
+      return state->items.Valid(i) ? static_cast<LRESULT>(state->items.At(i).text.size()) : CB_ERR;
+    }
+    case CB_GETITEMDATA: {
+      ComboState* state = State(hwnd);
+      const int i = static_cast<int>(wparam);
+      return state->items.Valid(i) ? state->items.At(i).data : CB_ERR;
+    }
+    case CB_SETITEMDATA: {
+      ComboState* state = State(hwnd);
+      const int i = static_cast<int>(wparam);
+      if (!state->items.Valid(i)) return CB_ERR;
+      state->items.At(i).data = lparam;
+      return CB_OKAY;
+    }
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT: {
+      const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+      const ItemList& items = State(hwnd)->items;
+      const int start = static_cast<int>(wparam);
+      return msg == CB_FINDSTRING ? items.FindPrefix(start, text) : items.FindExact(start, text);
+    }
+    case CB_SELECTSTRING: {
+      const int found = State(hwnd)->items.FindPrefix(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
+      if (found < 0) return CB_ERR;
+      SetSelection(hwnd, found, false);
+      return found;
+    }
+    case CB_SHOWDROPDOWN:
+      if (wparam) {
+        Drop(hwnd);
+      } else {
+        CloseUp(hwnd, true);
+      }
+      return TRUE;
+    case CB_GETDROPPEDSTATE:
+      return State(hwnd)->dropped ? TRUE : FALSE;
+    case CB_GETDROPPEDCONTROLRECT: {
+      if (!lparam) return CB_ERR;
+      ComboState* state = State(hwnd);
+      RECT r{};
+      GetWindowRect(hwnd, &r);
+      r.right = r.left + std::max<LONG>(r.right - r.left, state->dropped_width);
+      r.bottom = r.top + state->field_height + state->item_height * std::max(1, std::min(state->items.Count(), 30));
+      *reinterpret_cast<RECT*>(lparam) = r;
+      return TRUE;
+    }
+    case CB_SETITEMHEIGHT: {
+      if (LOWORD(lparam) == 0 || LOWORD(lparam) > 255) return CB_ERR;
+      ComboState* state = State(hwnd);
+      (static_cast<int>(wparam) == -1 ? state->field_height : state->item_height) = LOWORD(lparam);
+      return CB_OKAY;
+    }
+    case CB_GETITEMHEIGHT: {
+      ComboState* state = State(hwnd);
+      return static_cast<int>(wparam) == -1 ? state->field_height : state->item_height;
+    }
+    case CB_SETDROPPEDWIDTH: {
+      ComboState* state = State(hwnd);
+      state->dropped_width = std::max(0, static_cast<int>(wparam));
+      [[fallthrough]];
+    }
+    case CB_GETDROPPEDWIDTH: {
+      RECT r{};
+      GetWindowRect(hwnd, &r);
+      return std::max<LRESULT>(r.right - r.left, State(hwnd)->dropped_width);
+    }
+    case CB_LIMITTEXT:
+      if (!HasEdit(hwnd)) return CB_ERR;
+      State(hwnd)->limit = wparam == 0 ? kMaxLimit : static_cast<std::size_t>(wparam);
+      return TRUE;
+    case CB_GETEDITSEL:
+    case EM_GETSEL: {
+      if (!HasEdit(hwnd)) return CB_ERR;
+      ComboState* state = State(hwnd);
+      ClampEditSelection(state, Text(hwnd).size());
+      if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(state->sel_start);
+      if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(state->sel_end);
+      return MAKELRESULT(std::min<std::size_t>(state->sel_start, 0xFFFF), std::min<std::size_t>(state->sel_end, 0xFFFF));
+    }
+    case CB_SETEDITSEL:
+    case EM_SETSEL: {
+      if (!HasEdit(hwnd)) return CB_ERR;
+      ComboState* state = State(hwnd);
+      const std::size_t length = Text(hwnd).size();
+      // CB_SETEDITSEL packs two signed 16-bit positions; EM_SETSEL passes two.
+      const long start = msg == CB_SETEDITSEL ? static_cast<short>(LOWORD(lparam)) : static_cast<long>(static_cast<std::intptr_t>(wparam));
+      const long end = msg == CB_SETEDITSEL ? static_cast<short>(HIWORD(lparam)) : static_cast<long>(lparam);
+      if (start == -1) {
+        state->sel_start = state->sel_end = std::min(state->sel_end, length);
+        return TRUE;
+      }
+      state->sel_start = start < 0 ? length : static_cast<std::size_t>(start);
+      state->sel_end = end < 0 ? length : static_cast<std::size_t>(end);
+      ClampEditSelection(state, length);
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      if (!HasEdit(hwnd)) {
+        // A drop-down list shows only its items: select the one with the text.
+        ComboState* state = State(hwnd);
+        const int found = state->items.FindExact(-1, lparam ? reinterpret_cast<const char*>(lparam) : "");
+        if (found < 0) return CB_ERR;
+        SetSelection(hwnd, found, false);
+        return TRUE;
+      }
+      DefWindowProcA(hwnd, msg, wparam, lparam);
+      ComboState* state = State(hwnd);
+      state->sel_start = state->sel_end = 0;
+      return TRUE;
+    }
+    case WM_CLEAR:
+    case WM_CUT:
+      if (HasEdit(hwnd)) ReplaceEditSelection(hwnd, "");
+      return 0;
+    case WM_CHAR:
+      TypeChar(hwnd, static_cast<char>(wparam));
+      return 0;
+    case WM_KEYDOWN:
+      KeyDown(hwnd, wparam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (!IsWindowEnabled(hwnd)) return 0;
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (State(hwnd)->dropped) {
+        CloseUp(hwnd, true);
+      } else {
+        Drop(hwnd);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      NotifyParent(hwnd, static_cast<WORD>(CBN_SETFOCUS));
+      return 0;
+    case WM_KILLFOCUS:
+      CloseUp(hwnd, false);
+      if (IsWindow(hwnd)) NotifyParent(hwnd, static_cast<WORD>(CBN_KILLFOCUS));
+      return 0;
+    case WM_NCDESTROY:
+      FreeControlState<ComboState>(hwnd);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+}  // namespace kt::ui::detail
+
+namespace kt::ui {
+
+bool PickComboItem(HWND combo, int index) {
+  if (!IsWindow(combo) || !IsWindowVisible(combo) || !IsWindowEnabled(combo)) return false;
+  if (index < 0 || index >= static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0))) return false;
+  if (!SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) {
+    SendMessageA(combo, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    SendMessageA(combo, WM_LBUTTONUP, 0, 0);
+  }
+  if (!IsWindow(combo) || !SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) return false;
+  detail::SetSelection(combo, index, true);
+  if (IsWindow(combo)) detail::CloseUp(combo, true);
+  return true;
+}
+
+}  // namespace kt::ui

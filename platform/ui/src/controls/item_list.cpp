@@ -1,0 +1,77 @@
+#include "controls/item_list.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kt::ui::detail {
+namespace {
+
+unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+}  // namespace
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = Fold(a[i]);
+    const unsigned char y = Fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+int ItemList::AddSorted(std::string_view text) {
+  auto at = std::upper_bound(items_.begin(), items_.end(), text,
+                             [](std::string_view t, const Item& item) { return CompareNoCase(t, item.text) < 0; });
+  return Insert(static_cast<int>(at - items_.begin()), text);
+}
+
+int ItemList::Append(std::string_view text) { return Insert(-1, text); }
+
+int ItemList::Insert(int index, std::string_view text) {
+  if (index == -1) index = Count();
+  if (index < 0 || index > Count()) return -1;
+  items_.insert(items_.begin() + index, Item{std::string(text), 0});
+  if (selection >= index) ++selection;
+  return index;
+}
+
+int ItemList::Delete(int index) {
+  if (!Valid(index)) return -1;
+  items_.erase(items_.begin() + index);
+  if (selection == index) {
+    selection = -1;
+  } else if (selection > index) {
+    --selection;
+  }
+  return Count();
+}
+
+void ItemList::Clear() {
+  items_.clear();
+  selection = -1;
+}
+
+int ItemList::FindPrefix(int start, std::string_view text) const { return Find(start, text, false); }
+
+int ItemList::FindExact(int start, std::string_view text) const { return Find(start, text, true); }
+
+int ItemList::Find(int start, std::string_view text, bool exact) const {
+  const int count = Count();
+  if (count == 0) return -1;
+  // A start outside the list searches the whole list from the first item.
+  const int first = (start < 0 || start >= count) ? 0 : start + 1;
+  for (int n = 0; n < count; ++n) {
+    const int i = (first + n) % count;
+    const std::string& item = At(i).text;
+    if (exact ? CompareNoCase(item, text) == 0 : StartsWithNoCase(item, text)) return i;
+  }
+  return -1;
+}
+
+}  // namespace kt::ui::detail
