@@ -219,6 +219,8 @@ class TlsAcceptor {
     if (thread_.joinable()) thread_.join();
     return received_;
   }
+  // The server name the client asked for (after received()).
+  const std::string& server_name() const { return serverName_; }
 
  private:
   bool wait(int fd, short events, int ms) {
@@ -233,6 +235,8 @@ class TlsAcceptor {
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, client);
     if (SSL_accept(ssl) == 1) {
+      const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+      serverName_ = name ? name : "";
       char buffer[512];
       while (!stop_ && wait(client, POLLIN, 5000)) {
         const int n = SSL_read(ssl, buffer, sizeof buffer);
@@ -252,6 +256,7 @@ class TlsAcceptor {
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::string received_;
+  std::string serverName_;
 };
 
 // 6. A certificate from another CA, one for another host name, and the
@@ -288,6 +293,7 @@ TEST_F(Scenario, CertificatesThatDoNotProveTheServerAreRefused) {
     if (c.accepted) {
       EXPECT_EQ((Record{KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}), connection);
       EXPECT_EQ(0u, server.received().find("<?xml version='1.0'?><stream:stream"));
+      EXPECT_EQ("localhost", server.server_name());  // sent as SNI
     } else {
       EXPECT_EQ((Record{KTSTATUS_IPCONNECTION, KTSTATUS_FAILED, -1}), connection);
       EXPECT_EQ("", server.received());

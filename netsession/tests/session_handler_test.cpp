@@ -257,6 +257,16 @@ TEST_F(HandlerTest, HeartbeatWaitsForTheStreamHeaderAndIsOneWrite) {
   EXPECT_EQ("63,2", fixture::payload(net.sent()[3]));
 }
 
+TEST_F(HandlerTest, NothingToReadYetIsNoLoss) {
+  ASSERT_EQ(0, handler->ip_connect());
+  std::string text;
+  ASSERT_TRUE(handler->take_text(text));  // "50,12,25"
+  EXPECT_EQ(0, handler->JabCon::handle_input());  // it would block: wait, do not count
+  EXPECT_FALSE(handler->take_text(text));
+  EXPECT_EQ(JabCon::Link::Connected, handler->link());
+  EXPECT_EQ(0, handler->lossCount);
+}
+
 TEST_F(HandlerTest, SendRetryEndsWhenTheReconnectionIsRefused) {
   net.script_connects({false});
   EXPECT_EQ(-1, handler->ip_connect());
