@@ -129,9 +129,9 @@ class JabCon : public XmlParse {
   std::string password;
 
  protected:
-  // The byte transport. Every call but connect_transport is made with
-  // streamLock held; connect_transport runs while link is Connecting, when
-  // nothing else touches the stream.
+  // The byte transport. Reads, writes and closes are made with streamLock
+  // held; resolve_host and connect_transport run on the connect thread while
+  // link is Connecting, when nothing else touches the stream.
   // connectHost:connectPort into connectAddr; 0 or -1.
   virtual int resolve_host();
   // One connect attempt to connectAddr (TCP, and TLS where used); 0, or -1
