@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "afx/menu.h"
 #include "afx/win_app.h"
 #include "afx/wnd.h"
 #include "thread_queue.h"
 #include "ui_lock.h"
+#include "ui/menus.h"
 #include "win32/dialog.h"
+#include "win32/shellapi.h"
 #include "win32/thread.h"
 #include "window_table.h"
 
@@ -54,6 +57,10 @@ Harness::~Harness() {
     queue->timers.Clear();
   }
   CWnd::DeleteTempMap();
+  // Pop-ups, picks not taken and tray icons end with the test.
+  CMenu::DeleteTempMap();
+  ClearPopups();
+  ResetTray();
   for (UINT vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) SetKeyDown(static_cast<int>(vk), false);
   SetInteractionProvider(previous_provider_);
 }

@@ -14,7 +14,8 @@
 // with a stuck limit of 10 s) for its lifetime, on the thread that makes it, which is the UI thread of
 // the windows it drives. At its end it reports unused script entries,
 // destroys the windows made on its thread meanwhile, empties the thread's
-// queue and restores the clock and the provider.
+// queue, forgets the pop-up menus shown, the picks not taken and the tray
+// icons (ui/menus.h, win32/shellapi.h), and restores the clock and the provider.
 #pragma once
 
 #include <chrono>
