@@ -19,6 +19,7 @@ class CTrayWnd : public CWnd {
  public:
   std::vector<std::pair<WPARAM, LPARAM>> m_notes;
   int m_taskbarCreated = 0;
+  int m_workAreaChanges = 0;
   UINT m_uTaskbarCreated = RegisterWindowMessageA("TaskbarCreated");
 
  protected:
@@ -28,6 +29,7 @@ class CTrayWnd : public CWnd {
       return 1;
     }
     if (message == m_uTaskbarCreated) ++m_taskbarCreated;
+    if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) ++m_workAreaChanges;
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
@@ -103,6 +105,10 @@ TEST_F(TrayTest, ARefusingShellFailsTheAddAndARestartedTaskbarAnnouncesItself) {
   ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid_));
   kt::ui::RestartTaskbar();  // icons are lost with the old taskbar
   EXPECT_TRUE(kt::ui::TrayIcons().empty());
+  kt::ui::ChangeWorkArea();
+  ui().RunUntilIdle();
+  EXPECT_EQ(2, wnd_.m_taskbarCreated);
+  EXPECT_EQ(1, wnd_.m_workAreaChanges);
 
   NOTIFYICONDATAA orphan = nid_;
   orphan.hWnd = nullptr;

@@ -10,6 +10,7 @@
 //   auto icons = kt::ui::TrayIcons();    // tip, icon, hidden state
 //   kt::ui::ClickTrayIcon(tray, 178, WM_RBUTTONUP);
 //   kt::ui::RestartTaskbar();
+//   kt::ui::ChangeWorkArea();
 #pragma once
 
 #include <string>
@@ -27,6 +28,9 @@
 #define NIF_STATE 0x00000008u
 
 #define NIS_HIDDEN 0x00000001u
+
+// WM_SETTINGCHANGE wParam: the work area (the screen less the taskbar) changed.
+#define SPI_SETWORKAREA 0x002Fu
 
 // The Windows 2000 form of the record (488 bytes on the 32-bit system).
 struct NOTIFYICONDATAA {
@@ -78,6 +82,9 @@ bool ClickTrayIcon(HWND owner, UINT id, UINT mouse_message);
 // The taskbar starts again: every icon is lost, the shell accepts calls, and
 // the registered message "TaskbarCreated" is posted to every top-level window.
 void RestartTaskbar();
+// The taskbar moved or changed size: WM_SETTINGCHANGE with SPI_SETWORKAREA is
+// posted to every top-level window.
+void ChangeWorkArea();
 // Forgets every icon and accepts calls again (tests).
 void ResetTray();
 

@@ -99,6 +99,8 @@ void RestartTaskbar() {
   PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
 }
 
+void ChangeWorkArea() { PostMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0); }
+
 void ResetTray() {
   Tray& tray = TheTray();
   std::lock_guard<std::mutex> g(tray.lock);
