@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "afx/afxwin.h"
+#include "ui/menus.h"
 #include "ui_test_root.h"
 #include "win32/shellapi.h"
 
@@ -31,6 +32,45 @@ class CTrayWnd : public CWnd {
     if (message == m_uTaskbarCreated) ++m_taskbarCreated;
     if (message == WM_SETTINGCHANGE && wParam == SPI_SETWORKAREA) ++m_workAreaChanges;
     return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// A main window that records the commands it gets.
+class CMainWnd : public CWnd {
+ public:
+  std::vector<UINT> m_commands;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    m_commands.push_back(LOWORD(wParam));
+    return CWnd::OnCommand(wParam, lParam);
+  }
+};
+
+// The tray's own handling of clicks on its icon: the menu on a right click,
+// the default command on a double click, both for the main window.
+class CMenuTrayWnd : public CWnd {
+ public:
+  CWnd* m_pTarget = nullptr;
+  UINT m_nDefault = 32847;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != WM_ICON_NOTIFY) return CWnd::WindowProc(message, wParam, lParam);
+    if (LOWORD(lParam) == WM_RBUTTONUP) {
+      CMenu menu;
+      if (!menu.LoadMenu(kTrayId)) return 0;
+      CMenu* popup = menu.GetSubMenu(0);
+      popup->SetDefaultItem(m_nDefault);
+      POINT pos;
+      GetCursorPos(&pos);
+      m_pTarget->SetForegroundWindow();
+      popup->TrackPopupMenu(TPM_LEFTBUTTON, pos.x, pos.y, m_pTarget);
+      m_pTarget->PostMessage(WM_NULL, 0, 0);
+    } else if (LOWORD(lParam) == WM_LBUTTONDBLCLK) {
+      m_pTarget->SendMessage(WM_COMMAND, m_nDefault, 0);
+    }
+    return 1;
   }
 };
 
@@ -113,6 +153,42 @@ TEST_F(TrayTest, ARefusingShellFailsTheAddAndARestartedTaskbarAnnouncesItself) {
   NOTIFYICONDATAA orphan = nid_;
   orphan.hWnd = nullptr;
   EXPECT_FALSE(Shell_NotifyIcon(NIM_ADD, &orphan));
+}
+
+TEST_F(TrayTest, ARightClickShowsTheTrayMenuWhosePickReachesTheMainWindowAsACommand) {
+  const kt::ui::MenuResource menus[] = {
+      {.id = kTrayId,
+       .items = {{.text = "Tray",
+                  .items = {{.id = 32848, .text = "Maximize"},
+                            {.id = 32847, .text = "Minimize"},
+                            {.flags = MF_SEPARATOR},
+                            {.id = 32772, .text = "Exit and Log Off"}}}}}};
+  kt::ui::RegisterMenuResources(nullptr, menus);
+  CMainWnd main;
+  ASSERT_TRUE(main.CreateEx(0, "Static", "Main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  CMenuTrayWnd tray;
+  tray.m_pTarget = &main;
+  ASSERT_TRUE(tray.CreateEx(0, "Static", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr));
+  nid_.hWnd = tray;
+  ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid_));
+
+  tray.m_nDefault = 32848;  // minimised to the tray
+  kt::ui::QueuePopupPick(32772);
+  ASSERT_TRUE(kt::ui::ClickTrayIcon(tray, kTrayId, WM_RBUTTONUP));
+  ui().RunUntilIdle();
+  EXPECT_EQ(std::vector<UINT>{32772}, main.m_commands);
+  const auto shown = kt::ui::ShownPopups();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(main.m_hWnd, shown[0].owner);
+  EXPECT_EQ(32848u, shown[0].menu.default_id);  // shown in bold
+  EXPECT_EQ(main.m_hWnd, ::GetForegroundWindow());
+
+  ASSERT_TRUE(kt::ui::ClickTrayIcon(tray, kTrayId, WM_LBUTTONDBLCLK));
+  ui().RunUntilIdle();
+  EXPECT_EQ((std::vector<UINT>{32772, 32848}), main.m_commands);
+  EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid_));
+  tray.DestroyWindow();
+  main.DestroyWindow();
 }
 
 }  // namespace
