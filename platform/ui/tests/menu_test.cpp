@@ -188,6 +188,12 @@ TEST_F(MenuTest, ItemsAreInsertedAppendedModifiedAndDeletedAndTextReadsAreBounde
   HMENU h = menu.m_hMenu;
   menu.DestroyMenu();
   EXPECT_FALSE(IsMenu(h));
+  // A temporary object answers for a handle until its menu is gone.
+  HMENU loose = CreatePopupMenu();
+  CMenu* temp = CMenu::FromHandle(loose);
+  EXPECT_EQ(temp, CMenu::FromHandle(loose));
+  EXPECT_EQ(loose, temp->m_hMenu);
+  ::DestroyMenu(loose);
 }
 
 TEST_F(MenuTest, APopupPickArrivesAsACommandAndGreyedOrMissingPicksAreRefused) {

@@ -32,6 +32,11 @@ CMenu* CMenu::FromHandle(HMENU hMenu) {
   if (!hMenu) return nullptr;
   MenuMaps& maps = Maps();
   if (auto it = maps.permanent.find(hMenu); it != maps.permanent.end()) return it->second;
+  if (!maps.temporary.count(hMenu)) {
+    // Temporary objects of destroyed menus go first, so that a program that
+    // loads a fresh pop-up on every click does not collect them.
+    std::erase_if(maps.temporary, [](const auto& entry) { return !::IsMenu(entry.first); });
+  }
   auto& temp = maps.temporary[hMenu];
   if (!temp) {
     temp = std::make_unique<CMenu>();
