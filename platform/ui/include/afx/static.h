@@ -2,7 +2,23 @@
 // (win32/controls.h). A picture's handle stays the caller's.
 #pragma once
 
+#include "afx/dc.h"
 #include "afx/wnd.h"
+
+// A control that chooses its own colours: HBRUSH CtlColor(CDC* pDC, UINT
+// nCtlColor) answers the reflected WM_CTLCOLORSTATIC (and WM_CTLCOLOREDIT)
+// of its own painting.
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_STATIC 6
+#define ON_WM_CTLCOLOR_REFLECT()                                                                       \
+  {WM_CTLCOLORSTATIC + WM_REFLECT_BASE, 0, 0, 0,                                                       \
+   AFX_MSG_THUNK(return reinterpret_cast<LRESULT>(                                                     \
+                     self->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), CTLCOLOR_STATIC));), \
+   nullptr},                                                                                           \
+  {WM_CTLCOLOREDIT + WM_REFLECT_BASE, 0, 0, 0,                                                         \
+   AFX_MSG_THUNK(return reinterpret_cast<LRESULT>(                                                     \
+                     self->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), CTLCOLOR_EDIT));),   \
+   nullptr},
 
 class CStatic : public CWnd {
  public:

@@ -1,6 +1,10 @@
 // The static control: a text or a picture that may report clicks.
+#include <cstring>
+#include <string>
+
 #include "control_procs.h"
 #include "win32/dialog.h"
+#include "win32/gdi.h"
 
 namespace kt::ui::detail {
 namespace {
@@ -18,6 +22,41 @@ LRESULT SetImage(HWND hwnd, WPARAM type, HANDLE image) {
   state->image_type = type;
   InvalidateRect(hwnd, nullptr, FALSE);
   return reinterpret_cast<LRESULT>(old);
+}
+
+// Paints the text on the background the parent chooses: WM_CTLCOLORSTATIC
+// gets the context (text colour preset to the window text colour) and
+// answers the brush; 0 leaves the dialog face colour.
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_3DFACE));
+  HWND parent = GetAncestor(hwnd, GA_PARENT);
+  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                              reinterpret_cast<LPARAM>(hwnd)))
+                      : nullptr;
+  if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, brush);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE));
+  const DWORD kind = style & SS_TYPEMASK;
+  if (kind != SS_BITMAP && kind != SS_ICON) {
+    if (auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0))) SelectObject(dc, font);
+    UINT format = DT_EXPANDTABS;
+    if (kind == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
+    if (kind == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
+    if (kind == SS_LEFT) format |= DT_WORDBREAK;
+    if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+    const auto length = DefWindowProcA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    DefWindowProcA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    if (!text.empty()) DrawTextA(dc, text.c_str(), -1, &client, format);
+  }
+  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
@@ -48,6 +87,13 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       auto* state = ControlState<StaticState>(hwnd);
       return state->image_type == IMAGE_ICON ? reinterpret_cast<LRESULT>(state->image) : 0;
     }
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_SETTEXT:
+      DefWindowProcA(hwnd, msg, wparam, lparam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
     case WM_NCDESTROY:
       FreeControlState<StaticState>(hwnd);
       return 0;

@@ -7,6 +7,7 @@
 
 #include "controls/control_procs.h"
 #include "win32/common_controls.h"
+#include "win32/thread.h"
 
 namespace kt::ui::detail {
 namespace {
@@ -195,7 +196,8 @@ namespace kt::ui {
 std::string HoverToolTip(HWND control) {
   std::string text;
   if (!IsWindow(control)) return text;
-  for (HWND w : ListWindows()) {
+  // The tips of this thread's windows: their state belongs to this thread.
+  for (HWND w : ListWindows(GetCurrentThreadId())) {
     char cls[32] = {};
     GetClassNameA(w, cls, sizeof cls);
     if (std::strcmp(cls, TOOLTIPS_CLASSA) == 0 && detail::ToolTipTextFor(w, control, &text)) return text;

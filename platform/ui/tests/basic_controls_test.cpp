@@ -1,0 +1,172 @@
+// Edits, buttons and statics through their class-library classes, driven the
+// way the log-in, preferences and set-up dialogs use them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "afx/gdi_object.h"
+#include "controls_dialog.h"
+#include "win32/gdi.h"
+
+namespace ctltest {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class BasicControlsTest : public ControlsTest {};
+
+TEST_F(BasicControlsTest, AnEditsSelectionModifyFlagAndReadOnlyStyle) {
+  CEdit& edit = dlg_.m_edit;
+  edit.SetWindowText("moderator");
+  EXPECT_FALSE(edit.GetModify()) << "text set by the program is not a change by the user";
+  EXPECT_EQ((Log{"1001:1024", "1001:768"}), dlg_.TakeLog()) << "EN_UPDATE then EN_CHANGE";
+  edit.SetSel(0, -1);
+  int start = -1;
+  int end = -1;
+  edit.GetSel(start, end);
+  EXPECT_EQ(0, start);
+  EXPECT_EQ(9, end);
+  edit.ReplaceSel("chair");
+  EXPECT_EQ("chair", edit.GetWindowTextString());
+  EXPECT_TRUE(edit.GetModify());
+  edit.SetModify(FALSE);
+  edit.LimitText(7);
+  EXPECT_EQ(7u, edit.GetLimitText());
+  ASSERT_TRUE(ui().Type(edit, "person"));
+  EXPECT_EQ("chairpe", edit.GetWindowTextString());
+  EXPECT_TRUE(edit.GetModify());
+  edit.SetReadOnly(TRUE);
+  ASSERT_TRUE(ui().Type(edit, "\b\b"));
+  EXPECT_EQ("chairpe", edit.GetWindowTextString()) << "a read-only box takes no typing";
+  edit.SetReadOnly(FALSE);
+  ASSERT_TRUE(ui().Type(edit, "\b\b"));
+  EXPECT_EQ("chair", edit.GetWindowTextString());
+  edit.SetPasswordChar('*');
+  EXPECT_EQ('*', edit.GetPasswordChar());
+  EXPECT_EQ("chair", edit.GetWindowTextString()) << "the mask hides nothing from the program";
+  EXPECT_TRUE(::SendMessageA(edit, EM_SCROLLCARET, 0, 0));
+}
+
+TEST_F(BasicControlsTest, GetLineCopiesAtMostTheBufferWithoutATerminator) {
+  CEdit multi;
+  ASSERT_TRUE(multi.SubclassDlgItem(IDC_MULTI, &dlg_));
+  multi.SetWindowText("first line\r\nsecond\r\n");
+  EXPECT_EQ(3, multi.GetLineCount());
+  char buffer[16];
+  std::memset(buffer, '#', sizeof buffer);
+  EXPECT_EQ(10, multi.GetLine(0, buffer, sizeof buffer));
+  EXPECT_EQ("first line######", std::string(buffer, sizeof buffer));
+  EXPECT_EQ(4, multi.GetLine(0, buffer, 4)) << "cut to the buffer";
+  EXPECT_EQ(6, multi.GetLine(1, buffer, sizeof buffer));
+  EXPECT_EQ("second", std::string(buffer, 6));
+  EXPECT_EQ(0, multi.GetLine(2, buffer, sizeof buffer));
+  EXPECT_EQ(0, multi.GetLine(7, buffer, sizeof buffer));
+  EXPECT_EQ(0, multi.GetLine(0, buffer, 1)) << "too small to say its own size";
+  multi.UnsubclassWindow();
+}
+
+TEST_F(BasicControlsTest, CheckBoxesAndAutoRadiosTickAsClickedAndReportClicks) {
+  CButton& check = dlg_.m_check;
+  EXPECT_EQ(BST_UNCHECKED, check.GetCheck());
+  ASSERT_TRUE(ui().Click(check));
+  EXPECT_EQ(BST_CHECKED, check.GetCheck());
+  ASSERT_TRUE(ui().Click(check));
+  EXPECT_EQ(BST_UNCHECKED, check.GetCheck());
+  check.SetCheck(BST_CHECKED);
+  EXPECT_EQ(BST_CHECKED, ui().Checked(dlg_, IDC_CHECK));
+  EXPECT_EQ((Log{"1001:512", "1003:0", "1003:0"}), dlg_.TakeLog()) << "SetCheck sends no BN_CLICKED";
+
+  // The radios of one group exclude each other; another group is left alone.
+  ASSERT_TRUE(ui().Click(dlg_, IDC_OTHER));
+  ASSERT_TRUE(ui().Click(dlg_, IDC_RADIO1));
+  EXPECT_EQ(BST_CHECKED, ui().Checked(dlg_, IDC_RADIO1));
+  ASSERT_TRUE(ui().Click(dlg_, IDC_RADIO2));
+  EXPECT_EQ(BST_UNCHECKED, ui().Checked(dlg_, IDC_RADIO1));
+  EXPECT_EQ(BST_CHECKED, ui().Checked(dlg_, IDC_RADIO2));
+  EXPECT_EQ(BST_CHECKED, ui().Checked(dlg_, IDC_OTHER));
+
+  // The caption changes; a disabled button takes no click.
+  CButton button;
+  ASSERT_TRUE(button.SubclassDlgItem(IDC_PUSH, &dlg_));
+  CButton* push = &button;
+  push->SetWindowText("Log Out");
+  EXPECT_EQ("Log Out", ui().Text(dlg_, IDC_PUSH));
+  EXPECT_EQ(static_cast<UINT>(BS_OWNERDRAW), push->GetButtonStyle());
+  dlg_.TakeLog();
+  push->EnableWindow(FALSE);
+  EXPECT_FALSE(ui().Click(dlg_, IDC_PUSH));
+  ::SendMessageA(*push, BM_CLICK, 0, 0);
+  EXPECT_TRUE(dlg_.TakeLog().empty());
+  push->EnableWindow(TRUE);
+  ::SendMessageA(*push, BM_CLICK, 0, 0);
+  EXPECT_EQ((Log{"1007:0"}), dlg_.TakeLog());
+  button.UnsubclassWindow();
+}
+
+TEST_F(BasicControlsTest, AStaticReportsClicksOnlyWithNotifyAndKeepsItsPicture) {
+  ASSERT_TRUE(ui().Click(dlg_, IDC_LINK));
+  ASSERT_TRUE(ui().Click(dlg_, IDC_LABEL));
+  EXPECT_EQ((Log{"1009:0"}), dlg_.TakeLog()) << "STN_CLICKED from the SS_NOTIFY label only";
+
+  HDC memory = ::CreateCompatibleDC(nullptr);
+  HBITMAP first = ::CreateCompatibleBitmap(memory, 4, 4);
+  HBITMAP second = ::CreateCompatibleBitmap(memory, 8, 8);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  CStatic& picture = dlg_.m_link;
+  EXPECT_EQ(nullptr, picture.SetBitmap(first));
+  EXPECT_EQ(first, picture.SetBitmap(second)) << "the old picture goes back to its owner";
+  EXPECT_EQ(second, picture.GetBitmap());
+  EXPECT_EQ(nullptr, picture.GetIcon());
+  ::DeleteObject(first);
+  ::DeleteObject(second);
+  ::DeleteDC(memory);
+}
+
+// A label that chooses its own colours, as the client's colour label does.
+class CColourLabel : public CStatic {
+ public:
+  CBrush m_brush{RGB(0, 0, 64)};
+
+ protected:
+  afx_msg HBRUSH CtlColor(CDC* pDC, UINT) {
+    pDC->SetTextColor(RGB(255, 255, 255));
+    pDC->SetBkMode(TRANSPARENT);
+    return m_brush;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CColourLabel, CStatic)
+  ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+TEST_F(BasicControlsTest, AStaticPaintsInTheColoursItsCtlColorChooses) {
+  CColourLabel label;
+  ASSERT_TRUE(label.SubclassDlgItem(IDC_LABEL, &dlg_));
+  kt::ui::ClearDrawnOps(label);
+  label.SetWindowText("Logged In");
+  ui().RunUntilIdle();
+  const auto ops = kt::ui::DrawnOps(label);
+  ASSERT_EQ(2u, ops.size());
+  EXPECT_EQ("fill", ops[0].kind);
+  EXPECT_EQ(RGB(0, 0, 64), ops[0].color);
+  EXPECT_EQ("text", ops[1].kind);
+  EXPECT_EQ("Logged In", ops[1].text);
+  EXPECT_EQ(RGB(255, 255, 255), ops[1].color);
+  EXPECT_EQ(TRANSPARENT, ops[1].background_mode);
+
+  // A plain label: the window text colour on the dialog's face.
+  HWND link = ::GetDlgItem(dlg_, IDC_LINK);
+  kt::ui::ClearDrawnOps(link);
+  ::SetWindowTextA(link, "Sign up");
+  ui().RunUntilIdle();
+  const auto plain = kt::ui::DrawnOps(link);
+  ASSERT_EQ(2u, plain.size());
+  EXPECT_EQ(::GetSysColor(COLOR_3DFACE), plain[0].color);
+  EXPECT_EQ(::GetSysColor(COLOR_WINDOWTEXT), plain[1].color);
+  label.UnsubclassWindow();
+}
+
+}  // namespace
+}  // namespace ctltest
