@@ -23,6 +23,9 @@ void RegisterBuiltInClasses(WindowTable& table) {
   add("Button", ButtonProc, kControlExtra);
   add("Edit", EditProc, kControlExtra);
   add("Static", StaticProc, kControlExtra);
+  // The list view and its header.
+  add("SysListView32", ListViewProc, kControlExtra);
+  add("SysHeader32", HeaderProc, kControlExtra);
   // The list and common controls.
   add("ComboBox", ComboBoxProc, kControlExtra);
   add("ListBox", ListBoxProc, kControlExtra);

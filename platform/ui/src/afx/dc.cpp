@@ -19,6 +19,14 @@ CDC* CDC::FromHandle(HDC hDC) {
     }
   };
   thread_local Holder holder;
+  // Drops the wrappers of contexts that no longer exist.
+  if (holder.dcs.size() > 64) {
+    std::erase_if(holder.dcs, [](auto& e) {
+      if (::GetBkMode(e.first) != 0) return false;
+      e.second->Detach();
+      return true;
+    });
+  }
   auto& slot = holder.dcs[hDC];
   if (!slot) {
     slot = std::make_unique<CDC>();

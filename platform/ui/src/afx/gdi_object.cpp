@@ -19,6 +19,14 @@ T* TempObject(HGDIOBJ handle) {
     }
   };
   thread_local Holder holder;
+  // Drops the wrappers of objects that no longer exist.
+  if (holder.objects.size() > 64) {
+    std::erase_if(holder.objects, [](auto& e) {
+      if (GetObjectType(e.first) != 0) return false;
+      e.second->Detach();
+      return true;
+    });
+  }
   auto& slot = holder.objects[handle];
   if (!slot) {
     slot = std::make_unique<T>();

@@ -8,6 +8,7 @@
 #include "afx/data_exchange.h"
 #include "afx/win_app.h"
 #include "afx/wnd.h"
+#include "win32/owner_draw.h"
 #include "window_internal.h"
 
 namespace {
@@ -47,6 +48,12 @@ class CurrentMessage {
 };
 
 bool IsCtlColor(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
+
+// The control that WM_DRAWITEM or WM_MEASUREITEM is about.
+HWND OwnerDrawnChild(HWND parent, UINT message, LPARAM lParam) {
+  if (message == WM_DRAWITEM) return reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+  return GetDlgItem(parent, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
+}
 
 }  // namespace
 
@@ -158,6 +165,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   } else if ((IsCtlColor(message) || message == WM_HSCROLL || message == WM_VSCROLL) && lParam &&
              ReflectLastMsg(reinterpret_cast<HWND>(lParam), &result)) {
     // The control handled its own notification.
+  } else if ((message == WM_DRAWITEM || message == WM_MEASUREITEM) && lParam &&
+             ReflectLastMsg(OwnerDrawnChild(m_hWnd, message, lParam), &result)) {
+    // An owner-drawn control draws or measures itself.
   } else {
     const AFX_MSGMAP_ENTRY* entry = FindEntry(message, 0, 0);
     if (!entry) return FALSE;

@@ -1,0 +1,128 @@
+// The list view's header: one item per column of its list, a click on an
+// item and a dragged divider (see win32/list_view.h).
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "control_procs.h"
+#include "list_view_state.h"
+
+namespace kt::ui::detail {
+namespace {
+
+LRESULT NotifyList(HWND header, UINT code, int item, HDITEMA* pitem) {
+  NMHEADERA nm{};
+  nm.hdr.hwndFrom = header;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(header));
+  nm.hdr.code = code;
+  nm.iItem = item;
+  nm.pitem = pitem;
+  HWND list = GetParent(header);
+  return list ? SendMessageA(list, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
+}
+
+int ItemAt(const ListViewState* st, int x) {
+  int left = 0;
+  for (int i = 0; i < static_cast<int>(st->columns.size()); ++i) {
+    const int right = left + st->columns[static_cast<std::size_t>(i)].width;
+    if (x >= left && x < right) return i;
+    left = right;
+  }
+  return -1;
+}
+
+struct HeaderState {
+  int pressed = -1;
+};
+
+}  // namespace
+
+ListViewState* ListOfHeader(HWND header) {
+  HWND list = GetParent(header);
+  return list ? reinterpret_cast<ListViewState*>(GetWindowLongPtrA(list, 0)) : nullptr;
+}
+
+bool ChangeColumnWidth(HWND list, int column, int width, bool tracking) {
+  auto* st = reinterpret_cast<ListViewState*>(GetWindowLongPtrA(list, 0));
+  if (!st || column < 0 || column >= static_cast<int>(st->columns.size())) return false;
+  HWND header = st->header;
+  HDITEMA item{};
+  item.mask = HDI_WIDTH;
+  item.cxy = width;
+  if (tracking) {
+    if (NotifyList(header, HDN_BEGINTRACKA, column, &item)) return false;
+    NotifyList(header, HDN_ENDTRACKA, column, &item);
+  }
+  if (NotifyList(header, HDN_ITEMCHANGINGA, column, &item)) return false;
+  st = reinterpret_cast<ListViewState*>(GetWindowLongPtrA(list, 0));
+  if (!st || column >= static_cast<int>(st->columns.size())) return false;
+  st->columns[static_cast<std::size_t>(column)].width = std::max(0, item.cxy);
+  InvalidateRect(list, nullptr, FALSE);
+  NotifyList(header, HDN_ITEMCHANGEDA, column, &item);
+  return true;
+}
+
+LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_NCDESTROY:
+      FreeControlState<HeaderState>(hwnd);
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+    case HDM_GETITEMCOUNT: {
+      ListViewState* st = ListOfHeader(hwnd);
+      return st ? static_cast<LRESULT>(st->columns.size()) : -1;
+    }
+    case HDM_GETITEMA: {
+      ListViewState* st = ListOfHeader(hwnd);
+      auto* item = reinterpret_cast<HDITEMA*>(lparam);
+      if (!st || !item || wparam >= st->columns.size()) return FALSE;
+      const ListColumn& c = st->columns[wparam];
+      if (item->mask & HDI_WIDTH) item->cxy = c.width;
+      if (item->mask & HDI_FORMAT) item->fmt = c.format;
+      if ((item->mask & HDI_TEXT) && item->pszText && item->cchTextMax > 0) {
+        const std::size_t n = std::min(c.text.size(), static_cast<std::size_t>(item->cchTextMax - 1));
+        std::memcpy(item->pszText, c.text.data(), n);
+        item->pszText[n] = '\0';
+      }
+      return TRUE;
+    }
+    case HDM_SETITEMA: {
+      const auto* item = reinterpret_cast<const HDITEMA*>(lparam);
+      ListViewState* st = ListOfHeader(hwnd);
+      if (!st || !item || wparam >= st->columns.size()) return FALSE;
+      if ((item->mask & HDI_TEXT) && item->pszText) st->columns[wparam].text = item->pszText;
+      if (item->mask & HDI_WIDTH) return ChangeColumnWidth(GetParent(hwnd), static_cast<int>(wparam), item->cxy, false);
+      return TRUE;
+    }
+    case HDM_GETITEMRECT: {
+      ListViewState* st = ListOfHeader(hwnd);
+      auto* rect = reinterpret_cast<RECT*>(lparam);
+      if (!st || !rect || wparam >= st->columns.size()) return FALSE;
+      int left = 0;
+      for (std::size_t i = 0; i < wparam; ++i) left += st->columns[i].width;
+      *rect = RECT{left, 0, left + st->columns[wparam].width, kHeaderHeight};
+      return TRUE;
+    }
+    case WM_LBUTTONDOWN: {
+      ListViewState* st = ListOfHeader(hwnd);
+      if (st) ControlState<HeaderState>(hwnd)->pressed = ItemAt(st, GET_X_LPARAM(lparam));
+      return 0;
+    }
+    case WM_LBUTTONUP: {
+      ListViewState* st = ListOfHeader(hwnd);
+      HeaderState* hs = ControlState<HeaderState>(hwnd);
+      const int pressed = std::exchange(hs->pressed, -1);
+      if (st && pressed >= 0 && pressed == ItemAt(st, GET_X_LPARAM(lparam))) {
+        NotifyList(hwnd, HDN_ITEMCLICKA, pressed, nullptr);
+      }
+      return 0;
+    }
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
+}
+
+}  // namespace kt::ui::detail
+
+bool kt::ui::DragColumnDivider(HWND list, int column, int width) {
+  return kt::ui::detail::ChangeColumnWidth(list, column, width, true);
+}
