@@ -1,7 +1,6 @@
 // The combo box: a list of items with a selection, and either an edit text
 // (drop-down) or the selected item's text (drop-down list).
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "controls/control_procs.h"
@@ -30,17 +29,8 @@ DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_S
 bool HasEdit(HWND hwnd) { return (Style(hwnd) & 0x3u) != CBS_DROPDOWNLIST; }
 ComboState* State(HWND hwnd) { return ControlState<ComboState>(hwnd); }
 
-std::string Text(HWND hwnd) {
-  const auto length = DefWindowProcA(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  DefWindowProcA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
-void StoreText(HWND hwnd, const std::string& text) {
-  DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
+std::string Text(HWND hwnd) { return StoredText(hwnd); }
+void StoreText(HWND hwnd, const std::string& text) { StoreTextDirectly(hwnd, text); }
 
 // The shown text follows the selection: the item's text, or empty for none.
 void ShowSelection(HWND hwnd, ComboState* state) {
@@ -160,33 +150,24 @@ void KeyDown(HWND hwnd, WPARAM vk) {
   }
 }
 
-LRESULT CopyItemText(const ComboState* state, WPARAM index, LPARAM buffer) {
-  const int i = static_cast<int>(index);
-  if (!state->items.Valid(i) || !buffer) return CB_ERR;
-  // The caller sizes the buffer from CB_GETLBTEXTLEN, as the message defines.
-  const std::string& text = state->items.At(i).text;
-  std::memcpy(reinterpret_cast<char*>(buffer), text.c_str(), text.size() + 1);
-  return static_cast<LRESULT>(text.size());
-}
-
 }  // namespace
 
+constexpr ItemMessages kComboItems{CB_ADDSTRING, CB_INSERTSTRING, CB_GETCOUNT, CB_GETLBTEXT, CB_GETLBTEXTLEN,
+                                  CB_GETITEMDATA, CB_SETITEMDATA, CB_FINDSTRING, CB_FINDSTRINGEXACT};
+
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg >= CB_GETEDITSEL && msg <= CB_SETDROPPEDWIDTH) {
+    LRESULT result = 0;
+    if (HandleItemMessage(State(hwnd)->items, kComboItems, (Style(hwnd) & CBS_SORT) != 0, msg, wparam, lparam, &result)) {
+      return result;
+    }
+  }
   switch (msg) {
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
       if (HasEdit(hwnd)) code |= DLGC_HASSETSEL;
       if (State(hwnd)->dropped) code |= DLGC_WANTALLKEYS;
       return code;
-    }
-    case CB_ADDSTRING: {
-      const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
-      ComboState* state = State(hwnd);
-      return (Style(hwnd) & CBS_SORT) ? state->items.AddSorted(text) : state->items.Append(text);
-    }
-    case CB_INSERTSTRING: {
-      const int at = State(hwnd)->items.Insert(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
-      return at < 0 ? CB_ERR : at;
     }
     case CB_DELETESTRING: {
       ComboState* state = State(hwnd);
@@ -202,8 +183,6 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       ShowSelection(hwnd, state);
       return CB_OKAY;
     }
-    case CB_GETCOUNT:
-      return State(hwnd)->items.Count();
     case CB_GETCURSEL:
       return State(hwnd)->items.selection;
     case CB_SETCURSEL: {
@@ -211,32 +190,6 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       const bool valid = State(hwnd)->items.Valid(index);
       SetSelection(hwnd, valid ? index : -1, false);
       return valid ? index : CB_ERR;
-    }
-    case CB_GETLBTEXT:
-      return CopyItemText(State(hwnd), wparam, lparam);
-    case CB_GETLBTEXTLEN: {
-      ComboState* state = State(hwnd);
-      const int i = static_cast<int>(wparam);
-      return state->items.Valid(i) ? static_cast<LRESULT>(state->items.At(i).text.size()) : CB_ERR;
-    }
-    case CB_GETITEMDATA: {
-      ComboState* state = State(hwnd);
-      const int i = static_cast<int>(wparam);
-      return state->items.Valid(i) ? state->items.At(i).data : CB_ERR;
-    }
-    case CB_SETITEMDATA: {
-      ComboState* state = State(hwnd);
-      const int i = static_cast<int>(wparam);
-      if (!state->items.Valid(i)) return CB_ERR;
-      state->items.At(i).data = lparam;
-      return CB_OKAY;
-    }
-    case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT: {
-      const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
-      const ItemList& items = State(hwnd)->items;
-      const int start = static_cast<int>(wparam);
-      return msg == CB_FINDSTRING ? items.FindPrefix(start, text) : items.FindExact(start, text);
     }
     case CB_SELECTSTRING: {
       const int found = State(hwnd)->items.FindPrefix(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");

@@ -2,6 +2,8 @@
 // record whose address is the first extra slot of its window.
 #pragma once
 
+#include <string>
+
 #include "win32/messages.h"
 
 namespace kt::ui::detail {
@@ -29,6 +31,12 @@ inline constexpr const char* kEnabledToolTipProp = "KtEnabledToolTip";
 
 // Sends WM_COMMAND with `code` from control `hwnd` to its parent.
 void NotifyParent(HWND hwnd, WORD code);
+
+// The window text as the window itself keeps it, read and written through
+// the default handling (WM_GETTEXT and WM_SETTEXT may be answered by a
+// subclass).
+std::string StoredText(HWND hwnd);
+void StoreTextDirectly(HWND hwnd, const std::string& text);
 
 // The control's state record, made on first use and freed at WM_NCDESTROY.
 template <class State>

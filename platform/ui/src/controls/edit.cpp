@@ -33,17 +33,8 @@ EditState* State(HWND hwnd) {
   return state;
 }
 
-std::string Text(HWND hwnd) {
-  const auto length = DefWindowProcA(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  // The text is read through the default handling: WM_GETTEXT could be
-  // answered by a subclass.
-  DefWindowProcA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
-
-void StoreText(HWND hwnd, const std::string& text) { DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())); }
+std::string Text(HWND hwnd) { return StoredText(hwnd); }
+void StoreText(HWND hwnd, const std::string& text) { StoreTextDirectly(hwnd, text); }
 
 void ClampSelection(EditState* state, std::size_t length) {
   state->sel_start = std::min(state->sel_start, length);

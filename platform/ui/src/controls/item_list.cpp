@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace kt::ui::detail {
 namespace {
@@ -72,6 +73,42 @@ int ItemList::Find(int start, std::string_view text, bool exact) const {
     if (exact ? CompareNoCase(item, text) == 0 : StartsWithNoCase(item, text)) return i;
   }
   return -1;
+}
+
+bool HandleItemMessage(ItemList& items, const ItemMessages& m, bool sorted, UINT msg, WPARAM wparam, LPARAM lparam,
+                       LRESULT* result) {
+  const int index = static_cast<int>(wparam);
+  const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+  if (msg == m.add) {
+    *result = sorted ? items.AddSorted(text) : items.Append(text);
+  } else if (msg == m.insert) {
+    *result = items.Insert(index, text);
+  } else if (msg == m.count) {
+    *result = items.Count();
+  } else if (msg == m.get_text) {
+    if (!items.Valid(index) || !lparam) {
+      *result = -1;
+    } else {
+      // The caller sizes the buffer from the length message, as the message defines.
+      const std::string& item = items.At(index).text;
+      std::memcpy(reinterpret_cast<char*>(lparam), item.c_str(), item.size() + 1);
+      *result = static_cast<LRESULT>(item.size());
+    }
+  } else if (msg == m.get_text_length) {
+    *result = items.Valid(index) ? static_cast<LRESULT>(items.At(index).text.size()) : -1;
+  } else if (msg == m.get_data) {
+    *result = items.Valid(index) ? items.At(index).data : -1;
+  } else if (msg == m.set_data) {
+    if (items.Valid(index)) items.At(index).data = lparam;
+    *result = items.Valid(index) ? 0 : -1;
+  } else if (msg == m.find) {
+    *result = items.FindPrefix(index, text);
+  } else if (msg == m.find_exact) {
+    *result = items.FindExact(index, text);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kt::ui::detail

@@ -44,6 +44,25 @@ class ItemList {
   std::vector<Item> items_;
 };
 
+// The item messages that a list box and a combo box share, by their numbers
+// in each control. Both answer -1 for an error and 0 for success.
+struct ItemMessages {
+  UINT add;
+  UINT insert;
+  UINT count;
+  UINT get_text;
+  UINT get_text_length;
+  UINT get_data;
+  UINT set_data;
+  UINT find;
+  UINT find_exact;
+};
+
+// Handles `msg` when it is one of `messages` (true, with the answer in
+// *result); `sorted` makes an add keep the items in order.
+bool HandleItemMessage(ItemList& items, const ItemMessages& messages, bool sorted, UINT msg, WPARAM wparam,
+                       LPARAM lparam, LRESULT* result);
+
 // Compares two texts with ASCII letters folded to lower case.
 int CompareNoCase(std::string_view a, std::string_view b);
 

@@ -1,6 +1,5 @@
 // The list box: items with item data and one selection (none with LBS_NOSEL).
 #include <algorithm>
-#include <cstring>
 
 #include "controls/control_procs.h"
 #include "controls/item_list.h"
@@ -29,19 +28,19 @@ void UserSelect(HWND hwnd, int index) {
 
 }  // namespace
 
+constexpr ItemMessages kListItems{LB_ADDSTRING, LB_INSERTSTRING, LB_GETCOUNT, LB_GETTEXT, LB_GETTEXTLEN,
+                                 LB_GETITEMDATA, LB_SETITEMDATA, LB_FINDSTRING, LB_FINDSTRINGEXACT};
+
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg >= LB_ADDSTRING && msg <= LB_FINDSTRINGEXACT) {
+    LRESULT result = 0;
+    if (HandleItemMessage(State(hwnd)->items, kListItems, (Style(hwnd) & LBS_SORT) != 0, msg, wparam, lparam, &result)) {
+      return result;
+    }
+  }
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case LB_ADDSTRING: {
-      const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
-      ListBoxState* state = State(hwnd);
-      return (Style(hwnd) & LBS_SORT) ? state->items.AddSorted(text) : state->items.Append(text);
-    }
-    case LB_INSERTSTRING: {
-      const int at = State(hwnd)->items.Insert(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
-      return at < 0 ? LB_ERR : at;
-    }
     case LB_DELETESTRING: {
       const int left = State(hwnd)->items.Delete(static_cast<int>(wparam));
       return left < 0 ? LB_ERR : left;
@@ -49,8 +48,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     case LB_RESETCONTENT:
       State(hwnd)->items.Clear();
       return LB_OKAY;
-    case LB_GETCOUNT:
-      return State(hwnd)->items.Count();
     case LB_GETCURSEL:
       return State(hwnd)->items.selection;
     case LB_SETCURSEL: {
@@ -60,39 +57,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
       state->items.selection = state->items.Valid(index) ? index : -1;
       InvalidateRect(hwnd, nullptr, FALSE);
       return state->items.selection == index && index >= 0 ? index : LB_ERR;
-    }
-    case LB_GETTEXT: {
-      ListBoxState* state = State(hwnd);
-      const int i = static_cast<int>(wparam);
-      if (!state->items.Valid(i) || !lparam) return LB_ERR;
-      // The caller sizes the buffer from LB_GETTEXTLEN, as the message defines.
-      const std::string& text = state->items.At(i).text;
-      std::memcpy(reinterpret_cast<char*>(lparam), text.c_str(), text.size() + 1);
-      return static_cast<LRESULT>(text.size());
-    }
-    case LB_GETTEXTLEN: {
-      ListBoxState* state = State(hwnd);
-      const int i = static_cast<int>(wparam);
-      return state->items.Valid(i) ? static_cast<LRESULT>(state->items.At(i).text.size()) : LB_ERR;
-    }
-    case LB_GETITEMDATA: {
-      ListBoxState* state = State(hwnd);
-      const int i = static_cast<int>(wparam);
-      return state->items.Valid(i) ? state->items.At(i).data : LB_ERR;
-    }
-    case LB_SETITEMDATA: {
-      ListBoxState* state = State(hwnd);
-      const int i = static_cast<int>(wparam);
-      if (!state->items.Valid(i)) return LB_ERR;
-      state->items.At(i).data = lparam;
-      return LB_OKAY;
-    }
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT: {
-      const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
-      const ItemList& items = State(hwnd)->items;
-      return msg == LB_FINDSTRING ? items.FindPrefix(static_cast<int>(wparam), text)
-                                  : items.FindExact(static_cast<int>(wparam), text);
     }
     case LB_SELECTSTRING: {
       ListBoxState* state = State(hwnd);

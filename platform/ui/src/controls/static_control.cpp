@@ -1,5 +1,4 @@
 // The static control: a text or a picture that may report clicks.
-#include <cstring>
 #include <string>
 
 #include "control_procs.h"
@@ -50,10 +49,7 @@ void Paint(HWND hwnd) {
     if (kind == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
     if (kind == SS_LEFT) format |= DT_WORDBREAK;
     if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-    const auto length = DefWindowProcA(hwnd, WM_GETTEXTLENGTH, 0, 0);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    DefWindowProcA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
+    const std::string text = StoredText(hwnd);
     if (!text.empty()) DrawTextA(dc, text.c_str(), -1, &client, format);
   }
   EndPaint(hwnd, &ps);
