@@ -124,6 +124,9 @@ class CPanel : public CDialog {
     auto* lv = reinterpret_cast<NMLISTVIEW*>(nm);
     *result = lv->iItem == m_refuse;
   }
+  afx_msg void OnRightClick(NMHDR* nm, LRESULT*) {
+    m_changes.push_back("rclick " + std::to_string(reinterpret_cast<NMITEMACTIVATE*>(nm)->iItem));
+  }
   afx_msg void OnItemChanged(NMHDR* nm, LRESULT*) {
     auto* lv = reinterpret_cast<NMLISTVIEW*>(nm);
     auto bits = [](UINT s) {
@@ -137,6 +140,7 @@ class CPanel : public CDialog {
 BEGIN_MESSAGE_MAP(CPanel, CDialog)
   ON_NOTIFY(LVN_ITEMCHANGING, IDC_CALLLIST, &CPanel::OnItemChanging)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_CALLLIST, &CPanel::OnItemChanged)
+  ON_NOTIFY(NM_RCLICK, IDC_CALLLIST, &CPanel::OnRightClick)
 END_MESSAGE_MAP()
 
 class ListViewTest : public UiTest {
@@ -270,6 +274,17 @@ TEST_F(ListViewTest, ARowDeselectedAndReselectedWithItsNotifications) {
   ClickRow(0);
   EXPECT_EQ(1u, list().GetSelectedCount());
   EXPECT_EQ(0, list().GetNextItem(-1, LVNI_SELECTED));
+
+  // A right click on a selected row keeps the selection; the arrow keys move it.
+  panel_.m_changes.clear();
+  list().SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, RowPoint(0));
+  list().SendMessage(WM_RBUTTONUP, 0, RowPoint(0));
+  EXPECT_EQ((std::vector<std::string>{"rclick 0"}), panel_.m_changes);
+  list().SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(1, list().GetNextItem(-1, LVNI_SELECTED));
+  EXPECT_EQ(1, list().GetNextItem(-1, LVNI_FOCUSED));
+  list().SendMessage(WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(0, list().GetNextItem(-1, LVNI_SELECTED | LVNI_FOCUSED));
 
   // A refused change leaves the row as it was.
   panel_.m_refuse = 2;

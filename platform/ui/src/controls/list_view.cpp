@@ -503,6 +503,9 @@ void Paint(HWND hwnd) {
       if (HWND parent = GetParent(hwnd)) SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
       continue;
     }
+    if (st->small_images && row.image >= 0) {
+      ImageList_Draw(st->small_images, row.image, hdc, bounds.left, bounds.top, ILD_TRANSPARENT);
+    }
     for (int c = 0; c < static_cast<int>(st->columns.size()); ++c) {
       RECT cell{};
       PartRect(hwnd, i, c, c == 0 ? LVIR_LABEL : LVIR_BOUNDS, &cell);

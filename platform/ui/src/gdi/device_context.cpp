@@ -86,6 +86,21 @@ bool RecordOn(HDC hdc, DrawOp op) {
   return true;
 }
 
+// Replaces a field of the context; the old value, or `failed` for a bad handle.
+template <class T>
+T Swap(HDC hdc, T DeviceContext::*field, T value, T failed) {
+  T previous = failed;
+  WithDc(hdc, [&](DeviceContext& dc) { previous = std::exchange(dc.*field, value); });
+  return previous;
+}
+
+template <class T>
+T Read(HDC hdc, T DeviceContext::*field, T failed) {
+  T value = failed;
+  WithDc(hdc, [&](DeviceContext& dc) { value = dc.*field; });
+  return value;
+}
+
 LOGFONTA SelectedFont(HDC hdc) {
   HGDIOBJ font = nullptr;
   WithDc(hdc, [&](DeviceContext& dc) { font = dc.font; });
@@ -296,42 +311,17 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   return current;
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  COLORREF previous = CLR_INVALID;
-  WithDc(hdc, [&](DeviceContext& dc) { previous = std::exchange(dc.text, color); });
-  return previous;
-}
-
-COLORREF GetTextColor(HDC hdc) {
-  COLORREF c = CLR_INVALID;
-  WithDc(hdc, [&](DeviceContext& dc) { c = dc.text; });
-  return c;
-}
-
-COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  COLORREF previous = CLR_INVALID;
-  WithDc(hdc, [&](DeviceContext& dc) { previous = std::exchange(dc.background, color); });
-  return previous;
-}
-
-COLORREF GetBkColor(HDC hdc) {
-  COLORREF c = CLR_INVALID;
-  WithDc(hdc, [&](DeviceContext& dc) { c = dc.background; });
-  return c;
-}
+COLORREF SetTextColor(HDC hdc, COLORREF color) { return Swap(hdc, &DeviceContext::text, color, CLR_INVALID); }
+COLORREF GetTextColor(HDC hdc) { return Read(hdc, &DeviceContext::text, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF color) { return Swap(hdc, &DeviceContext::background, color, CLR_INVALID); }
+COLORREF GetBkColor(HDC hdc) { return Read(hdc, &DeviceContext::background, CLR_INVALID); }
 
 int SetBkMode(HDC hdc, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-  int previous = 0;
-  WithDc(hdc, [&](DeviceContext& dc) { previous = std::exchange(dc.background_mode, mode); });
-  return previous;
+  return Swap(hdc, &DeviceContext::background_mode, mode, 0);
 }
 
-int GetBkMode(HDC hdc) {
-  int mode = 0;
-  WithDc(hdc, [&](DeviceContext& dc) { mode = dc.background_mode; });
-  return mode;
-}
+int GetBkMode(HDC hdc) { return Read(hdc, &DeviceContext::background_mode, 0); }
 
 BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics) {
   if (!metrics || !WithDc(hdc, [](DeviceContext&) {})) return FALSE;

@@ -3,19 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+
+#include "handle_table.h"
 
 namespace kt::ui::detail {
 namespace {
 
-struct ObjectTable {
-  std::mutex lock;
-  std::map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
-  std::uintptr_t next = 0x20000;
-};
-
-ObjectTable& Table() {
-  static ObjectTable* table = new ObjectTable;  // lives until exit
+HandleTable<GdiObject>& Table() {
+  static auto* table = new HandleTable<GdiObject>(0x20000);  // lives until exit
   return *table;
 }
 
@@ -71,11 +66,8 @@ std::shared_ptr<GdiObject> MakeStock(int index) {
 }  // namespace
 
 std::shared_ptr<GdiObject> FindGdiObject(HGDIOBJ handle) {
+  if (auto found = Table().Find(handle)) return found;
   const auto key = reinterpret_cast<std::uintptr_t>(handle);
-  ObjectTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.objects.find(key);
-  if (it != t.objects.end()) return it->second;
   std::shared_ptr<GdiObject> made;
   if (key >= kStockBase && key < kStockBase + 0x100) {
     made = MakeStock(static_cast<int>(key - kStockBase));
@@ -85,18 +77,12 @@ std::shared_ptr<GdiObject> FindGdiObject(HGDIOBJ handle) {
     made->type = OBJ_BRUSH;
     made->brush = LOGBRUSH{BS_SOLID, kSysColors[key - kSysBrushBase], 0};
   }
-  if (made) t.objects[key] = made;
-  return made;
+  if (!made) return nullptr;
+  // Stock objects are made on first use; the first one made stays.
+  return Table().WithMap([&](auto& objects) { return objects.try_emplace(key, made).first->second; });
 }
 
-HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) {
-  ObjectTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  const std::uintptr_t key = t.next;
-  t.next += 4;
-  t.objects[key] = std::move(object);
-  return reinterpret_cast<HGDIOBJ>(key);
-}
+HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) { return Table().Add<HGDIOBJ>(std::move(object)); }
 
 HBITMAP MakeBitmap(int width, int height, int bits_per_pixel, std::vector<COLORREF> pixels) {
   auto o = std::make_shared<GdiObject>();
@@ -230,9 +216,7 @@ HGDIOBJ GetStockObject(int index) {
 BOOL DeleteObject(HGDIOBJ object) {
   const auto key = reinterpret_cast<std::uintptr_t>(object);
   if (key >= kStockBase && key < kSysBrushBase + 0x100) return TRUE;
-  ObjectTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  return t.objects.erase(key) ? TRUE : FALSE;
+  return Table().Erase(object) ? TRUE : FALSE;
 }
 
 int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
@@ -271,8 +255,8 @@ HBRUSH GetSysColorBrush(int index) {
 }
 
 std::size_t kt::ui::LiveGdiObjects() {
-  ObjectTable& t = Table();
-  std::lock_guard<std::mutex> g(t.lock);
-  return static_cast<std::size_t>(
-      std::count_if(t.objects.begin(), t.objects.end(), [](const auto& e) { return !e.second->stock; }));
+  return Table().WithMap([](const auto& objects) {
+    return static_cast<std::size_t>(
+        std::count_if(objects.begin(), objects.end(), [](const auto& e) { return !e.second->stock; }));
+  });
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gdi_objects.h"
+#include "handle_table.h"
 #include "win32/images.h"
 
 namespace kt::ui::detail {
@@ -24,23 +25,12 @@ struct ImageList {
   std::vector<Image> images;
 };
 
-struct ListTable {
-  std::mutex lock;
-  std::map<std::uintptr_t, std::shared_ptr<ImageList>> lists;
-  std::uintptr_t next = 0x80000;
-};
-
-ListTable& Lists() {
-  static ListTable* t = new ListTable;  // lives until exit
+HandleTable<ImageList>& Lists() {
+  static auto* t = new HandleTable<ImageList>(0x80000);  // lives until exit
   return *t;
 }
 
-std::shared_ptr<ImageList> Find(HIMAGELIST list) {
-  ListTable& t = Lists();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.lists.find(reinterpret_cast<std::uintptr_t>(list));
-  return it == t.lists.end() ? nullptr : it->second;
-}
+std::shared_ptr<ImageList> Find(HIMAGELIST list) { return Lists().Find(list); }
 
 // Cuts `bitmap` into images; `mask_color` CLR_NONE: nothing transparent.
 int AddCut(HIMAGELIST handle, HBITMAP bitmap, COLORREF mask_color) {
@@ -50,8 +40,7 @@ int AddCut(HIMAGELIST handle, HBITMAP bitmap, COLORREF mask_color) {
     SetLastError(ERROR_INVALID_HANDLE);
     return -1;
   }
-  ListTable& t = Lists();
-  std::lock_guard<std::mutex> g(t.lock);
+  std::lock_guard<std::mutex> g(Lists().Mutex());
   const int first = static_cast<int>(list->images.size());
   const int count = bm->width / list->cx;
   for (int i = 0; i < count; ++i) {
@@ -90,24 +79,15 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int /*initial*/, int gro
   list->cy = cy;
   list->flags = flags;
   list->grow = grow;
-  ListTable& t = Lists();
-  std::lock_guard<std::mutex> g(t.lock);
-  const std::uintptr_t key = t.next;
-  t.next += 4;
-  t.lists[key] = std::move(list);
-  return reinterpret_cast<HIMAGELIST>(key);
+  return Lists().Add<HIMAGELIST>(std::move(list));
 }
 
-BOOL ImageList_Destroy(HIMAGELIST list) {
-  ListTable& t = Lists();
-  std::lock_guard<std::mutex> g(t.lock);
-  return t.lists.erase(reinterpret_cast<std::uintptr_t>(list)) ? TRUE : FALSE;
-}
+BOOL ImageList_Destroy(HIMAGELIST list) { return Lists().Erase(list) ? TRUE : FALSE; }
 
 int ImageList_GetImageCount(HIMAGELIST handle) {
   auto list = Find(handle);
   if (!list) return 0;
-  std::lock_guard<std::mutex> g(Lists().lock);
+  std::lock_guard<std::mutex> g(Lists().Mutex());
   return static_cast<int>(list->images.size());
 }
 
@@ -128,7 +108,7 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask_color) {
 int ImageList_AddIcon(HIMAGELIST handle, HICON icon) {
   auto list = Find(handle);
   if (!list || !kt::ui::GetIconInfoOf(icon, nullptr)) return -1;
-  std::lock_guard<std::mutex> g(Lists().lock);
+  std::lock_guard<std::mutex> g(Lists().Mutex());
   list->images.push_back(Image{});
   return static_cast<int>(list->images.size()) - 1;
 }
@@ -136,7 +116,7 @@ int ImageList_AddIcon(HIMAGELIST handle, HICON icon) {
 BOOL ImageList_Remove(HIMAGELIST handle, int index) {
   auto list = Find(handle);
   if (!list) return FALSE;
-  std::lock_guard<std::mutex> g(Lists().lock);
+  std::lock_guard<std::mutex> g(Lists().Mutex());
   if (index == -1) {
     list->images.clear();
     return TRUE;
@@ -149,7 +129,7 @@ BOOL ImageList_Remove(HIMAGELIST handle, int index) {
 COLORREF ImageList_SetBkColor(HIMAGELIST handle, COLORREF color) {
   auto list = Find(handle);
   if (!list) return CLR_NONE;
-  std::lock_guard<std::mutex> g(Lists().lock);
+  std::lock_guard<std::mutex> g(Lists().Mutex());
   return std::exchange(list->background, color);
 }
 
@@ -169,7 +149,7 @@ BOOL ImageList_Draw(HIMAGELIST handle, int index, HDC hdc, int x, int y, UINT st
 bool kt::ui::GetImageListPixel(HIMAGELIST handle, int index, int x, int y, COLORREF* color, bool* transparent) {
   auto list = Find(handle);
   if (!list) return false;
-  std::lock_guard<std::mutex> g(Lists().lock);
+  std::lock_guard<std::mutex> g(Lists().Mutex());
   if (index < 0 || index >= static_cast<int>(list->images.size()) || x < 0 || y < 0 || x >= list->cx || y >= list->cy) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "gdi_objects.h"
+#include "handle_table.h"
 #include "win32/images.h"
 
 namespace kt::ui::detail {
@@ -29,8 +30,6 @@ struct Resources {
   std::mutex lock;
   std::map<std::pair<HINSTANCE, UINT>, BitmapResource> bitmaps;
   std::map<std::pair<HINSTANCE, UINT>, bool> icons;
-  std::map<std::uintptr_t, Icon> icon_handles;
-  std::uintptr_t next_icon = 0x60000;
 };
 
 Resources& Res() {
@@ -40,14 +39,12 @@ Resources& Res() {
 
 bool IsStandardIcon(UINT id) { return (id >= 32512 && id <= 32518) || id == 32649; }
 
-HICON NewIcon(UINT id, int cx, int cy) {
-  Resources& r = Res();
-  std::lock_guard<std::mutex> g(r.lock);
-  const std::uintptr_t key = r.next_icon;
-  r.next_icon += 4;
-  r.icon_handles[key] = Icon{id, cx, cy};
-  return reinterpret_cast<HICON>(key);
+HandleTable<Icon>& Icons() {
+  static auto* t = new HandleTable<Icon>(0x60000);  // lives until exit
+  return *t;
 }
+
+HICON NewIcon(UINT id, int cx, int cy) { return Icons().Add<HICON>(std::make_shared<Icon>(Icon{id, cx, cy})); }
 
 HICON LoadIconResource(HINSTANCE module, LPCSTR name, int cx, int cy) {
   if (!name || !IS_INTRESOURCE(name)) {
@@ -141,11 +138,9 @@ void kt::ui::RegisterIconResource(HINSTANCE module, UINT id) {
 }
 
 bool kt::ui::GetIconInfoOf(HICON icon, IconInfo* info) {
-  Resources& r = Res();
-  std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.icon_handles.find(reinterpret_cast<std::uintptr_t>(icon));
-  if (it == r.icon_handles.end()) return false;
-  if (info) *info = IconInfo{it->second.id, it->second.width, it->second.height};
+  auto found = Icons().Find(icon);
+  if (!found) return false;
+  if (info) *info = IconInfo{found->id, found->width, found->height};
   return true;
 }
 
@@ -194,11 +189,7 @@ HICON CopyIcon(HICON icon) {
   return NewIcon(info.id, info.width, info.height);
 }
 
-BOOL DestroyIcon(HICON icon) {
-  Resources& r = Res();
-  std::lock_guard<std::mutex> g(r.lock);
-  return r.icon_handles.erase(reinterpret_cast<std::uintptr_t>(icon)) ? TRUE : FALSE;
-}
+BOOL DestroyIcon(HICON icon) { return Icons().Erase(icon) ? TRUE : FALSE; }
 
 BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
