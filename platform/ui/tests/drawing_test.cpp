@@ -1,6 +1,7 @@
 // Drawing into a recording device context: text layout with the font model,
 // colours and modes, fills with system colours, frame controls, objects.
 #include <cstring>
+#include <vector>
 
 #include "afx/afxwin.h"
 #include "afx/dc.h"
@@ -140,6 +141,22 @@ TEST_F(DrawingTest, APrinterContextAndSavedStates) {
   printer.TextOut(3, 4, "x", 1);
   ASSERT_EQ(1u, kt::ui::DcOps(printer).size());
   EXPECT_EQ(CRect(3, 4, 8, 16), CRect(kt::ui::DcOps(printer)[0].rect));
+}
+
+TEST_F(DrawingTest, TheLogsOfDestroyedWindowsAreDropped) {
+  std::vector<HWND> windows;
+  for (int i = 0; i < 70; ++i) {
+    HWND w = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HDC dc = GetDC(w);
+    RECT r{0, 0, 1, 1};
+    FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+    ReleaseDC(w, dc);
+    windows.push_back(w);
+  }
+  for (HWND w : windows) DestroyWindow(w);
+  EXPECT_EQ(1u, kt::ui::DrawnOps(windows[0]).size()) << "kept until many windows have logs";
+  ReleaseDC(window_, GetDC(window_));
+  for (HWND w : windows) EXPECT_TRUE(kt::ui::DrawnOps(w).empty());
 }
 
 }  // namespace

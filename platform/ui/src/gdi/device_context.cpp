@@ -13,6 +13,8 @@ namespace {
 
 // A window's log keeps at most this many operations (the oldest go first).
 constexpr std::size_t kMaxLoggedOps = 20000;
+// Logs of destroyed windows are dropped once more windows than this have one.
+constexpr std::size_t kLoggedWindowsBeforeSweep = 64;
 
 struct DeviceContext {
   HWND hwnd = nullptr;
@@ -42,8 +44,23 @@ DcTable& Dcs() {
   return *table;
 }
 
+// Drops the logs of windows that no longer exist, once there are many.
+void DropDeadLogs(DcTable& t) {
+  std::vector<HWND> windows;
+  {
+    std::lock_guard<std::mutex> g(t.lock);
+    if (t.window_logs.size() <= kLoggedWindowsBeforeSweep) return;
+    for (const auto& e : t.window_logs) windows.push_back(e.first);
+  }
+  // Asked outside the lock: the window table has a lock of its own.
+  std::erase_if(windows, [](HWND w) { return IsWindow(w); });
+  std::lock_guard<std::mutex> g(t.lock);
+  for (HWND w : windows) t.window_logs.erase(w);
+}
+
 HDC NewDc(HWND hwnd, bool printer) {
   DcTable& t = Dcs();
+  if (hwnd) DropDeadLogs(t);
   std::lock_guard<std::mutex> g(t.lock);
   const std::uintptr_t key = t.next;
   t.next += 4;
