@@ -64,6 +64,9 @@ class JabCon : public XmlParse {
   int configure(int proxyType, const std::string& serverHost, int serverPort,
                 const std::string& proxyHost, int proxyPort);
 
+  // The port of the local relay that carries the stream (set after configure).
+  void set_connect_port(int port) { connectPort = port; }
+
   // Starts the handler for its session: heartbeat timer, owner, connect thread.
   virtual int init(KelmoMessage* owner) = 0;
   // Closes the connection and destroys the handler; the handler no longer

@@ -8,6 +8,7 @@
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -16,12 +17,15 @@
 #include "JSH_PLAIN.h"
 #include "JSH_SSL.h"
 #include "ReactorTask.h"
+#include "RelayTask.h"
 #include "SigpipeGuard.h"
 #include "kelmo/ProtocolStrings.h"
 
 namespace {
 
 constexpr size_t kQueueMark = 16384;
+// The longest wait of Login for the relay's listener.
+constexpr std::uint64_t kRelayListenMs = 2000;
 
 const char* or_empty(const char* s) { return s ? s : ""; }
 
@@ -81,18 +85,41 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
   LogSetup::ThreadScope log(logSetup);
   std::lock_guard<std::recursive_mutex> lock(requestLock);
   if (proxyType < PROXY_DIRECT || proxyType > PROXY_HTTP_ALT) return -1;
-  if (proxyType != PROXY_DIRECT) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Login(): proxy type %d needs the local relay, which this "
-                                  "library does not carry\n"),
-               proxyType));
-    return -1;
-  }
   // A log-in that is still open ends first.
   release_session();
   firstLoginDone = 0;
-  sslHandler = handlerFactory ? handlerFactory->make_ssl() : new JSH_SSL;
-  JabCon* handler = sslHandler;
-  handler->configure(proxyType, serverHost, serverPort, "", 0);
+  int relayPort = 0;
+  if (proxyType != PROXY_DIRECT) {
+    relayTask = new RelayTask;
+    if (relayTask->configure(proxyType == PROXY_SOCKS ? RELAY_SOCKS : RELAY_HTTP,
+                             serverHost.c_str(), serverPort, proxyHost.c_str(), proxyPort) != 0) {
+      ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Login(): the server and proxy hosts must be given, "
+                                    "at most %d characters each\n"),
+                 static_cast<int>(RelayTask::kMaxHost)));
+      delete relayTask;
+      relayTask = nullptr;
+      return -1;
+    }
+    relayTask->start();
+    // The handler connects once the relay listens; without a listener its
+    // connect fails and is reported as such.
+    relayPort = relayTask->wait_listening(kRelayListenMs);
+  }
+  JabCon* handler = nullptr;
+  if (proxyType == PROXY_SOCKS) {
+    plainHandler = handlerFactory ? handlerFactory->make_plain() : new JSH_PLAIN;
+    handler = plainHandler;
+    handler->configure(proxyType, serverHost, serverPort, proxyHost, proxyPort);
+  } else {
+    sslHandler = handlerFactory ? handlerFactory->make_ssl() : new JSH_SSL;
+    handler = sslHandler;
+    if (proxyType == PROXY_DIRECT) {
+      handler->configure(proxyType, serverHost, serverPort, "", 0);
+    } else {
+      handler->configure(proxyType, serverHost, serverPort, proxyHost, proxyPort);
+    }
+  }
+  if (relayTask != nullptr) handler->set_connect_port(relayPort > 0 ? relayPort : 0);
   pRpcMsg = new RpcMsg;
   pRpcMsg->passcode = or_empty(passcode);
   pRpcMsg->resellerId = resellerId;
@@ -142,6 +169,12 @@ void KelmoMessage::release_session() {
   sslHandler = nullptr;
   plainHandler = nullptr;
   if (handler != nullptr) handler->close_session(0);
+  // The relay of the log-in ends with it (its thread is joined).
+  if (relayTask != nullptr) {
+    relayTask->stop();
+    delete relayTask;
+    relayTask = nullptr;
+  }
   delete pRpcMsg;
   pRpcMsg = nullptr;
   firstLoginDone = 0;

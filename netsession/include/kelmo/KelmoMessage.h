@@ -13,7 +13,8 @@
 //
 // Threads: a reactor thread (reads the stream) for the object's life, a
 // dispatcher thread (translates events and runs USER_CALLBACK) from the first
-// Login, and per log-in a connect thread and a heartbeat thread. The
+// Login, and per log-in a connect thread, a heartbeat thread and, through a
+// proxy, a relay thread (ended at Logout). The
 // destructor ends and joins all of them. Requests run on the caller's thread.
 //
 // The server's certificate is checked against the system's trusted roots plus
@@ -62,9 +63,11 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // Stores the settings the next Login uses (null texts read as empty); 0.
   int SetServerInfo(PROXY_TYPE proxyType, const char* host, int port, const char* proxyHost,
                     int proxyPort, int heartbeatSecs, int twoWayPing);
-  // Starts a log-in: 0, or -1 for a proxy type this library cannot carry
-  // (outside 0-3, or a relayed type: the local relay is not part of this
-  // build). An open log-in is closed first. The outcome arrives as events.
+  // Starts a log-in: 0, or -1 for a proxy type outside 0-3 or, through a
+  // proxy, a server or proxy host that is empty or longer than 63 characters.
+  // Through a proxy (types 1-3) it starts the local relay first and waits at
+  // most 2,000 ms for its listener. An open log-in (and its relay) is closed
+  // first. The outcome arrives as events.
   int Login(const char* userId, const char* passcode, int resellerId);
   // Closes the connection and forgets the log-in; harmless when there is none.
   int Logout();
