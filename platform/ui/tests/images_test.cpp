@@ -62,7 +62,10 @@ class ImagesTest : public UiTest {};
 
 TEST_F(ImagesTest, AStripResourceIsCutWithItsMaskColourAndDrawnTransparently) {
   const auto bytes = Strip();
-  kt::ui::RegisterBitmapResource(nullptr, 332, bytes);
+  ASSERT_TRUE(kt::ui::RegisterBitmapResource(nullptr, 332, bytes));
+  const std::vector<unsigned char> gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+  EXPECT_FALSE(kt::ui::RegisterBitmapResource(nullptr, 333, gif)) << "a resource needs pixels";
+  EXPECT_FALSE(kt::ui::RegisterBitmapResource(nullptr, 334, 2, 2, {0, 0, 0}));
   CImageList status;
   ASSERT_TRUE(status.Create(332, 3, 9, kMagenta));
   EXPECT_EQ(2, status.GetImageCount());  // the 2-pixel rest is dropped

@@ -94,8 +94,10 @@ namespace kt::ui {
 
 // A bitmap resource from the bytes of a BMP file, or from pixels (row by row
 // from the top). A later registration of the same module and id replaces it.
-void RegisterBitmapResource(HINSTANCE module, UINT id, std::span<const unsigned char> bmp_file);
-void RegisterBitmapResource(HINSTANCE module, UINT id, int width, int height, std::vector<COLORREF> pixels);
+// False (nothing registered) for bytes that are not a decodable BMP or
+// pixels that do not fill the size.
+bool RegisterBitmapResource(HINSTANCE module, UINT id, std::span<const unsigned char> bmp_file);
+bool RegisterBitmapResource(HINSTANCE module, UINT id, int width, int height, std::vector<COLORREF> pixels);
 void RegisterIconResource(HINSTANCE module, UINT id);
 
 // What an icon handle stands for: its resource id and size.

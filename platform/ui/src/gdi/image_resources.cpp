@@ -116,19 +116,20 @@ HBITMAP LoadBitmapFile(LPCSTR path) {
 
 using namespace kt::ui::detail;
 
-void kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, std::span<const unsigned char> bmp_file) {
+bool kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, std::span<const unsigned char> bmp_file) {
   DecodedImage image;
-  if (!DecodeImageFile(bmp_file, &image) || image.pixels.empty()) return;
-  RegisterBitmapResource(module, id, image.width, image.height, std::move(image.pixels));
+  if (!DecodeImageFile(bmp_file, &image) || image.pixels.empty()) return false;
+  return RegisterBitmapResource(module, id, image.width, image.height, std::move(image.pixels));
 }
 
-void kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, int width, int height, std::vector<COLORREF> pixels) {
+bool kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, int width, int height, std::vector<COLORREF> pixels) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-    return;
+    return false;
   }
   Resources& r = Res();
   std::lock_guard<std::mutex> g(r.lock);
   r.bitmaps[{module, id}] = BitmapResource{width, height, 24, std::move(pixels)};
+  return true;
 }
 
 void kt::ui::RegisterIconResource(HINSTANCE module, UINT id) {
