@@ -50,7 +50,7 @@ struct ShownPopup {
 // a pop-up with none queued is dismissed. A pick that is not an enabled
 // command of that menu (or its pop-ups) dismisses it and is recorded.
 void QueuePopupPick(UINT command_id);
-// Every pop-up shown since the last clear, oldest first.
+// The pop-ups shown since the last clear (the latest 256), oldest first.
 std::vector<ShownPopup> ShownPopups();
 // Forgets the shown pop-ups and the picks not taken.
 void ClearPopups();

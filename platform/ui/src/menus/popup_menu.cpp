@@ -6,6 +6,8 @@
 namespace kt::ui::detail {
 namespace {
 
+constexpr std::size_t kShownPopupsKept = 256;
+
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -143,7 +145,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
   const UINT picked = shown.picked;
   {
     MenuGuard g(MenuLock());
-    MenuTable::Get().shown_popups.push_back(std::move(shown));
+    auto& record = MenuTable::Get().shown_popups;
+    // A long run keeps only the latest ones.
+    if (record.size() >= kShownPopupsKept) record.erase(record.begin());
+    record.push_back(std::move(shown));
   }
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(picked);
   if (picked) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(picked, 0), 0);
