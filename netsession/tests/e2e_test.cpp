@@ -147,11 +147,8 @@ TEST_F(Scenario, WholeConference) {
   // the start dialled as leg 1. The service reports leg 0 under the call id
   // the library knows for it (0: no answer names another).
   const int leg0Connected = find(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 0});
-  if (leg0Connected < 0 && find(*session, {KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1}) >= 0) {
-    GTEST_SKIP() << "the simulator reported the moderator's leg under a call id that no answer "
-                    "named, so the library could not tell it was leg 0";
-  }
   ASSERT_GE(leg0Connected, 0);
+  EXPECT_EQ(-1, find(*session, {KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1})) << "every status found its leg";
   EXPECT_GE(find(*session, {KTSTATUS_RINGING, KTSTATUS_OK, 0}), 0);
   EXPECT_GT(find(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 1}), leg0Connected);
   EXPECT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 1}));

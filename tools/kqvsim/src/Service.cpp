@@ -19,6 +19,8 @@ constexpr int kCallParty = 3, kMute = 4, kTwoWay = 5, kDrop = 6, kHold = 7, kDis
 // Statuses and server results.
 constexpr int kConnected = 3, kBusy = 7, kCallEnded = 8, kLegDropped = 11, kRinging = 29, kCallError = 30;
 constexpr int kAccepted = 16, kResultBusy = 17, kRefused = -1, kNoResult = 0;
+// The call id of leg 0; party legs get ids from 9001 on.
+constexpr int kModeratorCall = 0;
 
 void append(std::string& s, int n) { s += std::to_string(n); }
 void append(std::string& s, std::string_view t) { s += t; }
@@ -185,9 +187,11 @@ void Service::start_session(const std::string& from, Client& c, const Fields& f,
   Conference conf;
   conf.session_id = next_session_++;
   conf.server_ref = next_ref_++;
+  // The moderator's leg is never named in a dial answer, so the client finds
+  // it only under call id 0; its statuses and its drop use that id.
   Leg leg0;
   leg0.leg = 0;
-  leg0.call_id = next_call_++;
+  leg0.call_id = kModeratorCall;
   leg0.line = line;
   conf.legs[leg0.call_id] = leg0;
   start_line(from, conf, leg0, now);

@@ -16,7 +16,9 @@
 //   13,<session>,<on>,<name>,<beep>,<ref> -> 13,<session>,<on>,<beep>,<ref>,<result 16|0>
 //   61, 63, 65                         -> nothing (no answer is expected)
 // Statuses: 17,<session>,<call>,<status> with 29 ringing, 3 connected,
-// 7 busy, 8 call ended, 30 call error, 11 leg dropped.
+// 7 busy, 8 call ended, 30 call error, 11 leg dropped. The moderator's leg 0
+// has call id 0 (no answer names another for it), party legs the call id of
+// their dial answer.
 #pragma once
 
 #include <chrono>

@@ -181,9 +181,10 @@ TEST_F(KqvsimRig, ModeratorAndPartyRingThenConnect) {
   c.send_rpc("20,5550100000,z,7050,r,z");
   Texts got = c.wait_answers(3);
   ASSERT_EQ(3u, got.size());
-  const std::string session = field(got[0], 1), ref = field(got[0], 3), leg0 = field(got[1], 2);
+  const std::string session = field(got[0], 1), ref = field(got[0], 3);
   EXPECT_EQ("20," + session + ",7050," + ref + ",16", got[0]);
-  EXPECT_EQ((Texts{"17," + session + "," + leg0 + ",29", "17," + session + "," + leg0 + ",3"}),
+  // The moderator's leg reports under call id 0, the only one a client knows for it.
+  EXPECT_EQ((Texts{"17," + session + ",0,29", "17," + session + ",0,3"}),
             Texts(got.begin() + 1, got.end()));
 
   c.clear();
@@ -191,7 +192,7 @@ TEST_F(KqvsimRig, ModeratorAndPartyRingThenConnect) {
   got = c.wait_answers(3);
   ASSERT_EQ(3u, got.size());
   const std::string call = field(got[0], 3);
-  EXPECT_NE(leg0, call);
+  EXPECT_NE("0", call);
   EXPECT_EQ("3," + session + ",1," + call + "," + ref + ",16", got[0]);
   EXPECT_EQ((Texts{"17," + session + "," + call + ",29", "17," + session + "," + call + ",3"}),
             Texts(got.begin() + 1, got.end()));

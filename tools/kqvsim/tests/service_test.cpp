@@ -54,12 +54,13 @@ class ServiceTest : public ::testing::Test {
     return texts;
   }
 
-  // Logs in and starts a conference whose leg 0 (call 9001) is connected.
+  // Logs in and starts a conference whose leg 0 is connected. Leg 0 has call
+  // id 0: no dial answer names it, so the client can find it only so.
   void connected_conference() {
     ASSERT_EQ(Texts{"60,7001,T2,1,T4,77,6,a@b.c,1,5550001111,10"}, req("60,1234,0"));
     ASSERT_EQ(Texts{"20,5001,7001,301,16"}, req("20,5550100000,z,7001,r,z"));
-    ASSERT_EQ(Texts{"17,5001,9001,29"}, after(10));
-    ASSERT_EQ(Texts{"17,5001,9001,3"}, after(20));
+    ASSERT_EQ(Texts{"17,5001,0,29"}, after(10));
+    ASSERT_EQ(Texts{"17,5001,0,3"}, after(20));
   }
 
   Config config_;
@@ -93,17 +94,17 @@ TEST_F(ServiceTest, RefusedAccountChecksAnswerUserIdZeroAndAllowNothing) {
 
 TEST_F(ServiceTest, PartiesRingThenAnswerOrNot) {
   connected_conference();
-  EXPECT_EQ(Texts{"3,5001,1,9002,301,16"}, req("3,5001,5550100001,z,1,301,z"));   // default: answer
-  EXPECT_EQ(Texts{"3,5001,2,9003,301,16"}, req("3,5001,5550300001,z,2,301,z"));   // busy
-  EXPECT_EQ(Texts{"3,5001,3,9004,301,16"}, req("3,5001,5550200001,z,3,301,z"));   // ring out
-  EXPECT_EQ(Texts{"3,5001,4,9005,301,16"}, req("3,5001,5550400001,,4,301,note"));  // fail
+  EXPECT_EQ(Texts{"3,5001,1,9001,301,16"}, req("3,5001,5550100001,z,1,301,z"));   // default: answer
+  EXPECT_EQ(Texts{"3,5001,2,9002,301,16"}, req("3,5001,5550300001,z,2,301,z"));   // busy
+  EXPECT_EQ(Texts{"3,5001,3,9003,301,16"}, req("3,5001,5550200001,z,3,301,z"));   // ring out
+  EXPECT_EQ(Texts{"3,5001,4,9004,301,16"}, req("3,5001,5550400001,,4,301,note"));  // fail
   EXPECT_EQ(Texts{"3,5001,5,0,301,-1"}, req("3,5001,5550500001,z,5,301,z"));      // refused at once
   EXPECT_EQ(Texts{"3,5001,6,0,301,17"}, req("3,5001,5550600001,z,6,301,z"));      // busy at once
-  EXPECT_EQ(Texts{"17,5001,9003,7"}, after(5));
-  EXPECT_EQ(Texts{"17,5001,9005,30"}, after(2));
-  EXPECT_EQ((Texts{"17,5001,9002,29", "17,5001,9004,29"}), after(3));
-  EXPECT_EQ(Texts{"17,5001,9002,3"}, after(20));
-  EXPECT_EQ(Texts{"17,5001,9004,8"}, after(10));
+  EXPECT_EQ(Texts{"17,5001,9002,7"}, after(5));
+  EXPECT_EQ(Texts{"17,5001,9004,30"}, after(2));
+  EXPECT_EQ((Texts{"17,5001,9001,29", "17,5001,9003,29"}), after(3));
+  EXPECT_EQ(Texts{"17,5001,9001,3"}, after(20));
+  EXPECT_EQ(Texts{"17,5001,9003,8"}, after(10));
   EXPECT_EQ(Texts{}, after(1000));
 }
 
@@ -111,14 +112,15 @@ TEST_F(ServiceTest, LegRequestsAnswerWithLegBeforeCall) {
   connected_conference();
   req("3,5001,5550100001,z,2,301,z");
   after(30);
-  EXPECT_EQ(Texts{"4,5001,2,9002,301"}, req("4,5001,9002,2,301"));
-  EXPECT_EQ(Texts{"5,5001,2,9002,301"}, req("5,5001,9002,2,301"));
-  EXPECT_EQ(Texts{"7,5001,2,9002,301"}, req("7,5001,9002,2,301"));
-  EXPECT_EQ(Texts{}, req("4,5001,9002,3,301")) << "call and leg must belong together";
-  EXPECT_EQ(Texts{"6,5001,2,9002,301"}, req("6,5001,9002,2,301"));
-  EXPECT_EQ(Texts{}, req("6,5001,9002,2,301")) << "already being dropped";
-  EXPECT_EQ(Texts{"17,5001,9002,11"}, after(3));
-  EXPECT_EQ(Texts{}, req("4,5001,9002,2,301")) << "the call is gone";
+  EXPECT_EQ(Texts{"4,5001,2,9001,301"}, req("4,5001,9001,2,301"));
+  EXPECT_EQ(Texts{"5,5001,2,9001,301"}, req("5,5001,9001,2,301"));
+  EXPECT_EQ(Texts{"7,5001,2,9001,301"}, req("7,5001,9001,2,301"));
+  EXPECT_EQ(Texts{}, req("4,5001,9001,3,301")) << "call and leg must belong together";
+  EXPECT_EQ(Texts{}, req("4,5001,0,2,301")) << "call 0 is the moderator's leg";
+  EXPECT_EQ(Texts{"6,5001,2,9001,301"}, req("6,5001,9001,2,301"));
+  EXPECT_EQ(Texts{}, req("6,5001,9001,2,301")) << "already being dropped";
+  EXPECT_EQ(Texts{"17,5001,9001,11"}, after(3));
+  EXPECT_EQ(Texts{}, req("4,5001,9001,2,301")) << "the call is gone";
 }
 
 TEST_F(ServiceTest, DisconnectEndsEveryPartyLegHighestFirst) {
@@ -126,8 +128,8 @@ TEST_F(ServiceTest, DisconnectEndsEveryPartyLegHighestFirst) {
   req("3,5001,5550100001,z,1,301,z");
   req("3,5001,5550100001,z,3,301,z");
   req("3,5001,5550300001,z,2,301,z");
-  req("6,5001,9004,2,301");  // being dropped: ends with the rest
-  EXPECT_EQ((Texts{"17,5001,9003,11", "17,5001,9004,11", "17,5001,9002,11", "12,5001"}), req("12,5001,301"));
+  req("6,5001,9003,2,301");  // being dropped: ends with the rest
+  EXPECT_EQ((Texts{"17,5001,9002,11", "17,5001,9003,11", "17,5001,9001,11", "12,5001"}), req("12,5001,301"));
   EXPECT_EQ(Texts{}, after(1000)) << "nothing of the ended conference follows";
   EXPECT_EQ(Texts{}, req("12,5001,301"));
 }
@@ -136,8 +138,9 @@ TEST_F(ServiceTest, DroppingTheModeratorsLegEndsTheConference) {
   connected_conference();
   req("3,5001,5550100001,z,1,301,z");
   req("3,5001,5550100001,z,2,301,z");
-  EXPECT_EQ(Texts{"6,5001,0,9001,301"}, req("6,5001,9001,0,301"));
-  EXPECT_EQ((Texts{"17,5001,9003,11", "17,5001,9002,11", "17,5001,9001,11"}), after(3));
+  // The client drops leg 0 under the call id it knows for it: 0.
+  EXPECT_EQ(Texts{"6,5001,0,0,301"}, req("6,5001,0,0,301"));
+  EXPECT_EQ((Texts{"17,5001,9002,11", "17,5001,9001,11", "17,5001,0,11"}), after(3));
   EXPECT_EQ(Texts{}, after(1000));
 }
 
@@ -149,7 +152,7 @@ TEST_F(ServiceTest, StartIsRefusedOrBusyByTheModeratorsNumber) {
   // A new start replaces a running conference, whose statuses then stop.
   EXPECT_EQ(Texts{"20,5001,7001,301,16"}, req("20,5550100000,z,7001,r,z"));
   EXPECT_EQ(Texts{"20,5002,7001,302,16"}, req("20,5550300001,z,7001,r,z"));
-  EXPECT_EQ(Texts{"17,5002,9002,7"}, after(1000));
+  EXPECT_EQ(Texts{"17,5002,0,7"}, after(1000));
 }
 
 TEST_F(ServiceTest, RecordingStartsAndStopsOnce) {
@@ -165,7 +168,7 @@ TEST_F(ServiceTest, RecordingStartsAndStopsOnce) {
 TEST_F(ServiceTest, AnotherClientCannotTouchTheConference) {
   connected_conference();
   ASSERT_EQ(1u, req("60,4321,0", kOther).size());
-  for (const char* payload : {"6,5001,9001,0,301", "3,5001,5550100001,z,2,301,z", "12,5001,301", "13,5001,1,x,0,301"}) {
+  for (const char* payload : {"6,5001,0,0,301", "3,5001,5550100001,z,2,301,z", "12,5001,301", "13,5001,1,x,0,301"}) {
     const Texts texts = req(payload, kOther);
     EXPECT_TRUE(texts.empty() || texts == Texts{"13,5001,1,0,301,0"}) << payload;
   }
