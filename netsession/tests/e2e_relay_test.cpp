@@ -3,6 +3,8 @@
 // proxy with Basic authentication (TLS stream, certificate checked against
 // the server's name), runs a short conference, and reports a proxy that goes
 // away mid-session. Each scenario has a simulator account of its own.
+#include "win32/fake_clock.h"  // before ACE's headers (see PlatformClock.h)
+
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -80,31 +82,37 @@ TEST_F(RelayScenario, TlsThroughTheProxyIsCheckedAgainstTheServerName) {
   // made against the server's name, not the relay's address.)
   session->SetServerInfo(PROXY_HTTP, rig.host.c_str(), rig.tls_port, rig.host.c_str(),
                          rig.http_proxy_port, 0, 0);
-  ASSERT_EQ(0, session->Login("7008", "310008", e2e::kReseller));
+  const ktrig::Account account = rig.account("e2e5");
+  ASSERT_EQ(0, session->Login(account.user.c_str(), account.password.c_str(), e2e::kReseller));
   EXPECT_TRUE(wait_record(*session, {KTSTATUS_IPCONNECTION, KTSTATUS_FAILED, -1}));
   EXPECT_EQ(-1, e2e::find(*session, {KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1}));
 }
 
-// A SOCKS proxy without authentication that carries the stream to the rig's
-// plain listener until the test takes it away.
+// A proxy without authentication (SOCKS5, or HTTP CONNECT) that carries the
+// stream to the rig's server until the test takes it away.
 class VanishingProxy {
  public:
-  explicit VanishingProxy(int serverPort)
-      : proxy_([this, serverPort](int fd, int) { serve(fd, serverPort); }) {}
+  VanishingProxy(bool http, int serverPort)
+      : proxy_([this, http, serverPort](int fd, int) { serve(fd, http, serverPort); }) {}
   ~VanishingProxy() { vanish(); }
   int port() const { return proxy_.port(); }
   void vanish() { gone_ = true; }
 
  private:
-  void serve(int fd, int serverPort) {
-    read_exact(fd, 4);
-    write_all(fd, bytes({5, 0}));
-    const std::string head = read_exact(fd, 5);
-    if (head.size() < 5) return;
-    read_exact(fd, static_cast<unsigned char>(head[4]) + 2u);
+  void serve(int fd, bool http, int serverPort) {
+    if (http) {
+      fakeproxy::read_until(fd, "\r\n\r\n");
+    } else {
+      read_exact(fd, 4);
+      write_all(fd, bytes({5, 0}));
+      const std::string head = read_exact(fd, 5);
+      if (head.size() < 5) return;
+      read_exact(fd, static_cast<unsigned char>(head[4]) + 2u);
+    }
     const int server = fakeproxy::connect_local(serverPort);
     if (server < 0) return;
-    write_all(fd, bytes({5, 0, 0, 1, 127, 0, 0, 1, 0, 1}));
+    write_all(fd, http ? std::string("HTTP/1.0 200 OK\r\n\r\n")
+                       : bytes({5, 0, 0, 1, 127, 0, 0, 1, 0, 1}));
     char buffer[4096];
     while (!gone_.load()) {
       pollfd p[2] = {{fd, POLLIN, 0}, {server, POLLIN, 0}};
@@ -128,10 +136,10 @@ class VanishingProxy {
 };
 
 TEST_F(RelayScenario, ProxyGoingAwayMidSessionIsReportedAsALoss) {
-  VanishingProxy proxy(rig.plain_port);
+  VanishingProxy proxy(false, rig.plain_port);
   session->SetServerInfo(PROXY_SOCKS, rig.domain.c_str(), rig.plain_port, rig.host.c_str(),
                          proxy.port(), 0, 0);
-  ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e6")));
+  ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e4")));
   const size_t mark = session->count();
   proxy.vanish();
   // Behind the SOCKS relay nothing reconnects: the loss is reported once.
@@ -141,6 +149,49 @@ TEST_F(RelayScenario, ProxyGoingAwayMidSessionIsReportedAsALoss) {
       },
       std::chrono::seconds(20), mark));
   EXPECT_EQ(-1, e2e::find(*session, {KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}));
+  EXPECT_EQ(0, session->Logout());
+}
+
+// The library's pauses run on a fake clock that the test moves.
+class RelayLoss : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::load_rig(rig)) GTEST_SKIP();
+  }
+  void TearDown() override { session.reset(); }
+
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock{clock};
+  ktrig::RigEnv rig;
+  std::unique_ptr<TestSession> session;
+};
+
+// Behind the HTTP relay the TLS handler reconnects, but the relay served its
+// one connection and is gone: four refused attempts, then the library gives up.
+TEST_F(RelayLoss, HttpProxyGoingAwayEndsInGivingUp) {
+  VanishingProxy proxy(true, rig.tls_port);
+  session = std::make_unique<TestSession>();
+  session->SetServerInfo(PROXY_HTTP, rig.domain.c_str(), rig.tls_port, rig.host.c_str(),
+                         proxy.port(), 0, 0);
+  ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e5")));
+  session->clear();
+  proxy.vanish();
+  ASSERT_TRUE(clock.WaitForWaiters(2));  // the heartbeat, and the reconnection's pause
+  clock.Advance(1000);
+  size_t seen = 2;  // the loss and the first refused attempt
+  for (std::uint64_t pause : {10000, 20000, 30000}) {
+    ASSERT_TRUE(session->wait_records(seen));
+    ASSERT_TRUE(clock.WaitForWaiters(2));  // the heartbeat, and the pause before the retry
+    clock.Advance(pause);
+    ++seen;
+  }
+  ASSERT_TRUE(wait_record(*session, {KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1}));
+  const std::vector<Record> expected = {
+      {KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1},   {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
+      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},               {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
+      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},               {KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1},
+  };
+  EXPECT_EQ(expected, session->records());
   EXPECT_EQ(0, session->Logout());
 }
 
