@@ -138,6 +138,17 @@ bool BrushColor(HBRUSH brush, COLORREF* color) {
   return o->brush.lbStyle != BS_NULL;
 }
 
+// Records a rectangle filled or framed with a brush; 1, or 0 on failure.
+int RecordBrushRect(HDC hdc, const RECT* rect, HBRUSH brush, const char* kind) {
+  COLORREF color = 0;
+  if (!rect || !BrushColor(brush, &color)) return 0;
+  DrawOp op;
+  op.kind = kind;
+  op.rect = *rect;
+  op.color = color;
+  return RecordOn(hdc, std::move(op)) ? 1 : 0;
+}
+
 // Removes single '&' prefixes ("&&" shows one '&').
 std::string StripPrefixes(const std::string& s) {
   std::string out;
@@ -412,25 +423,9 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
   return DrawTextA(hdc, text, length, &r, DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP) > 0 || length == 0;
 }
 
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  COLORREF color = 0;
-  if (!rect || !BrushColor(brush, &color)) return 0;
-  DrawOp op;
-  op.kind = "fill";
-  op.rect = *rect;
-  op.color = color;
-  return RecordOn(hdc, std::move(op)) ? 1 : 0;
-}
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) { return RecordBrushRect(hdc, rect, brush, "fill"); }
 
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  COLORREF color = 0;
-  if (!rect || !BrushColor(brush, &color)) return 0;
-  DrawOp op;
-  op.kind = "frame";
-  op.rect = *rect;
-  op.color = color;
-  return RecordOn(hdc, std::move(op)) ? 1 : 0;
-}
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) { return RecordBrushRect(hdc, rect, brush, "frame"); }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DrawOp op;
