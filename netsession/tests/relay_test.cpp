@@ -15,6 +15,7 @@
 #include "RelayShared.h"
 #include "RelayTask.h"
 #include "fake_proxy.h"
+#include "test_session.h"
 
 namespace {
 
@@ -383,6 +384,36 @@ TEST_F(RelayTest, ConfigureRefusesHostsItCannotCarry) {
   EXPECT_EQ(-1, task.configure(RELAY_HTTP, kDest, 443, "", 3128));
   EXPECT_EQ(-1, task.configure(RELAY_DIRECT, kDest, 443, "proxy", 3128));
   EXPECT_EQ(0, task.configure(RELAY_HTTP, std::string(63, 'a').c_str(), 443, "proxy", 3128));
+}
+
+// Login through a proxy: hosts the relay cannot carry are refused at once;
+// a proxy that cannot be reached fails the handler's connect (its TLS
+// handshake through the relay), which arrives as an event.
+TEST(RelayLogin, RefusesLongHostsAndReportsAnUnreachableProxy) {
+  TestSession session;
+  const std::string longHost(64, 'h');
+  session.SetServerInfo(PROXY_SOCKS, longHost.c_str(), 5222, "127.0.0.1", 1080, 0, 0);
+  EXPECT_EQ(-1, session.Login("7001", "310001", 77));
+  EXPECT_EQ(nullptr, session.pRpcMsg);
+
+  // A port where nothing listens.
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, ::bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at));
+  socklen_t length = sizeof at;
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&at), &length);
+  ::close(probe);
+
+  ScopedEnv noAskpass("SSH_ASKPASS", nullptr);
+  session.SetServerInfo(PROXY_HTTP_ALT, "localhost", 5223, "127.0.0.1", ntohs(at.sin_port), 0, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(0, session.Login("7001", "310001", 77));
+  EXPECT_TRUE(session.wait_state(KTSTATUS_IPCONNECTION, KTSTATUS_FAILED));
+  EXPECT_EQ(0, session.Logout());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, err.find("FATAL: Unable to connect to relay host, errno=111\n")) << err;
 }
 
 TEST(RelayTexts, StatusLinesAndResolveChoices) {
