@@ -170,3 +170,39 @@ TEST_F(BasicControlsTest, AStaticPaintsInTheColoursItsCtlColorChooses) {
 
 }  // namespace
 }  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+// An owner-drawn button records what it is asked to draw.
+class CDrawnButton : public CButton {
+ public:
+  std::vector<UINT> m_states;
+  void DrawItem(LPDRAWITEMSTRUCT item) override {
+    EXPECT_EQ(static_cast<UINT>(ODT_BUTTON), item->CtlType);
+    EXPECT_EQ(static_cast<UINT>(IDC_PUSH), item->CtlID);
+    EXPECT_NE(nullptr, item->hDC);
+    m_states.push_back(item->itemState);
+  }
+};
+
+TEST_F(BasicControlsTest, AnOwnerDrawnButtonDrawsItselfWithItsState) {
+  CDrawnButton button;
+  ASSERT_TRUE(button.SubclassDlgItem(IDC_PUSH, &dlg_));
+  button.Invalidate();
+  ui().RunUntilIdle();
+  button.SetFocus();
+  button.SetState(TRUE);
+  ui().RunUntilIdle();
+  button.SetState(FALSE);
+  button.EnableWindow(FALSE);
+  ui().RunUntilIdle();
+  ASSERT_EQ(3u, button.m_states.size());
+  EXPECT_EQ(0u, button.m_states[0]);
+  EXPECT_EQ(static_cast<UINT>(ODS_SELECTED | ODS_FOCUS), button.m_states[1]);
+  EXPECT_EQ(static_cast<UINT>(ODS_DISABLED), button.m_states[2] & ODS_DISABLED);
+  button.UnsubclassWindow();
+}
+
+}  // namespace
+}  // namespace ctltest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "afx/wnd.h"
+#include "win32/owner_draw.h"
 
 class CButton : public CWnd {
  public:
@@ -23,4 +24,11 @@ class CButton : public CWnd {
   HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(BM_GETIMAGE, IMAGE_BITMAP)); }
   // A click as the user makes it (BN_CLICKED to the parent).
   void Click() { SendMessage(BM_CLICK); }
+
+  // An owner-drawn button (BS_OWNERDRAW) draws itself here: the WM_DRAWITEM
+  // its parent gets is reflected to it.
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+
+ protected:
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

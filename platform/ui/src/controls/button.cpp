@@ -5,6 +5,7 @@
 
 #include "control_procs.h"
 #include "win32/dialog.h"
+#include "win32/owner_draw.h"
 
 namespace kt::ui::detail {
 namespace {
@@ -61,6 +62,28 @@ void Click(HWND hwnd) {
   NotifyParent(hwnd, BN_CLICKED);
 }
 
+// An owner-drawn button is drawn by its parent: WM_DRAWITEM with the whole
+// button to draw and its state (pushed, focused, disabled).
+void PaintOwnerDrawn(HWND hwnd) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  auto* state = ControlState<ButtonState>(hwnd);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState = (state->pushed ? ODS_SELECTED : 0u) | (GetFocus() == hwnd ? ODS_FOCUS : 0u) |
+                   (IsWindowEnabled(hwnd) ? 0u : ODS_DISABLED);
+  item.hwndItem = hwnd;
+  item.hDC = dc;
+  GetClientRect(hwnd, &item.rcItem);
+  if (HWND parent = GetAncestor(hwnd, GA_PARENT)) {
+    SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+  }
+  EndPaint(hwnd, &ps);
+}
+
 }  // namespace
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -92,6 +115,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case BM_SETSTATE:
       ControlState<ButtonState>(hwnd)->pushed = wparam != 0;
+      InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case BM_SETSTYLE: {
       LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
@@ -147,6 +171,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, FALSE);
+      return 0;
+    case WM_PAINT:
+      if (Kind(hwnd) != BS_OWNERDRAW) return DefWindowProcA(hwnd, msg, wparam, lparam);
+      PaintOwnerDrawn(hwnd);
       return 0;
     case WM_NCDESTROY:
       FreeControlState<ButtonState>(hwnd);
