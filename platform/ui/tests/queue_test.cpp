@@ -31,6 +31,7 @@ struct Journal {
 };
 Journal g_journal;
 HWND g_call_back_to = nullptr;  // where kCallBack sends its question
+std::atomic<bool> g_in_call_back{false};  // kCallBack's handler has begun
 std::latch* g_block = nullptr;  // what kBlock waits for
 UINT g_nested_flags = 0;
 
@@ -41,6 +42,8 @@ LRESULT CALLBACK JournalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
       return static_cast<LRESULT>(wparam) + 1;
     case kCallBack: {
       g_journal.Add(msg, wparam);
+      g_in_call_back = true;
+      g_in_call_back.notify_all();
       DWORD_PTR answer = 0;
       if (!SendMessageTimeoutA(g_call_back_to, kPing, 40, 0, g_nested_flags, 1000, &answer)) return -1;
       return static_cast<LRESULT>(answer) * 10;
@@ -162,7 +165,11 @@ TEST_F(QueueTest, SmtoBlockLeavesSendsToTheSenderWaiting) {
   // The worker's question to this thread cannot be answered while this
   // thread blocks in its send: it times out on the clock (1000 ms) and the
   // worker answers -1, long before this send's own 5000 ms.
+  // Only once the worker is inside its handler can the two waiters be this
+  // thread's send and the worker's question (not the worker idling for mail).
+  g_in_call_back = false;
   std::thread advance([this] {
+    g_in_call_back.wait(false);
     ASSERT_TRUE(ui().clock().WaitForWaiters(2));  // this thread and the worker
     ui().clock().Advance(1000);
   });
