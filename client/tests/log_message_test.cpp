@@ -1,0 +1,171 @@
+#include "client/LogMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client_test_root.h"
+#include "win32/fake_clock.h"
+
+namespace {
+
+using kt::client::LogDate;
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The local time y/m/d h:mi:s as a clock reading.
+std::chrono::system_clock::time_point Local(int y, int m, int d, int h = 9, int mi = 5, int s = 7) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+TEST(LogRestartRule, DatesTable) {
+  struct Case {
+    LogDate first, today;
+    bool stale;
+  } cases[] = {
+      {{2005, 3, 1}, {2005, 3, 7}, false},    // six days
+      {{2005, 3, 1}, {2005, 3, 8}, true},     // seven days
+      {{2005, 1, 28}, {2005, 2, 3}, false},   // 31 - 28 + 3 = 6
+      {{2005, 1, 28}, {2005, 2, 4}, true},
+      {{2005, 2, 27}, {2005, 3, 4}, true},    // February counts 30 days
+      {{2004, 12, 29}, {2005, 1, 4}, false},  // 4 + 31 - 29 = 6
+      {{2004, 12, 29}, {2005, 1, 5}, true},
+      {{2004, 11, 30}, {2005, 1, 1}, true},   // months apart
+      {{2003, 6, 1}, {2005, 6, 1}, true},     // years apart
+      {{2005, 1, 10}, {2005, 3, 1}, true},    // two months
+      {{2005, 3, 20}, {2005, 3, 4}, false},   // later this month
+      {{2005, 3, 4}, {2005, 3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.stale, kt::client::LogIsStale(c.first, c.today))
+        << c.first.year << "/" << c.first.month << "/" << c.first.day << " on " << c.today.year
+        << "/" << c.today.month << "/" << c.today.day;
+  }
+}
+
+TEST(LogRestartRule, ReadsOnlyPlausibleDates) {
+  struct Case {
+    const char* line;
+    bool valid;
+    int y, m, d;
+  } cases[] = {
+      {"2005/02/27  9:05:07 text\n", true, 2005, 2, 27},
+      {"1999/05/05  9:05:07 text\n", false, 1999, 5, 5},
+      {"Hello world\n", false, 0, 0, 0},
+      {"\n", false, 0, 0, 0},
+      {"2005/13/01 x\n", false, 2005, 13, 1},
+      {"2005/02 x\n", false, 2005, 2, 0},
+  };
+  for (const Case& c : cases) {
+    LogDate d;
+    EXPECT_EQ(c.valid, kt::client::ReadLogDate(c.line, d)) << c.line;
+    EXPECT_EQ(c.y, d.year) << c.line;
+    EXPECT_EQ(c.m, d.month) << c.line;
+    EXPECT_EQ(c.d, d.day) << c.line;
+  }
+}
+
+class LogMessageTest : public ClientTestRoot {
+ protected:
+  void SetUp() override {
+    ClientTestRoot::SetUp();
+    folder_ = kt::client::DataFolder();
+    ASSERT_FALSE(folder_.empty());
+  }
+  std::filesystem::path Log() const { return folder_ / "KQV.LOG"; }
+  std::filesystem::path Errors() const { return folder_ / "ERROR.LOG"; }
+
+  kt::clock::FakeClock clock_{Local(2005, 2, 3), 0};
+  kt::clock::ScopedClock use_{clock_};
+  std::filesystem::path folder_;
+};
+
+TEST_F(LogMessageTest, WritesStampedLinesAndCopiesErrorLines) {
+  LogMessage("Dial request cancelled... (%s())", "StartDialFailed");
+  LogMessage("%s", "100% of 50%s (Name())");
+  LogMessage("Login(%s) (Login())", "joe@Example.com");
+  EXPECT_EQ(
+      "2005/02/03  9:05:07 Dial request cancelled... (StartDialFailed())\n"
+      "2005/02/03  9:05:07 100% of 50%s (Name())\n"
+      "2005/02/03  9:05:07 Login(joe@Example.com) (Login())\n",
+      ReadAll(Log()));
+  EXPECT_EQ("2005/02/03  9:05:07 Login(joe@Example.com) (Login())\n", ReadAll(Errors()));
+}
+
+TEST_F(LogMessageTest, DebugTextsWriteNothing) {
+  LogMessage("DEBUG: @E Column sort by col=%d", 3);
+  EXPECT_FALSE(std::filesystem::exists(Log()));
+  EXPECT_FALSE(std::filesystem::exists(Errors()));
+}
+
+TEST_F(LogMessageTest, RestartsAWeekOldLogOnly) {
+  clock_.SetNow(Local(2005, 3, 7, 14, 30, 0));
+  LogMessage("first");
+  clock_.SetNow(Local(2005, 3, 13, 8, 0, 0));  // six days later: kept
+  LogMessage("second");
+  EXPECT_EQ("2005/03/07 14:30:00 first\n2005/03/13  8:00:00 second\n", ReadAll(Log()));
+  clock_.SetNow(Local(2005, 3, 14, 8, 0, 0));  // seven days: starts afresh
+  LogMessage("third @E");
+  LogMessage("fourth");
+  EXPECT_EQ("2005/03/14  8:00:00 third @E\n2005/03/14  8:00:00 fourth\n", ReadAll(Log()));
+  EXPECT_EQ("2005/03/14  8:00:00 third @E\n", ReadAll(Errors()));
+}
+
+TEST_F(LogMessageTest, KeepsALogWithoutADate) {
+  std::filesystem::create_directories(folder_);
+  std::ofstream(Log()) << "1999/05/05 old\n";
+  clock_.SetNow(Local(2026, 1, 1));
+  LogMessage("new");
+  EXPECT_EQ("1999/05/05 old\n2026/01/01  9:05:07 new\n", ReadAll(Log()));
+}
+
+TEST_F(LogMessageTest, CutsLongTextsToTheLine) {
+  LogMessage("%s", std::string(20000, 'x').c_str());
+  const std::string log = ReadAll(Log());
+  EXPECT_EQ(8000u, log.size());
+  EXPECT_EQ('\n', log.back());
+}
+
+TEST_F(LogMessageTest, FailuresAreSilent) {
+  std::filesystem::create_directories(folder_ / "KQV.LOG");  // cannot be opened as a file
+  LogMessage("lost @E");
+  EXPECT_FALSE(std::filesystem::exists(Errors()));
+}
+
+TEST_F(LogMessageTest, ThreadsWriteWholeLines) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 50; ++i) LogMessage("thread %d line %d", t, i);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::istringstream lines(ReadAll(Log()));
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(0u, line.find("2005/02/03  9:05:07 thread ")) << line;
+    ++count;
+  }
+  EXPECT_EQ(200, count);
+}
+
+}  // namespace
