@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/OutlookCheck.h"
+#include "client/Passcode.h"
+#include "client_test_root.h"
+#include "win32/registry.h"
+
+namespace {
+
+using namespace kt::client;
+
+class EnvironmentChecks : public ClientTestRoot {
+ protected:
+  void SetUp() override {
+    ClientTestRoot::SetUp();
+    kt::registry::AllowMachineWrites(true);
+  }
+  void TearDown() override {
+    kt::registry::AllowMachineWrites(false);
+    ClientTestRoot::TearDown();
+  }
+  static void MakeKey(const char* version, bool with_path) {
+    const std::string key =
+        std::string("SOFTWARE\\Microsoft\\Office\\") + version + "\\Outlook\\InstallRoot";
+    HKEY hkey = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                                            KEY_ALL_ACCESS, nullptr, &hkey, nullptr));
+    if (with_path) {
+      const char path[] = "C:\\Office\\";
+      ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(hkey, "Path", 0, REG_SZ,
+                                             reinterpret_cast<const BYTE*>(path), sizeof path));
+    }
+    RegCloseKey(hkey);
+  }
+};
+
+TEST_F(EnvironmentChecks, OutlookInstallRoots) {
+  EXPECT_FALSE(IsOutlookInstalled());
+  MakeKey("10.0", false);
+  EXPECT_FALSE(IsOutlookInstalled());
+  MakeKey("9.0", true);
+  EXPECT_TRUE(IsOutlookInstalled());
+}
+
+TEST_F(EnvironmentChecks, Outlook10WithPath) {
+  MakeKey("10.0", true);
+  EXPECT_TRUE(IsOutlookInstalled());
+}
+
+TEST_F(EnvironmentChecks, PasscodeRoundTripAndRefusals) {
+  std::string stored;
+  ASSERT_TRUE(ScramblePasscode("4711", stored));
+  EXPECT_EQ(std::string::npos, stored.find("4711"));
+  EXPECT_EQ(std::string::npos, stored.find_first_not_of("0123456789abcdef"));
+  std::string passcode;
+  ASSERT_TRUE(UnscramblePasscode(stored, passcode));
+  EXPECT_EQ("4711", passcode);
+
+  passcode = "kept";
+  std::string tampered = stored;
+  tampered.back() = tampered.back() == '0' ? '1' : '0';
+  for (const std::string& bad : {tampered, std::string("4711"), std::string("zz"), std::string()}) {
+    EXPECT_FALSE(UnscramblePasscode(bad, passcode)) << bad;
+    EXPECT_EQ("kept", passcode);
+  }
+}
+
+}  // namespace
