@@ -1,0 +1,246 @@
+#include "client/Message.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "win32/clock.h"
+// After the platform's headers: the session object brings in ACE.
+#include <ace/Init_ACE.h>
+
+#include "client/LogMessage.h"
+#include "client/ServerDefaults.h"
+#include "client/SessionClient.h"
+#include "client/Validation.h"
+
+namespace kt::client {
+
+namespace {
+
+// Empty extensions go to the library as null, which sends its placeholder.
+const char* NullIfEmpty(const char* text) {
+  return text == nullptr || *text == '\0' ? nullptr : text;
+}
+
+const char* Text(const char* text) { return text == nullptr ? "" : text; }
+
+}  // namespace
+
+Message::Message() {
+  ACE::init();
+  auto session = std::make_unique<SessionClient>();
+  m_pSession = session.get();
+  session_ = std::move(session);
+}
+
+Message::Message(std::unique_ptr<SessionApi> session) : session_(std::move(session)) {
+  ACE::init();
+}
+
+Message::~Message() {
+  session_.reset();
+  ACE::fini();
+}
+
+void Message::SetRecordSink(SessionRecordSink* sink) {
+  if (m_pSession != nullptr) m_pSession->SetRecordSink(sink);
+}
+
+void Message::RecordActivity() {
+  if (activity_ != nullptr) activity_->SetLastActivity(kt::clock::Time());
+}
+
+bool Message::Denied(const char* operation, const char* request) {
+  if (!ipProblem_.load() && !reconnectProblem_.load()) return false;
+  LogMessage("%s() denied: IP Connection problem detected (%s())", operation, request);
+  return true;
+}
+
+void Message::PrepareNote(std::string& note) {
+  if (note.empty()) return;
+  note = EscapeNote(note);
+  if (note.size() > kNoteMax) {
+    note.resize(kNoteKeep);
+    note += "...";
+  }
+}
+
+int Message::SetServerInfo(int proxyType, const char* host, int port, const char* proxyHost,
+                           int proxyPort, int heartbeatSecs, int twoWayPing) {
+  m_bDefaultServer.store(host != nullptr && std::strcmp(host, BuiltInServerHost()) == 0 ? 1 : 0);
+  const int result = Session().SetServerInfo(static_cast<PROXY_TYPE>(proxyType), host, port,
+                                             proxyHost, proxyPort, heartbeatSecs, twoWayPing);
+  if (result != KTMSGERR_OK) return 1;
+  LogMessage("SetServerInfo(%d, %s, %d, %s, %d, %d, %d) = KTMSGERR_OK", proxyType, Text(host),
+             port, Text(proxyHost), proxyPort, heartbeatSecs, twoWayPing);
+  return 0;
+}
+
+int Message::Login(std::string& userId, const char* passcode, int resellerId) {
+  m_nConnectionState.store(kStateLoginRequested);
+  ipProblem_.store(false);
+  reconnectProblem_.store(false);
+  if (mainWindow_ != nullptr) {
+    mainWindow_->SetCallStatus("Logging on...");
+    mainWindow_->SetMiscInfo("Initializing network connection...");
+  }
+  LowerCaseText(userId);
+  EscapeUserId(userId);
+  LogMessage("Calling Login()...");
+  RecordActivity();
+  if (Session().Login(userId.c_str(), passcode, resellerId) != KTMSGERR_OK) return 1;
+  LogMessage("Login() = KTMSGERR_OK");
+  return 0;
+}
+
+int Message::Logout() {
+  RecordActivity();
+  const int result = Session().Logout() == KTMSGERR_OK ? 0 : 1;
+  m_nConnectionState.store(result);
+  if (result == 0) LogMessage("Logout() = KTMSGERR_OK");
+  return result;
+}
+
+int Message::StartConference(const char* modPhone, const char* modExt, const char* partyPhone,
+                             const char* partyExt, const char* sessionNumber, std::string& note,
+                             int* legId) {
+  if (Denied("StartSession", "StartConference")) return KTMSGERR_CONNECTIONERR;
+  modExt = NullIfEmpty(modExt);
+  partyExt = NullIfEmpty(partyExt);
+  RecordActivity();
+  PrepareNote(note);
+  int result =
+      Session().StartSession(modPhone, modExt, partyPhone, partyExt, sessionNumber, note.c_str());
+  if (result == KTMSGERR_OK) {
+    LogMessage("StartSession() = KTMSGERR_OK");
+    return 0;
+  }
+  if (result != KTMSGERR_INPROGRESS) return result;
+
+  // A conference is already running: add the party to it instead.
+  LogMessage("StartSession() failed: INPROGRESS / Calling AddParticipant() instead");
+  LogMessage("AddParticipant(%s,%s,&callId) called... (Message::StartConference())",
+             Text(partyPhone), Text(partyExt));
+  int addedLeg = 0;
+  result = Session().AddParticipant(partyPhone, partyExt, &addedLeg, note.c_str());
+  if (result != KTMSGERR_OK) return result;
+  LogMessage("AddParticipant() = KTMSGERR_OK");
+  if (legId != nullptr) *legId = addedLeg;
+  return 0;
+}
+
+int Message::EndConference() {
+  if (Denied("EndSession", "EndConference")) return 1;
+  RecordActivity();
+  if (Session().EndSession() != KTMSGERR_OK) return 1;
+  LogMessage("EndSession() = KTMSGERR_OK");
+  return 0;
+}
+
+int Message::AddParty(const char* partyPhone, const char* partyExt, int* legId,
+                      const char* modPhone, const char* modExt, const char* sessionNumber,
+                      std::string& note) {
+  if (Denied("AddParticipant", "AddParty")) return KTMSGERR_CONNECTIONERR;
+  RecordActivity();
+  modExt = NullIfEmpty(modExt);
+  partyExt = NullIfEmpty(partyExt);
+  PrepareNote(note);
+  int result = Session().AddParticipant(partyPhone, partyExt, legId, note.c_str());
+  if (result == KTMSGERR_OK) {
+    LogMessage("AddParticipant() = KTMSGERR_OK");
+    return 0;
+  }
+  if (result != KTMSGERR_INVALIDPHONENUM) return result;
+
+  // No conference to add to: start one with this party.
+  LogMessage("AddParticipant() failed: INVALIDPHONENUM / Calling StartConference() instead");
+  LogMessage("StartSession(%s,%s,%s,%s,%s) called... (Message::AddParty())", Text(modPhone),
+             Text(modExt), Text(partyPhone), Text(partyExt), Text(sessionNumber));
+  result =
+      Session().StartSession(modPhone, modExt, partyPhone, partyExt, sessionNumber, note.c_str());
+  if (result != KTMSGERR_OK) return result;
+  LogMessage("StartSession() = KTMSGERR_OK");
+  // The new conference's party is the one the library dials after the
+  // moderator.
+  if (legId != nullptr) *legId = 1;
+  return 0;
+}
+
+int Message::RemoveParty(int legId) {
+  if (Denied("RemoveParticipant", "RemoveParty")) return KTMSGERR_CONNECTIONERR;
+  RecordActivity();
+  const int result = Session().RemoveParticipant(legId);
+  if (result == KTMSGERR_OK) LogMessage("RemoveParticipant() = KTMSGERR_OK");
+  return result;
+}
+
+int Message::MuteParty(int legId, bool on) {
+  if (Denied(on ? "MuteParticipant" : "ReconnectParticipant", "MuteParty")) {
+    return KTMSGERR_CONNECTIONERR;
+  }
+  RecordActivity();
+  if (on) {
+    const int result = Session().MuteParticipant(legId);
+    if (result == KTMSGERR_OK) LogMessage("MuteParticipant() = KTMSGERR_OK");
+    return result;
+  }
+  LogMessage("ReconnectParticipant(%d) called... (MuteParty())", legId);
+  const int result = Session().ReconnectParticipant(legId);
+  if (result == KTMSGERR_OK) LogMessage("ReconnectParticipant() = KTMSGERR_OK (MuteParty())");
+  return result;
+}
+
+int Message::HoldParty(int legId, bool on) {
+  if (Denied(on ? "HoldParticipant" : "ReconnectParticipant", "HoldParty")) {
+    return KTMSGERR_CONNECTIONERR;
+  }
+  RecordActivity();
+  if (on) {
+    const int result = Session().HoldParticipant(legId);
+    if (result == KTMSGERR_OK) LogMessage("HoldParticipant() = KTMSGERR_OK");
+    return result;
+  }
+  LogMessage("ReconnectParticipant(%d) called... (HoldParty())", legId);
+  const int result = Session().ReconnectParticipant(legId);
+  if (result == KTMSGERR_OK) LogMessage("ReconnectParticipant() = KTMSGERR_OK (HoldParty())");
+  return result;
+}
+
+int Message::StartRecord(const char* recordingName, int beep) {
+  if (Denied("StartRecord", "StartRecord")) return KTMSGERR_CONNECTIONERR;
+  RecordActivity();
+  const int result = Session().StartRecord(recordingName, beep);
+  if (result == KTMSGERR_OK) LogMessage("StartRecord() = KTMSGERR_OK");
+  return result;
+}
+
+int Message::StopRecord() {
+  if (Denied("StopRecord", "StopRecord")) return KTMSGERR_CONNECTIONERR;
+  RecordActivity();
+  const int result = Session().StopRecord();
+  if (result == KTMSGERR_OK) LogMessage("StopRecord() = KTMSGERR_OK");
+  return result;
+}
+
+int Message::SetVersionInfo(int userId, const char* version1, const char* version2,
+                            const char* version3, const char* version4, const char* version5) {
+  if (Denied("SetUserVersionInfo", "SetVersionInfo")) return KTMSGERR_CONNECTIONERR;
+  RecordActivity();
+  // The client's version, marked when the browser plug-in is installed.
+  char version[64];
+  std::snprintf(version, sizeof version, "%s%s", Text(version1),
+                mainWindow_ != nullptr && mainWindow_->ShowZL() ? "-ZL" : "");
+  const int result =
+      Session().SetUserVersionInfo(userId, version, version2, version3, version4, version5);
+  if (result == KTMSGERR_OK) LogMessage("SetVersionInfo() = KTMSGERR_OK");
+  return result;
+}
+
+int Message::GetVersionInfo() {
+  if (Denied("GetVersionInfo", "GetVersionInfo")) return KTMSGERR_CONNECTIONERR;
+  RecordActivity();
+  const int result = Session().GetVersionInfo(1);
+  if (result == KTMSGERR_OK) LogMessage("GetVersionInfo() = KTMSGERR_OK");
+  return result;
+}
+
+}  // namespace kt::client
