@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "client/OutlookCheck.h"
 #include "client/Passcode.h"
 #include "client_test_root.h"
 #include "win32/registry.h"
+#include "win32/roots.h"
 
 namespace {
 
@@ -46,6 +49,20 @@ TEST_F(EnvironmentChecks, OutlookInstallRoots) {
 
 TEST_F(EnvironmentChecks, Outlook10WithPath) {
   MakeKey("10.0", true);
+  EXPECT_TRUE(IsOutlookInstalled());
+}
+
+// A key that is there but cannot be read (here: a damaged machine hive) is
+// taken as an installation rather than as its absence.
+TEST_F(EnvironmentChecks, UnreadableInstallRootCountsAsInstalled) {
+  MakeKey("10.0", false);
+  const std::filesystem::path hive = kt::roots::MachineRoot() / "machine.reg";
+  ASSERT_TRUE(std::filesystem::exists(hive));
+  std::ofstream(hive, std::ios::trunc) << "[SOFTWARE\\Microsoft\n\x01 not a hive\n";
+  HKEY hkey = nullptr;
+  const LONG opened = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &hkey);
+  ASSERT_NE(ERROR_SUCCESS, opened);
+  ASSERT_NE(ERROR_FILE_NOT_FOUND, opened);
   EXPECT_TRUE(IsOutlookInstalled());
 }
 
