@@ -70,10 +70,7 @@ TEST_F(SessionTest, MalformedStreamCountsAsALoss) {
   EXPECT_EQ(1, factory.last->lossCount);
 }
 
-// Disabled for now: once in several runs it hangs, apparently when the clock is
-// advanced before the retry pause has begun (two other waiters counted), so
-// the pause never ends. Run it with --gtest_also_run_disabled_tests.
-TEST_F(SessionTest, DISABLED_ReconnectionRetriesAfter10And20And30SecondsThenGivesUp) {
+TEST_F(SessionTest, ReconnectionRetriesAfter10And20And30SecondsThenGivesUp) {
   log_in();
   session->clear();
   net.script_connects({false, false, false, false});
@@ -81,7 +78,10 @@ TEST_F(SessionTest, DISABLED_ReconnectionRetriesAfter10And20And30SecondsThenGive
   ASSERT_TRUE(net.wait_attempts(2));  // the log-in's, and the first retry
   for (std::uint64_t pause : JSH_SSL::kRetryPauses) {
     const size_t attempts = net.attempts().size();
-    ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));
+    // The clock stands still between the failed attempt and its pause, so
+    // the pause ends exactly `pause` from now: wait for that very pause
+    // (counting waiters could count another one and advance too early).
+    ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + pause));
     clock.Advance(pause);
     ASSERT_TRUE(net.wait_attempts(attempts + 1));
   }

@@ -117,6 +117,16 @@ bool FakeClock::WaitForWaiters(std::size_t count, std::chrono::milliseconds limi
   return waiters_changed_.wait_for(g, limit, [&] { return waiters_.size() >= count; });
 }
 
+bool FakeClock::WaitForDeadline(std::uint64_t deadline, std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> g(mu_);
+  return waiters_changed_.wait_for(g, limit, [&] {
+    for (const Waiter* w : waiters_) {
+      if (w->deadline == deadline) return true;
+    }
+    return false;
+  });
+}
+
 std::vector<std::uint64_t> FakeClock::Pauses() {
   std::lock_guard<std::mutex> g(mu_);
   return pauses_;

@@ -36,6 +36,21 @@ TEST(FakeClockTest, ATenSecondWaitTimesOutOnlyWhenTheClockPassesItsDeadline) {
   for (HANDLE h : events) CloseHandle(h);
 }
 
+TEST(FakeClockTest, WaitForDeadlineFindsThePauseOfThatLengthOnly) {
+  FakeClock fake;
+  ScopedClock use(fake);
+  auto heartbeat = std::async(std::launch::async, [] { Sleep(90000); });
+  ASSERT_TRUE(fake.WaitForWaiters(1));
+  // Another waiter is there, but not the one asked for.
+  EXPECT_FALSE(fake.WaitForDeadline(fake.Ticks() + 10000, 50ms));
+  auto retry = std::async(std::launch::async, [] { Sleep(10000); });
+  ASSERT_TRUE(fake.WaitForDeadline(fake.Ticks() + 10000));
+  fake.Advance(10000);
+  retry.get();
+  fake.Advance(80000);
+  heartbeat.get();
+}
+
 TEST(FakeClockTest, SleepLastsUntilTheTestAdvancesTheClock) {
   FakeClock fake;
   ScopedClock use(fake);
