@@ -432,6 +432,9 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
       return 16;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+      return 2;
     default:
       return 0;
   }

@@ -119,6 +119,7 @@ using LPCRECT = const RECT*;
 #define CS_VREDRAW 0x0001u
 #define CS_HREDRAW 0x0002u
 #define CS_DBLCLKS 0x0008u
+#define CS_OWNDC 0x0020u
 #define CS_GLOBALCLASS 0x4000u
 
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))
@@ -201,6 +202,8 @@ using LPCRECT = const RECT*;
 #define SM_CYFRAME 33
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
 
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_INVALID_MENU_HANDLE 1401L

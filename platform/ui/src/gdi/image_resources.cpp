@@ -37,7 +37,7 @@ Resources& Res() {
   return *r;
 }
 
-bool IsStandardIcon(UINT id) { return (id >= 32512 && id <= 32518) || id == 32649; }
+bool IsStandardIcon(UINT id) { return (id >= 32512 && id <= 32518) || id == 32649 || id == 32650; }
 
 HandleTable<Icon>& Icons() {
   static auto* t = new HandleTable<Icon>(0x60000);  // lives until exit
