@@ -65,6 +65,8 @@ std::vector<BYTE> ReadWhole(std::FILE* file) {
 
 }  // namespace
 
+int kt::client::HimetricToPixels(int himetric, int dpi) { return MulDiv(himetric, dpi, kHimetricPerInch); }
+
 CPicture::~CPicture() { FreePictureData(); }
 
 BOOL CPicture::LoadFile(const char* path) {
@@ -91,8 +93,8 @@ BOOL CPicture::LoadFile(const char* path) {
   OLE_YSIZE_HIMETRIC height = 0;
   m_pPicture->get_Width(&width);
   m_pPicture->get_Height(&height);
-  m_Height = MulDiv(height, kScreenDpi, kHimetricPerInch);
-  m_Width = MulDiv(width, kScreenDpi, kHimetricPerInch);
+  m_Height = kt::client::HimetricToPixels(height, kScreenDpi);
+  m_Width = kt::client::HimetricToPixels(width, kScreenDpi);
   return TRUE;
 }
 
@@ -136,8 +138,8 @@ BOOL CPicture::MeasureOnDC(CDC* pDC) {
   const bool printing = pDC->IsPrinting();
   const int dpi_x = printing ? kScreenDpi : pDC->GetDeviceCaps(LOGPIXELSX);
   const int dpi_y = printing ? kScreenDpi : pDC->GetDeviceCaps(LOGPIXELSY);
-  m_Height = MulDiv(height, dpi_y, kHimetricPerInch);
-  m_Width = MulDiv(width, dpi_x, kHimetricPerInch);
+  m_Height = kt::client::HimetricToPixels(height, dpi_y);
+  m_Width = kt::client::HimetricToPixels(width, dpi_x);
   return TRUE;
 }
 
@@ -147,8 +149,8 @@ BOOL CPicture::Paint(CDC* pDC, int x, int y, int cx, int cy, int magnifyX, int m
   OLE_YSIZE_HIMETRIC height = 0;
   m_pPicture->get_Width(&width);
   m_pPicture->get_Height(&height);
-  const int magnified_x = MulDiv(width, pDC->GetDeviceCaps(LOGPIXELSX), kHimetricPerInch) * magnifyX;
-  const int magnified_y = MulDiv(height, pDC->GetDeviceCaps(LOGPIXELSY), kHimetricPerInch) * magnifyY;
+  const int magnified_x = kt::client::HimetricToPixels(width, pDC->GetDeviceCaps(LOGPIXELSX)) * magnifyX;
+  const int magnified_y = kt::client::HimetricToPixels(height, pDC->GetDeviceCaps(LOGPIXELSY)) * magnifyY;
   // The source starts at the top (HIMETRIC y grows upwards) and runs down.
   const HRESULT hr = m_pPicture->Render(pDC->GetSafeHdc(), x, y, cx + magnified_x, cy + magnified_y, 0, height,
                                         width, -height, nullptr);

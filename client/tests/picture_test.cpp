@@ -40,6 +40,24 @@ std::vector<BYTE> Bmp(int width, int height) {
   return b;
 }
 
+TEST(HimetricToPixels, RoundsToTheNearestPixelAtTheGivenResolution) {
+  struct Case {
+    int himetric, dpi, pixels;
+  };
+  const Case cases[] = {
+      {2540, 96, 96},   // one inch on the screen
+      {344, 96, 13},    // 13 pixels stored as 343.96 hundredths of a millimetre, rounded
+      {1270, 96, 48},   // half an inch
+      {2540, 600, 600}, // one inch on a printer
+      {26, 96, 1},      // a quarter millimetre rounds up to a pixel
+      {13, 96, 0},
+      {0, 96, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.pixels, kt::client::HimetricToPixels(c.himetric, c.dpi)) << c.himetric << " at " << c.dpi;
+  }
+}
+
 class PictureTest : public ClientTestRoot {
  protected:
   void SetUp() override {

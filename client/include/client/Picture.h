@@ -11,6 +11,14 @@
 #include "afx/dc.h"
 #include "win32/olectl.h"
 
+namespace kt::client {
+
+// A length in HIMETRIC units (hundredths of a millimetre) in pixels at `dpi`
+// dots per inch, rounded to the nearest pixel.
+int HimetricToPixels(int himetric, int dpi);
+
+}  // namespace kt::client
+
 class CPicture {
  public:
   CPicture() = default;
