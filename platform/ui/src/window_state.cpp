@@ -415,6 +415,7 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
       return kScreenHeight;
     case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
       return 17;
     case SM_CYCAPTION:
       return kCaptionHeight;

@@ -1,0 +1,89 @@
+// OLE pictures loaded from a stream on a memory block, their HIMETRIC sizes,
+// and rendering into a recording context; MulDiv's rounding.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "com/failure.h"
+#include "ui_test_root.h"
+#include "win32/mul_div.h"
+#include "win32/olectl.h"
+
+namespace {
+
+std::vector<unsigned char> Gif(int width, int height) {
+  return {'G', 'I', 'F', '8', '9', 'a', static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
+          static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8), 0, 0, 0};
+}
+
+IStream* StreamOf(const std::vector<unsigned char>& bytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  IStream* stream = nullptr;
+  EXPECT_EQ(S_OK, CreateStreamOnHGlobal(block, TRUE, &stream));
+  return stream;
+}
+
+class OlePictureTest : public UiTest {
+ protected:
+  void TearDown() override {
+    kt::com::ClearFailures();
+    UiTest::TearDown();
+  }
+};
+
+TEST(MulDivTest, RoundsHalfAwayFromZeroAndRefusesDivisionByZero) {
+  struct Case {
+    int a, b, c, result;
+  };
+  const Case cases[] = {{96, 2540, 96, 2540}, {13, 2540, 96, 344}, {344, 96, 2540, 13}, {1, 1, 2, 1},
+                        {-1, 1, 2, -1},      {3, 1, -2, -2},       {5, 7, 0, -1},       {0x7FFFFFFF, 4, 1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(c.result, MulDiv(c.a, c.b, c.c)) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST_F(OlePictureTest, APictureHasItsFilesSizeInHimetricAndRendersUpright) {
+  IStream* stream = StreamOf(Gif(96, 13));
+  IPicture* picture = nullptr;
+  ASSERT_EQ(S_OK, OleLoadPicture(stream, 13, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)));
+  stream->Release();
+  OLE_XSIZE_HIMETRIC width = 0;
+  OLE_YSIZE_HIMETRIC height = 0;
+  picture->get_Width(&width);
+  picture->get_Height(&height);
+  EXPECT_EQ(2540, width) << "one inch";
+  EXPECT_EQ(344, height);
+
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(S_OK, picture->Render(memory, 4, 5, 96, 13, 0, height, width, -height, nullptr));
+  const auto ops = kt::ui::DcOps(memory);
+  ASSERT_EQ(1u, ops.size());
+  EXPECT_EQ("picture", ops[0].kind);
+  EXPECT_EQ(4, ops[0].rect.left);
+  EXPECT_EQ(18, ops[0].rect.bottom);
+  EXPECT_EQ("0,344,2540,-344", ops[0].text);
+  DeleteDC(memory);
+  EXPECT_EQ(E_INVALIDARG, picture->Render(memory, 0, 0, 96, 13, 0, height, width, -height, nullptr))
+      << "a context that is gone";
+
+  const std::size_t live = kt::ui::LivePictures();
+  EXPECT_EQ(0u, picture->Release());
+  EXPECT_EQ(live - 1, kt::ui::LivePictures());
+}
+
+TEST_F(OlePictureTest, BytesThatAreNoPictureAndMissingInterfacesAreRefused) {
+  const std::vector<unsigned char> text{'h', 'e', 'l', 'l', 'o', '!', '!', '!', '!', '!'};
+  IStream* stream = StreamOf(text);
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CTL_E_INVALIDPICTURE, OleLoadPicture(stream, 0, FALSE, IID_IPicture, &out));
+  EXPECT_EQ(nullptr, out);
+  stream->Release();
+
+  stream = StreamOf(Gif(10, 10));
+  EXPECT_EQ(E_NOINTERFACE, OleLoadPicture(stream, 0, FALSE, IID_IStream, &out));
+  stream->Release();
+  EXPECT_EQ(E_POINTER, OleLoadPicture(nullptr, 0, FALSE, IID_IPicture, &out));
+  EXPECT_EQ(0u, kt::ui::LivePictures()) << "nothing kept from the refused loads";
+}
+
+}  // namespace
