@@ -22,7 +22,7 @@ set(KT_RIG_ENV "${CMAKE_BINARY_DIR}/rig/rig.env" CACHE INTERNAL "rig description
 function(kt_add_gtest target)
   cmake_parse_arguments(ARG "RIG" "FIXTURE" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} kt_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_FIXTURE)
     set(ARG_FIXTURE rig)
   endif()

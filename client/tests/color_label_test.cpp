@@ -7,7 +7,7 @@
 
 #include "afx/afxwin.h"
 #include "client/ColorLabel.h"
-#include "client_test_root.h"
+#include "kt_test_root.h"
 #include "ui/harness.h"
 #include "win32/cursor.h"
 #include "win32/dialog.h"
@@ -27,10 +27,10 @@ const kt::ui::DialogTemplate kTemplates[] = {
                 .style = SS_NOTIFY}}},
 };
 
-class ColorLabelTest : public ClientTestRoot {
+class ColorLabelTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    ClientTestRoot::SetUp();
+    KtTestRoot::SetUp();
     ui_ = std::make_unique<kt::ui::Harness>([](const std::string& m) { ADD_FAILURE() << m; });
     kt::ui::RegisterDialogTemplates(nullptr, kTemplates);
     ASSERT_TRUE(dlg_.Create(IDD_ABOUT));
@@ -39,7 +39,7 @@ class ColorLabelTest : public ClientTestRoot {
   void TearDown() override {
     if (dlg_.m_hWnd) dlg_.DestroyWindow();
     ui_.reset();
-    ClientTestRoot::TearDown();
+    KtTestRoot::TearDown();
   }
 
   std::unique_ptr<kt::ui::Harness> ui_;

@@ -6,7 +6,7 @@
 
 #include "client/OutlookCheck.h"
 #include "client/Passcode.h"
-#include "client_test_root.h"
+#include "kt_test_root.h"
 #include "win32/registry.h"
 #include "win32/roots.h"
 
@@ -14,15 +14,15 @@ namespace {
 
 using namespace kt::client;
 
-class EnvironmentChecks : public ClientTestRoot {
+class EnvironmentChecks : public KtTestRoot {
  protected:
   void SetUp() override {
-    ClientTestRoot::SetUp();
+    KtTestRoot::SetUp();
     kt::registry::AllowMachineWrites(true);
   }
   void TearDown() override {
     kt::registry::AllowMachineWrites(false);
-    ClientTestRoot::TearDown();
+    KtTestRoot::TearDown();
   }
   static void MakeKey(const char* version, bool with_path) {
     const std::string key =

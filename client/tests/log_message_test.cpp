@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "client_test_root.h"
+#include "kt_test_root.h"
 #include "win32/fake_clock.h"
 
 namespace {
@@ -83,10 +83,10 @@ TEST(LogRestartRule, ReadsOnlyPlausibleDates) {
   }
 }
 
-class LogMessageTest : public ClientTestRoot {
+class LogMessageTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    ClientTestRoot::SetUp();
+    KtTestRoot::SetUp();
     folder_ = kt::client::DataFolder();
     ASSERT_FALSE(folder_.empty());
   }

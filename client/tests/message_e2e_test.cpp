@@ -16,7 +16,7 @@
 #include "client/LogMessage.h"
 #include "client/Message.h"
 #include "client/SessionClient.h"
-#include "client_test_root.h"
+#include "kt_test_root.h"
 #include "rig_env.h"
 
 namespace {
@@ -63,7 +63,7 @@ class CollectingSink : public kt::client::SessionRecordSink {
   std::vector<Seen> seen_;
 };
 
-class MessageE2e : public ClientTestRoot {};
+class MessageE2e : public KtTestRoot {};
 
 TEST_F(MessageE2e, LogInConferenceAndLogOut) {
   ktrig::RigEnv rig;

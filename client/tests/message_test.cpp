@@ -16,7 +16,7 @@
 
 #include "client/LogMessage.h"
 #include "client/ServerDefaults.h"
-#include "client_test_root.h"
+#include "kt_test_root.h"
 #include "win32/fake_clock.h"
 
 namespace {
@@ -102,10 +102,10 @@ class Panel : public kt::client::ConferenceActivity, public kt::client::MainWind
   bool ShowZL() const override { return showZL; }
 };
 
-class MessageTest : public ClientTestRoot {
+class MessageTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    ClientTestRoot::SetUp();
+    KtTestRoot::SetUp();
     auto session = std::make_unique<ScriptedSession>();
     session_ = session.get();
     message_ = std::make_unique<Message>(std::move(session));
@@ -114,7 +114,7 @@ class MessageTest : public ClientTestRoot {
   }
   void TearDown() override {
     message_.reset();
-    ClientTestRoot::TearDown();
+    KtTestRoot::TearDown();
   }
 
   // Whether a line of the log ends with this text.

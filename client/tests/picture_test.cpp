@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/Picture.h"
-#include "client_test_root.h"
+#include "kt_test_root.h"
 #include "com/failure.h"
 #include "ui/harness.h"
 #include "win32/message_box.h"
@@ -58,16 +58,16 @@ TEST(HimetricToPixels, RoundsToTheNearestPixelAtTheGivenResolution) {
   }
 }
 
-class PictureTest : public ClientTestRoot {
+class PictureTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    ClientTestRoot::SetUp();
+    KtTestRoot::SetUp();
     ui_ = std::make_unique<kt::ui::Harness>([](const std::string& m) { ADD_FAILURE() << m; });
   }
   void TearDown() override {
     kt::com::ClearFailures();
     ui_.reset();
-    ClientTestRoot::TearDown();
+    KtTestRoot::TearDown();
   }
   std::string Write(const std::string& name, const std::vector<BYTE>& bytes) {
     const auto path = root_ / name;

@@ -9,7 +9,7 @@
 
 #include "afx/afxwin.h"
 #include "client/ResizeCtrl.h"
-#include "client_test_root.h"
+#include "kt_test_root.h"
 #include "ui/harness.h"
 #include "win32/dialog.h"
 #include "win32/gdi.h"
@@ -84,10 +84,10 @@ TEST(ShareRule, TheGripIsTheBottomRightScrollBarCorner) {
 
 constexpr char kClassName[] = "ResizeTestWindow";
 
-class ResizeCtrlTest : public ClientTestRoot {
+class ResizeCtrlTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    ClientTestRoot::SetUp();
+    KtTestRoot::SetUp();
     ui_ = std::make_unique<kt::ui::Harness>([](const std::string& m) { ADD_FAILURE() << m; });
     WNDCLASSA wc{};
     wc.lpfnWndProc = &DefWindowProcA;
@@ -97,7 +97,7 @@ class ResizeCtrlTest : public ClientTestRoot {
   void TearDown() override {
     ui_.reset();
     UnregisterClassA(kClassName, nullptr);
-    ClientTestRoot::TearDown();
+    KtTestRoot::TearDown();
   }
 
   HWND MakeParent(DWORD style, int width = 400, int height = 300) {

@@ -13,7 +13,7 @@
 #include <future>
 #include <iterator>
 
-#include "kernel_test_root.h"
+#include "kt_test_root.h"
 #include "win32/fake_clock.h"
 #include "win32/filemapping.h"
 #include "win32/process.h"
@@ -49,7 +49,7 @@ struct Pipe {
   int fd[2] = {-1, -1};
 };
 
-class CrossProcessTest : public KernelTestRoot {
+class CrossProcessTest : public KtTestRoot {
  protected:
   // Starts `command_line` and returns its process information.
   PROCESS_INFORMATION Start(std::string command_line, const char* directory = nullptr) {

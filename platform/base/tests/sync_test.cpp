@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "kernel_test_root.h"
+#include "kt_test_root.h"
 #include "win32/sync.h"
 #include "win32/thread.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SyncTest : public KernelTestRoot {};
+class SyncTest : public KtTestRoot {};
 
 TEST_F(SyncTest, ManualResetEventsStaySetAutoResetEventsReleaseOneWait) {
   struct Case {

@@ -1,4 +1,4 @@
-// A fixture that gives each test its own TESSAROVAL_ROOT (see kernel_test_root.h)
+// A fixture that gives each test its own TESSAROVAL_ROOT (see kt_test_root.h)
 // and runs pieces of a test in forked processes.
 #pragma once
 
@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "kernel_test_root.h"
+#include "kt_test_root.h"
 
-class TempRootTest : public KernelTestRoot {
+class TempRootTest : public KtTestRoot {
  protected:
   // Runs `body` in a forked child; the child's exit status is 0 when body answers true.
   static pid_t Spawn(const std::function<bool()>& body) {

@@ -18,7 +18,7 @@ using kt::com::Variant;
 constexpr CLSID kThingClsid = kt::com::Guid("{7A3F0C11-5E2D-4B8A-9F60-1C2D3E4F5A6B}");
 constexpr CLSID kOtherClsid = kt::com::Guid("{7A3F0C12-5E2D-4B8A-9F60-1C2D3E4F5A6B}");
 
-class ApartmentTest : public KernelTestRoot {};
+class ApartmentTest : public KtTestRoot {};
 
 TEST_F(ApartmentTest, InitialisationIsCountedPerThread) {
   void* p = nullptr;

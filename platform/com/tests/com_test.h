@@ -7,15 +7,15 @@
 
 #include <atomic>
 
-#include "../../base/tests/kernel_test_root.h"
+#include "kt_test_root.h"
 #include "com/failure.h"
 #include "com/object.h"
 #include "win32/registry.h"
 
-class ComTest : public KernelTestRoot {
+class ComTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    KernelTestRoot::SetUp();
+    KtTestRoot::SetUp();
     kt::registry::AllowMachineWrites(true);
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
   }
@@ -23,7 +23,7 @@ class ComTest : public KernelTestRoot {
     kt::com::ClearFailures();
     CoUninitialize();
     kt::registry::AllowMachineWrites(false);
-    KernelTestRoot::TearDown();
+    KtTestRoot::TearDown();
   }
 
   // Writes HKEY_CLASSES_ROOT\<subkey> with a default text value.

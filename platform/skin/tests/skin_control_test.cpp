@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../base/tests/kernel_test_root.h"
+#include "kt_test_root.h"
 #include "com/failure.h"
 #include "com/invoke.h"
 #include "skin/skin_control.h"
@@ -16,10 +16,10 @@ namespace {
 
 using kt::com::Variant;
 
-class SkinTest : public KernelTestRoot {
+class SkinTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    KernelTestRoot::SetUp();
+    KtTestRoot::SetUp();
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
     kt::skin::ClearSkinCalls();
   }
@@ -27,7 +27,7 @@ class SkinTest : public KernelTestRoot {
     kt::com::ClearFailures();
     kt::skin::ClearSkinCalls();
     CoUninitialize();
-    KernelTestRoot::TearDown();
+    KtTestRoot::TearDown();
   }
   kt::com::ClassRegistration registration_ = kt::skin::RegisterSkinControl();
 };

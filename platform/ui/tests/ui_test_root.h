@@ -3,33 +3,25 @@
 // the test.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "kt_test_root.h"
 #include "ui/cross_process.h"
 #include "ui/harness.h"
 
-class UiTest : public ::testing::Test {
+class UiTest : public KtTestRoot {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ktui.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    root_ = tmpl;
-    setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
+    KtTestRoot::SetUp();
     ui_ = std::make_unique<kt::ui::Harness>([](const std::string& m) { ADD_FAILURE() << m; });
   }
   void TearDown() override {
     ui_.reset();
     kt::ui::StopCrossProcessMessages();
-    unsetenv("TESSAROVAL_ROOT");
-    std::filesystem::remove_all(root_);
+    KtTestRoot::TearDown();
   }
   kt::ui::Harness& ui() { return *ui_; }
 
-  std::filesystem::path root_;
   std::unique_ptr<kt::ui::Harness> ui_;
 };
