@@ -165,82 +165,68 @@ int Message::AddParty(const char* partyPhone, const char* partyExt, int* legId,
   return 0;
 }
 
-int Message::RemoveParty(int legId) {
-  if (Denied("RemoveParticipant", "RemoveParty")) return KTMSGERR_CONNECTIONERR;
+template <class Call>
+int Message::Request(const char* operation, const char* request, const char* success, Call call) {
+  if (Denied(operation, request)) return KTMSGERR_CONNECTIONERR;
   RecordActivity();
-  const int result = Session().RemoveParticipant(legId);
-  if (result == KTMSGERR_OK) LogMessage("RemoveParticipant() = KTMSGERR_OK");
+  const int result = call();
+  if (result == KTMSGERR_OK) LogMessage("%s", success);
   return result;
+}
+
+int Message::RemoveParty(int legId) {
+  return Request("RemoveParticipant", "RemoveParty", "RemoveParticipant() = KTMSGERR_OK",
+                 [&] { return Session().RemoveParticipant(legId); });
 }
 
 int Message::MuteParty(int legId, bool on) {
-  if (Denied(on ? "MuteParticipant" : "ReconnectParticipant", "MuteParty")) {
-    return KTMSGERR_CONNECTIONERR;
-  }
-  RecordActivity();
   if (on) {
-    const int result = Session().MuteParticipant(legId);
-    if (result == KTMSGERR_OK) LogMessage("MuteParticipant() = KTMSGERR_OK");
-    return result;
+    return Request("MuteParticipant", "MuteParty", "MuteParticipant() = KTMSGERR_OK",
+                   [&] { return Session().MuteParticipant(legId); });
   }
-  LogMessage("ReconnectParticipant(%d) called... (MuteParty())", legId);
-  const int result = Session().ReconnectParticipant(legId);
-  if (result == KTMSGERR_OK) LogMessage("ReconnectParticipant() = KTMSGERR_OK (MuteParty())");
-  return result;
+  return Request("ReconnectParticipant", "MuteParty",
+                 "ReconnectParticipant() = KTMSGERR_OK (MuteParty())", [&] {
+                   LogMessage("ReconnectParticipant(%d) called... (MuteParty())", legId);
+                   return Session().ReconnectParticipant(legId);
+                 });
 }
 
 int Message::HoldParty(int legId, bool on) {
-  if (Denied(on ? "HoldParticipant" : "ReconnectParticipant", "HoldParty")) {
-    return KTMSGERR_CONNECTIONERR;
-  }
-  RecordActivity();
   if (on) {
-    const int result = Session().HoldParticipant(legId);
-    if (result == KTMSGERR_OK) LogMessage("HoldParticipant() = KTMSGERR_OK");
-    return result;
+    return Request("HoldParticipant", "HoldParty", "HoldParticipant() = KTMSGERR_OK",
+                   [&] { return Session().HoldParticipant(legId); });
   }
-  LogMessage("ReconnectParticipant(%d) called... (HoldParty())", legId);
-  const int result = Session().ReconnectParticipant(legId);
-  if (result == KTMSGERR_OK) LogMessage("ReconnectParticipant() = KTMSGERR_OK (HoldParty())");
-  return result;
+  return Request("ReconnectParticipant", "HoldParty",
+                 "ReconnectParticipant() = KTMSGERR_OK (HoldParty())", [&] {
+                   LogMessage("ReconnectParticipant(%d) called... (HoldParty())", legId);
+                   return Session().ReconnectParticipant(legId);
+                 });
 }
 
 int Message::StartRecord(const char* recordingName, int beep) {
-  if (Denied("StartRecord", "StartRecord")) return KTMSGERR_CONNECTIONERR;
-  RecordActivity();
-  const int result = Session().StartRecord(recordingName, beep);
-  if (result == KTMSGERR_OK) LogMessage("StartRecord() = KTMSGERR_OK");
-  return result;
+  return Request("StartRecord", "StartRecord", "StartRecord() = KTMSGERR_OK",
+                 [&] { return Session().StartRecord(recordingName, beep); });
 }
 
 int Message::StopRecord() {
-  if (Denied("StopRecord", "StopRecord")) return KTMSGERR_CONNECTIONERR;
-  RecordActivity();
-  const int result = Session().StopRecord();
-  if (result == KTMSGERR_OK) LogMessage("StopRecord() = KTMSGERR_OK");
-  return result;
+  return Request("StopRecord", "StopRecord", "StopRecord() = KTMSGERR_OK",
+                 [&] { return Session().StopRecord(); });
 }
 
 int Message::SetVersionInfo(int userId, const char* version1, const char* version2,
                             const char* version3, const char* version4, const char* version5) {
-  if (Denied("SetUserVersionInfo", "SetVersionInfo")) return KTMSGERR_CONNECTIONERR;
-  RecordActivity();
-  // The client's version, marked when the browser plug-in is installed.
-  char version[64];
-  std::snprintf(version, sizeof version, "%s%s", Text(version1),
-                mainWindow_ != nullptr && mainWindow_->ShowZL() ? "-ZL" : "");
-  const int result =
-      Session().SetUserVersionInfo(userId, version, version2, version3, version4, version5);
-  if (result == KTMSGERR_OK) LogMessage("SetVersionInfo() = KTMSGERR_OK");
-  return result;
+  return Request("SetUserVersionInfo", "SetVersionInfo", "SetVersionInfo() = KTMSGERR_OK", [&] {
+    // The client's version, marked when the browser plug-in is installed.
+    char version[64];
+    std::snprintf(version, sizeof version, "%s%s", Text(version1),
+                  mainWindow_ != nullptr && mainWindow_->ShowZL() ? "-ZL" : "");
+    return Session().SetUserVersionInfo(userId, version, version2, version3, version4, version5);
+  });
 }
 
 int Message::GetVersionInfo() {
-  if (Denied("GetVersionInfo", "GetVersionInfo")) return KTMSGERR_CONNECTIONERR;
-  RecordActivity();
-  const int result = Session().GetVersionInfo(1);
-  if (result == KTMSGERR_OK) LogMessage("GetVersionInfo() = KTMSGERR_OK");
-  return result;
+  return Request("GetVersionInfo", "GetVersionInfo", "GetVersionInfo() = KTMSGERR_OK",
+                 [&] { return Session().GetVersionInfo(1); });
 }
 
 }  // namespace kt::client

@@ -98,6 +98,12 @@ class Message {
   void RecordActivity();
   // True (and logged) when a connection problem refuses the request.
   bool Denied(const char* operation, const char* request);
+  // The common form of a request: refused on a connection problem (logged as
+  // `operation` denied in `request`), else the activity time recorded,
+  // `call` made and `success` logged when it returns KTMSGERR_OK; the
+  // library's code is returned.
+  template <class Call>
+  int Request(const char* operation, const char* request, const char* success, Call call);
   static void PrepareNote(std::string& note);
   SessionApi& Session() { return *session_; }
 
