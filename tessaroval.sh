@@ -26,6 +26,8 @@ cmd_test() {
   if ctest --test-dir build/fuzz -N -L fuzz | grep -q '^Total Tests: [1-9]'; then
     ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
   fi
+  # The run command's optimised build: some warnings only show when optimising.
+  build release
   build debug
   ctest --preset debug -j "$jobs" --timeout 600 "$@"
 }
