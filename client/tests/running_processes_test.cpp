@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kt_test_root.h"
+#include "win32/sync.h"
 #include "win32/version.h"
 
 namespace {
@@ -80,20 +82,36 @@ TEST(CountRunningProcesses, Errors) {
   kt::version::ResetOsVersion();
 }
 
-TEST(CountRunningProcesses, SeesASecondCopyOfThisProgram) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
-  EXPECT_EQ(1, CountRunningProcesses(self.c_str(), 0));
-  EXPECT_EQ(0, CountRunningProcesses(self.c_str(), 1));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    pause();
-    _exit(0);
-  }
-  EXPECT_EQ(1, CountRunningProcesses(self.c_str(), 1));
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ(0, CountRunningProcesses(self.c_str(), 1));
+class RealProcesses : public KtTestRoot {};
+
+TEST_F(RealProcesses, SeesASecondCopyOfAProgram) {
+  // A program of a name no other test uses.
+  const std::string name = "ktcount" + std::to_string(getpid());
+  const auto program = root_ / name;
+  std::filesystem::copy_file("/bin/sleep", program);
+  auto start = [&] {
+    std::string line = "\"" + program.string() + "\" 1000";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info));
+    return info;
+  };
+  auto stop = [](PROCESS_INFORMATION& info) {
+    kill(static_cast<pid_t>(info.dwProcessId), SIGKILL);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+  };
+  EXPECT_EQ(0, CountRunningProcesses(name.c_str(), 0));
+  PROCESS_INFORMATION first = start();
+  EXPECT_EQ(1, CountRunningProcesses(name.c_str(), 0));
+  EXPECT_EQ(0, CountRunningProcesses((name + ".EXE").c_str(), 1));
+  PROCESS_INFORMATION second = start();
+  EXPECT_EQ(1, CountRunningProcesses((name + ".exe").c_str(), 1));
+  stop(first);
+  stop(second);
+  EXPECT_EQ(0, CountRunningProcesses(name.c_str(), 0));
 }
 
 }  // namespace

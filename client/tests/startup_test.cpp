@@ -177,7 +177,10 @@ class TwoCopiesTest : public KtTestRoot {
   void SetUp() override {
     KtTestRoot::SetUp();
     SetMachineValue("InstallPath", (root_ / "install").string());
-    SetMachineValue("AppExecName", std::filesystem::path(kProbe).filename().string());
+    // The copies run under a name of their own: no other test's processes count.
+    probe_ = root_ / ("ktstartup" + std::to_string(getpid()));
+    std::filesystem::copy_file(kProbe, probe_);
+    SetMachineValue("AppExecName", probe_.filename().string());
     // This process takes its window slot in this test's runtime folder, so
     // that the copies' window handles never look like its own.
     kt::ui::StopCrossProcessMessages();
@@ -199,7 +202,7 @@ class TwoCopiesTest : public KtTestRoot {
     int fds[2];
     EXPECT_EQ(0, pipe(fds));
     setenv("KT_PROBE_OUT", std::to_string(fds[1]).c_str(), 1);
-    std::string line = std::string("\"") + kProbe + "\" " + args;
+    std::string line = "\"" + probe_.string() + "\" " + args;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     Probe probe;
@@ -222,6 +225,7 @@ class TwoCopiesTest : public KtTestRoot {
   }
   static bool Ended(const Probe& probe) { return WaitForSingleObject(probe.info.hProcess, 20'000) == WAIT_OBJECT_0; }
 
+  std::filesystem::path probe_;
   std::deque<Probe> probes_;  // stable references as probes are added
 };
 
