@@ -63,21 +63,30 @@ std::vector<DWORD> FindProcessesByName(std::string_view name) {
   const std::string wanted = Lower(name);
   const bool exe = wanted.size() > 4 && wanted.compare(wanted.size() - 4, 4, ".exe") == 0;
   const std::string bare = exe ? wanted.substr(0, wanted.size() - 4) : wanted;
+  std::vector<ProcessEntry> processes;
+  ListProcesses(processes);
+  for (const ProcessEntry& process : processes) {
+    const std::string program = Lower(process.name);
+    if (program == wanted || program == bare) found.push_back(process.id);
+  }
+  return found;
+}
 
+bool ListProcesses(std::vector<ProcessEntry>& processes) {
+  processes.clear();
   DIR* dir = opendir("/proc");
-  if (!dir) return found;
+  if (!dir) return false;
   const uid_t me = getuid();
   while (const dirent* entry = readdir(dir)) {
     if (!AllDigits(entry->d_name)) continue;
     const std::string proc = std::string("/proc/") + entry->d_name;
     struct stat st {};
     if (stat(proc.c_str(), &st) != 0 || st.st_uid != me) continue;
-    if (State(proc) == 'Z') continue;  // ended, not yet collected
-    const std::string program = Lower(ProgramName(proc));
-    if (program == wanted || program == bare) found.push_back(static_cast<DWORD>(std::stoul(entry->d_name)));
+    if (State(proc) == 'Z') continue;
+    processes.push_back(ProcessEntry{static_cast<DWORD>(std::stoul(entry->d_name)), ProgramName(proc)});
   }
   closedir(dir);
-  return found;
+  return true;
 }
 
 }  // namespace kt::process

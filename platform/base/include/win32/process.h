@@ -74,6 +74,16 @@ std::vector<DWORD> FindProcessesByName(std::string_view name);
 // ShellExecute; "xdg-open" unless set. Tests set their own.
 void SetUrlOpener(std::string program);
 
+// One running process of this user: its id and its program file's base name.
+struct ProcessEntry {
+  DWORD id = 0;
+  std::string name;
+};
+
+// This user's running processes in the system's order (this one among them).
+// False when the process table cannot be read.
+bool ListProcesses(std::vector<ProcessEntry>& processes);
+
 // ShellExecute without the owner window: the "open" verb (or none) on an
 // address or a program. Returns a value above 32 on success, else an SE_ERR_
 // code.

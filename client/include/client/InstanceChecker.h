@@ -1,0 +1,70 @@
+// Single-instance machinery: the named block QV_INSTANCE_MAPPING in which the
+// running client (the primary copy) publishes its main window's handle for
+// every other process, and the named mutex that a second copy waits on while
+// a primary copy is still starting.
+//
+//   primary:  checker.LockInstanceMutex();  ... create the main window ...
+//             checker.PublishMainWindow();  // also releases the lock
+//   second:   checker.LockInstanceMutex();
+//             if (checker.IsAnotherInstanceRunning())
+//               HWND primary = checker.ActivateRunningInstance();
+#pragma once
+
+#include <string>
+
+#include "afx/afx_types.h"
+#include "win32/wintypes.h"
+#include "win32/window.h"
+
+namespace kt::client {
+
+// The named mutex the client's checker uses.
+inline constexpr char kInstanceMutexName[] = "Tessaroval App";
+
+// How long PublishMainWindow waits for the block of a copy that is being
+// replaced (after "-r") to go away, and how often it looks.
+inline constexpr DWORD kPublishWaitMs = 10'000;
+inline constexpr DWORD kPublishPollMs = 250;
+
+// Closes this process's handle to the block (held from a successful
+// publication until the process ends); the block goes once no process holds it.
+void ReleaseInstanceMapping();
+
+}  // namespace kt::client
+
+class CInstanceChecker : public CObject {
+ public:
+  // Opens or creates the named mutex (not owned) and the in-process guard.
+  explicit CInstanceChecker(LPCSTR mutex_name);
+  // Releases a lock still held and closes both mutexes.
+  ~CInstanceChecker() override;
+  CInstanceChecker(const CInstanceChecker&) = delete;
+  CInstanceChecker& operator=(const CInstanceChecker&) = delete;
+
+  // Takes the named mutex, waiting without a limit.
+  void LockInstanceMutex();
+  // Creates the block and stores GetWindowToPublish() in it, then releases
+  // the lock. While a replaced copy's block is still there it waits up to
+  // kPublishWaitMs for it to go; when it stays, nothing is published, the lock
+  // is released all the same (later copies must not wait for this one to end)
+  // and the answer is FALSE.
+  BOOL PublishMainWindow();
+  // TRUE when a running copy's block can be opened.
+  BOOL IsAnotherInstanceRunning();
+  // The handle in the block after bringing that window to the front; NULL
+  // when there is no block.
+  HWND ActivateRunningInstance();
+
+  virtual std::string GetMappingName();
+  // The calling thread's main window as the class library knows it.
+  virtual HWND GetWindowToPublish();
+
+  bool HoldsLock() const { return locked_; }
+
+ private:
+  void ReleaseLock();
+
+  HANDLE guard_ = nullptr;  // serialises this process's reads and writes of the value
+  HANDLE named_ = nullptr;
+  bool locked_ = false;
+};

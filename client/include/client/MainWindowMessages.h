@@ -1,0 +1,15 @@
+// The main window's private messages.
+#pragma once
+
+#include "win32/messages.h"
+
+#define WM_REFRESH_ACTSEL 0x401u
+#define WM_VERSION_INFO 0x408u
+#define WM_RECORD_ACK 0x40Bu
+#define WM_JOURNAL_COMPLETED_CALL 0x40Cu
+#define WM_JOURNAL_ATTEMPTED_CALL 0x40Du
+#define WM_FORCE_CLOSE 0x40Eu
+#define WM_VIEW_RECORDINGS 0x40Fu
+#define WM_LOADCONTACTFROMEID 0x412u
+#define WM_INITZENTRIMAX 0x413u
+#define WM_CALLBACK_REJECTED 0x414u

@@ -1,0 +1,30 @@
+// A second copy of the client hands its command line to the running copy and
+// brings that copy to the front.
+#pragma once
+
+#include <string_view>
+
+#include "client/PendingRequest.h"
+#include "qvshared/QvContracts.h"
+#include "win32/window.h"
+
+namespace kt::client {
+
+// How long a second copy waits for the primary to take a request.
+inline constexpr UINT kForwardTimeoutMs = 5'000;
+
+// The record a second copy sends for `request` (kinds 20, 30 and 102); every
+// byte no field sets is zero. False for a kind that travels otherwise.
+bool BuildForwardRecord(const PendingRequest& request, QV_COPYDATA_COMMAND& record);
+
+// Parses `line` and hands it to the running copy: a record by WM_COPYDATA to
+// `primary`, the window its block names (the reply is not used), or
+// WM_VIEW_RECORDINGS or WM_REFRESH_ACTSEL posted to `owner`, that window's
+// top-level owner. A line without a usable request sends nothing.
+void ForwardCommandLine(std::string_view line, HWND primary, HWND owner);
+
+// Restores the window when minimised and brings it and its last active
+// pop-up to the foreground.
+void BringToFront(HWND window);
+
+}  // namespace kt::client

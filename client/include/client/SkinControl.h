@@ -1,0 +1,19 @@
+// The process's one skin control ("SkinCrafter.SCSkin"), or none when it
+// could not be created; every call then does nothing and windows stay plain.
+#pragma once
+
+#include <string>
+
+#include "win32/dispatch.h"
+
+namespace kt::client {
+
+// Creates the control and starts it with the skin file `skin_file`
+// (dispids 17, 1, 2 and 18). False when it could not be created.
+bool StartSkin(const std::string& skin_file);
+// The control, or nullptr.
+IDispatch* Skin();
+// Invokes dispid 7 and drops the control.
+void EndSkin();
+
+}  // namespace kt::client

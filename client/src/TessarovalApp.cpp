@@ -1,0 +1,171 @@
+#include "client/TessarovalApp.h"
+
+#include "client/CommandLine.h"
+#include "client/LogMessage.h"
+#include "client/MainWindowMessages.h"
+#include "client/RunningProcesses.h"
+#include "client/SecondCopy.h"
+#include "client/SkinControl.h"
+#include "qvshared/QvContracts.h"
+#include "win32/com.h"
+#include "win32/dialog.h"
+#include "win32/files.h"
+#include "win32/registry.h"
+#include "win32/sync.h"
+
+namespace kt::client {
+namespace {
+
+struct ProcessValues {
+  std::string install_folder = kValueNotFound;
+  std::string program_name = kValueNotFound;
+  std::string data_folder = kValueNotFound;
+};
+
+ProcessValues& Values() {
+  static ProcessValues values;
+  return values;
+}
+
+// A text value of the machine-wide settings key that fits `max_length`
+// characters; kValueNotFound otherwise.
+std::string ReadMachineText(const char* name, std::size_t max_length) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return kValueNotFound;
+  std::string buffer(max_length + 1, '\0');
+  DWORD type = 0;
+  DWORD size = static_cast<DWORD>(buffer.size());
+  const LONG result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_SZ) return kValueNotFound;
+  buffer.resize(std::min<std::size_t>(size, buffer.size()));
+  buffer.resize(buffer.find('\0') == std::string::npos ? buffer.size() : buffer.find('\0'));
+  return buffer.empty() ? kValueNotFound : buffer;
+}
+
+// "Tessaroval" in the user's roaming application-data folder.
+std::string FindDataFolder() {
+  char folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return kValueNotFound;
+  return kt::files::JoinPath(folder, "Tessaroval");
+}
+
+bool Found(const std::string& value) { return value != kValueNotFound; }
+
+void LogRequest(const PendingRequest& request) {
+  LogMessage("cmdtype=%d | phone=%s | eid=%s | sid=%s | autodialtype=%d", request.kind, request.number, request.eid,
+             request.sid, request.number_type);
+}
+
+}  // namespace
+
+const std::string& InstallFolder() { return Values().install_folder; }
+const std::string& ProgramFileName() { return Values().program_name; }
+const std::string& UserDataFolder() { return Values().data_folder; }
+
+std::string InstallFilePath(std::string_view file) { return kt::files::JoinPath(InstallFolder(), file); }
+
+bool RegisterMainWindowClass() {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(nullptr, WC_DIALOG, &wc)) {
+    wc.lpszClassName = kMainWindowClass;
+    if (RegisterClassA(&wc)) return true;
+  }
+  return GetClassInfoA(nullptr, kMainWindowClass, &wc) != FALSE;
+}
+
+}  // namespace kt::client
+
+using namespace kt::client;
+
+CTessarovalApp::CTessarovalApp() : count_processes_(static_cast<int (*)(const char*, int)>(&CountRunningProcesses)) {}
+
+CTessarovalApp::~CTessarovalApp() {
+  EndSkin();
+  if (com_initialized_) CoUninitialize();
+}
+
+BOOL CTessarovalApp::InitInstance() {
+  AfxEnableControlContainer();
+  Enable3dControls();
+
+  app_mutex_ = CreateMutexA(nullptr, TRUE, kAppMutexName);
+  if (!RegisterMainWindowClass()) LogMessage("@E Cannot register the main window class (InitInstance())");
+
+  ProcessValues& values = Values();
+  values.data_folder = FindDataFolder();
+  values.install_folder = ReadMachineText(qv_settings::InstallPath.name, kInstallPathMax);
+  values.program_name = ReadMachineText(qv_settings::AppExecName.name, kProgramNameMax);
+  // Not installed for this user: end without a word.
+  if (!Found(values.install_folder) || !Found(values.data_folder) || !Found(values.program_name)) return FALSE;
+
+  com_initialized_ = SUCCEEDED(CoInitialize(nullptr));
+  StartSkin(InstallFilePath(kSkinFileName));
+
+  const std::string_view line = m_lpCmdLine ? std::string_view(m_lpCmdLine) : std::string_view();
+  if (count_processes_ && count_processes_(values.program_name.c_str(), 1) == 1) {
+    if (!RunSecondCopy(line)) return FALSE;
+    LogMessage("***Primary instance reassigned***");
+    RunPrimary(line, true);
+  } else {
+    LogMessage("***Starting primary instance***");
+    RunPrimary(line, false);
+  }
+  return FALSE;
+}
+
+bool CTessarovalApp::RunSecondCopy(std::string_view line) {
+  LogMessage("***Starting secondary instance***");
+  CInstanceChecker checker(kInstanceMutexName);
+  // Waits while a primary copy is still starting.
+  checker.LockInstanceMutex();
+  const HWND primary = checker.IsAnotherInstanceRunning() ? checker.ActivateRunningInstance() : nullptr;
+  if (!primary) {
+    LogMessage("Primary instance not found!");
+    return true;
+  }
+  HWND owner = GetAncestor(primary, GA_ROOTOWNER);
+  if (!owner) owner = primary;
+  if (IsRestartCommand(line)) {
+    LogMessage("Restart detected... closing primary instance...");
+    PostMessageA(owner, WM_FORCE_CLOSE, 0, 0);
+    return true;
+  }
+  ForwardCommandLine(line, primary, owner);
+  BringToFront(owner);
+  LogMessage("Activated primary instance");
+  LogMessage("***Closing secondary instance***");
+  return false;
+}
+
+void CTessarovalApp::RunPrimary(std::string_view line, bool take_over) {
+  PendingRequest request;
+  if (!take_over && !line.empty()) {
+    if (IsRestartCommand(line)) {
+      LogMessage("Restart requested, but previous instance was not found");
+    } else {
+      ParseCommandLine(line, CommandLineRole::kPrimary, request);
+    }
+  }
+  LogRequest(request);
+  if (!main_window_factory_) {
+    LogMessage("@E No main window to run (InitInstance())");
+    return;
+  }
+  std::unique_ptr<MainWindowHost> window = main_window_factory_(request);
+  if (!window) return;
+  m_pMainWnd = window->Window();
+  window->InstanceChecker().LockInstanceMutex();
+  window->DoModal();
+  LogMessage("***Closing primary instance***");
+  m_pMainWnd = nullptr;
+  window.reset();
+}
+
+int CTessarovalApp::ExitInstance() {
+  if (app_mutex_) {
+    CloseHandle(app_mutex_);
+    app_mutex_ = nullptr;
+  }
+  return CWinApp::ExitInstance();
+}

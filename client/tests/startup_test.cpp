@@ -1,0 +1,308 @@
+// Start-up: the silent end when the client is not installed, the primary
+// copy's run of the main window, the take-over when no primary is found, and
+// a second copy forwarding to a running copy across real processes.
+#include "client/TessarovalApp.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/LogMessage.h"
+#include "client/MainWindowMessages.h"
+#include "qvshared/QvContracts.h"
+#include "skin/skin_control.h"
+#include "ui/cross_process.h"
+#include "ui_harness_root.h"
+#include "win32/process.h"
+#include "win32/registry.h"
+#include "win32/sync.h"
+
+namespace {
+
+using kt::client::PendingRequest;
+
+void SetMachineValue(const char* name, const std::string& value) {
+  kt::registry::AllowMachineWrites(true);
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                          &key, nullptr));
+  RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                static_cast<DWORD>(value.size() + 1));
+  RegCloseKey(key);
+  kt::registry::AllowMachineWrites(false);
+}
+
+std::string ReadLog() {
+  std::ifstream in(kt::client::DataFolder() / "KQV.LOG");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A main window that records how start-up ran it.
+class FakeMainWindow : public kt::client::MainWindowHost {
+ public:
+  struct Seen {
+    int runs = 0;
+    PendingRequest request;
+    bool locked = false;
+    bool is_main_window = false;
+  };
+  FakeMainWindow(const PendingRequest& request, Seen& seen) : seen_(seen) { seen_.request = request; }
+  CWnd* Window() override { return &window_; }
+  CInstanceChecker& InstanceChecker() override { return checker_; }
+  INT_PTR DoModal() override {
+    ++seen_.runs;
+    seen_.locked = checker_.HoldsLock();
+    seen_.is_main_window = AfxGetMainWnd() == &window_;
+    return IDOK;
+  }
+
+ private:
+  Seen& seen_;
+  CWnd window_;
+  CInstanceChecker checker_{kt::client::kInstanceMutexName};
+};
+
+class StartupTest : public UiHarnessRoot {
+ protected:
+  void SetUp() override {
+    UiHarnessRoot::SetUp();
+    kt::skin::ClearSkinCalls();
+    install_ = (root_ / "install").string();
+  }
+  void TearDown() override {
+    kt::client::ReleaseInstanceMapping();
+    UiHarnessRoot::TearDown();
+  }
+  void Install(const std::string& program = "tessaroval") {
+    SetMachineValue("InstallPath", install_);
+    SetMachineValue("AppExecName", program);
+  }
+  // Runs start-up with `line`, `running` as the process count's answer.
+  BOOL Run(const char* line, int running) {
+    CTessarovalApp app;
+    std::string text = line;
+    app.m_lpCmdLine = text.data();
+    app.SetProcessCounter([running](const char*, int) { return running; });
+    app.SetMainWindowFactory([this](const PendingRequest& request) {
+      return std::make_unique<FakeMainWindow>(request, seen_);
+    });
+    const BOOL result = app.InitInstance();
+    app.ExitInstance();
+    return result;
+  }
+
+  kt::com::ClassRegistration skin_ = kt::skin::RegisterSkinControl();
+  std::string install_;
+  FakeMainWindow::Seen seen_;
+};
+
+TEST_F(StartupTest, NotInstalledEndsWithoutAWord) {
+  EXPECT_FALSE(Run("99", 0));  // nothing in the registry
+  SetMachineValue("InstallPath", install_);
+  EXPECT_FALSE(Run("99", 0));  // no program name
+  SetMachineValue("AppExecName", "tessaroval");
+  SetMachineValue("InstallPath", std::string(512, 'p'));
+  EXPECT_FALSE(Run("99", 0));  // a path beyond its 511 characters
+  EXPECT_EQ(0, seen_.runs);
+  EXPECT_FALSE(std::filesystem::exists(kt::client::DataFolder() / "KQV.LOG"));
+  EXPECT_TRUE(kt::skin::SkinCalls().empty());
+}
+
+TEST_F(StartupTest, PrimaryRunsTheMainWindowWithItsRequest) {
+  Install();
+  EXPECT_FALSE(Run("30,EID,SID", 0));
+  EXPECT_EQ(1, seen_.runs);
+  EXPECT_EQ(30, seen_.request.kind);
+  EXPECT_STREQ("SID", seen_.request.sid);
+  EXPECT_TRUE(seen_.locked);
+  EXPECT_TRUE(seen_.is_main_window);
+  EXPECT_EQ(install_, kt::client::InstallFolder());
+  EXPECT_EQ("tessaroval", kt::client::ProgramFileName());
+  EXPECT_EQ(kt::client::DataFolder(), std::filesystem::path(kt::client::UserDataFolder()));
+  WNDCLASSA wc{};
+  EXPECT_TRUE(GetClassInfoA(nullptr, kt::client::kMainWindowClass, &wc));
+
+  EXPECT_FALSE(Run("-r", 0));
+  EXPECT_EQ(0, seen_.request.kind);
+  const std::string log = ReadLog();
+  for (const char* text : {"***Starting primary instance***", "cmdtype=30 | phone= | eid=EID | sid=SID | autodialtype=0",
+                           "***Closing primary instance***", "Restart requested, but previous instance was not found",
+                           "cmdtype=0 | phone= | eid= | sid= | autodialtype=0"}) {
+    EXPECT_NE(std::string::npos, log.find(text)) << text;
+  }
+
+  // The skin control: started with the install folder's skin file, ended with the application.
+  const auto calls = kt::skin::SkinCalls();
+  ASSERT_EQ(10u, calls.size());
+  const DISPID order[] = {17, 1, 2, 18, 7};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(order[i], calls[i].dispid);
+  EXPECT_EQ(kt::client::InstallFilePath("tessaroval.skf"), calls[2].args.at(0).ToAnsi());
+}
+
+TEST_F(StartupTest, SecondCopyWithoutAPrimaryTakesOverAndDropsItsRequest) {
+  Install();
+  EXPECT_FALSE(Run("99", 1));
+  EXPECT_EQ(1, seen_.runs);
+  EXPECT_EQ(0, seen_.request.kind);
+  EXPECT_TRUE(seen_.locked);
+  const std::string log = ReadLog();
+  EXPECT_NE(std::string::npos, log.find("***Starting secondary instance***"));
+  EXPECT_NE(std::string::npos, log.find("Primary instance not found!"));
+  EXPECT_NE(std::string::npos, log.find("***Primary instance reassigned***"));
+  EXPECT_EQ(std::string::npos, log.find("ACT inspector request"));
+}
+
+// ---- Two real copies of a client program --------------------------------------
+
+constexpr const char* kProbe = KT_STARTUP_PROBE_PATH;
+
+struct Probe {
+  PROCESS_INFORMATION info{};
+  int out = -1;
+};
+
+class TwoCopiesTest : public KtTestRoot {
+ protected:
+  void SetUp() override {
+    KtTestRoot::SetUp();
+    SetMachineValue("InstallPath", (root_ / "install").string());
+    // The copies run under a name of their own: no other test's processes count.
+    probe_ = root_ / ("ktstartup" + std::to_string(getpid()));
+    std::filesystem::copy_file(kProbe, probe_);
+    SetMachineValue("AppExecName", probe_.filename().string());
+    // This process takes its window slot in this test's runtime folder, so
+    // that the copies' window handles never look like its own.
+    kt::ui::StopCrossProcessMessages();
+    ASSERT_TRUE(kt::ui::StartCrossProcessMessages());
+  }
+  void TearDown() override {
+    for (Probe& probe : probes_) {
+      kill(static_cast<pid_t>(probe.info.dwProcessId), SIGKILL);
+      WaitForSingleObject(probe.info.hProcess, INFINITE);
+      CloseHandle(probe.info.hProcess);
+      CloseHandle(probe.info.hThread);
+      close(probe.out);
+    }
+    unsetenv("KT_PROBE_OUT");
+    kt::ui::StopCrossProcessMessages();
+    KtTestRoot::TearDown();
+  }
+  Probe& Start(const std::string& args) {
+    int fds[2];
+    EXPECT_EQ(0, pipe(fds));
+    setenv("KT_PROBE_OUT", std::to_string(fds[1]).c_str(), 1);
+    std::string line = "\"" + probe_.string() + "\" " + args;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    Probe probe;
+    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &probe.info));
+    close(fds[1]);
+    probe.out = fds[0];
+    probes_.push_back(probe);
+    return probes_.back();
+  }
+  // The probe's next line; empty when none came within 20 s (a broken test).
+  static std::string ReadLine(const Probe& probe) {
+    std::string line;
+    char c = 0;
+    while (true) {
+      pollfd p{probe.out, POLLIN, 0};
+      if (poll(&p, 1, 20'000) <= 0 || read(probe.out, &c, 1) != 1) return line;
+      if (c == '\n') return line;
+      line += c;
+    }
+  }
+  static bool Ended(const Probe& probe) { return WaitForSingleObject(probe.info.hProcess, 20'000) == WAIT_OBJECT_0; }
+
+  std::filesystem::path probe_;
+  std::deque<Probe> probes_;  // stable references as probes are added
+};
+
+std::string Hex(const QV_COPYDATA_COMMAND& record) {
+  std::string hex;
+  char byte[3];
+  for (std::size_t i = 0; i < sizeof record; ++i) {
+    std::snprintf(byte, sizeof byte, "%02x", reinterpret_cast<const unsigned char*>(&record)[i]);
+    hex += byte;
+  }
+  return hex;
+}
+
+QV_COPYDATA_COMMAND Record(int cmdtype, const char* phone, const char* eid, const char* sid, int type, int source) {
+  QV_COPYDATA_COMMAND record;
+  std::memset(&record, 0, sizeof record);
+  record.cmdtype = cmdtype;
+  std::strcpy(record.phone, phone);
+  std::strcpy(record.eid, eid);
+  std::strcpy(record.sid, sid);
+  record.autodialtype = type;
+  record.source = source;
+  return record;
+}
+
+TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
+  const Probe& primary = Start("");
+  EXPECT_EQ("request 0 ", ReadLine(primary));
+  const std::string ready = ReadLine(primary);
+  ASSERT_EQ(0u, ready.rfind("ready ", 0)) << ready;
+  const HWND window = kt::ui::HwndFromValue(static_cast<DWORD>(std::stoul(ready.substr(6))));
+
+  constexpr UINT kMarker = WM_USER + 0x50;
+  struct Case {
+    const char* line;
+    std::string expected;
+  } cases[] = {
+      {"20,00000000A1B2,2,00000000C3D4",
+       "copydata 0 " + Hex(Record(20, "", "00000000A1B2", "00000000C3D4", 2, 1))},
+      {"qvc://5551234567/", "copydata 0 " + Hex(Record(20, "5551234567", "", "", 1, 5))},
+      {"30,0,00000000C3D4", "copydata 0 " + Hex(Record(30, "", "", "", 0, 1))},
+      {"x:\\data\\viewrec.qvc", "message " + std::to_string(WM_VIEW_RECORDINGS)},
+      {"99", "message " + std::to_string(WM_REFRESH_ACTSEL)},
+      // Refused: nothing reaches the primary, which still comes to the front.
+      {"20,00000000A1B2,2", "message " + std::to_string(kMarker)},
+      {"qvc://5551234567,x", "message " + std::to_string(kMarker)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Probe& second = Start(c.line);
+    ASSERT_TRUE(Ended(second));
+    PostMessageA(window, kMarker, 0, 0);
+    EXPECT_EQ(c.expected, ReadLine(primary));
+    if (c.expected.find("copydata") == 0 || c.expected.find(std::to_string(kMarker)) == std::string::npos) {
+      EXPECT_EQ("message " + std::to_string(kMarker), ReadLine(primary));
+    }
+  }
+
+  // "-r": the running copy is told to close and the new one takes its place.
+  const Probe& restart = Start("-r");
+  EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(primary));
+  EXPECT_TRUE(Ended(primary));
+  EXPECT_EQ("request 0 ", ReadLine(restart));
+  const std::string taken = ReadLine(restart);
+  EXPECT_EQ(0u, taken.rfind("ready ", 0)) << taken;
+  PostMessageA(kt::ui::HwndFromValue(static_cast<DWORD>(std::stoul(taken.substr(6)))), WM_FORCE_CLOSE, 0, 0);
+  EXPECT_TRUE(Ended(restart));
+
+  const std::string log = ReadLog();
+  for (const char* text : {"Sending WM_COPYDATA: CMD_START_SESSION", "Sending WM_COPYDATA: MSG_CMD_START_SESSION",
+                           "Sending WM_COPYDATA: CMD_ADD_CONTACT", "Sending WM_VIEW_RECORDINGS",
+                           "Sending WM_REFRESH_ACTSEL", "MSG_VIEW_RECORDING request: x:\\data\\viewrec.qvc",
+                           "Invalid number of arguments; request denied", "Activated primary instance",
+                           "***Closing secondary instance***", "Restart detected... closing primary instance...",
+                           "***Primary instance reassigned***"}) {
+    EXPECT_NE(std::string::npos, log.find(text)) << text;
+  }
+}
+
+}  // namespace
