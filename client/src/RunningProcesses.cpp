@@ -45,7 +45,6 @@ int CountRunningProcesses(std::string_view name, int mode, const ProcessLister& 
 
   std::vector<kt::process::ProcessEntry> processes;
   if (!lister || !lister(processes)) return kProcessListFailed;
-  if (processes.size() > kProcessesExamined) processes.resize(kProcessesExamined);
   int count = 0;
   for (const auto& process : processes) {
     if (!Matches(process.name, target, fold_case)) continue;

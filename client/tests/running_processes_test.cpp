@@ -1,5 +1,5 @@
-// Whether a program runs: over a scripted process list (names, modes, the
-// 250-process window, errors) and over this machine's real processes.
+// Whether a program runs: over a scripted process list (names, modes, long
+// lists, errors) and over this machine's real processes.
 #include "client/RunningProcesses.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +44,16 @@ TEST(CountRunningProcesses, NamesAndModes) {
   }
 }
 
-TEST(CountRunningProcesses, OnlyTheFirst250ProcessesAreLookedAt) {
+// A busy machine runs hundreds of processes: a program far down the list
+// still counts (a fixed window of 250 would report it as not running).
+TEST(CountRunningProcesses, EveryProcessIsLookedAt) {
   std::vector<ProcessEntry> processes;
-  for (DWORD id = 0; id < 300; ++id) processes.push_back({id, "other"});
-  processes[10].name = processes[249].name = "tessaroval";
+  for (DWORD id = 0; id < 1000; ++id) processes.push_back({id, "other"});
+  processes[10].name = processes[999].name = "tessaroval";
   EXPECT_EQ(1, kt::client::CountRunningProcesses("tessaroval", 1, ListOf(processes)));
   processes[10].name = "other";
-  processes[250].name = "tessaroval";
   EXPECT_EQ(0, kt::client::CountRunningProcesses("tessaroval", 1, ListOf(processes)));
-  processes[249].name = "other";
-  EXPECT_EQ(0, kt::client::CountRunningProcesses("tessaroval", 0, ListOf(processes)));
+  EXPECT_EQ(1, kt::client::CountRunningProcesses("tessaroval", 0, ListOf(processes)));
 }
 
 TEST(CountRunningProcesses, Errors) {

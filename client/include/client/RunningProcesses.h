@@ -20,8 +20,6 @@ enum : int {
 };
 
 inline constexpr std::size_t kProcessNameMax = 260;
-// Only this many processes are looked at, in the system's order.
-inline constexpr std::size_t kProcessesExamined = 250;
 
 using ProcessLister = std::function<bool(std::vector<kt::process::ProcessEntry>&)>;
 
