@@ -84,6 +84,10 @@ BOOL CPicture::LoadFile(const char* path) {
     size = static_cast<int>(bytes.size());
   }
   m_Size = size;
+  return SizeAt(kScreenDpi, kScreenDpi);
+}
+
+BOOL CPicture::SizeAt(int dpiX, int dpiY) {
   if (!m_pPicture) {
     m_Height = 0;
     m_Width = 0;
@@ -93,8 +97,8 @@ BOOL CPicture::LoadFile(const char* path) {
   OLE_YSIZE_HIMETRIC height = 0;
   m_pPicture->get_Width(&width);
   m_pPicture->get_Height(&height);
-  m_Height = kt::client::HimetricToPixels(height, kScreenDpi);
-  m_Width = kt::client::HimetricToPixels(width, kScreenDpi);
+  m_Height = kt::client::HimetricToPixels(height, dpiY);
+  m_Width = kt::client::HimetricToPixels(width, dpiX);
   return TRUE;
 }
 
@@ -125,22 +129,14 @@ BOOL CPicture::LoadPictureData(const BYTE* data, int size) {
 }
 
 BOOL CPicture::MeasureOnDC(CDC* pDC) {
-  if (!pDC || !pDC->GetSafeHdc() || !m_pPicture) {
+  if (!pDC || !pDC->GetSafeHdc()) {
     m_Height = 0;
     m_Width = 0;
     return FALSE;
   }
-  OLE_XSIZE_HIMETRIC width = 0;
-  OLE_YSIZE_HIMETRIC height = 0;
-  m_pPicture->get_Width(&width);
-  m_pPicture->get_Height(&height);
   // A printer's resolution would make the picture tiny; it is laid out at screen size.
-  const bool printing = pDC->IsPrinting();
-  const int dpi_x = printing ? kScreenDpi : pDC->GetDeviceCaps(LOGPIXELSX);
-  const int dpi_y = printing ? kScreenDpi : pDC->GetDeviceCaps(LOGPIXELSY);
-  m_Height = kt::client::HimetricToPixels(height, dpi_y);
-  m_Width = kt::client::HimetricToPixels(width, dpi_x);
-  return TRUE;
+  if (pDC->IsPrinting()) return SizeAt(kScreenDpi, kScreenDpi);
+  return SizeAt(pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
 }
 
 BOOL CPicture::Paint(CDC* pDC, int x, int y, int cx, int cy, int magnifyX, int magnifyY) {

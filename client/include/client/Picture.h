@@ -45,4 +45,9 @@ class CPicture {
   int m_Height = 0;  // pixels
   int m_Size = 0;    // bytes of the image data
   int m_Width = 0;   // pixels
+
+ private:
+  // Sets the size in pixels from the picture's HIMETRIC size at these
+  // resolutions; a size of 0 without a picture. TRUE when there is one.
+  BOOL SizeAt(int dpiX, int dpiY);
 };
