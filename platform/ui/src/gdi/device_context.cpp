@@ -92,15 +92,7 @@ void Record(DcTable& t, DeviceContext& dc, DrawOp op) {
 }
 
 bool RecordOn(HDC hdc, DrawOp op) {
-  DcTable& t = Dcs();
-  std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
-  if (it == t.dcs.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  Record(t, it->second, std::move(op));
-  return true;
+  return WithDc(hdc, [&](DeviceContext& dc) { Record(Dcs(), dc, std::move(op)); });
 }
 
 // Replaces a field of the context; the old value, or `failed` for a bad handle.
