@@ -15,6 +15,7 @@
 
 #include "win32/clock.h"
 #include "win32/files.h"
+#include "win32/log_line.h"
 #include "win32/roots.h"
 #include "win32/sync.h"
 
@@ -96,25 +97,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// Appends `text` with every control character (below 0x20: CR, LF, tab, ...)
-// written as "\xNN", so that whatever the caller was handed, one call stays one
-// line. Stops at `limit` bytes, never inside an escape.
-void AppendEscaped(std::string& line, std::string_view text, std::size_t limit) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20) {
-      if (line.size() + 1 > limit) return;
-      line += ch;
-    } else {
-      if (line.size() + 4 > limit) return;
-      line += "\\x";
-      line += kHex[c >> 4];
-      line += kHex[c & 0xf];
-    }
-  }
-}
 
 // The log's folder, created 0700 when missing and narrowed to 0700 when an
 // earlier version made it readable by others; refused unless this user owns it.
@@ -217,7 +199,7 @@ void LogMessage(const char* format, ...) {
   std::string line(stamp, static_cast<std::size_t>(stamp_size));
   line.reserve(kLineSize);
   // Leave room for the line feed; a longer text is cut.
-  AppendEscaped(line, std::string_view(text, std::min(static_cast<std::size_t>(text_size), sizeof text - 1)),
+  kt::log::AppendEscaped(line, std::string_view(text, std::min(static_cast<std::size_t>(text_size), sizeof text - 1)),
                 kLineSize - 1);
   line += '\n';
 

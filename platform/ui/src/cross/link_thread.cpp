@@ -19,6 +19,7 @@
 #include "ui/cross_process.h"
 #include "ui_lock.h"
 #include "win32/clock.h"
+#include "win32/log_line.h"
 #include "window_table.h"
 
 namespace kt::ui::detail {
@@ -114,7 +115,7 @@ void LinkLog(const std::string& line) {
   if (LogHandler()) {
     LogHandler()(line);
   } else {
-    std::fprintf(stderr, "platform/ui: %s\n", line.c_str());
+    std::fprintf(stderr, "platform/ui: %s\n", kt::log::Escaped(line).c_str());
   }
 }
 
