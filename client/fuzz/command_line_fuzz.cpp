@@ -46,8 +46,12 @@ bool Ended(const char (&field)[N]) {
 
 void CheckRequest(const kt::client::PendingRequest& r) {
   switch (r.kind) {
-    case kt::client::kNoRequest: case kt::client::kDialContact: case kt::client::kAddContact:
-    case kt::client::kActSelection: case kt::client::kViewRecordings: case kt::client::kDialNumber:
+    case kt::client::kNoRequest:
+    case kt::client::kDialContact:
+    case kt::client::kAddContact:
+    case kt::client::kActSelection:
+    case kt::client::kViewRecordings:
+    case kt::client::kDialNumber:
       break;
     default:
       std::abort();

@@ -185,8 +185,9 @@ void LogMessage(const char* format, ...) {
 
   const std::tm now = kt::clock::LocalTime(kt::clock::Time());
   char stamp[64];
-  const int stamp_size = std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %2d:%02d:%02d ", now.tm_year + 1900,
-                                       now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  const int stamp_size =
+      std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %2d:%02d:%02d ", now.tm_year + 1900, now.tm_mon + 1,
+                    now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
   if (stamp_size < 0 || static_cast<std::size_t>(stamp_size) >= sizeof stamp) return;
   // The text as formatted, cut where it could no longer fit the line.
   char text[kLineSize];
@@ -199,8 +200,8 @@ void LogMessage(const char* format, ...) {
   std::string line(stamp, static_cast<std::size_t>(stamp_size));
   line.reserve(kLineSize);
   // Leave room for the line feed; a longer text is cut.
-  kt::log::AppendEscaped(line, std::string_view(text, std::min(static_cast<std::size_t>(text_size), sizeof text - 1)),
-                kLineSize - 1);
+  const std::size_t text_kept = std::min(static_cast<std::size_t>(text_size), sizeof text - 1);
+  kt::log::AppendEscaped(line, std::string_view(text, text_kept), kLineSize - 1);
   line += '\n';
 
   Held held(TheLock());

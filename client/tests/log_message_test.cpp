@@ -163,7 +163,8 @@ TEST_F(LogMessageTest, ControlCharactersAreEscapedSoOneCallIsOneLine) {
     expected += std::string("2005/02/03  9:05:07 Login(") + c.logged + ") (Login())\n";
   }
   EXPECT_EQ(expected, ReadAll(Log()));
-  EXPECT_EQ("2005/02/03  9:05:07 Login(joe\\x0a2005/02/03  9:05:07 @E forged) (Login())\n", ReadAll(Errors()));
+  EXPECT_EQ("2005/02/03  9:05:07 Login(joe\\x0a2005/02/03  9:05:07 @E forged) (Login())\n",
+            ReadAll(Errors()));
 
   // A long text of controls is cut at the line's end, never inside an escape.
   std::filesystem::remove(Log());

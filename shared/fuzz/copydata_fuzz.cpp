@@ -34,7 +34,8 @@ bool IsTextEnd(std::size_t offset) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QV_COPYDATA_COMMAND record = QvReadCopyData(size ? data : nullptr, size);
-  if (!Ended(record.phone) || !Ended(record.eid) || !Ended(record.sid) || !Ended(record.srcname)) std::abort();
+  if (!Ended(record.phone) || !Ended(record.eid) || !Ended(record.sid) || !Ended(record.srcname))
+    std::abort();
   const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
   for (std::size_t i = 0; i < sizeof record; ++i) {
     const unsigned char expected = i < size && !IsTextEnd(i) ? data[i] : 0;

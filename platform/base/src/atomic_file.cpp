@@ -68,9 +68,9 @@ void RemoveStaleTemps(const fs::path& target) {
     struct stat st {};
     if (fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-    const auto changed = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+    const auto changed_since_epoch = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+    const auto changed = std::chrono::system_clock::time_point(changed_since_epoch);
     if (now - changed > kStaleTempAge) unlinkat(folder.get(), entry->d_name, 0);
   }
   closedir(listing);

@@ -1,8 +1,10 @@
 // Whole-file writes (registry hives, the user key, copies): the temporary
 // files a killed writer left behind are tidied by the next write of the same
 // file, and a write that answers 0 has synced its folder after the rename.
-#include <gtest/gtest.h>
+#include "../src/atomic_file.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include <sstream>
 #include <string>
 
-#include "../src/atomic_file.h"
 #include "temp_root.h"
 #include "win32/fake_clock.h"
 
@@ -85,16 +86,12 @@ TEST_F(AtomicFileTest, AWriteRemovesItsOwnStaleTemporariesAndNothingElse) {
     Kind kind;
     bool removed_when_stale;
   } cases[] = {
-      {".user.reg.Ab3xYz", kFile, true},     // left by a killed writer
-      {".user.reg.000000", kFile, true},
-      {".user.reg.Ab3xY", kFile, false},     // not a name the writer gives
-      {".user.reg.Ab3xYz0", kFile, false},
-      {".user.reg.Ab-xYz", kFile, false},
-      {"user.reg.Ab3xYz", kFile, false},
-      {".user.rex.Ab3xYz", kFile, false},    // another file's
-      {".user.reg.Fold3r", kFolder, false},  // not a regular file
-      {".user.reg.L1nked", kLink, false},
-      {".user.reg.0ther0", kOtherUser, false},
+      {".user.reg.Ab3xYz", kFile, true},                                        // left by a killed writer
+      {".user.reg.000000", kFile, true},    {".user.reg.Ab3xY", kFile, false},  // not a name the writer gives
+      {".user.reg.Ab3xYz0", kFile, false},  {".user.reg.Ab-xYz", kFile, false},
+      {"user.reg.Ab3xYz", kFile, false},    {".user.rex.Ab3xYz", kFile, false},  // another file's
+      {".user.reg.Fold3r", kFolder, false},                                      // not a regular file
+      {".user.reg.L1nked", kLink, false},   {".user.reg.0ther0", kOtherUser, false},
   };
   // Handing a file to another user needs root; without it that row is left out.
   auto skipped = [](const Case& c) { return c.kind == kOtherUser && geteuid() != 0; };
@@ -120,7 +117,9 @@ TEST_F(AtomicFileTest, AWriteRemovesItsOwnStaleTemporariesAndNothingElse) {
   kt::clock::FakeClock clock(start + std::chrono::minutes(1), 0);
   kt::clock::ScopedClock use(clock);
   ASSERT_EQ(0, kt::base::WriteFileAtomically(target, "one", 0600, false));
-  auto exists = [&](const Case& c) { return fs::symlink_status(folder_ / c.name).type() != fs::file_type::not_found; };
+  auto exists = [&](const Case& c) {
+    return fs::symlink_status(folder_ / c.name).type() != fs::file_type::not_found;
+  };
   for (const Case& c : cases) {
     EXPECT_TRUE(skipped(c) || exists(c)) << c.name;
   }
