@@ -253,9 +253,9 @@ TEST_F(DialogTest, AFailureReportedOnStandardErrorIsOneLine) {
   testing::internal::CaptureStderr();
   plain.ReportUnused();
   const std::string written = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(
-      "platform/ui: expected message box never came: \"Dial\" / \"5551234567\\x0aplatform/ui: forged\\x0d\"\n",
-      written);
+  EXPECT_EQ("platform/ui: expected message box never came: "
+            "\"Dial\" / \"5551234567\\x0aplatform/ui: forged\\x0d\"\n",
+            written);
 }
 
 INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
