@@ -143,6 +143,8 @@ TEST_F(AtomicFileTest, AnAcknowledgedWriteHasSyncedItsFolderAfterTheRename) {
   g_watch.folder_ino = st.st_ino;
   g_watch.file = target.string();
   g_watch.content = "new";
+  g_watch.folder_syncs = 0;
+  g_watch.after_rename = 0;
   g_watch.on = true;
   const int rc = kt::base::WriteFileAtomically(target, "new", 0600, false);
   g_watch.on = false;
