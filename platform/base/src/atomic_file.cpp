@@ -78,10 +78,12 @@ void RemoveStaleTemps(const fs::path& target) {
 
 // Makes a rename in `folder` durable: without this a power loss can bring
 // back the old name although the write was acknowledged. A file system that
-// cannot sync a folder (EINVAL) has nothing to lose here.
+// cannot sync a folder (EINVAL) has nothing to lose here, and a folder we may
+// write in but not read (EACCES) cannot be opened to be synced: the write
+// has happened all the same and is not reported as failed.
 int SyncFolder(const fs::path& folder) {
   UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return errno;
+  if (!fd) return errno == EACCES ? 0 : errno;
   if (fsync(fd.get()) != 0 && errno != EINVAL) return errno;
   return 0;
 }
