@@ -13,7 +13,8 @@
 #   kt_add_fuzzer(<target> SOURCES <s>... [LIBS <lib>...] [CORPUS <dir>])
 #     A libFuzzer target (LLVMFuzzerTestOneInput). With KT_FUZZ (clang) it is a
 #     real fuzzer, part of the target all_fuzzers, and CTest runs it for
-#     KT_FUZZ_SECONDS (label "fuzz"); otherwise it is built as a replay program that CTest runs
+#     KT_FUZZ_SECONDS (label "fuzz"), and every library it calls carries
+#     coverage counters too; otherwise it is built as a replay program that CTest runs
 #     over every file of CORPUS, so the seeds run under the sanitizers.
 
 set(KT_FUZZ_SECONDS 30 CACHE STRING "how long CTest runs each fuzz target")
@@ -52,6 +53,10 @@ endfunction()
 
 if(KT_FUZZ AND NOT TARGET all_fuzzers)
   add_custom_target(all_fuzzers)
+  # Coverage counters in every library the harnesses call, not only in the
+  # harnesses, so that libFuzzer sees the code it explores; the fuzzer's own
+  # runtime is linked into the harnesses alone (kt_add_fuzzer).
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 function(kt_add_fuzzer target)

@@ -1,15 +1,22 @@
 #include "client/LogMessage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "win32/clock.h"
 #include "win32/files.h"
+#include "win32/log_line.h"
+#include "win32/roots.h"
 #include "win32/sync.h"
 
 namespace kt::client {
@@ -71,25 +78,76 @@ int MonthLength(int month) {
   }
 }
 
-void RestartIfStale(const std::filesystem::path& log, const LogDate& today) {
-  std::FILE* f = std::fopen(log.c_str(), "r");
-  if (f == nullptr) return;
-  char first[kFirstLineSize + 1] = {};
-  const bool read = std::fgets(first, sizeof first, f) != nullptr;
-  std::fclose(f);
-  if (!read) return;
-  LogDate date;
-  if (ReadLogDate(first, date) && LogIsStale(date, today)) {
-    std::error_code ec;
-    std::filesystem::remove(log, ec);
+constexpr char kLogName[] = "KQV.LOG";
+constexpr char kErrorLogName[] = "ERROR.LOG";
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
   }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The log's folder, created 0700 when missing and narrowed to 0700 when an
+// earlier version made it readable by others; refused unless this user owns it.
+Fd OpenFolder(const std::filesystem::path& folder) {
+  kt::roots::EnsureDir(folder, 0700);  // a failure shows in the open below
+  Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || st.st_uid != geteuid()) return Fd(-1);
+  if ((st.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0) return Fd(-1);
+  return fd;
 }
 
-void Append(const std::filesystem::path& file, const char* line, std::size_t size) {
-  std::FILE* f = std::fopen(file.c_str(), "a");
-  if (f == nullptr) return;
-  std::fwrite(line, 1, size, f);
-  std::fclose(f);
+// One of the log files in `folder`, never through a symbolic link (nor
+// blocking on a pipe planted under its name): a regular file of this user,
+// created 0600 and narrowed to 0600 when an earlier version made it readable.
+Fd OpenLogFile(int folder, const char* name, int flags) {
+  Fd fd(openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return Fd(-1);
+  if ((st.st_mode & 077) != 0 && fchmod(fd.get(), 0600) != 0) return Fd(-1);
+  return fd;
+}
+
+void RestartIfStale(int folder, const LogDate& today) {
+  std::string first;
+  {
+    Fd fd = OpenLogFile(folder, kLogName, O_RDONLY);
+    if (!fd) return;
+    char buffer[kFirstLineSize];
+    while (first.size() < kFirstLineSize && first.find('\n') == std::string::npos) {
+      const ssize_t n = read(fd.get(), buffer, kFirstLineSize - first.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      first.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  LogDate date;
+  if (!first.empty() && ReadLogDate(first, date) && LogIsStale(date, today)) unlinkat(folder, kLogName, 0);
+}
+
+// Appends the whole line in one write; false when nothing could be written.
+bool Append(int folder, const char* name, std::string_view line) {
+  Fd fd = OpenLogFile(folder, name, O_WRONLY | O_APPEND | O_CREAT);
+  if (!fd) return false;
+  while (!line.empty()) {
+    const ssize_t n = write(fd.get(), line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    line.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace
@@ -126,35 +184,33 @@ void LogMessage(const char* format, ...) {
   if (format == nullptr || std::strncmp(format, "DEBUG:", 6) == 0) return;
 
   const std::tm now = kt::clock::LocalTime(kt::clock::Time());
-  char line[kLineSize + 1];
-  int stamp = std::snprintf(line, sizeof line, "%04d/%02d/%02d %2d:%02d:%02d ",
-                            now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour,
-                            now.tm_min, now.tm_sec);
-  if (stamp < 0) return;
-  // Leave room for the line feed; a longer text is cut.
-  const std::size_t room = kLineSize - static_cast<std::size_t>(stamp);
+  char stamp[64];
+  const int stamp_size =
+      std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %2d:%02d:%02d ", now.tm_year + 1900, now.tm_mon + 1,
+                    now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+  if (stamp_size < 0 || static_cast<std::size_t>(stamp_size) >= sizeof stamp) return;
+  // The text as formatted, cut where it could no longer fit the line.
+  char text[kLineSize];
   va_list args;
   va_start(args, format);
-  const int text = std::vsnprintf(line + stamp, room, format, args);
+  const int text_size = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (text < 0) return;
-  std::size_t size = static_cast<std::size_t>(stamp) +
-                     std::min(static_cast<std::size_t>(text), room - 1);
-  line[size++] = '\n';
+  if (text_size < 0) return;
+
+  std::string line(stamp, static_cast<std::size_t>(stamp_size));
+  line.reserve(kLineSize);
+  // Leave room for the line feed; a longer text is cut.
+  const std::size_t text_kept = std::min(static_cast<std::size_t>(text_size), sizeof text - 1);
+  kt::log::AppendEscaped(line, std::string_view(text, text_kept), kLineSize - 1);
+  line += '\n';
 
   Held held(TheLock());
-  const std::filesystem::path folder = DataFolder();
-  if (folder.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  const std::filesystem::path log = folder / "KQV.LOG";
-  RestartIfStale(log, {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday});
+  const std::filesystem::path folder_path = DataFolder();
+  if (folder_path.empty()) return;
+  const Fd folder = OpenFolder(folder_path);
+  if (!folder) return;
+  RestartIfStale(folder.get(), {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday});
   // Only a line that reached "KQV.LOG" is copied.
-  std::FILE* f = std::fopen(log.c_str(), "a");
-  if (f == nullptr) return;
-  std::fwrite(line, 1, size, f);
-  std::fclose(f);
-  if (std::string_view(line, size).find("@E") != std::string_view::npos) {
-    Append(folder / "ERROR.LOG", line, size);
-  }
+  if (!Append(folder.get(), kLogName, line)) return;
+  if (line.find("@E") != std::string::npos) Append(folder.get(), kErrorLogName, line);
 }

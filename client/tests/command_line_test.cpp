@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -118,6 +119,32 @@ TEST_F(CommandLineTest, RefusalTextsDependOnTheRole) {
         "MSG_VIEW_RECORDING request: x:\\viewrec.qvc", "No valid arguments detected!",
         "Invalid request: abc; request denied"}) {
     EXPECT_NE(std::string::npos, log.find(text)) << text;
+  }
+}
+
+// No rule limits the characters of a dial link's number: letters, control
+// characters or nothing are passed on, within the number's 20 characters, and
+// reach the log escaped, one line per link.
+TEST_F(CommandLineTest, AnyDialLinkTextIsPassedOnAndLoggedOnItsOwnLine) {
+  const struct {
+    const char* line;
+    const char* number;
+    const char* logged;
+  } cases[] = {
+      {"qvc://abc", "abc", "Zentrimax protocol request: qvc://abc\n"},
+      {"qvc://", "", "Zentrimax protocol request: qvc://\n"},
+      {"qvc://1\r\n@E 2\x1b", "1\r\n@E 2\x1b", "Zentrimax protocol request: qvc://1\\x0d\\x0a@E 2\\x1b\n"},
+  };
+  std::size_t lines = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    PendingRequest request;
+    EXPECT_TRUE(ParseCommandLine(c.line, CommandLineRole::kPrimary, request));
+    EXPECT_EQ(102, request.kind);
+    EXPECT_STREQ(c.number, request.number);
+    const std::string log = Log();
+    EXPECT_EQ(++lines, static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')));
+    EXPECT_TRUE(log.ends_with(c.logged)) << log;
   }
 }
 

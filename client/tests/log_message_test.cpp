@@ -1,7 +1,9 @@
 #include "client/LogMessage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -142,6 +144,79 @@ TEST_F(LogMessageTest, CutsLongTextsToTheLine) {
   const std::string log = ReadAll(Log());
   EXPECT_EQ(8000u, log.size());
   EXPECT_EQ('\n', log.back());
+}
+
+// A text handed to the log (a token of the command line, a name from a
+// contact) cannot start a line of its own, nor carry terminal controls.
+TEST_F(LogMessageTest, ControlCharactersAreEscapedSoOneCallIsOneLine) {
+  const struct {
+    const char* text;
+    const char* logged;
+  } cases[] = {
+      {"joe\n2005/02/03  9:05:07 @E forged", "joe\\x0a2005/02/03  9:05:07 @E forged"},
+      {"a\r\tb\x1b[2J\x01\x1f", "a\\x0d\\x09b\\x1b[2J\\x01\\x1f"},
+      {"printable \x7f \xc3\xa9 \\x0a", "printable \x7f \xc3\xa9 \\x0a"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    LogMessage("Login(%s) (Login())", c.text);
+    expected += std::string("2005/02/03  9:05:07 Login(") + c.logged + ") (Login())\n";
+  }
+  EXPECT_EQ(expected, ReadAll(Log()));
+  EXPECT_EQ("2005/02/03  9:05:07 Login(joe\\x0a2005/02/03  9:05:07 @E forged) (Login())\n",
+            ReadAll(Errors()));
+
+  // A long text of controls is cut at the line's end, never inside an escape.
+  std::filesystem::remove(Log());
+  LogMessage("%s", std::string(5000, '\n').c_str());
+  const std::string log = ReadAll(Log());
+  EXPECT_GE(8000u, log.size());
+  EXPECT_LT(7990u, log.size());
+  EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n'));
+  EXPECT_TRUE(log.ends_with("\\x0a\n"));
+  EXPECT_EQ(0u, (log.size() - 1 - std::string("2005/02/03  9:05:07 ").size()) % 4);
+}
+
+// The files hold dialled numbers and contact ids: nobody else may read them,
+// and a link planted under their names is not followed.
+TEST_F(LogMessageTest, FilesArePrivateAndNoLinkIsFollowed) {
+  auto mode = [](const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(0, lstat(p.c_str(), &st)) << p;
+    return st.st_mode & 0777;
+  };
+  LogMessage("@E fresh");
+  EXPECT_EQ(0700u, mode(folder_));
+  EXPECT_EQ(0600u, mode(Log()));
+  EXPECT_EQ(0600u, mode(Errors()));
+
+  // Left readable by an earlier version: narrowed, and the lines kept.
+  chmod(folder_.c_str(), 0755);
+  chmod(Log().c_str(), 0644);
+  chmod(Errors().c_str(), 0644);
+  LogMessage("@E again");
+  EXPECT_EQ(0700u, mode(folder_));
+  EXPECT_EQ(0600u, mode(Log()));
+  EXPECT_EQ(0600u, mode(Errors()));
+  EXPECT_EQ("2005/02/03  9:05:07 @E fresh\n2005/02/03  9:05:07 @E again\n", ReadAll(Errors()));
+
+  const std::filesystem::path outside = root_ / "outside";
+  std::ofstream(outside) << "keep\n";
+  chmod(outside.c_str(), 0644);
+  std::filesystem::remove(Errors());
+  std::filesystem::create_symlink(outside, Errors());
+  LogMessage("@E not through a link");
+  std::filesystem::remove(Log());
+  std::filesystem::create_symlink(outside, Log());
+  LogMessage("nor here");
+  EXPECT_EQ("keep\n", ReadAll(outside));
+  EXPECT_EQ(0644u, mode(outside));
+
+  // A pipe under the log's name neither blocks the caller nor takes the line.
+  std::filesystem::remove(Log());
+  ASSERT_EQ(0, mkfifo(Log().c_str(), 0600));
+  LogMessage("@E into no pipe");
+  EXPECT_TRUE(std::filesystem::is_fifo(Log()));
 }
 
 TEST_F(LogMessageTest, FailuresAreSilent) {

@@ -1,13 +1,17 @@
 // The client's one log: "KQV.LOG" in the per-user data folder, with lines
 // marked "@E" copied to "ERROR.LOG". "KQV.LOG" starts afresh once its first
-// line is a week old. Every failure is silent.
+// line is a week old. Both hold dialled numbers and contact ids: they are
+// private to the user (files 0600 in a 0700 folder, never reached through a
+// symbolic link). Every failure is silent.
 #pragma once
 
 #include <filesystem>
 #include <string_view>
 
-// Appends one time-stamped line. Texts beginning "DEBUG:" are dropped.
-// Callable from any thread; whole calls are serialised.
+// Appends one time-stamped line. Texts beginning "DEBUG:" are dropped. Control
+// characters in the text (below 0x20) are written as "\xNN", so that a
+// logged outside text can never start a line of its own. Callable from any
+// thread; whole calls are serialised.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace kt::client {

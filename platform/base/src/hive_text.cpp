@@ -38,9 +38,11 @@ void AppendHexByte(std::string& out, unsigned char c) {
 
 // ---- writing ----
 
+// A "\" inside one name (only a hand-edited "%5c" gives one) is escaped too:
+// written raw it would read back as two keys.
 void AppendKeyName(std::string& out, std::string_view name) {
   for (unsigned char c : name) {
-    if (c == '%' || IsControl(c)) {
+    if (c == '%' || c == '\\' || IsControl(c)) {
       out += '%';
       AppendHexByte(out, c);
     } else {

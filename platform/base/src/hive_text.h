@@ -13,11 +13,11 @@
 // A key line names the full path of a key, parts joined by "\" ("[]" is the
 // hive's top key); it is followed by that key's values in creation order.
 // Keys come in creation order, each before its subkeys; a key whose parents
-// were not listed gets them implicitly. In key names "%" and control bytes are
-// written as %XX. Value names and texts are quoted: \\, \" and \xNN for control
-// bytes. sz: is a REG_SZ whose data ends in one NUL (not written); dword: is a
-// 4-byte REG_DWORD; hex: is REG_BINARY; hex(N): is any other type or length.
-// The END line marks a complete file: without it the file was cut short.
+// were not listed gets them implicitly. In key names "%", "\" and control
+// bytes are written as %XX. Value names and texts are quoted: \\, \" and \xNN
+// for control bytes. sz: is a REG_SZ whose data ends in one NUL (not written);
+// dword: is a 4-byte REG_DWORD; hex: is REG_BINARY; hex(N): is any other type
+// or length. The END line marks a complete file: without it the file was cut short.
 #pragma once
 
 #include <string>

@@ -268,6 +268,20 @@ TEST_F(RegistryTest, TheFileIsTextThatAPersonCanReadAndEdit) {
   RegCloseKey(key);
 }
 
+// A hand-edited name holding "%5c" is one key named "A\B" beside the path A\B;
+// the next unrelated write must keep both, not turn the hive into one that
+// lists A\B twice and is refused from then on.
+TEST_F(RegistryTest, AnEscapedBackslashInAKeyNameSurvivesTheNextWrite) {
+  fs::path hive = kt::registry::HiveFile(HKEY_CURRENT_USER);
+  fs::create_directories(hive.parent_path());
+  { std::ofstream(hive, std::ios::binary) << "TESSAROVAL REGISTRY 1\n[A%5cB]\n[A]\n[A\\B]\nEND\n"; }
+  RegCloseKey(Create(HKEY_CURRENT_USER, "C"));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, "A\\B", 0, KEY_READ, &key));
+  RegCloseKey(key);
+  EXPECT_EQ("TESSAROVAL REGISTRY 1\n[A%5cB]\n[A]\n[A\\B]\n[C]\nEND\n", ReadFile(hive));
+}
+
 TEST(HiveTextTest, EveryNameAndByteSurvivesAWriteAndARead) {
   using kt::registry::RegKey;
   RegKey root;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "win32/dialog.h"
+#include "win32/log_line.h"
 #include "win32/message_box.h"
 
 namespace kt::ui {
@@ -150,7 +151,7 @@ void HeadlessInteraction::Fail(const std::string& message) {
   if (on_failure_) {
     on_failure_(message);
   } else {
-    std::fprintf(stderr, "platform/ui: %s\n", message.c_str());
+    std::fprintf(stderr, "platform/ui: %s\n", kt::log::Escaped(message).c_str());
   }
 }
 

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cross/link_thread.h"
 #include "ui_test_root.h"
 #include "win32/process.h"
 #include "win32/sync.h"
@@ -237,6 +239,69 @@ TEST_F(LinkLogTest, AMalformedRequestGetsTheMalformedAnswerAndIsLogged) {
   EXPECT_NE(std::string::npos, Lines()[0].find("malformed"));
   reply = Exchange(kt::ui::CrossProcessSocketPath(), "GET / HTTP/1.0\r\n\r\n");
   EXPECT_EQ(3, reply.size() == 24 ? reply[6] : -1) << "refused as soon as the magic is wrong";
+}
+
+// A connection to this process's own socket that has sent `bytes` and waits.
+int ConnectAndSend(const std::filesystem::path& socket_path, const std::string& bytes) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  EXPECT_EQ(static_cast<ssize_t>(bytes.size()), write(fd, bytes.data(), bytes.size()));
+  return fd;
+}
+
+// True when the other end closed `fd` within 10 s of real time (a broken
+// test otherwise) without answering; a close before the listener read what
+// was sent shows as a reset.
+bool ClosedByListener(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char byte;
+  if (poll(&p, 1, 10000) != 1) return false;
+  const ssize_t n = read(fd, &byte, 1);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// Whether the listener has accepted every connection made so far: one served
+// request proves it, as connections are accepted in order.
+bool Served(HWND own) { return Exchange(kt::ui::CrossProcessSocketPath(), PostRequest(own)).size() == 24; }
+
+TEST_F(LinkLogTest, AConnectionWithoutItsHeaderAfterASecondIsClosed) {
+  using kt::ui::detail::kHeaderTimeLimitMs;
+  HWND own = CreateWindowExA(0, "Static", "Own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const std::filesystem::path socket_path = kt::ui::CrossProcessSocketPath();
+  const std::string request = PostRequest(own);
+  // One peer sends part of its header in time and the rest just before the
+  // limit; another sends nothing.
+  int slow = ConnectAndSend(socket_path, request.substr(0, 10));
+  int idle = ConnectAndSend(socket_path, "");
+  ASSERT_TRUE(Served(own));
+  ui().clock().Advance(kHeaderTimeLimitMs - 1);
+  ASSERT_EQ(30, write(slow, request.data() + 10, 30));
+  char reply[24];
+  pollfd p{slow, POLLIN, 0};
+  ASSERT_EQ(1, poll(&p, 1, 10000));
+  EXPECT_EQ(24, read(slow, reply, sizeof reply)) << "served";
+  ui().clock().Advance(1);
+  EXPECT_TRUE(ClosedByListener(idle));
+  close(slow);
+  close(idle);
+}
+
+TEST_F(LinkLogTest, IdleConnectionsPilingUpMakeRoomForARequest) {
+  using kt::ui::detail::kMaxIncoming;
+  HWND own = CreateWindowExA(0, "Static", "Own", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const std::filesystem::path socket_path = kt::ui::CrossProcessSocketPath();
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < kMaxIncoming; ++i) idle.push_back(ConnectAndSend(socket_path, "KTWM"));
+  // The request gets its answer; the oldest idle connection gave way.
+  EXPECT_TRUE(Served(own));
+  EXPECT_TRUE(ClosedByListener(idle.front()));
+  for (int fd : idle) close(fd);
+  bool logged = false;
+  for (const std::string& line : Lines()) logged = logged || line.find("to make room") != std::string::npos;
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(LinkLogTest, APeerOfAnotherUserIsRefusedAndLogged) {

@@ -245,6 +245,19 @@ TEST_F(DialogTest, BoxesOutsideTheScriptAndStuckModalLoopsFail) {
   kt::ui::SetInteractionProvider(previous);
 }
 
+// Without a sink a failure goes to standard error, one line each, whatever
+// the box's text holds.
+TEST_F(DialogTest, AFailureReportedOnStandardErrorIsOneLine) {
+  kt::ui::HeadlessInteraction plain;
+  plain.ExpectBox("Dial", "5551234567\nplatform/ui: forged\r", IDOK);
+  testing::internal::CaptureStderr();
+  plain.ReportUnused();
+  const std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_EQ("platform/ui: expected message box never came: "
+            "\"Dial\" / \"5551234567\\x0aplatform/ui: forged\\x0d\"\n",
+            written);
+}
+
 INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
   if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL || LOWORD(wparam) == IDC_REC_RECORD)) {
     EndDialog(dialog, LOWORD(wparam));

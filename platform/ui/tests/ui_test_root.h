@@ -17,8 +17,9 @@ class UiTest : public KtTestRoot {
     ui_ = std::make_unique<kt::ui::Harness>([](const std::string& m) { ADD_FAILURE() << m; });
   }
   void TearDown() override {
-    ui_.reset();
+    // The link thread reads the harness's clock: it stops before the clock goes.
     kt::ui::StopCrossProcessMessages();
+    ui_.reset();
     KtTestRoot::TearDown();
   }
   kt::ui::Harness& ui() { return *ui_; }

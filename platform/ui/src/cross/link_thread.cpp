@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -19,17 +19,11 @@
 #include "ui/cross_process.h"
 #include "ui_lock.h"
 #include "win32/clock.h"
+#include "win32/log_line.h"
 #include "window_table.h"
 
 namespace kt::ui::detail {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How long a peer may take to deliver its whole request.
-constexpr auto kRequestTimeLimit = std::chrono::seconds(10);
-// Connections served at once; more are closed at once.
-constexpr std::size_t kMaxIncoming = 64;
 
 std::mutex& LogLock() {
   static auto* lock = new std::mutex;
@@ -48,8 +42,38 @@ struct Incoming {
   std::vector<char> out;
   std::size_t written = 0;
   bool awaiting_answer = false;
-  Clock::time_point since = Clock::now();
+  std::uint64_t since = 0;  // ticks of the installed clock at accept
+
+  // Still sending its request (neither served nor being answered).
+  bool Receiving() const { return out.empty() && !awaiting_answer; }
+  // When a receiving connection runs out of time.
+  std::uint64_t Deadline() const {
+    return since + (in.size() < kRequestHeaderSize ? kHeaderTimeLimitMs : kRequestTimeLimitMs);
+  }
 };
+
+// The receiving connection accepted first, or end().
+std::map<std::uint64_t, Incoming>::iterator OldestReceiving(std::map<std::uint64_t, Incoming>& incoming) {
+  // Ids grow with each accept: the first found is the oldest.
+  for (auto it = incoming.begin(); it != incoming.end(); ++it) {
+    if (it->second.Receiving()) return it;
+  }
+  return incoming.end();
+}
+
+// How long poll may wait: until the next receiving connection's deadline, at
+// most a second. The clock is read only while a connection is receiving, so
+// an idle link thread never touches a clock that a test is about to remove.
+int PollTimeout(const std::map<std::uint64_t, Incoming>& incoming) {
+  constexpr std::uint64_t kLongest = 1000;
+  std::uint64_t next = kt::clock::kForever;
+  for (const auto& [id, c] : incoming) {
+    if (c.Receiving()) next = std::min(next, c.Deadline());
+  }
+  if (next == kt::clock::kForever) return static_cast<int>(kLongest);
+  const std::uint64_t now = kt::clock::Get().Ticks();
+  return static_cast<int>(next <= now ? 0 : std::min(next - now, kLongest));
+}
 
 // A connection on which we sent a request and wait for its reply.
 struct Outgoing {
@@ -91,7 +115,7 @@ void LinkLog(const std::string& line) {
   if (LogHandler()) {
     LogHandler()(line);
   } else {
-    std::fprintf(stderr, "platform/ui: %s\n", line.c_str());
+    std::fprintf(stderr, "platform/ui: %s\n", kt::log::Escaped(line).c_str());
   }
 }
 
@@ -248,29 +272,14 @@ void LinkThread::Run() {
       incoming_order.push_back(id);
     }
     for (auto& o : outgoing) fds.push_back(pollfd{o.fd.get(), POLLIN, 0});
-    if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+    if (poll(fds.data(), fds.size(), PollTimeout(incoming)) < 0 && errno != EINTR) break;
 
     if (fds[0].revents & POLLIN) {
       std::uint64_t count;
       while (read(shared_->wake.get(), &count, sizeof count) > 0) {
       }
     }
-    if (fds[1].revents & POLLIN) {
-      for (;;) {
-        Fd fd(accept4(shared_->listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!fd) break;
-        if (!PeerIsOurUser(fd.get(), "connection")) continue;
-        if (incoming.size() >= kMaxIncoming) {
-          LinkLog("refused a connection: too many at once");
-          continue;
-        }
-        Incoming connection;
-        connection.fd = std::move(fd);
-        incoming.emplace(next_id++, std::move(connection));
-      }
-    }
-
-    const auto now = Clock::now();
+    const std::uint64_t now = incoming.empty() ? 0 : kt::clock::Get().Ticks();
     for (std::size_t i = 0; i < incoming_order.size(); ++i) {
       const std::uint64_t id = incoming_order[i];
       const short events = fds[2 + i].revents;
@@ -318,8 +327,31 @@ void LinkThread::Run() {
           }
         }
       }
-      if (!close && c.out.empty() && !c.awaiting_answer && now - c.since > kRequestTimeLimit) close = true;
+      if (!close && c.Receiving() && now >= c.Deadline()) close = true;
       if (close) incoming.erase(it);
+    }
+
+    // New connections come after the requests read above, so that one that
+    // has just completed its request is not taken for an idle one.
+    if (fds[1].revents & POLLIN) {
+      for (;;) {
+        Fd fd(accept4(shared_->listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd) break;
+        if (!PeerIsOurUser(fd.get(), "connection")) continue;
+        if (incoming.size() >= kMaxIncoming) {
+          auto oldest = OldestReceiving(incoming);
+          if (oldest == incoming.end()) {
+            LinkLog("refused a connection: too many at once");
+            continue;
+          }
+          LinkLog("closed a connection that had not sent its request, to make room");
+          incoming.erase(oldest);
+        }
+        Incoming connection;
+        connection.fd = std::move(fd);
+        connection.since = kt::clock::Get().Ticks();
+        incoming.emplace(next_id++, std::move(connection));
+      }
     }
 
     const std::size_t base = 2 + incoming_order.size();

@@ -2,9 +2,11 @@
 // messages: it accepts connections on the slot's socket (peer uid checked),
 // reads requests, hands them to the target window's thread, writes the
 // answers, and reads the answers to sends this process made. The protocol
-// is described in wire_format.h.
+// is described in wire_format.h. Idle and slow peers cannot crowd out a
+// request: see the limits below.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -13,6 +15,16 @@
 #include "thread_queue.h"
 
 namespace kt::ui::detail {
+
+// A connection must deliver its whole request header within this many
+// milliseconds of the installed clock, and its whole request within
+// kRequestTimeLimitMs; it is closed otherwise.
+inline constexpr std::uint64_t kHeaderTimeLimitMs = 1000;
+inline constexpr std::uint64_t kRequestTimeLimitMs = 10000;
+// Connections served at once. When a new one finds them all taken, the oldest
+// one still sending its request is closed to make room; only when every one
+// is being served is the new one refused.
+inline constexpr std::size_t kMaxIncoming = 64;
 
 class LinkThread {
  public:

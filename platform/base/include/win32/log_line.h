@@ -1,0 +1,24 @@
+// One log call, one line: texts handed to a log writer (a command-line token,
+// a name from a contact, a message box's text) have their control characters
+// (below 0x20: CR, LF, tab, escape, ...) written as "\xNN", so that no text
+// can start a line of its own or steer a terminal.
+//
+//   std::string line = stamp;
+//   kt::log::AppendEscaped(line, text, kLineSize - 1);
+//   line += '\n';
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kt::log {
+
+// Appends `text` escaped to `line`, stopping before `line` would pass
+// `limit` bytes, never inside an escape.
+void AppendEscaped(std::string& line, std::string_view text, std::size_t limit = std::string::npos);
+
+// `text` escaped.
+std::string Escaped(std::string_view text);
+
+}  // namespace kt::log
