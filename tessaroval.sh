@@ -96,16 +96,22 @@ stop_run() { # exit status
   exit "$1"
 }
 
-# Names the first of the run's processes that has ended; fails while all run.
+# Names the first of the run's processes that has ended and shows the end of
+# its log; fails while all run.
 ended() {
   local name pid
   for name in ejabberd:"$RIG_EJABBERD_PID" microsocks:"$RIG_SOCKS_PID" \
       tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" "${run_pids[@]/#/program:}"; do
     pid=${name##*:}
-    if ! running "$pid"; then
-      echo "${name%:*} (pid $pid)"
-      return 0
-    fi
+    running "$pid" && continue
+    echo "${name%:*} (pid $pid) ended; the local service stops." >&2
+    case "$name" in
+      ejabberd:*) show_logs "$RIG_DIR/log/erl.out" "$RIG_DIR/log/ejabberd.log" ;;
+      microsocks:*) show_logs "$RIG_DIR/log/microsocks.log" ;;
+      tinyproxy:*) show_logs "$RIG_DIR/log/tinyproxy.log" ;;
+      "the simulator:"*) show_logs "$KQVSIM_LOG" ;;
+    esac
+    return 0
   done
   return 1
 }
@@ -152,9 +158,7 @@ The local service is running (Ctrl-C stops it):
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
   Proxy passwords RIG_SOCKS_PASS and RIG_HTTP_PROXY_PASS in $env
 MSG
-  local gone
-  until gone=$(ended); do run_step sleep 1; done
-  echo "$gone ended; the local service stops." >&2
+  until ended; do run_step sleep 1; done
   exit 1
 }
 
