@@ -14,9 +14,9 @@ class ProcessRoot {
  public:
   ProcessRoot() {
     if (getenv("TESSAROVAL_ROOT")) return;
-    char tmpl[] = "/tmp/kttest-process.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    root_ = tmpl;
+    std::string dir = "/tmp/kttest-process.XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) return;
+    root_ = dir;
     owner_ = getpid();
     setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
   }
