@@ -183,7 +183,10 @@ cmd_start_server() {
   session_alive "$RIG_EJABBERD_PID" && die "ejabberd still runs (pid $RIG_EJABBERD_PID)"
   local pid; pid=$(spawn_ejabberd "$RIG_DIR" "$RIG_NODE" "$RIG_DIST_PORT")
   set_env "$env" RIG_EJABBERD_PID "$pid"
-  wait_ejabberd "$RIG_DIR" "$pid" "$RIG_TLS_PORT" "$RIG_PLAIN_PORT" || die "ejabberd did not start again"
+  if ! wait_ejabberd "$RIG_DIR" "$pid" "$RIG_TLS_PORT" "$RIG_PLAIN_PORT"; then
+    stop_pids "$pid"
+    die "ejabberd did not start again"
+  fi
 }
 
 # A start that fails or is interrupted stops whatever part of the rig it
