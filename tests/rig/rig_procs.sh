@@ -99,13 +99,15 @@ show_logs() { # log...
 }
 
 # Waits until the process <pid> started (its session) listens on <port>.
-# Fails at once when another process holds the port, when the process ends,
-# or after <seconds>; says which listener and shows the logs.
+# Fails when another process holds the port (seen for half a second: ss may
+# list a socket made during its scan of /proc without its owner), when the
+# process ends, or after <seconds>; says which listener and shows the logs.
 wait_listener() { # name port pid seconds log...
-  local name=$1 port=$2 pid=$3 seconds=$4 lines p holder why
+  local name=$1 port=$2 pid=$3 seconds=$4 lines p holder why foreign=0
   local deadline=$((SECONDS + seconds))
   shift 4
   while :; do
+    why=""
     lines=$(ss -Hltnp "sport = :$port" 2>/dev/null) || lines=""
     if [ -n "$lines" ]; then
       holder=""
@@ -113,14 +115,22 @@ wait_listener() { # name port pid seconds log...
         [ "$(session_of "$p")" = "$pid" ] && return 0
         holder+="${holder:+, }$(cat "/proc/$p/comm" 2>/dev/null) (pid $p)"
       done
-      why="port $port is held by ${holder:-a process of another user}"
-    elif ! running "$pid"; then
-      why="it ended before listening on port $port"
-    elif (( SECONDS >= deadline )); then
-      why="it did not listen on port $port within $seconds s"
+      foreign=$((foreign + 1))
+      if [ $foreign -ge 5 ] || ! running "$pid"; then
+        why="port $port is held by ${holder:-a process of another user}"
+      fi
     else
-      sleep 0.1
-      continue
+      foreign=0
+    fi
+    if [ -z "$why" ]; then
+      if ! running "$pid"; then
+        why="it ended before listening on port $port"
+      elif (( SECONDS >= deadline )); then
+        why="it did not listen on port $port within $seconds s"
+      else
+        sleep 0.1
+        continue
+      fi
     fi
     echo "rig: $name did not start: $why" >&2
     show_logs "$@"
