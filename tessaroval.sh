@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
-# The project's two commands:
-#   ./tessaroval.sh run    start the local service and the client against it
-#   ./tessaroval.sh test   install what is missing, build (debug, sanitizers) and run every test
-# Both install missing Debian packages first (as root, or through sudo).
+# The project's two commands; usage() says what each does.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 cd "$here"
 
-install_deps() {
-  if [ "$(id -u)" -eq 0 ]; then bash scripts/deps.sh
-  else sudo bash scripts/deps.sh
-  fi
+usage() {
+  cat <<'TXT'
+Usage: ./tessaroval.sh <command>
+
+  run    build the service simulator (optimised) and start the local service in the
+         foreground: a Jabber server, a SOCKS5 and an HTTP proxy, and the simulator.
+         Ctrl-C stops it all.
+  test   build the fuzz targets (clang) and fuzz each for 30 s, build everything
+         optimised and with the sanitizers (warnings are errors), then run every
+         test; arguments after "test" go to ctest.
+  -h, --help
+         print this text.
+
+Both first install the Debian packages that are missing (as root, or through sudo).
+TXT
 }
+
+usage_error() { # message
+  echo "tessaroval.sh: $1" >&2
+  usage >&2
+  exit 2
+}
+
+install_deps() { bash scripts/deps.sh; }
+
+# shellcheck source=tests/rig/rig_procs.sh
+. tests/rig/rig_procs.sh
+
+# --- test ---------------------------------------------------------------
 
 build() { # preset
   cmake --preset "$1" >/dev/null
@@ -22,7 +43,8 @@ cmd_test() {
   install_deps
   local jobs; jobs=$(nproc)
   # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
-  build_fuzzers
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz --target all_fuzzers
   if ctest --test-dir build/fuzz -N -L fuzz | grep -q '^Total Tests: [1-9]'; then
     ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
   fi
@@ -32,38 +54,97 @@ cmd_test() {
   ctest --preset debug -j "$jobs" --timeout 600 "$@"
 }
 
-build_fuzzers() {
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz --target all_fuzzers
+# --- run ----------------------------------------------------------------
+
+# What the run command started, kept here so that stop_run reaches it from the
+# EXIT and signal traps: its folder (rig env, simulator state and log), the
+# step now starting something, and the pids of the programs started after the
+# simulator.
+run_dir=""
+run_step_pid=""
+run_pids=()
+
+# Runs one step of the start in the background and waits for it, so that a
+# signal's trap runs at once rather than when the step ends.
+run_step() { # cmd...
+  "$@" &
+  run_step_pid=$!
+  local status=0
+  wait "$run_step_pid" || status=$?
+  run_step_pid=""
+  return "$status"
+}
+
+# Stops everything the run command started, by pid, and removes its folder;
+# runs to the end even when the terminal or a pipe reading our output is gone.
+stop_run() { # exit status
+  trap '' INT TERM HUP PIPE
+  trap - EXIT
+  set +e
+  printf '\nStopping the local service...\n' 2>/dev/null
+  # A step still starting something ends on TERM and stops what it started.
+  if [ -n "$run_step_pid" ]; then
+    kill -TERM "$run_step_pid" 2>/dev/null
+    wait "$run_step_pid" 2>/dev/null
+  fi
+  local pid
+  for pid in "${run_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${run_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  bash tools/kqvsim/sim.sh stop "$run_dir/rig.env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
+  bash tests/rig/rig.sh stop "$run_dir/rig.env"
+  rm -rf -- "$run_dir"
+  exit "$1"
+}
+
+# Names the first of the run's processes that has ended and shows the end of
+# its log; fails while all run.
+ended() {
+  local name pid
+  for name in ejabberd:"$RIG_EJABBERD_PID" microsocks:"$RIG_SOCKS_PID" \
+      tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" "${run_pids[@]/#/program:}"; do
+    pid=${name##*:}
+    running "$pid" && continue
+    echo "${name%:*} (pid $pid) ended; the local service stops." >&2
+    case "$name" in
+      ejabberd:*) show_logs "$RIG_DIR/log/erl.out" "$RIG_DIR/log/ejabberd.log" ;;
+      microsocks:*) show_logs "$RIG_DIR/log/microsocks.log" ;;
+      tinyproxy:*) show_logs "$RIG_DIR/log/tinyproxy.log" ;;
+      "the simulator:"*) show_logs "$KQVSIM_LOG" ;;
+    esac
+    return 0
+  done
+  return 1
 }
 
 cmd_run() {
+  [ $# -eq 0 ] || usage_error "run takes no arguments (got: $*)"
+  echo "Preparing the local service: installing what is missing, building the simulator..."
   install_deps
-  build release
-  local state; state=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
-  local env="$state/rig.env"
-  local sim_state="$state/kqvsim.state"
-  stop() { # exit status
-    # Runs to the end even when the terminal or a pipe reading our output is gone.
-    trap '' INT TERM PIPE
-    trap - EXIT
-    set +e
-    printf '\nStopping the local service...\n' 2>/dev/null
-    bash tools/kqvsim/sim.sh stop "$env" tools/kqvsim/demo.conf "$sim_state" || true
-    bash tests/rig/rig.sh stop "$env" || true
-    rm -rf -- "$state"
-    exit "$1"
-  }
-  trap 'stop 130' INT TERM HUP
-  trap 'stop $?' EXIT
-  bash tests/rig/rig.sh start "$env"
+  # A simulator named by KQVSIM_BIN is used as it is; otherwise the optimised
+  # one is built (only it), with warnings left as warnings.
+  if [ -z "${KQVSIM_BIN:-}" ]; then
+    cmake --preset release --compile-no-warning-as-error >/dev/null
+    cmake --build --preset release --target kqvsim
+    KQVSIM_BIN=build/release/tools/kqvsim/kqvsim
+  fi
+  export KQVSIM_BIN
+
+  run_dir=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
+  trap 'stop_run $?' EXIT
+  trap 'stop_run 130' INT
+  trap 'stop_run 143' TERM
+  trap 'stop_run 129' HUP
+  local env="$run_dir/rig.env"
+  run_step bash tests/rig/rig.sh start "$env"
   # The service simulator plays the conference service for the demo account.
-  KQVSIM_BIN=build/release/tools/kqvsim/kqvsim \
-    bash tools/kqvsim/sim.sh start "$env" tools/kqvsim/demo.conf "$sim_state"
-  # shellcheck disable=SC1090
+  run_step bash tools/kqvsim/sim.sh start "$env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
+  # shellcheck disable=SC1091
   . "$env"
-  # shellcheck disable=SC1090
-  . "$sim_state"
+  # shellcheck disable=SC1091
+  . "$run_dir/kqvsim.state"
+  # Programs that run against the local service start here, each in the
+  # background with its pid added to run_pids; stop_run ends them first.
+
   cat <<MSG
 
 The local service is running (Ctrl-C stops it):
@@ -75,13 +156,16 @@ The local service is running (Ctrl-C stops it):
   Simulator log   $KQVSIM_LOG
   SOCKS5 proxy    $RIG_HOST port $RIG_SOCKS_PORT (user $RIG_SOCKS_USER)
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
+  Proxy passwords RIG_SOCKS_PASS and RIG_HTTP_PROXY_PASS in $env
 MSG
-  while kill -0 "$RIG_EJABBERD_PID" 2>/dev/null && kill -0 "$KQVSIM_PID" 2>/dev/null; do sleep 1; done
-  echo "The Jabber server or the simulator ended; see the logs above."
+  until ended; do run_step sleep 1; done
+  exit 1
 }
 
 case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   run) shift; cmd_run "$@" ;;
-  *) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  -h|--help) usage ;;
+  "") usage_error "a command is needed" ;;
+  *) usage_error "unknown command: $1" ;;
 esac

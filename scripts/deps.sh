@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs that this machine lacks.
-# Idempotent: prints nothing and touches nothing when all are present.
+# Installs every Debian package the project needs that this machine lacks and,
+# as root, makes the unprivileged user the test rig's servers run as.
+# Idempotent: prints nothing and touches nothing when all is present. Root is
+# needed only when something is missing: without it the packages are installed
+# through sudo, or, without sudo, the script says what to run and fails.
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  # build, and its compiler cache shared by every build folder
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # network library
@@ -18,9 +21,11 @@ packages=(
   libstrophe-dev
   # real peers of the test rig
   ejabberd microsocks tinyproxy-bin
-  # rig helpers: port probing and process listing
-  procps iproute2 python3
+  # rig helpers: port probing, process listing, running the servers as their own user
+  procps iproute2 python3 util-linux passwd
 )
+# The test rig's servers run as this user when the commands run as root.
+rig_user=tessaroval-rig
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,16 +33,34 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-# ejabberd's maintainer scripts start a system service; keep them from doing so.
-policy=/usr/sbin/policy-rc.d
-created_policy=0
-if [ ! -e "$policy" ]; then
-  printf '#!/bin/sh\nexit 101\n' > "$policy" && chmod 755 "$policy" && created_policy=1
+if [ "$(id -u)" -ne 0 ]; then
+  [ ${#missing[@]} -eq 0 ] && exit 0
+  if command -v sudo >/dev/null 2>&1; then
+    echo "Installing through sudo: ${missing[*]}"
+    exec sudo bash "$(readlink -f "$0")"
+  fi
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Install them as root: apt-get install ${missing[*]}" >&2
+  exit 1
 fi
-trap '[ $created_policy -eq 1 ] && rm -f "$policy"' EXIT
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # ejabberd's maintainer scripts start a system service; keep them from doing so.
+  policy=/usr/sbin/policy-rc.d
+  created_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' > "$policy" && chmod 755 "$policy" && created_policy=1
+  fi
+  trap '[ $created_policy -eq 1 ] && rm -f "$policy"' EXIT
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if ! id -u "$rig_user" >/dev/null 2>&1; then
+  echo "Adding the system user $rig_user (the test rig's servers run as it)"
+  useradd --system --user-group --no-create-home --home-dir /nonexistent \
+    --shell /usr/sbin/nologin --comment "Tessaroval test rig" "$rig_user"
+fi

@@ -8,55 +8,42 @@
 #   rig.sh stop-server <env-file>           stop only ejabberd (the rest keeps running)
 #   rig.sh start-server <env-file>          start ejabberd again: same ports, spool and accounts
 #
-# Everything lives in one temporary folder (certificates, config, spool, logs);
-# <env-file> describes the running rig as KEY=VALUE lines for the tests.
+# Everything lives in one temporary folder (certificates, config, spool, logs),
+# mode 0700, owned by the user the rig's servers run as (see rig_procs.sh);
+# the Erlang cookie is only in its .erlang.cookie (mode 0400), never on a
+# command line. <env-file> describes the running rig as KEY=VALUE lines for the
+# tests (mode 0600; it holds the proxies' and accounts' passwords).
 # Every peer listens on 127.0.0.1 only, on ports chosen for this run.
 set -euo pipefail
+umask 077
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+# shellcheck source=rig_procs.sh
+. "$here/rig_procs.sh"
 
 die() { echo "rig: $*" >&2; exit 1; }
 
-# Free loopback TCP ports, chosen by the kernel.
+# Free loopback TCP ports below the kernel's range for outgoing connections,
+# so that a connection made meanwhile does not take one before its server binds it.
 free_ports() {
-  python3 - "$1" <<'PY'
-import socket, sys
-socks = []
-for _ in range(int(sys.argv[1])):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); socks.append(s)
-print(" ".join(str(s.getsockname()[1]) for s in socks))
-PY
-}
-
-wait_port() { # port seconds pid
-  local port=$1 deadline=$((SECONDS + $2)) pid=$3
-  while (( SECONDS < deadline )); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Starts a program in its own session with output to a log; prints its pid.
-spawn() { # log cmd...
-  local log=$1; shift
-  setsid "$@" </dev/null >>"$log" 2>&1 &
-  echo $!
-}
-
-stop_pids() { # pid... : TERM to each process group, KILL whatever is left after 10 s
-  local pid alive i
-  for pid in "$@"; do
-    [ -n "$pid" ] && kill -TERM -- "-$pid" 2>/dev/null || { [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null; } || true
-  done
-  for i in $(seq 100); do
-    alive=0
-    for pid in "$@"; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && alive=1; done
-    [ $alive -eq 0 ] && return 0
-    sleep 0.1
-  done
-  for pid in "$@"; do
-    [ -n "$pid" ] && { kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true; }
-  done
+  python3 - "$1" <<'PY2'
+import random, socket, sys
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+candidates = list(range(10000, low)) if low > 11000 else list(range(low // 2, low))
+random.shuffle(candidates)
+ports = []
+for port in candidates:
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+        ports.append(port)
+    except OSError:
+        pass
+    finally:
+        s.close()
+    if len(ports) == int(sys.argv[1]):
+        break
+print(" ".join(str(p) for p in ports))
+PY2
 }
 
 erl_libs() {
@@ -66,11 +53,14 @@ erl_libs() {
   dirname "$d"
 }
 
-ctl() { # env-file args... : runs an ejabberd_ctl command against the rig's node
+# Runs an ejabberd_ctl command against the rig's node from a hidden node that
+# runs as the rig's user and finds the cookie in the same private HOME.
+ctl() { # env-file args...
   # shellcheck disable=SC1090
   . "$1"; shift
-  ERL_LIBS=$(erl_libs) HOME="$RIG_DIR" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
-    erl -sname "ktctl$$@localhost" -hidden -noinput -setcookie "$RIG_COOKIE" \
+  rig_as "$RIG_DIR/home"
+  "${RIG_AS[@]}" ERL_LIBS="$(erl_libs)" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
+    erl -sname "ktctl$$@localhost" -hidden -noinput \
       -erl_epmd_port "$RIG_DIST_PORT" -start_epmd false -dist_listen false \
       -s ejabberd_ctl -extra "$RIG_NODE" "$@"
 }
@@ -142,11 +132,7 @@ YML
 }
 
 write_tinyproxy_config() { # dir port user pass tls-port plain-port
-  local user_line=""
-  [ "$(id -u)" -eq 0 ] && user_line="User nobody
-Group nogroup"
   cat > "$1/tinyproxy.conf" <<CONF
-$user_line
 Port $2
 Listen 127.0.0.1
 Bind 127.0.0.1
@@ -162,14 +148,25 @@ ConnectPort $6
 CONF
 }
 
-spawn_ejabberd() { # dir node cookie dist-port : prints the pid
+spawn_ejabberd() { # dir node dist-port : prints the pid
   local dir=$1
-  ERL_LIBS=$(erl_libs) HOME="$dir" EJABBERD_CONFIG_PATH="$dir/ejabberd.yml" \
-    EJABBERD_LOG_PATH="$dir/log/ejabberd.log" ERL_CRASH_DUMP="$dir/log/erl_crash.dump" \
-    spawn "$dir/log/erl.out" erl -sname "$2" -noinput -setcookie "$3" \
-      -erl_epmd_port "$4" -start_epmd false \
+  spawn "$dir/home" "$dir/log/erl.out" \
+    env ERL_LIBS="$(erl_libs)" EJABBERD_CONFIG_PATH="$dir/ejabberd.yml" \
+      EJABBERD_LOG_PATH="$dir/log/ejabberd.log" ERL_CRASH_DUMP="$dir/log/erl_crash.dump" \
+    erl -sname "$2" -noinput -erl_epmd_port "$3" -start_epmd false \
       -kernel inet_dist_use_interface '{127,0,0,1}' \
       -mnesia dir "\"$dir/spool\"" -s ejabberd
+}
+
+wait_ejabberd() { # dir pid tls-port plain-port
+  local logs=("$1/log/erl.out" "$1/log/ejabberd.log")
+  wait_listener "ejabberd's TLS listener" "$3" "$2" 60 "${logs[@]}" &&
+    wait_listener "ejabberd's plain listener" "$4" "$2" 10 "${logs[@]}"
+}
+
+# Replaces one KEY=value line of the env file (written whole, then renamed).
+set_env() { # env-file key value
+  { grep -v "^$2=" "$1" || true; echo "$2=$3"; } > "$1.tmp" && mv -f "$1.tmp" "$1"
 }
 
 cmd_stop_server() {
@@ -183,30 +180,52 @@ cmd_start_server() {
   local env=$1
   # shellcheck disable=SC1090
   . "$env"
-  kill -0 "$RIG_EJABBERD_PID" 2>/dev/null && die "ejabberd still runs (pid $RIG_EJABBERD_PID)"
-  local pid; pid=$(spawn_ejabberd "$RIG_DIR" "$RIG_NODE" "$RIG_COOKIE" "$RIG_DIST_PORT")
-  { grep -v '^RIG_EJABBERD_PID=' "$env"; echo "RIG_EJABBERD_PID=$pid"; } > "$env.tmp" && mv -f "$env.tmp" "$env"
-  wait_port "$RIG_TLS_PORT" 60 "$pid" || { tail -n 30 "$RIG_DIR/log/erl.out" >&2 || true; die "ejabberd did not start again"; }
-  wait_port "$RIG_PLAIN_PORT" 10 "$pid" || die "ejabberd's plain listener did not start again"
+  session_alive "$RIG_EJABBERD_PID" && die "ejabberd still runs (pid $RIG_EJABBERD_PID)"
+  local pid; pid=$(spawn_ejabberd "$RIG_DIR" "$RIG_NODE" "$RIG_DIST_PORT")
+  set_env "$env" RIG_EJABBERD_PID "$pid"
+  if ! wait_ejabberd "$RIG_DIR" "$pid" "$RIG_TLS_PORT" "$RIG_PLAIN_PORT"; then
+    stop_pids "$pid"
+    die "ejabberd did not start again"
+  fi
+}
+
+# A start that fails or is interrupted stops whatever part of the rig it
+# started and removes its folder and env file.
+start_failed() { # env-file dir
+  trap - EXIT
+  trap '' INT TERM HUP
+  cmd_stop "$1"
+  rm -rf -- "$2"
 }
 
 cmd_start() {
   local env=$1
-  [ -f "$env" ] && cmd_stop "$env" || true
+  [ -f "$env" ] && cmd_stop "$env"
   mkdir -p "$(dirname "$env")"
 
   local dir; dir=$(mktemp -d "${TMPDIR:-/tmp}/ktrig.XXXXXX")
-  chmod 755 "$dir"
-  mkdir -p "$dir/spool" "$dir/log"
+  # shellcheck disable=SC2064
+  trap "start_failed '$env' '$dir'" EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+  mkdir -p "$dir/spool" "$dir/log" "$dir/home"
   read -r tls_port plain_port dist_port socks_port http_port <<<"$(free_ports 5)"
-  local cookie; cookie=$(openssl rand -hex 16)
+  [ -n "$http_port" ] || die "no free loopback ports"
   local node="ktrig$dist_port@localhost"
   local socks_user=socksuser socks_pass; socks_pass=$(openssl rand -hex 8)
   local http_user=httpuser http_pass; http_pass=$(openssl rand -hex 8)
+  openssl rand -hex 16 > "$dir/home/.erlang.cookie"
+  chmod 400 "$dir/home/.erlang.cookie"
 
   make_certs "$dir"
   write_ejabberd_config "$dir" "$tls_port" "$plain_port"
   write_tinyproxy_config "$dir" "$http_port" "$http_user" "$http_pass" "$tls_port" "$plain_port"
+  # Everything is written; from here on root only reads and removes in there.
+  rig_own "$dir"
+  rig_as "$dir/home"
+  "${RIG_AS[@]}" true 2>/dev/null ||
+    die "the rig's servers cannot reach $dir as user $(id -nu "$(rig_ids | cut -d' ' -f1)"): every folder above it must be open to others (o+x); set TMPDIR to such a folder (e.g. /tmp)"
 
   # Written first, so that stop can clean up whatever part of the start succeeded.
   cat > "$env" <<ENV
@@ -220,7 +239,6 @@ RIG_WRONG_CA_PEM=$dir/wrong-ca.pem
 RIG_WRONG_HOST_PEM=$dir/wrong-host.pem
 RIG_DIST_PORT=$dist_port
 RIG_NODE=$node
-RIG_COOKIE=$cookie
 RIG_SOCKS_PORT=$socks_port
 RIG_SOCKS_USER=$socks_user
 RIG_SOCKS_PASS=$socks_pass
@@ -230,28 +248,30 @@ RIG_HTTP_PROXY_PASS=$http_pass
 ENV
 
   local ejabberd_pid
-  ejabberd_pid=$(spawn_ejabberd "$dir" "$node" "$cookie" "$dist_port")
+  ejabberd_pid=$(spawn_ejabberd "$dir" "$node" "$dist_port")
   echo "RIG_EJABBERD_PID=$ejabberd_pid" >> "$env"
 
+  # microsocks blanks its -u and -P arguments as it starts.
   local socks_pid
-  socks_pid=$(spawn "$dir/log/microsocks.log" microsocks -i 127.0.0.1 -p "$socks_port" -u "$socks_user" -P "$socks_pass")
+  socks_pid=$(spawn "$dir/home" "$dir/log/microsocks.log" \
+    microsocks -i 127.0.0.1 -p "$socks_port" -u "$socks_user" -P "$socks_pass")
   echo "RIG_SOCKS_PID=$socks_pid" >> "$env"
 
   local http_pid
-  http_pid=$(spawn "$dir/log/tinyproxy.log" tinyproxy -d -c "$dir/tinyproxy.conf")
+  http_pid=$(spawn "$dir/home" "$dir/log/tinyproxy.log" tinyproxy -d -c "$dir/tinyproxy.conf")
   echo "RIG_HTTP_PROXY_PID=$http_pid" >> "$env"
 
-  wait_port "$tls_port" 60 "$ejabberd_pid" || { tail -n 30 "$dir/log/erl.out" "$dir/log/ejabberd.log" >&2 || true; die "ejabberd did not start"; }
-  wait_port "$plain_port" 10 "$ejabberd_pid" || die "ejabberd's plain listener did not start"
-  wait_port "$socks_port" 10 "$socks_pid" || die "microsocks did not start"
-  wait_port "$http_port" 10 "$http_pid" || { cat "$dir/log/tinyproxy.log" >&2; die "tinyproxy did not start"; }
+  wait_ejabberd "$dir" "$ejabberd_pid" "$tls_port" "$plain_port" || exit 1
+  wait_listener microsocks "$socks_port" "$socks_pid" 10 "$dir/log/microsocks.log" || exit 1
+  wait_listener tinyproxy "$http_port" "$http_pid" 10 "$dir/log/tinyproxy.log" || exit 1
 
-  local u
+  local u pw
   for u in alice bob kqvserver demo; do
-    local pw; pw=$(openssl rand -hex 8)
+    pw=$(openssl rand -hex 8)
     ctl "$env" register "$u" localhost "$pw" >/dev/null || die "cannot register $u"
     echo "RIG_ACCOUNT_$(echo "$u" | tr a-z A-Z)=$u:$pw" >> "$env"
   done
+  trap - EXIT INT TERM HUP
   echo "rig: ejabberd on 127.0.0.1:$tls_port (TLS) and :$plain_port (plain), SOCKS5 on :$socks_port, HTTP proxy on :$http_port"
 }
 

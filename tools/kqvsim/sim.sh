@@ -11,9 +11,17 @@
 # <state-file>.log, and returns once it has logged in. <state-file> holds its
 # pid (KQVSIM_PID=...). stop ends that process by pid and removes <state-file>.
 # The program is taken from $KQVSIM_BIN.
+#
+# The simulator runs as the rig's servers do (see tests/rig/rig_procs.sh), from
+# a private folder inside the rig's folder that holds its copies of the
+# program, the configuration and the rig env file, so that it needs no access
+# to the build or source folders.
 set -euo pipefail
+umask 077
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 rig="$here/../../tests/rig/rig.sh"
+# shellcheck source=../../tests/rig/rig_procs.sh
+. "$here/../../tests/rig/rig_procs.sh"
 
 die() { echo "kqvsim: $*" >&2; exit 1; }
 
@@ -51,32 +59,34 @@ update_env() { # env accounts config
   mv -f "$tmp" "$env"
 }
 
+state_value() { # state-file key
+  sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
 state_pid() { # state-file : the recorded pid, when it still is a kqvsim
   local pid
-  pid=$(sed -n 's/^KQVSIM_PID=\([0-9][0-9]*\)$/\1/p' "$1" | head -n 1)
-  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = kqvsim ] && echo "$pid"
+  pid=$(state_value "$1" KQVSIM_PID)
+  [[ "$pid" =~ ^[0-9]+$ ]] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = kqvsim ] && echo "$pid"
   return 0
 }
 
-running() { # pid : alive and not a zombie waiting to be reaped
-  local st
-  st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
-  [ -n "$st" ] && [ "$st" != Z ]
+cmd_stop() { # state-file
+  local state=$1 dir
+  [ -f "$state" ] || return 0
+  stop_pids "$(state_pid "$state")"
+  dir=$(state_value "$state" KQVSIM_DIR)
+  case "$dir" in */kqvsim.??????) rm -rf -- "$dir" ;; esac
+  rm -f -- "$state"
 }
 
-cmd_stop() { # state-file
-  local state=$1 pid i
-  [ -f "$state" ] || return 0
-  pid=$(state_pid "$state")
-  if [ -n "$pid" ]; then
-    kill -TERM "$pid" 2>/dev/null || true
-    for i in $(seq 100); do
-      running "$pid" || break
-      sleep 0.05
-    done
-    running "$pid" && kill -KILL "$pid" 2>/dev/null || true
-  fi
-  rm -f -- "$state" "$state.ready"
+# A start that fails or is interrupted ends whatever it started.
+start_failed() { # state-file
+  trap - EXIT
+  trap '' INT TERM HUP
+  local pids; pids=$(jobs -p)
+  # shellcheck disable=SC2086
+  [ -z "$pids" ] || kill -TERM $pids 2>/dev/null || true
+  cmd_stop "$1"
 }
 
 cmd_start() { # env config state-file
@@ -88,32 +98,50 @@ cmd_start() { # env config state-file
   [ -n "$bin" ] && [ -x "$bin" ] || die "KQVSIM_BIN must name the kqvsim program"
   cmd_stop "$state"
   mkdir -p "$(dirname "$state")"
+  # shellcheck disable=SC2064
+  trap "start_failed '$state'" EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
 
   local accounts
   accounts=$("$bin" --list-accounts "$conf") || die "cannot use the configuration $conf"
   register_accounts "$env" "$accounts" || die "cannot register the accounts of $conf"
   update_env "$env" "$accounts" "$conf"
 
-  local log="$state.log" ready="$state.ready"
-  rm -f -- "$ready"
-  setsid "$bin" --rig-env "$env" --ready-file "$ready" "$conf" </dev/null >"$log" 2>&1 &
+  local rig_dir dir
+  rig_dir=$(sed -n 's/^RIG_DIR=//p' "$env")
+  [ -d "$rig_dir" ] || die "no rig folder in $env"
+  rig_as "$rig_dir/home"
+  dir=$("${RIG_AS[@]}" mktemp -d "$rig_dir/kqvsim.XXXXXX") || die "cannot make the simulator's folder"
+  local log="$state.log"
+  printf 'KQVSIM_DIR=%s\nKQVSIM_LOG=%s\n' "$dir" "$log" > "$state"
+  # The copies are written by the simulator's user; root only reads the originals.
+  # shellcheck disable=SC2016
+  "${RIG_AS[@]}" sh -c 'cat > "$1" && chmod 700 "$1"' sh "$dir/kqvsim" < "$bin"
+  # shellcheck disable=SC2016
+  "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/config" < "$conf"
+  # shellcheck disable=SC2016
+  "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/rig.env" < "$env"
+
+  setsid "${RIG_AS[@]}" "$dir/kqvsim" --rig-env "$dir/rig.env" --ready-file "$dir/ready" "$dir/config" \
+    </dev/null >"$log" 2>&1 &
   local pid=$!
-  printf 'KQVSIM_PID=%s\nKQVSIM_LOG=%s\n' "$pid" "$log" > "$state"
+  echo "KQVSIM_PID=$pid" >> "$state"
 
   local deadline=$((SECONDS + 30))
-  while [ ! -f "$ready" ]; do
+  while [ ! -f "$dir/ready" ]; do
     if ! running "$pid"; then
-      tail -n 20 "$log" >&2 || true
-      rm -f -- "$state"
+      show_logs "$log"
       die "the simulator ended before it logged in"
     fi
     if (( SECONDS >= deadline )); then
-      tail -n 20 "$log" >&2 || true
-      cmd_stop "$state"
+      show_logs "$log"
       die "the simulator did not log in within 30 s"
     fi
     sleep 0.05
   done
+  trap - EXIT INT TERM HUP
   echo "kqvsim: logged in (pid $pid, log $log)"
 }
 

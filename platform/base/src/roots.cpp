@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 namespace kt::roots {
@@ -35,6 +36,30 @@ fs::path under_root(const char* leaf) {
 fs::path xdg(const char* name, const fs::path& fallback) {
   std::string x = env(name);
   return x.empty() || x[0] != '/' ? fallback : fs::path(x);
+}
+
+// XDG_DESKTOP_DIR from the user's user-dirs.dirs, read as xdg-user-dir reads
+// it: the last line `XDG_DESKTOP_DIR="<value>"` wins; a leading $HOME stands
+// for the home folder and a value that is not absolute is relative to it.
+// Empty when the file or the line is missing.
+fs::path desktop_from_user_dirs() {
+  std::ifstream in(xdg("XDG_CONFIG_HOME", home() / ".config") / "user-dirs.dirs");
+  const std::string key = "XDG_DESKTOP_DIR=\"";
+  std::string line, found;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const size_t close = line.rfind('"');
+    if (close < key.size()) continue;
+    found.clear();
+    for (size_t i = key.size(); i < close; ++i) {
+      if (line[i] == '\\' && i + 1 < close) ++i;
+      found += line[i];
+    }
+  }
+  if (found.empty()) return {};
+  if (found == "$HOME") return home();
+  if (found.compare(0, 6, "$HOME/") == 0) return home() / found.substr(6);
+  return found[0] == '/' ? fs::path(found) : home() / found;
 }
 
 // A folder this user owns, that nobody else may open, and that is no link.
@@ -76,6 +101,7 @@ fs::path AppDataFolder() {
 
 fs::path DesktopFolder() {
   if (fs::path p = under_root("desktop"); !p.empty()) return p;
+  if (fs::path p = desktop_from_user_dirs(); !p.empty()) return p;
   return xdg("XDG_DESKTOP_DIR", home() / "Desktop");
 }
 

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "win32/roots.h"
@@ -13,21 +17,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Sets environment variables for a test (nullptr unsets) and puts back what
+// they were.
+class ScopedEnv {
+ public:
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  void set(const std::string& name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name.c_str(), value, 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
 class RootsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/ktroots.XXXXXX";
     dir_ = mkdtemp(tmpl);
   }
-  void TearDown() override {
-    unsetenv("TESSAROVAL_ROOT");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
+  ScopedEnv env_;
 };
 
 TEST_F(RootsTest, EverythingLivesBelowTessarovalRootWhenSet) {
-  setenv("TESSAROVAL_ROOT", dir_.c_str(), 1);
+  env_.set("TESSAROVAL_ROOT", dir_.c_str());
   EXPECT_EQ(dir_ / "machine", kt::roots::MachineRoot());
   EXPECT_EQ(dir_ / "user", kt::roots::UserConfigRoot());
   EXPECT_EQ(dir_ / "appdata", kt::roots::AppDataFolder());
@@ -40,7 +71,7 @@ TEST_F(RootsTest, EverythingLivesBelowTessarovalRootWhenSet) {
 }
 
 TEST_F(RootsTest, RuntimeDirRefusesALinkOrAnOpenFolder) {
-  setenv("TESSAROVAL_ROOT", dir_.c_str(), 1);
+  env_.set("TESSAROVAL_ROOT", dir_.c_str());
   fs::create_directory(dir_ / "elsewhere");
   fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "run");
   EXPECT_TRUE(kt::roots::RuntimeDir().empty());
@@ -48,6 +79,40 @@ TEST_F(RootsTest, RuntimeDirRefusesALinkOrAnOpenFolder) {
   fs::create_directory(dir_ / "run");
   chmod((dir_ / "run").c_str(), 0777);
   EXPECT_TRUE(kt::roots::RuntimeDir().empty());
+}
+
+// The desktop folder comes from user-dirs.dirs as xdg-user-dir finds it (a
+// translated name), else from XDG_DESKTOP_DIR, else ~/Desktop.
+TEST_F(RootsTest, DesktopFolderFollowsUserDirsLikeXdgUserDir) {
+  const fs::path home = dir_ / "home";
+  const fs::path config = dir_ / "config";
+  fs::create_directories(config);
+  env_.set("TESSAROVAL_ROOT", nullptr);
+  env_.set("HOME", home.c_str());
+  env_.set("XDG_CONFIG_HOME", config.c_str());
+  struct Case {
+    const char* file;  // nullptr: no user-dirs.dirs
+    const char* env;   // XDG_DESKTOP_DIR in the environment
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "/env/desk", home / "Bureau"},
+      {"XDG_DESKTOP_DIR=\"/srv/desk\"\n", nullptr, "/srv/desk"},
+      {"XDG_DESKTOP_DIR=\"Schreibtisch\"\n", nullptr, home / "Schreibtisch"},
+      {"XDG_DESKTOP_DIR=\"$HOME\"\n", nullptr, home},
+      {"# XDG_DESKTOP_DIR=\"/commented\"\nXDG_DOWNLOAD_DIR=\"$HOME/dl\"\n"
+       "XDG_DESKTOP_DIR=\"$HOME/Old\"\nXDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n",
+       nullptr, home / "My \"Desk\""},
+      {"XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", "/env/desk", "/env/desk"},
+      {nullptr, "/env/desk", "/env/desk"},
+      {nullptr, nullptr, home / "Desktop"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(config / "user-dirs.dirs");
+    if (c.file) std::ofstream(config / "user-dirs.dirs") << c.file;
+    env_.set("XDG_DESKTOP_DIR", c.env);
+    EXPECT_EQ(c.expected, kt::roots::DesktopFolder()) << (c.file ? c.file : "(no file)");
+  }
 }
 
 TEST(LastErrorTest, IsPerThread) {

@@ -5,7 +5,8 @@
 //   machine   /etc/tessaroval
 //   user      $XDG_CONFIG_HOME/tessaroval (default ~/.config/tessaroval)
 //   appdata   $XDG_DATA_HOME (default ~/.local/share): the roaming application-data folder
-//   desktop   $XDG_DESKTOP_DIR (default ~/Desktop)
+//   desktop   XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (as xdg-user-dir
+//             reads it), else $XDG_DESKTOP_DIR, else ~/Desktop
 //   runtime   $XDG_RUNTIME_DIR/tessaroval, else /tmp/tessaroval-<uid>
 #pragma once
 

@@ -1,0 +1,139 @@
+# shellcheck shell=bash
+# The rig's processes: who they run as, starting them, checking their
+# listeners and stopping them by pid. Sourced by rig.sh and sim.sh.
+#
+# When these scripts run as root, every process of the rig runs as the
+# unprivileged user tessaroval-rig (made by scripts/deps.sh), or as nobody when
+# that user is missing, so that nothing of the rig holds root. The rig's
+# folder then belongs to that user (mode 0700; root still reads it).
+
+RIG_SYSTEM_USER=tessaroval-rig
+
+# Prints "uid gid" of the user the rig's processes run as.
+rig_ids() {
+  local user=$RIG_SYSTEM_USER
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "$(id -u) $(id -g)"
+    return
+  fi
+  id -u "$user" >/dev/null 2>&1 || user=nobody
+  echo "$(id -u "$user") $(id -g "$user")"
+}
+
+# Sets RIG_AS to the command prefix that runs a program as the rig's user with
+# a clean environment and <home> as HOME and working folder; VAR=value words
+# may follow it.
+rig_as() { # home
+  local uid gid
+  read -r uid gid <<<"$(rig_ids)"
+  RIG_AS=()
+  if [ "$(id -u)" -eq 0 ]; then
+    RIG_AS=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --)
+  fi
+  RIG_AS+=(env -i -C "$1" "PATH=/usr/local/bin:/usr/bin:/bin" "HOME=$1" "LANG=C.UTF-8")
+}
+
+# Hands a folder that only root has used so far to the rig's user.
+rig_own() { # dir
+  if [ "$(id -u)" -eq 0 ]; then
+    local uid gid
+    read -r uid gid <<<"$(rig_ids)"
+    chown -R "$uid:$gid" -- "$1"
+  fi
+}
+
+# The session a process belongs to; empty when it is gone.
+session_of() { # pid
+  sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f4
+}
+
+# Alive and not a zombie waiting to be reaped.
+running() { # pid
+  local st
+  st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  [ -n "$st" ] && [ "$st" != Z ]
+}
+
+# Starts a program as the rig's user in a session of its own (its pid is the
+# session's id), its output appended to <log>, which that user opens; prints
+# the pid.
+spawn() { # home log cmd...
+  local home=$1 log=$2; shift 2
+  rig_as "$home"
+  # shellcheck disable=SC2016
+  setsid "${RIG_AS[@]}" sh -c 'exec >>"$0" 2>&1; exec "$@"' "$log" "$@" </dev/null >/dev/null &
+  echo $!
+}
+
+# A session with a member that is not a zombie.
+session_alive() { # sid
+  ps -o stat= -s "$1" 2>/dev/null | grep -qv '^Z'
+}
+
+# TERM to every process of each session (spawn's pid is its session's id),
+# KILL to whatever of it is left after 10 s.
+stop_pids() { # pid...
+  local pid pids=() i alive
+  for pid in "$@"; do
+    [ -n "$pid" ] && session_alive "$pid" && pids+=("$pid")
+  done
+  [ ${#pids[@]} -gt 0 ] || return 0
+  for pid in "${pids[@]}"; do pkill -TERM -s "$pid" || true; done
+  for i in $(seq 100); do
+    alive=0
+    for pid in "${pids[@]}"; do session_alive "$pid" && alive=1; done
+    [ $alive -eq 0 ] && return 0
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do pkill -KILL -s "$pid" || true; done
+}
+
+# Prints the last lines of each log that exists.
+show_logs() { # log...
+  local log
+  for log in "$@"; do
+    [ -s "$log" ] || continue
+    echo "--- last lines of $log" >&2
+    tail -n 20 "$log" >&2
+  done
+}
+
+# Waits until the process <pid> started (its session) listens on <port>.
+# Fails when another process holds the port (seen for half a second: ss may
+# list a socket made during its scan of /proc without its owner), when the
+# process ends, or after <seconds>; says which listener and shows the logs.
+wait_listener() { # name port pid seconds log...
+  local name=$1 port=$2 pid=$3 seconds=$4 lines p holder why foreign=0
+  local deadline=$((SECONDS + seconds))
+  shift 4
+  while :; do
+    why=""
+    lines=$(ss -Hltnp "sport = :$port" 2>/dev/null) || lines=""
+    if [ -n "$lines" ]; then
+      holder=""
+      for p in $(grep -o 'pid=[0-9]*' <<<"$lines" | cut -d= -f2 | sort -u); do
+        [ "$(session_of "$p")" = "$pid" ] && return 0
+        holder+="${holder:+, }$(cat "/proc/$p/comm" 2>/dev/null) (pid $p)"
+      done
+      foreign=$((foreign + 1))
+      if [ $foreign -ge 5 ] || ! running "$pid"; then
+        why="port $port is held by ${holder:-a process of another user}"
+      fi
+    else
+      foreign=0
+    fi
+    if [ -z "$why" ]; then
+      if ! running "$pid"; then
+        why="it ended before listening on port $port"
+      elif (( SECONDS >= deadline )); then
+        why="it did not listen on port $port within $seconds s"
+      else
+        sleep 0.1
+        continue
+      fi
+    fi
+    echo "rig: $name did not start: $why" >&2
+    show_logs "$@"
+    return 1
+  done
+}

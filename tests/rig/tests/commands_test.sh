@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The two commands' usage, and the install step's need for root only when
+# something is missing.
+set -euo pipefail
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ktcommands.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+
+# --- usage: arguments, exit status, first line of the message ---
+check_usage() { # expected-status expected-text args...
+  local want=$1 text=$2 status=0; shift 2
+  "$root/tessaroval.sh" "$@" >"$work/usage.out" 2>&1 </dev/null || status=$?
+  [ "$status" -eq "$want" ] || fail "tessaroval.sh $*: status $status, not $want"
+  grep -qF -- "$text" "$work/usage.out" || fail "tessaroval.sh $*: no \"$text\" in: $(cat "$work/usage.out")"
+}
+check_usage 0 "Usage: ./tessaroval.sh <command>" --help
+check_usage 0 "Usage: ./tessaroval.sh <command>" -h
+check_usage 2 "unknown command: tset" tset
+check_usage 2 "a command is needed"
+check_usage 2 "run takes no arguments (got: --port 5)" run --port 5
+grep -q "Preparing" "$work/usage.out" && fail "run started its work before refusing its arguments"
+
+# --- the install step as a user who is not root ---
+# A PATH with only what deps.sh uses, a dpkg-query that reports $FAKE_MISSING as
+# not installed, and (for one case) a sudo that records how it was called.
+bin="$work/bin"
+mkdir "$bin"
+for tool in bash sh grep id readlink cat; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
+cat > "$bin/dpkg-query" <<'SH'
+#!/bin/sh
+for p; do :; done
+[ "$p" = "$FAKE_MISSING" ] && exit 1
+printf 'install ok installed'
+SH
+cp "$root/scripts/deps.sh" "$work/deps.sh"
+chmod 755 "$work" "$bin" "$bin/dpkg-query"
+chmod 644 "$work/deps.sh"
+
+as_user() { # runs deps.sh as a user who is not root, with only $bin on PATH
+  local prefix=()
+  [ "$(id -u)" -eq 0 ] && prefix=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  "${prefix[@]}" env -i PATH="$bin" FAKE_MISSING="$1" bash "$work/deps.sh"
+}
+check_deps() { # case expected-status expected-text missing-package
+  local status=0
+  as_user "$4" >"$work/deps.out" 2>&1 || status=$?
+  [ "$status" -eq "$2" ] || fail "deps ($1): status $status, not $2: $(cat "$work/deps.out")"
+  if [ -z "$3" ]; then
+    [ ! -s "$work/deps.out" ] || fail "deps ($1) printed: $(cat "$work/deps.out")"
+  else
+    grep -qF -- "$3" "$work/deps.out" || fail "deps ($1): no \"$3\" in: $(cat "$work/deps.out")"
+  fi
+}
+check_deps "all installed, no sudo" 0 "" ""
+check_deps "one missing, no sudo" 1 "Install them as root: apt-get install ccache" ccache
+printf '#!/bin/sh\necho "sudo $*"\n' > "$bin/sudo"
+chmod 755 "$bin/sudo"
+check_deps "one missing, sudo" 0 "sudo bash $work/deps.sh" ccache
+check_deps "all installed, sudo" 0 "" ""
+echo "command checks passed"

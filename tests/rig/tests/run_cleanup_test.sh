@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# `tessaroval.sh run` leaves nothing behind, however it ends:
+#   run_cleanup_test.sh <kqvsim> simulator-killed|server-killed|sigterm|sighup|sigint|failed-start
+# It runs with a TMPDIR of its own; afterwards no process may remain in its
+# session or work in that folder, and the folder must be empty.
+set -euo pipefail
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+kqvsim=$1 how=$2
+fail() { echo "FAIL ($how): $*" >&2; [ -s "${out:-}" ] && sed 's/^/  run: /' "$out" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ktruntest.XXXXXX")
+tmp="$work/tmp" out="$work/out"
+mkdir "$tmp"
+chmod 711 "$work"   # the rig's user reaches its folder below TMPDIR
+run_pid=""
+cleanup() {
+  [ -z "$run_pid" ] || kill -KILL -- "-$run_pid" 2>/dev/null || true
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+bin=$kqvsim
+[ "$how" = failed-start ] && bin=/bin/false   # cannot list the demo accounts: the start fails
+# A session of its own, as a terminal would give it, so that Ctrl-C can be
+# played; SIGINT as a terminal leaves it, not ignored as for a background job.
+TMPDIR=$tmp KQVSIM_BIN=$bin setsid env --default-signal=INT "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
+run_pid=$!
+
+if [ "$how" != failed-start ]; then
+  deadline=$((SECONDS + 120))
+  until grep -q "The local service is running" "$out"; do
+    kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
+    (( SECONDS < deadline )) || fail "the service was not up within 120 s"
+    sleep 0.2
+  done
+  state=$(ls "$tmp"/tessaroval-run.*/kqvsim.state)
+  sim_pid=$(sed -n 's/^KQVSIM_PID=//p' "$state")
+  server_pid=$(sed -n 's/^RIG_EJABBERD_PID=//p' "$(dirname "$state")/rig.env")
+  case "$how" in
+    simulator-killed) kill -KILL "$sim_pid" ;;
+    server-killed) kill -KILL "$server_pid" ;;
+    sigterm) kill -TERM "$run_pid" ;;
+    sighup) kill -HUP "$run_pid" ;;
+    sigint) kill -INT -- "-$run_pid" ;;   # Ctrl-C: the whole foreground group
+    *) fail "unknown case" ;;
+  esac
+fi
+
+status=0
+wait "$run_pid" || status=$?
+[ "$status" -ne 0 ] || fail "run ended with status 0"
+case "$how" in
+  sigterm) [ "$status" -eq 143 ] || fail "status $status, not 143" ;;
+  sighup) [ "$status" -eq 129 ] || fail "status $status, not 129" ;;
+  sigint) [ "$status" -eq 130 ] || fail "status $status, not 130" ;;
+  simulator-killed) grep -q "the simulator (pid $sim_pid) ended" "$out" || fail "the ended simulator was not named" ;;
+  server-killed) grep -q "ejabberd (pid $server_pid) ended" "$out" || fail "the ended server was not named" ;;
+esac
+
+left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
+[ -z "$left" ] || fail "processes of the run remain: $left"
+for proc in /proc/[0-9]*; do
+  cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
+  [[ "$cwd" == "$tmp"/* ]] && [ "$(sed 's/.*) //' "$proc/stat" 2>/dev/null | cut -c1)" != Z ] &&
+    fail "$(cat "$proc/comm") (pid ${proc#/proc/}) still works in $cwd"
+done
+[ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
+run_pid=""
+echo "run ($how) left nothing behind"
