@@ -3,7 +3,7 @@
 #
 #   rig.sh start <env-file>                 start ejabberd, microsocks and tinyproxy
 #   rig.sh stop <env-file>                  stop them by pid and remove their folder
-#   rig.sh register <env-file> <user> <pw>  add an account to the running server
+#   rig.sh register <env-file> <user>       add an account (its password on standard input)
 #   rig.sh unregister <env-file> <user>     remove an account from the running server
 #   rig.sh stop-server <env-file>           stop only ejabberd (the rest keeps running)
 #   rig.sh start-server <env-file>          start ejabberd again: same ports, spool and accounts
@@ -55,6 +55,29 @@ erl_libs() {
 
 # Runs an ejabberd_ctl command against the rig's node from a hidden node that
 # runs as the rig's user and finds the cookie in the same private HOME.
+# Adds an account to the running server. The password is read from standard
+# input, so that it never stands on a command line (where any local user could
+# read it): the hidden node reads it and calls the server's register command.
+register_erl='[N, U, H] = init:get_plain_arguments(),
+  P = string:trim(io:get_line(""), trailing, "\n"),
+  case rpc:call(list_to_atom(N), ejabberd_admin, register,
+                [list_to_binary(U), list_to_binary(H), list_to_binary(P)]) of
+    {ok, _} -> halt(0);
+    {error, _, _, Why} -> io:format(standard_error, "~ts~n", [Why]), halt(1);
+    Other -> io:format(standard_error, "~p~n", [Other]), halt(1)
+  end.'
+register() { # env-file user   (password on standard input)
+  local pw
+  IFS= read -r pw || die "register: the password comes on standard input"
+  # shellcheck disable=SC1090
+  . "$1"
+  rig_as "$RIG_DIR/home"
+  printf '%s\n' "$pw" | "${RIG_AS[@]}" ERL_LIBS="$(erl_libs)" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
+    erl -sname "ktreg$$@localhost" -hidden -noshell \
+      -erl_epmd_port "$RIG_DIST_PORT" -start_epmd false -dist_listen false \
+      -eval "$register_erl" -extra "$RIG_NODE" "$2" localhost
+}
+
 ctl() { # env-file args...
   # shellcheck disable=SC1090
   . "$1"; shift
@@ -268,7 +291,7 @@ ENV
   local u pw
   for u in alice bob kqvserver demo; do
     pw=$(openssl rand -hex 8)
-    ctl "$env" register "$u" localhost "$pw" >/dev/null || die "cannot register $u"
+    printf '%s\n' "$pw" | register "$env" "$u" >/dev/null || die "cannot register $u"
     echo "RIG_ACCOUNT_$(echo "$u" | tr a-z A-Z)=$u:$pw" >> "$env"
   done
   trap - EXIT INT TERM HUP
@@ -291,7 +314,7 @@ cmd_stop() {
 case "${1:-}" in
   start) [ $# -eq 2 ] || die "usage: rig.sh start <env-file>"; cmd_start "$2" ;;
   stop) [ $# -eq 2 ] || die "usage: rig.sh stop <env-file>"; cmd_stop "$2" ;;
-  register) [ $# -eq 4 ] || die "usage: rig.sh register <env-file> <user> <password>"; ctl "$2" register "$3" localhost "$4" ;;
+  register) [ $# -eq 3 ] || die "usage: rig.sh register <env-file> <user> (password on standard input)"; register "$2" "$3" ;;
   unregister) [ $# -eq 3 ] || die "usage: rig.sh unregister <env-file> <user>"; ctl "$2" unregister "$3" localhost ;;
   stop-server) [ $# -eq 2 ] || die "usage: rig.sh stop-server <env-file>"; cmd_stop_server "$2" ;;
   start-server) [ $# -eq 2 ] || die "usage: rig.sh start-server <env-file>"; cmd_start_server "$2" ;;

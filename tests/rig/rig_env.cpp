@@ -1,8 +1,10 @@
 #include "rig_env.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 
@@ -29,15 +31,27 @@ Account RigEnv::account(const std::string& name) const {
   return {v.substr(0, colon), v.substr(colon + 1)};
 }
 
+// The password goes to the script on its standard input, never on a command
+// line. It is written into the pipe before the script starts (a short line
+// fits the pipe's buffer), so a script that ends early cannot raise SIGPIPE here.
 bool RigEnv::register_account(const std::string& user, const std::string& password) const {
-  pid_t pid = fork();
-  if (pid < 0) return false;
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return false;
+  const std::string line = password + "\n";
+  const bool sent = line.size() < PIPE_BUF && write(in[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  close(in[1]);
+  pid_t pid = sent ? fork() : -1;
+  if (pid < 0) {
+    close(in[0]);
+    return false;
+  }
   if (pid == 0) {
-    const char* argv[] = {"bash", KT_RIG_SCRIPT, "register", env_file.c_str(), user.c_str(),
-                          password.c_str(), nullptr};
+    dup2(in[0], STDIN_FILENO);
+    const char* argv[] = {"bash", KT_RIG_SCRIPT, "register", env_file.c_str(), user.c_str(), nullptr};
     execvp("bash", const_cast<char* const*>(argv));
     _exit(127);
   }
+  close(in[0]);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -32,10 +32,11 @@ register_accounts() { # env accounts
   while read -r label user pass; do
     [ -n "$user" ] || continue
     (
-      if ! out=$(bash "$rig" register "$env" "$user" "$pass" 2>&1); then
+      if ! out=$(printf '%s\n' "$pass" | bash "$rig" register "$env" "$user" 2>&1); then
         case "$out" in
           *"already registered"*)
-            bash "$rig" unregister "$env" "$user" >/dev/null && bash "$rig" register "$env" "$user" "$pass" >/dev/null ;;
+            bash "$rig" unregister "$env" "$user" >/dev/null &&
+              printf '%s\n' "$pass" | bash "$rig" register "$env" "$user" >/dev/null ;;
           *) echo "$out" >&2; exit 1 ;;
         esac
       fi
