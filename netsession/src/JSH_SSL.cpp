@@ -1,6 +1,5 @@
 #include "JSH_SSL.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/SOCK_Stream.h>
 #include <openssl/err.h>
 #include <poll.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 
 #include "SigpipeGuard.h"
+#include "NetLog.h"
 
 namespace {
 constexpr std::uint64_t kHandshakeTimeoutMs = 20000;
@@ -20,7 +20,7 @@ JSH_SSL::JSH_SSL() {
 
 int JSH_SSL::ip_connect() {
   std::lock_guard<std::mutex> procedure(connectLock);
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]SSL ip_connect() .....\n")));
+  KLOG(LM_TRACE, "[%D]SSL ip_connect() .....\n");
   begin_connect();
   trust.load();
   const bool resolved = resolve_host() == 0;
@@ -28,7 +28,7 @@ int JSH_SSL::ip_connect() {
     firstConnect = 0;
     if (resolved && attempt_connect() == 0 && connected() == 0) return 0;
     if (closing()) return -1;
-    ACE_ERROR((LM_ERROR, ACE_TEXT("%P|%t, %p\n"), ACE_TEXT("Connection failed")));
+    KLOG(LM_ERROR, "%P|%t, %p\n", "Connection failed");
     queue_data("50,12,26");
     set_link(Link::Failed);
     return -1;
@@ -38,7 +38,7 @@ int JSH_SSL::ip_connect() {
       if (attempt_connect() == 0 && connected() == 0) return 0;
     }
     if (closing()) return -1;
-    ACE_ERROR((LM_ERROR, ACE_TEXT("%P|%t, %p\n"), ACE_TEXT("Connection failed")));
+    KLOG(LM_ERROR, "%P|%t, %p\n", "Connection failed");
     queue_data("50,12,26");
     if (retry == std::size(kRetryPauses)) {
       return give_up("Network problem - unable to reach server", true);
@@ -49,7 +49,7 @@ int JSH_SSL::ip_connect() {
 }
 
 int JSH_SSL::give_up(const char* why, bool cancelTimer) {
-  ACE_ERROR((LM_ERROR, ACE_TEXT("%P|%t, %p\n"), why));
+  KLOG(LM_ERROR, "%P|%t, %p\n", why);
   queue_data("51,14,27");
   if (cancelTimer) cancel_timer();
   set_link(Link::Failed);
@@ -57,7 +57,7 @@ int JSH_SSL::give_up(const char* why, bool cancelTimer) {
 }
 
 int JSH_SSL::reconnect() {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]JSH::reconnect()\n")));
+  KLOG(LM_TRACE, "[%D]JSH::reconnect()\n");
   {
     std::lock_guard<std::mutex> g(streamLock);
     switch (link_) {
@@ -92,7 +92,7 @@ int JSH_SSL::send_retry(const void* data, int length, int flags) {
       if (now == Link::Lost) {
         if (reconnect() != 0) return -1;
       } else if (now != Link::Connecting && now != Link::Connected) {
-        ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]send_retry: no reconnection (%s)\n"), link_name(now)));
+        KLOG(LM_DEBUG, "[%D]send_retry: no reconnection (%s)\n", link_name(now));
         return -1;
       }
     }
@@ -102,9 +102,9 @@ int JSH_SSL::send_retry(const void* data, int length, int flags) {
 
 int JSH_SSL::cancel_timer() {
   if (timer.cancel() == 0) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d cancelled\n"), static_cast<int>(timerId)));
+    KLOG(LM_DEBUG, "[%D]Timer #%d cancelled\n", static_cast<int>(timerId));
   } else {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d failed to cancel\n"), static_cast<int>(timerId)));
+    KLOG(LM_DEBUG, "[%D]Timer #%d failed to cancel\n", static_cast<int>(timerId));
   }
   return 0;
 }
@@ -122,7 +122,7 @@ int JSH_SSL::connect_transport() {
   peer().set_handle(fd);
   SSL* ssl = peer().ssl();
   if (trust.configure(ssl, serverHost) != 0) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]TLS set-up failed for %s\n"), serverHost.c_str()));
+    KLOG(LM_ERROR, "[%D]TLS set-up failed for %s\n", serverHost.c_str());
     close_transport();
     return -1;
   }
@@ -140,13 +140,13 @@ int JSH_SSL::connect_transport() {
     const short events =
         error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
     if (events != 0 && wait_io(fd, events, deadline) == 1) continue;
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]TLS handshake with %s refused: %s\n"), serverHost.c_str(),
-               TlsTrust::failure_reason(ssl).c_str()));
+    KLOG(LM_ERROR, "[%D]TLS handshake with %s refused: %s\n", serverHost.c_str(),
+               TlsTrust::failure_reason(ssl).c_str());
     close_transport();
     return -1;
   }
   if (SSL_get_verify_result(ssl) != X509_V_OK || SSL_get0_peer_certificate(ssl) == nullptr) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]TLS peer %s not verified\n"), serverHost.c_str()));
+    KLOG(LM_ERROR, "[%D]TLS peer %s not verified\n", serverHost.c_str());
     close_transport();
     return -1;
   }

@@ -35,6 +35,7 @@
 #include "StanzaText.h"
 #include "XmlParse.h"
 #include "kelmo/ProtocolTypes.h"
+#include "kelmo/SecretText.h"
 
 class ACE_Message_Queue_Base;
 class ACE_Reactor;
@@ -81,11 +82,10 @@ class JabCon : public XmlParse {
   int jabber_rpc(RpcMsg* msg, bool mayRetry = true);
   // The request as a stanza, and the same stanza as it may be logged. -1
   // when the command has no payload form, a text holds "," or it is too long.
-  int format_rpc(const RpcMsg& msg, std::string& stanza, std::string& logText);
+  int format_rpc(const RpcMsg& msg, SecretText& stanza, std::string& logText);
   // Sends a formatted request: with retries on a direct connection (unless
   // mayRetry is false), else once; restarts the heartbeat after a success.
-  void send_rpc(int command, const std::string& stanza, const std::string& logText,
-                bool mayRetry);
+  void send_rpc(int command, const SecretText& stanza, const std::string& logText, bool mayRetry);
 
   // Reads what the stream holds and parses it; applies the loss policy.
   // 0, or -1 once the stream is lost (the reactor stops watching it).
@@ -129,7 +129,7 @@ class JabCon : public XmlParse {
   std::atomic<int> heartbeatSecs{kDefaultHeartbeatSecs};
   int twoWayPing = 0;
   std::string username;
-  std::string password;
+  SecretText password;
 
  protected:
   // The byte transport. Reads, writes and closes are made with streamLock
@@ -203,7 +203,7 @@ class JabCon : public XmlParse {
   std::string proxyHost;
   int proxyPort = 0;
   long timerId = -1;
-  std::string digest;
+  SecretText digest;
   ACE_Time_Value dailyMark;
   std::atomic<int> sessionReady{0};
   int firstConnect = 1;

@@ -1,12 +1,12 @@
 #include "JabberHandler.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 #include <ace/SOCK_Stream.h>
 #include <ace/SSL/SSL_SOCK_Stream.h>
 #include <sys/socket.h>
 
 #include "kelmo/KelmoMessage.h"
+#include "NetLog.h"
 
 template <class STREAM>
 JabberHandler<STREAM>::~JabberHandler() {
@@ -17,7 +17,7 @@ JabberHandler<STREAM>::~JabberHandler() {
 
 template <class STREAM>
 int JabberHandler<STREAM>::init(KelmoMessage* session) {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]JSH::init()\n")));
+  KLOG(LM_TRACE, "[%D]JSH::init()\n");
   owner = session;
   ownerQueue = session->msg_queue();
   this->reactor(owner_reactor(session));
@@ -35,10 +35,10 @@ int JabberHandler<STREAM>::open(void*) {
   set_character_handler();
   set_namespace_handlers();
   if (this->reactor()->register_handler(this, ACE_Event_Handler::READ_MASK) == -1) {
-    ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%p\n"), ACE_TEXT("unable to watch the connection")));
+    KLOG(LM_ERROR, "[%D]%p\n", "unable to watch the connection");
     return -1;
   }
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]Connected: ThreadID:(%t) open\n")));
+  KLOG(LM_TRACE, "[%D]Connected: ThreadID:(%t) open\n");
   return 0;
 }
 
@@ -94,7 +94,7 @@ int JabberHandler<STREAM>::start_connect_thread() {
   // finished thread of the previous one first.
   this->wait();
   const int started = this->activate(THR_NEW_LWP | THR_JOINABLE, 1, 0);
-  if (started == -1) ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%p\n"), ACE_TEXT("connect thread")));
+  if (started == -1) KLOG(LM_ERROR, "[%D]%p\n", "connect thread");
   return started;
 }
 

@@ -4,7 +4,6 @@
 // KelmoMessageRequests.cpp.
 #include "kelmo/KelmoMessage.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
@@ -20,6 +19,7 @@
 #include "RelayTask.h"
 #include "SigpipeGuard.h"
 #include "kelmo/ProtocolStrings.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -93,9 +93,9 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
     relayTask = new RelayTask;
     if (relayTask->configure(proxyType == PROXY_SOCKS ? RELAY_SOCKS : RELAY_HTTP,
                              serverHost.c_str(), serverPort, proxyHost.c_str(), proxyPort) != 0) {
-      ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Login(): the server and proxy hosts must be given, "
-                                    "at most %d characters each\n"),
-                 static_cast<int>(RelayTask::kMaxHost)));
+      KLOG(LM_ERROR, "[%D]Login(): the server and proxy hosts must be given, "
+                                    "at most %d characters each\n",
+                 static_cast<int>(RelayTask::kMaxHost));
       delete relayTask;
       relayTask = nullptr;
       return -1;
@@ -138,7 +138,7 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
 }
 
 int KelmoMessage::init(void*) {
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("KM::init()\n")));
+  KLOG(LM_DEBUG, "KM::init()\n");
   std::lock_guard<std::mutex> g(dispatcherLock);
   running = 1;
   // A dispatcher that still runs from an earlier log-in goes on.
@@ -146,7 +146,7 @@ int KelmoMessage::init(void*) {
   // The thread of an earlier dispatcher has ended: join it before the next.
   wait();
   if (activate(THR_NEW_LWP | THR_JOINABLE, 1, 0) == -1) {
-    ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%p\n"), ACE_TEXT("dispatcher thread")));
+    KLOG(LM_ERROR, "[%D]%p\n", "dispatcher thread");
     return -1;
   }
   dispatcherActive = true;
@@ -191,7 +191,7 @@ bool KelmoMessage::on_dispatcher_thread() const {
 
 int KelmoMessage::svc() {
   SigpipeGuard::block_for_this_thread();
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("KM::svc\n")));
+  KLOG(LM_DEBUG, "KM::svc\n");
   dispatcherThread = std::this_thread::get_id();
   rpc_callback_handler();
   dispatcherThread = std::thread::id();

@@ -6,7 +6,6 @@
 // Translation and callback run under requestLock, so that a request made on
 // a client thread never interleaves with them on the one RpcMsg, and a
 // Logout returns only when no callback runs (except from inside one).
-#include <ace/Log_Msg.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "LegMutex.h"
 #include "JSH_SSL.h"
 #include "kelmo/KelmoMessage.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void print(const char* text) {
 }
 
 void log_command(const char* name) {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=%s\n"), name));
+  KLOG(LM_TRACE, "[%D]pRpcMsg->command=%s\n", name);
 }
 
 bool valid_leg(int leg) { return leg >= 0 && leg < KelmoMessage::kLegs; }
@@ -54,7 +54,7 @@ int KelmoMessage::rpc_callback_handler() {
       if (handler->take_text(text)) {
         handle_text(text);
       } else {
-        ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]rpc_callback_handler: no pending text\n")));
+        KLOG(LM_ERROR, "[%D]rpc_callback_handler: no pending text\n");
         std::lock_guard<std::mutex> g(dispatcherLock);
         running = 0;
       }
@@ -79,8 +79,8 @@ void KelmoMessage::handle_text(const std::string& text) {
     delete record;
     return;
   }
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n"),
-             record->CallState, record->CallStatus, record->LegID));
+  KLOG(LM_TRACE, "[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n",
+             record->CallState, record->CallStatus, record->LegID);
   USER_CALLBACK(record);
 }
 
@@ -256,7 +256,7 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
       record->MandatoryUpdate = msg.mandatory;
       break;
     default:
-      ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=DEFAULT\n")));
+      KLOG(LM_TRACE, "[%D]pRpcMsg->command=DEFAULT\n");
       record->CallState = KTSTATUS_NOSTATUS;
       break;
   }
@@ -277,12 +277,12 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
     }
   }
   if (msg.legId == -1) {
-    ACE_DEBUG((LM_TRACE,
-               ACE_TEXT("[%D]pRpcMsg->callId [%d] couldn't resolve to a valid pRpcMsg->legId\n"),
-               msg.callId));
+    KLOG(LM_TRACE,
+               "[%D]pRpcMsg->callId [%d] couldn't resolve to a valid pRpcMsg->legId\n",
+               msg.callId);
     msg.status = KTSTATUS_NOSTATUS;
   }
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=CMD_STATUS, status [%d]\n"), msg.status));
+  KLOG(LM_TRACE, "[%D]pRpcMsg->command=CMD_STATUS, status [%d]\n", msg.status);
   record->LegID = msg.legId;
   switch (msg.status) {
     case KTSTATUS_CONNECTED:
@@ -310,8 +310,8 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
       }
       break;
     default:
-      ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=CMD_STATUS: Unhandled pRpcMsg->status [%s]\n"),
-                 text.c_str()));
+      KLOG(LM_TRACE, "[%D]pRpcMsg->command=CMD_STATUS: Unhandled pRpcMsg->status [%s]\n",
+                 text.c_str());
       record->CallState = KTSTATUS_NOSTATUS;
       record->CallStatus = KTSTATUS_NOSTATUS;
       break;

@@ -3,7 +3,6 @@
 // connection may wait in the send for a reconnection, which the dispatcher
 // must stay free to carry out). Each prints its trace text on standard output
 // before it sends.
-#include <ace/Log_Msg.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "LegMutex.h"
 #include "kelmo/KelmoMessage.h"
 #include "kelmo/ProtocolStrings.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void address_service(RpcMsg& msg) {
 
 int KelmoMessage::send_request(std::unique_lock<std::recursive_mutex>& lock, void* releaseAfterFormat) {
   JabCon* handler = active_handler();
-  std::string text;
+  SecretText text;
   std::string logText;
   const int command = pRpcMsg->command;
   const int formatted = handler != nullptr ? handler->format_rpc(*pRpcMsg, text, logText) : -1;
@@ -125,7 +125,7 @@ int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* 
   if (leg == kLegs) {
     legmutex::release(legMutex);
     if (legId != nullptr) *legId = -1;
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]AddParticipant(): every leg is in use\n")));
+    KLOG(LM_ERROR, "[%D]AddParticipant(): every leg is in use\n");
     return KTMSGERR_INVALIDID;
   }
   legReserved[leg] = true;

@@ -1,6 +1,5 @@
 #include "TlsTrust.h"
 
-#include <ace/Log_Msg.h>
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/x509_vfy.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 
 #include "kelmo/KelmoMessage.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ int TlsTrust::load() {
   if (file == nullptr || *file == '\0') return 0;
   ERR_clear_error();
   if (X509_STORE_load_file(store_, file) != 1) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Cannot read the trusted roots in %s: %s\n"), file,
-               ERR_reason_error_string(ERR_peek_last_error())));
+    KLOG(LM_ERROR, "[%D]Cannot read the trusted roots in %s: %s\n", file,
+               ERR_reason_error_string(ERR_peek_last_error()));
     ERR_clear_error();
     return -1;
   }
