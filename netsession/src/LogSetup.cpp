@@ -2,10 +2,12 @@
 
 #include <ace/Log_Msg.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "AppendFileStream.h"
+#include "NetLog.h"
 #include "kelmo/ProtocolStrings.h"
 
 LogSetup::LogSetup(Clock clock) : clock_(std::move(clock)) {
@@ -38,7 +40,14 @@ int LogSetup::open_file() {
   // unpadded fields make 12 January and 2 November at midnight collide), and
   // the log may hold account details, so only its owner may read it.
   std::unique_ptr<AppendFileStream> stream = AppendFileStream::open(fileName, 0600);
-  if (!stream) return -1;
+  if (!stream) {
+    // A missing folder is the usual way to have no log file; something
+    // planted in the file's place is worth a line.
+    if (errno == ELOOP || errno == EPERM || errno == EINVAL) {
+      KLOG(LM_ERROR, "[%D]%p\n", "The log file " + fileName + " is refused");
+    }
+    return -1;
+  }
   logStream = std::move(stream);
   ACE_LOG_MSG->msg_ostream(logStream.get(), false);
   ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);

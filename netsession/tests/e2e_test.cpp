@@ -13,7 +13,9 @@
 #include <atomic>
 #include <thread>
 
+#include "JabberDigest.h"
 #include "e2e_support.h"
+#include "log_capture.h"
 #include "jabber_peer.h"
 
 namespace {
@@ -94,6 +96,29 @@ TEST_F(Scenario, WrongPasscodeAndRefusedAccount) {
   // The library logged out by itself.
   EXPECT_EQ(nullptr, session->pRpcMsg);
   EXPECT_EQ(KTMSGERR_NOSESSION, session->GetVersionInfo(1));
+}
+
+// A refused log-in: ejabberd's error reply echoes the digest, which with the
+// stream id in the same log would let a near-miss passcode be found offline.
+// The echo is logged with the digest masked.
+TEST_F(Scenario, RefusedDigestEchoedByTheServerIsMaskedInTheLog) {
+  const ktrig::Account good = rig.account("e2e2");
+  ASSERT_FALSE(good.user.empty());
+  LogCapture log;  // before the session, whose threads take its outputs
+  auto refused = e2e::make_session(rig);
+  ASSERT_EQ(0, refused->Login(good.user.c_str(), "999998", e2e::kReseller));
+  ASSERT_TRUE(wait_record(*refused, {KTSTATUS_JAUTH, KTSTATUS_FAILED, -1}));
+  ASSERT_TRUE(wait_record(*refused, {KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_NOSTATUS, -1}));
+  refused.reset();
+  const std::string text = log.text();
+  const size_t id = text.find("stream:stream id='");
+  ASSERT_NE(std::string::npos, id) << text;
+  const size_t start = id + 18;
+  const std::string streamId = text.substr(start, text.find('\'', start) - start);
+  const SecretText digest = jabber_digest(streamId, "999998");
+  EXPECT_EQ(std::string::npos, text.find(digest.view())) << text;
+  EXPECT_NE(std::string::npos, text.find("<digest>****************************************</digest>"))
+      << text;
 }
 
 // 3. A whole conference: start, the moderator's leg and the automatic dial
