@@ -16,6 +16,7 @@
 #include "JabberDigest.h"
 #include "e2e_support.h"
 #include "log_capture.h"
+#include "test_certs.h"
 #include "jabber_peer.h"
 
 namespace {
@@ -281,26 +282,32 @@ class TlsAcceptor {
   std::string serverName_;
 };
 
-// 6. A certificate from another CA, one for another host name, and the
-// server's own without the test CA as a trusted root are refused: nothing is
-// written to such a peer. The server's own with the test CA is accepted.
+// 6. A certificate from another CA, one for another host name, one that
+// names the host only in its subject's common name, and the server's own
+// without the test CA as a trusted root are refused: nothing is written to
+// such a peer. The server's own with the test CA is accepted, and so is one
+// that names the host in its subjectAltName whatever its common name.
 TEST_F(Scenario, CertificatesThatDoNotProveTheServerAreRefused) {
+  TestCerts certs;
   struct Case {
     const char* name;
     std::string pem;
-    bool trustTestCa;
+    std::string caFile;  // the extra trusted roots; none when empty
     bool accepted;
   };
   const Case cases[] = {
-      {"another CA", rig.raw("RIG_WRONG_CA_PEM"), true, false},
-      {"another host name", rig.raw("RIG_WRONG_HOST_PEM"), true, false},
-      {"test CA not trusted", rig.dir + "/server.pem", false, false},
-      {"the server's own", rig.dir + "/server.pem", true, true},
+      {"another CA", rig.raw("RIG_WRONG_CA_PEM"), rig.ca_file, false},
+      {"another host name", rig.raw("RIG_WRONG_HOST_PEM"), rig.ca_file, false},
+      {"test CA not trusted", rig.dir + "/server.pem", "", false},
+      {"host only in the common name", certs.server("localhost", ""), certs.ca_file(), false},
+      {"the server's own", rig.dir + "/server.pem", rig.ca_file, true},
+      {"host in subjectAltName only", certs.server("other.invalid", "DNS:localhost"),
+       certs.ca_file(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.trustTestCa) {
-      setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+    if (!c.caFile.empty()) {
+      setenv(KELMO_CA_FILE_VARIABLE, c.caFile.c_str(), 1);
     } else {
       unsetenv(KELMO_CA_FILE_VARIABLE);
     }
@@ -321,6 +328,7 @@ TEST_F(Scenario, CertificatesThatDoNotProveTheServerAreRefused) {
       EXPECT_EQ("", server.received());
     }
   }
+  setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
 }
 
 }  // namespace
