@@ -13,8 +13,8 @@ int JSH_PLAIN::ip_connect() {
   if (resolve_host() == 0 && attempt_connect() == 0 && connected() == 0) return 0;
   if (closing()) return -1;
   KLOG(LM_ERROR, "[%D]%P|%t, %p\n", "Connection failed");
-  queue_data("50,12,26");
   set_link(Link::Failed);
+  queue_data("50,12,26");
   return -1;
 }
 

@@ -29,8 +29,10 @@ int JSH_SSL::ip_connect() {
     if (resolved && attempt_connect() == 0 && connected() == 0) return 0;
     if (closing()) return -1;
     KLOG(LM_ERROR, "%P|%t, %p\n", "Connection failed");
-    queue_data("50,12,26");
+    // Failed before the text is queued: a request made on its report is
+    // refused at once instead of waiting for a connection.
     set_link(Link::Failed);
+    queue_data("50,12,26");
     return -1;
   }
   for (std::size_t retry = 0;; ++retry) {
@@ -50,9 +52,11 @@ int JSH_SSL::ip_connect() {
 
 int JSH_SSL::give_up(const char* why, bool cancelTimer) {
   KLOG(LM_ERROR, "%P|%t, %p\n", why);
-  queue_data("51,14,27");
-  if (cancelTimer) cancel_timer();
+  // The state changes (and the timer goes) before the text is queued, so
+  // that a request made on its report finds the connection given up.
   set_link(Link::Failed);
+  if (cancelTimer) cancel_timer();
+  queue_data("51,14,27");
   return -1;
 }
 
@@ -60,10 +64,10 @@ int JSH_SSL::reconnect() {
   KLOG(LM_TRACE, "[%D]JSH::reconnect()\n");
   {
     std::lock_guard<std::mutex> g(streamLock);
-    switch (link_) {
+    switch (link_.load()) {
       case Link::Lost:
         close_transport();
-        link_ = Link::Connecting;
+        change_link(Link::Connecting);
         break;
       case Link::Connecting:
       case Link::Connected:
@@ -96,7 +100,10 @@ int JSH_SSL::send_retry(const void* data, int length, int flags) {
         return -1;
       }
     }
-    wait_for(kSendRetryPause, [this] { return sessionReady.load() != 0; });
+    // The pause ends early once the session is accepted or the connection
+    // changes (given up, lost, connected again).
+    const Link seen = link();
+    wait_for(kSendRetryPause, [&] { return sessionReady.load() != 0 || link() != seen; });
   }
 }
 

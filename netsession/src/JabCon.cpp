@@ -16,7 +16,6 @@
 #include "JabberDigest.h"
 #include "JabberStanzas.h"
 #include "LogMask.h"
-#include "kelmo/KelmoMessage.h"
 #include "kelmo/ProtocolStrings.h"
 #include "PlatformClock.h"
 #include "NetLog.h"
@@ -215,7 +214,7 @@ int JabCon::connection_lost(const char* why) {
   if (shuttingDown.load()) return -1;
   {
     std::lock_guard<std::mutex> g(streamLock);
-    if (link_ == Link::Connected) link_ = Link::Lost;
+    if (link_ == Link::Connected) change_link(Link::Lost);
   }
   streamOpen = false;
   // The next request waits for the reconnected session to be accepted.
@@ -330,14 +329,18 @@ void JabCon::set_session_ready(int ready) {
   waitChanged.notify_all();
 }
 
-JabCon::Link JabCon::link() const {
-  std::lock_guard<std::mutex> g(streamLock);
-  return link_;
-}
+JabCon::Link JabCon::link() const { return link_.load(); }
 
 void JabCon::set_link(Link next) {
   std::lock_guard<std::mutex> g(streamLock);
+  change_link(next);
+}
+
+void JabCon::change_link(Link next) {
   link_ = next;
+  // A request waiting for the session, or for a reconnection, looks again.
+  std::lock_guard<std::mutex> g(waitLock);
+  waitChanged.notify_all();
 }
 
 const char* JabCon::link_name(Link l) {
@@ -369,8 +372,8 @@ int JabCon::mark_connected() {
     close_transport();
     return -1;
   }
-  link_ = Link::Connected;
   streamOpen = false;
+  change_link(Link::Connected);
   return 0;
 }
 
@@ -475,8 +478,8 @@ int JabCon::finish_close() {
   std::lock_guard<std::mutex> g(streamLock);
   const int hadConnection = link_ == Link::Connected || link_ == Link::Lost ? 0 : 1;
   close_transport();
-  link_ = Link::Closed;
+  change_link(Link::Closed);
   return hadConnection;
 }
 
-ACE_Reactor* JabCon::owner_reactor(KelmoMessage* session) { return session->reactor_; }
+

@@ -31,20 +31,20 @@
 #include <string>
 
 #include "HeartbeatTimer.h"
+#include "SessionPort.h"
 #include "SigpipeGuard.h"
 #include "StanzaText.h"
 #include "XmlParse.h"
 #include "kelmo/ProtocolTypes.h"
 #include "kelmo/SecretText.h"
 
-class ACE_Message_Queue_Base;
 class ACE_Reactor;
 class ACE_SOCK_Stream;
-class KelmoMessage;
 
 class JabCon : public XmlParse {
  public:
-  // Where the handler's one connection stands. Changed under streamLock.
+  // Where the handler's one connection stands. Changed under streamLock;
+  // every change wakes whatever waits in the handler (waitChanged).
   enum class Link {
     Idle,        // configured, not started
     Connecting,  // a connect procedure runs; the connect thread owns the stream
@@ -68,8 +68,9 @@ class JabCon : public XmlParse {
   // The port of the local relay that carries the stream (set after configure).
   void set_connect_port(int port) { connectPort = port; }
 
-  // Starts the handler for its session: heartbeat timer, owner, connect thread.
-  virtual int init(KelmoMessage* owner) = 0;
+  // Starts the handler for its session: heartbeat timer, the session's
+  // port, connect thread.
+  virtual int init(SessionPort* session) = 0;
   // Closes the connection and destroys the handler; the handler no longer
   // exists afterwards. 1 when no connection stood, else 0.
   virtual int close_session(int flags) = 0;
@@ -186,10 +187,11 @@ class JabCon : public XmlParse {
 
   virtual void log_queued(size_t size, const char* text);
   void set_link(Link next);
+  // set_link with streamLock held.
+  void change_link(Link next);
   static const char* link_name(Link l);
   // The stream died: stop reading it and count the loss.
   int connection_lost(const char* why);
-  static ACE_Reactor* owner_reactor(KelmoMessage* session);
 
   StanzaText outText;
   std::string connectHost;
@@ -209,8 +211,7 @@ class JabCon : public XmlParse {
   int firstConnect = 1;
   int pingCounter = 0;
   std::list<std::string> data_vector;
-  KelmoMessage* owner = nullptr;
-  ACE_Message_Queue_Base* ownerQueue = nullptr;
+  SessionPort* owner = nullptr;
 
   HeartbeatTimer timer;
   // The stream header went out on the current connection.
@@ -222,7 +223,7 @@ class JabCon : public XmlParse {
   std::mutex dataLock;
   std::mutex waitLock;
   std::condition_variable_any waitChanged;
-  Link link_ = Link::Idle;
+  std::atomic<Link> link_{Link::Idle};
 
  private:
   unsigned long generation_ = 0;

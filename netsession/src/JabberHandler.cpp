@@ -5,7 +5,6 @@
 #include <ace/SSL/SSL_SOCK_Stream.h>
 #include <sys/socket.h>
 
-#include "kelmo/KelmoMessage.h"
 #include "NetLog.h"
 
 template <class STREAM>
@@ -16,11 +15,10 @@ JabberHandler<STREAM>::~JabberHandler() {
 }
 
 template <class STREAM>
-int JabberHandler<STREAM>::init(KelmoMessage* session) {
+int JabberHandler<STREAM>::init(SessionPort* session) {
   KLOG(LM_TRACE, "[%D]JSH::init()\n");
   owner = session;
-  ownerQueue = session->msg_queue();
-  this->reactor(owner_reactor(session));
+  this->reactor(session->reactor());
   timer.start([this](long id) { heartbeat_expired(id); });
   schedule_heartbeat();
   start_connect_thread();
@@ -49,7 +47,7 @@ int JabberHandler<STREAM>::connected() {
     // A stream nobody reads is no connection.
     std::lock_guard<std::mutex> g(streamLock);
     close_transport();
-    link_ = Link::Connecting;
+    change_link(Link::Connecting);
     return -1;
   }
   queue_data("50,12,25");
@@ -59,12 +57,6 @@ int JabberHandler<STREAM>::connected() {
 template <class STREAM>
 int JabberHandler<STREAM>::handle_input(ACE_HANDLE) {
   return JabCon::handle_input();
-}
-
-template <class STREAM>
-int JabberHandler<STREAM>::handle_timeout(const ACE_Time_Value&, const void*) {
-  heartbeat_expired(timerId);
-  return 0;
 }
 
 template <class STREAM>

@@ -207,9 +207,10 @@ TEST(XmlParse, MasksSecretsWhereverTheyAppearInTheLoggedInput) {
        "<string>62,1.2.3,2.0,3.0,4.0,0</string>"},
       {"refused digest echoed", read_stream("ejabberd-auth-error.xml"),
        {"ab50873a2331d1f1ecffb669ebbb8c7f1731a82c"}, "<username>alice</username>"},
-      {"account check echoed", echoing("60,246810,77"), {"246810"}, "User session not found"},
-      {"conference record echoed", echoing("61,5,4321,2125550000,77,864209"),
-       {"4321", "2125550000", "864209"}, "User session not found"},
+      // (Texts no time stamp of the log can hold by chance.)
+      {"account check echoed", echoing("60,pass9z7q,77"), {"pass9z7q"}, "User session not found"},
+      {"conference record echoed", echoing("61,5,uid7f3k,tel4q8w,77,pin2x9v"),
+       {"uid7f3k", "tel4q8w", "pin2x9v"}, "User session not found"},
       {"password element", kHeader + "<iq type='result' id='x'><query xmlns='jabber:iq:auth'>"
                                      "<password>s&amp;cret</password></query></iq>",
        {"s&amp;cret", "s&cret"}, "<password>"},
