@@ -38,5 +38,12 @@ AppendFileStream::AppendFileStream(int fd)
   rdbuf(&buf_);
 }
 
+void AppendFileStream::close() {
+  flush();
+  buf_.close();
+  closed_ = true;
+  setstate(std::ios::badbit);
+}
+
 // The buffer flushes and closes the descriptor when it goes.
 AppendFileStream::~AppendFileStream() { flush(); }

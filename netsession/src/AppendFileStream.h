@@ -20,10 +20,13 @@ class AppendFileStream : public std::ostream {
   static std::unique_ptr<AppendFileStream> open(const std::string& path, mode_t mode);
   ~AppendFileStream() override;
 
-  // The file's descriptor, for writes of whole lines.
-  int fd() { return buf_.fd(); }
+  // The file's descriptor, for writes of whole lines; -1 once closed.
+  int fd() { return closed_ ? -1 : buf_.fd(); }
+  // Flushes and closes the file; the stream stays usable and writes nowhere.
+  void close();
 
  private:
   explicit AppendFileStream(int fd);
   __gnu_cxx::stdio_filebuf<char> buf_;
+  bool closed_ = false;
 };

@@ -48,21 +48,25 @@ KelmoMessage::KelmoMessage() {
 }
 
 KelmoMessage::~KelmoMessage() {
-  LogSetup::ThreadScope log(logSetup);
-  release_session();
-  wait_for_callbacks();
-  // The dispatcher's getq fails once the queue is deactivated; its thread
-  // then returns and is joined.
-  msg_queue()->deactivate();
-  port_->wake_producers();
-  wait();
-  reactorTask->stop();
-  reactorTask->wait();
-  delete reactorTask;
-  reactorTask = nullptr;
-  delete reactor_;
-  reactor_ = nullptr;
-  legmutex::close(legMutex);
+  {
+    // Ends before the log file closes, so that it does not hand this thread
+    // back a stream that is gone.
+    LogSetup::ThreadScope log(logSetup);
+    release_session();
+    wait_for_callbacks();
+    // The dispatcher's getq fails once the queue is deactivated; its thread
+    // then returns and is joined.
+    msg_queue()->deactivate();
+    port_->wake_producers();
+    wait();
+    reactorTask->stop();
+    reactorTask->wait();
+    delete reactorTask;
+    reactorTask = nullptr;
+    delete reactor_;
+    reactor_ = nullptr;
+    legmutex::close(legMutex);
+  }
   logSetup.close_file();
 }
 

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 #include "AppendFileStream.h"
 #include "NetLog.h"
@@ -61,8 +63,18 @@ void LogSetup::close_file() {
   ACE_LOG_MSG->acquire();
   ACE_LOG_MSG->clr_flags(ACE_Log_Msg::OSTREAM);
   if (ACE_LOG_MSG->msg_ostream() == logStream.get()) ACE_LOG_MSG->msg_ostream(nullptr, false);
+  // Another thread's logger may still name the stream (the thread that made
+  // the session, when another one ends it): the stream object stays, closed,
+  // for the process's life, so that such a thread writes nowhere rather than
+  // into freed memory.
+  static std::mutex keptLock;
+  static std::vector<std::unique_ptr<std::ostream>> kept;
+  if (auto* file = dynamic_cast<AppendFileStream*>(logStream.get())) file->close();
+  {
+    std::lock_guard<std::mutex> g(keptLock);
+    kept.push_back(std::move(logStream));
+  }
   ACE_LOG_MSG->release();
-  logStream.reset();
 }
 
 void LogSetup::echo_to_stderr() {

@@ -243,7 +243,6 @@ void RelayTask::forward(int local, int proxy) {
       const ssize_t n = ::send(proxy, toProxy, toProxyLength, MSG_NOSIGNAL);
       if (n > 0) {
         std::printf("send %d bytes\n", static_cast<int>(n));
-        std::fflush(stdout);
         toProxyLength -= static_cast<size_t>(n);
         std::memmove(toProxy, toProxy + n, toProxyLength);
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

@@ -10,6 +10,7 @@
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -172,6 +173,41 @@ TEST_F(SessionTest, DestroyingTheSessionEndsEveryThreadAtOnce) {
   ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kRetryPauses[0]));
   session.reset();
   EXPECT_EQ(0u, clock.Waiters());
+}
+
+// Session objects with log files come and go on different threads; a
+// thread's logger never writes to the file stream of a session that is gone
+// (which ASan would catch as a use after free).
+TEST(SessionLifetime, LogFilesOfEndedSessionsAreNeverWrittenAgain) {
+  namespace fs = std::filesystem;
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock use(clock);
+  char tmpl[] = "/tmp/ktnetlife.XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  fs::create_directory("log");
+  // Made and ended on this thread; the next one has no log folder.
+  { TestSession first; }
+  fs::remove_all("log");
+  { TestSession second; }
+  // Made here, ended on another thread, while a third session with a file,
+  // made on yet another thread, has the logger write to files again.
+  fs::create_directory("log");
+  auto made = std::make_unique<TestSession>();
+  std::thread([&] { made.reset(); }).join();
+  fs::remove_all("log");
+  std::unique_ptr<TestSession> withFile;
+  fs::create_directory("log");
+  std::thread([&] { withFile = std::make_unique<TestSession>(); }).join();
+  {
+    TestSession here;
+    here.SetServerInfo(PROXY_SOCKS, "", 0, "", 0, 0, 0);
+    EXPECT_EQ(-1, here.Login("4711", "1234", 7));  // logs why, on this thread
+  }
+  withFile.reset();
+  fs::current_path(old);
+  fs::remove_all(dir);
 }
 
 TEST(SessionLifetime, DestroyingRightAfterConstructionReturns) {

@@ -226,8 +226,10 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // The handlers' way to the dispatcher's queue and the reactor.
   std::unique_ptr<WakeupQueue> port_;
   // The session record, the leg tables, the handler pointers and the
-  // settings. Held only while they are read or changed: never across a
-  // send, a wait or a callback.
+  // settings. Held only while they are read or changed, never across a
+  // send, a pause or a callback; closing a handler under it waits only for
+  // the handler's own threads and holds, which never wait for it.
+  // Lock order: the leg mutex, sessionLock, then dispatcherLock or gateLock.
   mutable std::mutex sessionLock;
   // The generation of the current handler; wake-ups of older ones are stale.
   unsigned long handlerGeneration = 0;
