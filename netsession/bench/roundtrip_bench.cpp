@@ -1,6 +1,8 @@
 // Request to answer to callback over loopback: the library asks the service
-// simulator for the versions (GetVersionInfo) and waits for the record in its
-// callback. Beside it, in the same run, two baselines over the same ejabberd:
+// simulator for the versions (GetVersionInfo); each iteration times the span
+// from the request's call to the start of the callback that reports the
+// answer (the wake-up of the benchmark's own thread after it is not counted).
+// Beside it, in the same run, two baselines over the same ejabberd:
 // a raw client that sends the library's own request stanza to the simulator
 // and reads its answer (the same work on the wire, one thread, blocking
 // calls), and a raw iq round trip between two libstrophe clients (one asks,
@@ -16,6 +18,7 @@
 #include <strophe.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -30,14 +33,18 @@ namespace {
 
 const bench::AceOnce kAce;
 
+using Clock = std::chrono::steady_clock;
+
 class VersionSession : public KelmoMessage {
  public:
   ~VersionSession() override { Logout(); }
   void USER_CALLBACK(KTMESSAGE_STATUS* status) override {
+    const Clock::time_point now = Clock::now();
     const bool versions = status->CallState == KTSTATUS_VERSIONINFO;
     delete status;
     if (!versions) return;
     std::lock_guard<std::mutex> g(m);
+    reportedAt = now;
     ++versionsSeen;
     changed.notify_all();
   }
@@ -48,6 +55,7 @@ class VersionSession : public KelmoMessage {
   std::mutex m;
   std::condition_variable changed;
   long versionsSeen = 0;
+  Clock::time_point reportedAt;
 };
 
 void BM_LibraryRequestToCallback(benchmark::State& state) {
@@ -63,13 +71,16 @@ void BM_LibraryRequestToCallback(benchmark::State& state) {
   if (!session.wait_versions(1)) return state.SkipWithError("log-in did not complete");
   long expected = 1;
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     session.GetVersionInfo(1);
     if (!session.wait_versions(++expected)) return state.SkipWithError("an answer was lost");
+    std::lock_guard<std::mutex> g(session.m);
+    state.SetIterationTime(std::chrono::duration<double>(session.reportedAt - start).count());
   }
 }
 BENCHMARK(BM_LibraryRequestToCallback)
     ->Apply(bench::log_levels)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // The library's own stanza for the version request, sent by a raw client
@@ -98,18 +109,20 @@ void BM_RawLibraryStanzaRoundTrip(benchmark::State& state) {
     state.SkipWithError("raw log-in failed");
   } else {
     for (auto _ : state) {
+      const Clock::time_point start = Clock::now();
       std::string answer;
       if (!raw.send(versions.view()) || !raw.read_past("</iq>", &answer) ||
           answer.find("<string>62,") == std::string::npos) {
         state.SkipWithError("an answer was lost");
         break;
       }
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
   }
   raw.close();
   SSL_CTX_free(ctx);
 }
-BENCHMARK(BM_RawLibraryStanzaRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawLibraryStanzaRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Two libstrophe clients, each on its own event loop and thread like two
 // programs: "asker" (the benchmark's thread, blocked in its loop until

@@ -40,8 +40,12 @@ KelmoMessage::KelmoMessage() {
   logSetup.open_file();
   logSetup.echo_to_stderr();
   // One reactor per session object: its thread owns it, and the handlers
-  // reach it through their own reactor().
-  reactor_ = new ACE_Reactor(new ACE_Select_Reactor, true);
+  // reach it through their own reactor(). The library handles no signals,
+  // so the reactor need not mask them around each dispatch (two system
+  // calls per event).
+  reactor_ = new ACE_Reactor(new ACE_Select_Reactor(nullptr, nullptr, ACE_DISABLE_NOTIFY_PIPE_DEFAULT,
+                                                    nullptr, false),
+                             true);
   port_ = std::make_unique<WakeupQueue>(msg_queue(), reactor_);
   reactorTask = new ReactorTask(reactor_);
   reactorTask->start();
