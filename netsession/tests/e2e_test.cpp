@@ -144,6 +144,8 @@ TEST_F(Scenario, WholeConference) {
   EXPECT_EQ(3, busy);
   EXPECT_TRUE(wait_record(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, busy}, mark));
   EXPECT_TRUE(wait_record(*session, {KTSTATUS_BUSY, KTSTATUS_OK, busy}, mark));
+  // The party named at the start answers too (before the conference ends).
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 1}));
 
   struct Step {
     const char* name;
@@ -177,7 +179,6 @@ TEST_F(Scenario, WholeConference) {
   EXPECT_EQ(-1, find(*session, {KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1})) << "every status found its leg";
   EXPECT_GE(find(*session, {KTSTATUS_RINGING, KTSTATUS_OK, 0}), 0);
   EXPECT_GT(find(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 1}), leg0Connected);
-  EXPECT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 1}));
 }
 
 // 7. An answer forged by another account and sent to the client's address
