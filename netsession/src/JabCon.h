@@ -12,10 +12,15 @@
 // Locks, in the order they may be taken:
 //   connectLock  one connect procedure at a time (held across its pauses)
 //   sendLock     outText and the order of whole stanzas on the wire
-//   streamLock   every read, write and close of the stream, and `link`;
-//                the reactor only reads under it and parses outside it
+//   streamLock   every read, write and close of the stream, and changes of
+//                `link` (read without it); the reactor only reads under it
+//                and parses outside it
 //   dataLock     data_vector
-//   waitLock     the pauses and the waits for the session to be accepted
+//   waitLock     the pauses, the waits for the session to be accepted, and
+//                the holds; every change of `link` wakes its waiters
+//
+// The handler reaches its session only through the SessionPort given to
+// init (wake-ups of the dispatcher, and the reactor).
 #pragma once
 
 #include <ace/INET_Addr.h>

@@ -103,9 +103,10 @@ void KelmoMessage::follow_up(FollowUp& next, KTMESSAGE_STATUS* record, unsigned 
       if (next.authenticate) handler->authenticate();
       if (next.sessionReady) handler->set_session_ready(1);
       if (next.reconnect) {
-        auto* ssl = dynamic_cast<JSH_SSL*>(handler);
-        ssl->heartbeatSecs = heartbeatSecs.load();
-        if (ssl->reconnect() == 0) record->CallState = KTSTATUS_IPCONNECTIONLOST;
+        if (auto* ssl = dynamic_cast<JSH_SSL*>(handler)) {
+          ssl->heartbeatSecs = heartbeatSecs.load();
+          if (ssl->reconnect() == 0) record->CallState = KTSTATUS_IPCONNECTIONLOST;
+        }
       }
       handler->release();
     }
