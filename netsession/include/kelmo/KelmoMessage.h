@@ -16,7 +16,7 @@
 // Login, and per log-in a connect thread, a heartbeat thread and, through a
 // proxy, a relay thread (ended at Logout). The destructor ends and joins all
 // of them. Requests run on the caller's thread; none of them waits for a
-// callback to end or for the dispatcher's own sends.
+// callback to end or for the dispatcher's pauses.
 //
 // The server's certificate is checked against the system's trusted roots plus
 // the PEM file named by the environment variable TESSAROVAL_CA_FILE, and must
