@@ -65,9 +65,7 @@ class LogLevel {
   std::filesystem::path dir_, old_;
 };
 
-inline void log_levels(benchmark::internal::Benchmark* b) {
-  b->ArgName("log")->Arg(0)->Arg(1)->Arg(2);
-}
+inline void log_levels(benchmark::internal::Benchmark* b) { b->ArgName("log")->Arg(0)->Arg(1)->Arg(2); }
 
 // One Jabber connection over direct TLS, written and read with blocking
 // calls. The certificate is checked as the library checks it (chain to a
@@ -132,11 +130,11 @@ class RawJabber {
   }
 
   // The legacy (jabber:iq:auth) digest log-in, as the library makes it.
-  bool legacy_log_in(const std::string& domain, const std::string& user,
-                     const std::string& password) {
+  bool legacy_log_in(const std::string& domain, const std::string& user, const std::string& password) {
     std::string header;
     if (!send("<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
-              "xmlns='jabber:client' to='" + domain + "'>") ||
+              "xmlns='jabber:client' to='" +
+              domain + "'>") ||
         !read_past("<stream:stream", nullptr) || !read_past(">", &header)) {
       return false;
     }

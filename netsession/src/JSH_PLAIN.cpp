@@ -30,8 +30,7 @@ int JSH_PLAIN::cancel_timer() {
 int JSH_PLAIN::reset_timer() {
   const int result = timer.set_interval(heartbeatSecs.load());
   if (result == 0) {
-    KLOG(LM_DEBUG, "[%D]Timer #%d reset successful: ret == %d\n",
-               static_cast<int>(timerId), result);
+    KLOG(LM_DEBUG, "[%D]Timer #%d reset successful: ret == %d\n", static_cast<int>(timerId), result);
     return 0;
   }
   KLOG(LM_DEBUG, "[%D]Timer #%d failed to reset\n", static_cast<int>(timerId));
@@ -57,6 +56,5 @@ ssize_t JSH_PLAIN::write_transport(const void* data, size_t size, bool&) {
 void JSH_PLAIN::close_transport() { peer().close(); }
 
 void JSH_PLAIN::log_queued(size_t size, const char* text) {
-  KLOG(LM_DEBUG, "[%D]data_vector.size()=%d [%s]\n", static_cast<int>(size),
-             mask_event_text(text).c_str());
+  KLOG(LM_DEBUG, "[%D]data_vector.size()=%d [%s]\n", static_cast<int>(size), mask_event_text(text).c_str());
 }

@@ -148,7 +148,7 @@ int JSH_SSL::connect_transport() {
         error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
     if (events != 0 && wait_io(fd, events, deadline) == 1) continue;
     KLOG(LM_ERROR, "[%D]TLS handshake with %s refused: %s\n", serverHost.c_str(),
-               TlsTrust::failure_reason(ssl).c_str());
+         TlsTrust::failure_reason(ssl).c_str());
     close_transport();
     return -1;
   }

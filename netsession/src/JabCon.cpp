@@ -147,8 +147,7 @@ int JabCon::jabber_rpc(RpcMsg* msg, bool mayRetry) {
 }
 
 int JabCon::format_rpc(const RpcMsg& msg, SecretText& text, std::string& logText) {
-  KLOG(LM_DEBUG, "[%D]jabber_rpc temp = %s\n",
-             stanza::rpc_recipient(msg, serverHost).c_str());
+  KLOG(LM_DEBUG, "[%D]jabber_rpc temp = %s\n", stanza::rpc_recipient(msg, serverHost).c_str());
   // The ping count belongs to the heartbeat; no other request reads it.
   const int counter = msg.command == CMD_PING ? pingCounter : 0;
   if (stanza::rpc_request(msg, serverHost, counter, text, logText) != 0) {
@@ -305,15 +304,14 @@ int JabCon::schedule_timer(int* seconds) {
     return -1;
   }
   set_timer_id(id);
-  KLOG(LM_DEBUG, "[%D]Timer #%d schedule to fire after %d sec from now.\n",
-             static_cast<int>(id), *seconds);
+  KLOG(LM_DEBUG, "[%D]Timer #%d schedule to fire after %d sec from now.\n", static_cast<int>(id), *seconds);
   return static_cast<int>(id);
 }
 
 void JabCon::heartbeat_expired(long id) {
   const ACE_Time_Value now = clock_now();
-  KLOG(LM_DEBUG, "[%D]Timer #%d fired at %d.%06d!\n", static_cast<int>(id),
-             static_cast<int>(now.sec()), static_cast<int>(now.usec()));
+  KLOG(LM_DEBUG, "[%D]Timer #%d fired at %d.%06d!\n", static_cast<int>(id), static_cast<int>(now.sec()),
+       static_cast<int>(now.usec()));
   if (now.sec() - dailyMark.sec() > kDailySecs) {
     KLOG(LM_DEBUG, "[%D]reset timer -- resetlog\n");
     dailyMark = now;

@@ -105,8 +105,9 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
     relayTask = new RelayTask;
     if (relayTask->configure(proxyType == PROXY_SOCKS ? RELAY_SOCKS : RELAY_HTTP,
                              serverHost.c_str(), serverPort, proxyHost.c_str(), proxyPort) != 0) {
-      KLOG(LM_ERROR, "[%D]Login(): the server and proxy hosts must be given, "
-                     "at most %d characters each\n",
+      KLOG(LM_ERROR,
+           "[%D]Login(): the server and proxy hosts must be given, "
+           "at most %d characters each\n",
            static_cast<int>(RelayTask::kMaxHost));
       delete relayTask;
       relayTask = nullptr;

@@ -139,8 +139,8 @@ void KelmoMessage::report(KTMESSAGE_STATUS* record, unsigned long generation, bo
     }
     callbackRunning = true;
   }
-  KLOG(LM_TRACE, "[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n",
-       record->CallState, record->CallStatus, record->LegID);
+  KLOG(LM_TRACE, "[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n", record->CallState,
+       record->CallStatus, record->LegID);
   USER_CALLBACK(record);
   {
     std::lock_guard<std::mutex> gate(gateLock);
@@ -330,8 +330,7 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
     }
   }
   if (msg.legId == -1) {
-    KLOG(LM_TRACE, "[%D]pRpcMsg->callId [%d] couldn't resolve to a valid pRpcMsg->legId\n",
-         msg.callId);
+    KLOG(LM_TRACE, "[%D]pRpcMsg->callId [%d] couldn't resolve to a valid pRpcMsg->legId\n", msg.callId);
     msg.status = KTSTATUS_NOSTATUS;
   }
   KLOG(LM_TRACE, "[%D]pRpcMsg->command=CMD_STATUS, status [%d]\n", msg.status);

@@ -47,15 +47,24 @@ void append_number(std::string& out, const std::string& spec, const char* conver
   const std::string full = spec + conversion;
   char buffer[64];
   const int n = std::snprintf(buffer, sizeof buffer, full.c_str(), value);
-  if (n > 0) out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+  if (n > 0)
+    out.append(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }
 
 void append_arg_as_is(std::string& out, const Arg& a) {
   switch (a.kind) {
-    case Arg::Signed: out += std::to_string(a.i); break;
-    case Arg::Unsigned: out += std::to_string(a.u); break;
-    case Arg::Double: out += std::to_string(a.d); break;
-    case Arg::Text: append_escaped(out, a.s); break;
+    case Arg::Signed:
+      out += std::to_string(a.i);
+      break;
+    case Arg::Unsigned:
+      out += std::to_string(a.u);
+      break;
+    case Arg::Double:
+      out += std::to_string(a.d);
+      break;
+    case Arg::Text:
+      append_escaped(out, a.s);
+      break;
   }
 }
 
@@ -70,10 +79,18 @@ void append_escaped(std::string& out, std::string_view text) {
     out.append(text.data() + plain, i - plain);
     plain = i + 1;
     switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         out += "\\x";
         out += kHex[c >> 4];
@@ -95,8 +112,7 @@ void write_line(int fd, std::string_view text) {
   }
 }
 
-void format(std::string& out, const char* fmt, const Arg* args, std::size_t count,
-            int errorNumber) {
+void format(std::string& out, const char* fmt, const Arg* args, std::size_t count, int errorNumber) {
   std::size_t next = 0;  // the next argument
   const char* p = fmt;
   while (*p != '\0') {
@@ -126,10 +142,17 @@ void format(std::string& out, const char* fmt, const Arg* args, std::size_t coun
     if (conversion == '\0') break;
     ++p;
     switch (conversion) {
-      case 'D': append_date(out); continue;
-      case 'P': out += std::to_string(kProcessId); continue;
-      case 't': out += std::to_string(static_cast<unsigned long>(pthread_self())); continue;
-      default: break;
+      case 'D':
+        append_date(out);
+        continue;
+      case 'P':
+        out += std::to_string(kProcessId);
+        continue;
+      case 't':
+        out += std::to_string(static_cast<unsigned long>(pthread_self()));
+        continue;
+      default:
+        break;
     }
     // An unknown conversion, or one without an argument, is written as it
     // stands.

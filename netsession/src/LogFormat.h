@@ -40,8 +40,7 @@ struct Arg {
 };
 
 // Appends the formatted line to out. errorNumber is what %p reports.
-void format(std::string& out, const char* format, const Arg* args, std::size_t count,
-            int errorNumber);
+void format(std::string& out, const char* format, const Arg* args, std::size_t count, int errorNumber);
 
 // Appends text with its control characters and backslashes escaped.
 void append_escaped(std::string& out, std::string_view text);

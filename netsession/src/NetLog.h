@@ -36,9 +36,9 @@ void line(int errorNumber, const char* format, const A&... args) {
 }  // namespace netlog
 
 // Arguments are evaluated only when the line is written.
-#define KLOG(priority, ...)                                                \
-  do {                                                                     \
-    const int klogErrno = errno;                                           \
-    if (netlog::enabled(priority)) netlog::line(klogErrno, __VA_ARGS__);   \
-    errno = klogErrno;                                                     \
+#define KLOG(priority, ...)                                              \
+  do {                                                                   \
+    const int klogErrno = errno;                                         \
+    if (netlog::enabled(priority)) netlog::line(klogErrno, __VA_ARGS__); \
+    errno = klogErrno;                                                   \
   } while (0)

@@ -42,9 +42,7 @@ class PayloadBuilder {
 
 }  // namespace
 
-bool payload_has_secrets(int command) {
-  return command == CMD_VALIDATE_PIN || command == CMD_CONF_INSERT;
-}
+bool payload_has_secrets(int command) { return command == CMD_VALIDATE_PIN || command == CMD_CONF_INSERT; }
 
 int rpc_payload(const RpcMsg& m, int pingCounter, SecretText& out, PayloadForm form) {
   const bool hide = form == PayloadForm::Log;

@@ -17,8 +17,7 @@ enum class PayloadForm { Wire, Log };
 // heartbeat's count, used by CMD_PING only. -1 for a command without a
 // payload form, or when a text field holds a "," (it would shift the fields
 // the service reads); out is then empty.
-int rpc_payload(const RpcMsg& msg, int pingCounter, SecretText& out,
-                PayloadForm form = PayloadForm::Wire);
+int rpc_payload(const RpcMsg& msg, int pingCounter, SecretText& out, PayloadForm form = PayloadForm::Wire);
 
 // The command's log form differs from its wire form.
 bool payload_has_secrets(int command);

@@ -16,8 +16,7 @@ class SessionPort {
   // of `generation`. Waits while the queue is full, but not once `abandon`
   // is set (the handler is closing) or the queue is shut. 0, or -1 when
   // nothing was enqueued.
-  virtual int post_wakeup(unsigned long generation, std::size_t length,
-                          const std::atomic<bool>& abandon) = 0;
+  virtual int post_wakeup(unsigned long generation, std::size_t length, const std::atomic<bool>& abandon) = 0;
   // Wakes producers waiting in post_wakeup, so that they look again.
   virtual void wake_producers() = 0;
   virtual ACE_Reactor* reactor() const = 0;

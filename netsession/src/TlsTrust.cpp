@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 
-#include "kelmo/KelmoMessage.h"
 #include "NetLog.h"
+#include "kelmo/KelmoMessage.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <cerrno>
 #include <new>
 
-int WakeupQueue::post_wakeup(unsigned long generation, std::size_t length,
-                             const std::atomic<bool>& abandon) {
+int WakeupQueue::post_wakeup(unsigned long generation, std::size_t length, const std::atomic<bool>& abandon) {
   ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(length > 0 ? length : 1);
   if (block == nullptr || block->base() == nullptr) {
     delete block;
@@ -22,9 +21,7 @@ int WakeupQueue::post_wakeup(unsigned long generation, std::size_t length,
     if (queue_->enqueue_tail(block, &past) != -1) return 0;
     if (errno != EWOULDBLOCK || queue_->deactivated()) break;
     std::unique_lock<std::mutex> lock(spaceLock_);
-    spaceFreed_.wait(lock, [&] {
-      return !queue_->is_full() || abandon.load() || queue_->deactivated();
-    });
+    spaceFreed_.wait(lock, [&] { return !queue_->is_full() || abandon.load() || queue_->deactivated(); });
     if (abandon.load()) break;
   }
   block->release();

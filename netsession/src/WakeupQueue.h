@@ -4,10 +4,10 @@
 // inside ACE: a full queue is waited for here, where closing ends the wait.
 #pragma once
 
+#include <ace/Condition_Thread_Mutex.h>
 #include <ace/Message_Queue.h>
 #include <ace/Synch_Traits.h>
 #include <ace/Thread_Mutex.h>
-#include <ace/Condition_Thread_Mutex.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -19,8 +19,7 @@ class WakeupQueue : public SessionPort {
   WakeupQueue(ACE_Message_Queue<ACE_MT_SYNCH>* queue, ACE_Reactor* reactor)
       : queue_(queue), reactor_(reactor) {}
 
-  int post_wakeup(unsigned long generation, std::size_t length,
-                  const std::atomic<bool>& abandon) override;
+  int post_wakeup(unsigned long generation, std::size_t length, const std::atomic<bool>& abandon) override;
   void wake_producers() override;
   ACE_Reactor* reactor() const override { return reactor_; }
 

@@ -81,8 +81,7 @@ std::string XmlParse::masked_input(const char* data, int length) const {
 
 void XmlParse::start_namespace(const char* prefix, const char* uri) {
   if (traceOn) {
-    KLOG(LM_INFO, "[%D]%s  ++NS %s => %s\n", indentation().c_str(), or_null(prefix),
-               or_null(uri));
+    KLOG(LM_INFO, "[%D]%s  ++NS %s => %s\n", indentation().c_str(), or_null(prefix), or_null(uri));
   }
   const auto found = uri ? nsStates.find(std::string_view(uri)) : nsStates.end();
   state = found == nsStates.end() ? NS_INT_UNSUPPORTED : found->second;
@@ -301,8 +300,8 @@ XmlParse::Sender XmlParse::sender() const {
 void XmlParse::deliver_answer() {
   captureArmed = 0;
   if (captureOverflow) {
-    KLOG(LM_ERROR, "[%D]Dropped an answer longer than %d bytes from %s\n",
-               static_cast<int>(kMaxAnswer), attrFrom.c_str());
+    KLOG(LM_ERROR, "[%D]Dropped an answer longer than %d bytes from %s\n", static_cast<int>(kMaxAnswer),
+         attrFrom.c_str());
     return;
   }
   answer += ',';
@@ -312,8 +311,7 @@ void XmlParse::deliver_answer() {
 }
 
 void XmlParse::drop(const char* what) {
-  KLOG(LM_ERROR, "[%D]Dropped %s from %s\n", what,
-             attrFrom.empty() ? "the server" : attrFrom.c_str());
+  KLOG(LM_ERROR, "[%D]Dropped %s from %s\n", what, attrFrom.empty() ? "the server" : attrFrom.c_str());
 }
 
 void XmlParse::trace_state() const {

@@ -48,8 +48,8 @@ TEST(LogFormat, WritesPrintfAndAceConversionsWithTypedArguments) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, c.got);
 
-  EXPECT_TRUE(std::regex_match(formatted("[%D]x"),
-                               std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\]x)")))
+  EXPECT_TRUE(
+      std::regex_match(formatted("[%D]x"), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\]x)")))
       << formatted("[%D]x");
   EXPECT_EQ(std::to_string(::getpid()) + "|" + std::to_string(static_cast<unsigned long>(pthread_self())),
             formatted("%P|%t"));

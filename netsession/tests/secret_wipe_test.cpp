@@ -2,8 +2,6 @@
 // library gives back: every block freed through operator delete while a
 // log-in runs and ends is searched for them. (This program replaces the
 // global operator new and delete for that; it holds no other test.)
-#include "session_fixture.h"  // first: the platform's headers go before ACE's
-
 #include <malloc.h>
 #include <string.h>
 
@@ -13,6 +11,7 @@
 #include <new>
 
 #include "JabberDigest.h"
+#include "session_fixture.h"  // first: the platform's headers go before ACE's
 
 namespace {
 
@@ -38,7 +37,9 @@ void* operator new(size_t size) {
 }
 void* operator new[](size_t size) { return operator new(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size != 0 ? size : 1);
+}
 void operator delete(void* p) noexcept {
   search(p);
   std::free(p);

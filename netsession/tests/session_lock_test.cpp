@@ -4,10 +4,10 @@
 // reconnection's pause) is answered at once with its usual result. Logout
 // waits at the callback gate while a callback runs, and no callback of the
 // ended log-in comes after it.
-#include "session_fixture.h"  // first: the platform's headers go before ACE's
-
 #include <atomic>
 #include <future>
+
+#include "session_fixture.h"  // first: the platform's headers go before ACE's
 
 namespace {
 
@@ -15,9 +15,7 @@ namespace {
 // waits for the dispatcher would wait for good.
 constexpr auto kAtOnce = std::chrono::seconds(10);
 
-bool is_marker(const KTMESSAGE_STATUS& r) {
-  return r.CallState == KTSTATUS_NOSTATUS && r.LegID == -1;
-}
+bool is_marker(const KTMESSAGE_STATUS& r) { return r.CallState == KTSTATUS_NOSTATUS && r.LegID == -1; }
 
 // A callback that stops inside itself at the marker record ("99") until the
 // test lets it go.

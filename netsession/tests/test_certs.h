@@ -59,8 +59,8 @@ class TestCerts {
     X509_EXTENSION_free(ext);
   }
 
-  X509* make(EVP_PKEY* key, const std::string& commonName, const std::string& altName,
-             X509* issuer, EVP_PKEY* issuerKey, bool isCa) {
+  X509* make(EVP_PKEY* key, const std::string& commonName, const std::string& altName, X509* issuer,
+             EVP_PKEY* issuerKey, bool isCa) {
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), ++serial_);
