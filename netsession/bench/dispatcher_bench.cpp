@@ -4,11 +4,10 @@
 // callback. Counts records per second and checks that none is lost. The
 // session runs on the scripted network of the tests (no socket traffic).
 //
-// Argument: 1 = the library's full log (trace, debug, error; written to
-// standard error), 0 = errors only, so that the figure is the dispatcher's.
-#include <ace/Init_ACE.h>
-#include <ace/Log_Msg.h>
-#include <benchmark/benchmark.h>
+// Argument: the library's log (bench_support.h); at 0 (errors only) the
+// figure is the dispatcher's own. The callback counts records and wakes the
+// benchmark's thread only once the count it waits for is reached, so that the
+// benchmark does not measure its own wake-ups.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,19 +20,16 @@
 #include <thread>
 #include <vector>
 
-#include "scripted_transport.h"
+#include "bench_support.h"
 #include "kelmo/KelmoMessage.h"
+#include "scripted_transport.h"
 
 namespace {
 
 constexpr int kParties = 255;
 const std::string kSender = ",kqvserver@localhost/kqvserver";
 
-// ACE is initialised once for the program, as the client does.
-struct AceOnce {
-  AceOnce() { ACE::init(); }
-  ~AceOnce() { ACE::fini(); }
-} const kAce;
+const bench::AceOnce kAce;
 
 // Standard output goes to /dev/null for the scope (the library prints a
 // line per event there); the benchmark's own report is written after it.
@@ -66,24 +62,25 @@ class CountingSession : public KelmoMessage {
   void USER_CALLBACK(KTMESSAGE_STATUS* status) override {
     if (status->LegID >= 0 && status->LegID < KelmoMessage::kLegs) ++perLeg[status->LegID];
     delete status;
-    std::lock_guard<std::mutex> g(m);
-    ++count;
-    changed.notify_all();
+    if (count.fetch_add(1) + 1 >= target.load()) {
+      std::lock_guard<std::mutex> g(m);
+      changed.notify_all();
+    }
   }
   void wait_count(long n) {
     std::unique_lock<std::mutex> g(m);
-    changed.wait(g, [&] { return count >= n; });
+    target = n;
+    changed.wait(g, [&] { return count.load() >= n; });
   }
   std::mutex m;
   std::condition_variable changed;
-  long count = 0;
+  std::atomic<long> count{0};
+  std::atomic<long> target{1};
   std::array<long, KelmoMessage::kLegs> perLeg{};
 };
 
-// Logs in on the scripted network and waits until connected; argument 0 of
-// the benchmark holds the log back to errors.
-void connect(CountingSession& session, const benchmark::State& state) {
-  if (state.range(0) == 0) ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
+// Logs in on the scripted network and waits until connected.
+void connect(CountingSession& session) {
   session.SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 0, 0);
   session.Login("4711", "1234", 7);
   session.wait_count(1);
@@ -91,11 +88,12 @@ void connect(CountingSession& session, const benchmark::State& state) {
 
 void BM_DispatcherStatusRecords(benchmark::State& state) {
   QuietStdout quiet;
+  bench::LogLevel log(state.range(0));
   TransportScript net;
   ScriptedFactory factory(net);
   {
     CountingSession session(&factory);
-    connect(session, state);
+    connect(session);
     // A conference of 255 parties: every leg holds its call id.
     ScriptedSSL* handler = factory.last;
     for (int leg = 1; leg <= kParties; ++leg) {
@@ -109,7 +107,7 @@ void BM_DispatcherStatusRecords(benchmark::State& state) {
     const long perRound = 100 * kParties;
     long delivered = 0;
     for (auto _ : state) {
-      const long before = session.count;
+      const long before = session.count.load();
       std::thread producer([&] {
         for (int round = 0; round < 100; ++round) {
           for (const std::string& t : texts) handler->queue_data(t.c_str());
@@ -130,16 +128,20 @@ void BM_DispatcherStatusRecords(benchmark::State& state) {
     if (ringing != delivered + kParties) state.SkipWithError("records lost");
   }
 }
-BENCHMARK(BM_DispatcherStatusRecords)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatcherStatusRecords)
+    ->Apply(bench::log_levels)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One status text at a time, from the queue to the callback: the hand-off
 // from the reactor's side to the dispatcher and out to a waiting thread.
 void BM_DispatcherOneRecordLatency(benchmark::State& state) {
   QuietStdout quiet;
+  bench::LogLevel log(state.range(0));
   TransportScript net;
   ScriptedFactory factory(net);
   CountingSession session(&factory);
-  connect(session, state);
+  connect(session);
   const std::string text = "17,5,0,29" + kSender;
   long expected = 1;
   for (auto _ : state) {
@@ -147,6 +149,9 @@ void BM_DispatcherOneRecordLatency(benchmark::State& state) {
     session.wait_count(++expected);
   }
 }
-BENCHMARK(BM_DispatcherOneRecordLatency)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispatcherOneRecordLatency)
+    ->Apply(bench::log_levels)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,47 +1,50 @@
 // Request to answer to callback over loopback: the library asks the service
-// simulator for the versions (GetVersionInfo) and waits for the record in its
-// callback; beside it, in the same run, a raw iq round trip between two
-// libstrophe clients through the same ejabberd (one asks, the other answers).
-// Both use direct TLS. Needs a running rig and simulator (KT_RIG_ENV), for
-// example:
+// simulator for the versions (GetVersionInfo); each iteration times the span
+// from the request's call to the start of the callback that reports the
+// answer (the wake-up of the benchmark's own thread after it is not counted).
+// Beside it, in the same run, two baselines over the same ejabberd:
+// a raw client that sends the library's own request stanza to the simulator
+// and reads its answer (the same work on the wire, one thread, blocking
+// calls), and a raw iq round trip between two libstrophe clients (one asks,
+// the other answers). All use direct TLS. Needs a running rig and simulator
+// (KT_RIG_ENV), for example:
 //
 //   bash tests/rig/rig.sh start /tmp/rig.env
 //   KQVSIM_BIN=<build>/tools/kqvsim/kqvsim bash tools/kqvsim/sim.sh start /tmp/rig.env
 //       tools/kqvsim/tests/e2e.conf /tmp/kqvsim.state      (one line)
 //   KT_RIG_ENV=/tmp/rig.env <build>/netsession/netsession_roundtrip_bench 2>/dev/null
 //
-// Argument of the library's round trip: 1 = its full log (to standard error),
-// 0 = errors only.
-#include <ace/Init_ACE.h>
-#include <ace/Log_Msg.h>
-#include <benchmark/benchmark.h>
-#include <stdlib.h>
+// Argument of the library's round trip: its log (bench_support.h).
 #include <strophe.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "JabberStanzas.h"
+#include "bench_support.h"
 #include "kelmo/KelmoMessage.h"
 #include "rig_env.h"
 
 namespace {
 
-struct AceOnce {
-  AceOnce() { ACE::init(); }
-  ~AceOnce() { ACE::fini(); }
-} const kAce;
+const bench::AceOnce kAce;
+
+using Clock = std::chrono::steady_clock;
 
 class VersionSession : public KelmoMessage {
  public:
   ~VersionSession() override { Logout(); }
   void USER_CALLBACK(KTMESSAGE_STATUS* status) override {
+    const Clock::time_point now = Clock::now();
     const bool versions = status->CallState == KTSTATUS_VERSIONINFO;
     delete status;
     if (!versions) return;
     std::lock_guard<std::mutex> g(m);
+    reportedAt = now;
     ++versionsSeen;
     changed.notify_all();
   }
@@ -52,6 +55,7 @@ class VersionSession : public KelmoMessage {
   std::mutex m;
   std::condition_variable changed;
   long versionsSeen = 0;
+  Clock::time_point reportedAt;
 };
 
 void BM_LibraryRequestToCallback(benchmark::State& state) {
@@ -60,19 +64,65 @@ void BM_LibraryRequestToCallback(benchmark::State& state) {
   if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
   setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
   const ktrig::Account account = rig.account("e2e8");
+  bench::LogLevel log(state.range(0));
   VersionSession session;
-  if (state.range(0) == 0) ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
   session.SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0);
   session.Login(account.user.c_str(), account.password.c_str(), 77);
   if (!session.wait_versions(1)) return state.SkipWithError("log-in did not complete");
   long expected = 1;
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     session.GetVersionInfo(1);
     if (!session.wait_versions(++expected)) return state.SkipWithError("an answer was lost");
+    std::lock_guard<std::mutex> g(session.m);
+    state.SetIterationTime(std::chrono::duration<double>(session.reportedAt - start).count());
   }
-  ACE_LOG_MSG->priority_mask(LM_DEBUG | LM_TRACE | LM_ERROR, ACE_Log_Msg::PROCESS);
 }
-BENCHMARK(BM_LibraryRequestToCallback)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryRequestToCallback)
+    ->Apply(bench::log_levels)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The library's own stanza for the version request, sent by a raw client
+// logged in the same way (legacy digest log-in, then the account check the
+// simulator wants first) and answered by the simulator.
+void BM_RawLibraryStanzaRoundTrip(benchmark::State& state) {
+  ktrig::RigEnv rig;
+  std::string error;
+  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  const ktrig::Account account = rig.account("e2e8");
+  SSL_CTX* ctx = bench::RawJabber::make_context(rig.ca_file);
+  bench::RawJabber raw(ctx);
+  RpcMsg msg;
+  msg.toUser = msg.toResource = "kqvserver";
+  msg.passcode = account.password;
+  msg.resellerId = 77;
+  msg.command = CMD_VALIDATE_PIN;
+  SecretText accountCheck, versions;
+  std::string logText;
+  stanza::rpc_request(msg, rig.domain, 0, accountCheck, logText);
+  msg.command = CMD_GET_VERSION_INFO;
+  stanza::rpc_request(msg, rig.domain, 0, versions, logText);
+  if (!raw.connect(rig.host, rig.tls_port, rig.domain) ||
+      !raw.legacy_log_in(rig.domain, account.user, account.password) ||
+      !raw.send(accountCheck.view()) || !raw.read_past("</iq>")) {
+    state.SkipWithError("raw log-in failed");
+  } else {
+    for (auto _ : state) {
+      const Clock::time_point start = Clock::now();
+      std::string answer;
+      if (!raw.send(versions.view()) || !raw.read_past("</iq>", &answer) ||
+          answer.find("<string>62,") == std::string::npos) {
+        state.SkipWithError("an answer was lost");
+        break;
+      }
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+  }
+  raw.close();
+  SSL_CTX_free(ctx);
+}
+BENCHMARK(BM_RawLibraryStanzaRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Two libstrophe clients, each on its own event loop and thread like two
 // programs: "asker" (the benchmark's thread, blocked in its loop until
@@ -84,7 +134,10 @@ struct RawClient {
   std::atomic<int> connected{0};
   std::atomic<int> closed{0};
   std::atomic<bool> leave{false};  // asks the client's own thread to disconnect
-  long answers = 0;
+  // The id of the request the asker waits for, and whether its answer came
+  // (answers to the client's own log-in steps do not count).
+  std::string awaited;
+  bool answered = false;
 };
 
 // Runs on the client's own loop: libstrophe is used from one thread only.
@@ -113,8 +166,10 @@ int raw_answer(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* data) {
   return 1;
 }
 
-int raw_result(xmpp_conn_t*, xmpp_stanza_t*, void* data) {
-  ++static_cast<RawClient*>(data)->answers;
+int raw_result(xmpp_conn_t*, xmpp_stanza_t* stanza, void* data) {
+  auto* client = static_cast<RawClient*>(data);
+  const char* id = xmpp_stanza_get_id(stanza);
+  if (id != nullptr && client->awaited == id) client->answered = true;
   return 1;
 }
 
@@ -165,9 +220,11 @@ void BM_RawIqRoundTrip(benchmark::State& state) {
       !answerer.connected) {
     state.SkipWithError("the two clients did not connect");
   } else {
-    long expected = 0;
+    long sent = 0;
     for (auto _ : state) {
-      xmpp_stanza_t* iq = xmpp_iq_new(asker.ctx, "get", "r1");
+      asker.awaited = "r" + std::to_string(++sent);
+      asker.answered = false;
+      xmpp_stanza_t* iq = xmpp_iq_new(asker.ctx, "get", asker.awaited.c_str());
       xmpp_stanza_set_to(iq, answererJid.c_str());
       xmpp_stanza_t* query = xmpp_stanza_new(asker.ctx);
       xmpp_stanza_set_name(query, "query");
@@ -176,11 +233,10 @@ void BM_RawIqRoundTrip(benchmark::State& state) {
       xmpp_stanza_release(query);
       xmpp_send(asker.conn, iq);
       xmpp_stanza_release(iq);
-      if (!run_until(asker.ctx, [&] { return asker.answers > expected; })) {
+      if (!run_until(asker.ctx, [&] { return asker.answered; })) {
         state.SkipWithError("an answer was lost");
         break;
       }
-      ++expected;
     }
   }
   // The answerer's loop ends once its connection has closed.

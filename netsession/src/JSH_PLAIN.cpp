@@ -1,20 +1,20 @@
 #include "JSH_PLAIN.h"
 
-#include <ace/Log_Msg.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 
 #include "LogMask.h"
+#include "NetLog.h"
 
 int JSH_PLAIN::ip_connect() {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]ip_connect() .....\n")));
+  KLOG(LM_TRACE, "[%D]ip_connect() .....\n");
   begin_connect();
   if (resolve_host() == 0 && attempt_connect() == 0 && connected() == 0) return 0;
   if (closing()) return -1;
-  ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%P|%t, %p\n"), ACE_TEXT("Connection failed")));
-  queue_data("50,12,26");
+  KLOG(LM_ERROR, "[%D]%P|%t, %p\n", "Connection failed");
   set_link(Link::Failed);
+  queue_data("50,12,26");
   return -1;
 }
 
@@ -22,7 +22,7 @@ int JSH_PLAIN::send_retry(const void*, int, int) { return -1; }
 
 int JSH_PLAIN::cancel_timer() {
   if (timer.set_interval(0) != 0) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d failed to reset\n"), static_cast<int>(timerId)));
+    KLOG(LM_DEBUG, "[%D]Timer #%d failed to reset\n", static_cast<int>(timerId));
   }
   return 0;
 }
@@ -30,11 +30,10 @@ int JSH_PLAIN::cancel_timer() {
 int JSH_PLAIN::reset_timer() {
   const int result = timer.set_interval(heartbeatSecs.load());
   if (result == 0) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d reset successful: ret == %d\n"),
-               static_cast<int>(timerId), result));
+    KLOG(LM_DEBUG, "[%D]Timer #%d reset successful: ret == %d\n", static_cast<int>(timerId), result);
     return 0;
   }
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d failed to reset\n"), static_cast<int>(timerId)));
+  KLOG(LM_DEBUG, "[%D]Timer #%d failed to reset\n", static_cast<int>(timerId));
   heartbeatSecs = kDefaultHeartbeatSecs;
   return schedule_heartbeat() == -1 ? -1 : 0;
 }
@@ -57,6 +56,5 @@ ssize_t JSH_PLAIN::write_transport(const void* data, size_t size, bool&) {
 void JSH_PLAIN::close_transport() { peer().close(); }
 
 void JSH_PLAIN::log_queued(size_t size, const char* text) {
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]data_vector.size()=%d [%s]\n"), static_cast<int>(size),
-             mask_event_text(text).c_str()));
+  KLOG(LM_DEBUG, "[%D]data_vector.size()=%d [%s]\n", static_cast<int>(size), mask_event_text(text).c_str());
 }

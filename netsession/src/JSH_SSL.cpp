@@ -1,6 +1,5 @@
 #include "JSH_SSL.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/SOCK_Stream.h>
 #include <openssl/err.h>
 #include <poll.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 
 #include "SigpipeGuard.h"
+#include "NetLog.h"
 
 namespace {
 constexpr std::uint64_t kHandshakeTimeoutMs = 20000;
@@ -20,7 +20,7 @@ JSH_SSL::JSH_SSL() {
 
 int JSH_SSL::ip_connect() {
   std::lock_guard<std::mutex> procedure(connectLock);
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]SSL ip_connect() .....\n")));
+  KLOG(LM_TRACE, "[%D]SSL ip_connect() .....\n");
   begin_connect();
   trust.load();
   const bool resolved = resolve_host() == 0;
@@ -28,9 +28,11 @@ int JSH_SSL::ip_connect() {
     firstConnect = 0;
     if (resolved && attempt_connect() == 0 && connected() == 0) return 0;
     if (closing()) return -1;
-    ACE_ERROR((LM_ERROR, ACE_TEXT("%P|%t, %p\n"), ACE_TEXT("Connection failed")));
-    queue_data("50,12,26");
+    KLOG(LM_ERROR, "%P|%t, %p\n", "Connection failed");
+    // Failed before the text is queued: a request made on its report is
+    // refused at once instead of waiting for a connection.
     set_link(Link::Failed);
+    queue_data("50,12,26");
     return -1;
   }
   for (std::size_t retry = 0;; ++retry) {
@@ -38,7 +40,7 @@ int JSH_SSL::ip_connect() {
       if (attempt_connect() == 0 && connected() == 0) return 0;
     }
     if (closing()) return -1;
-    ACE_ERROR((LM_ERROR, ACE_TEXT("%P|%t, %p\n"), ACE_TEXT("Connection failed")));
+    KLOG(LM_ERROR, "%P|%t, %p\n", "Connection failed");
     queue_data("50,12,26");
     if (retry == std::size(kRetryPauses)) {
       return give_up("Network problem - unable to reach server", true);
@@ -49,21 +51,23 @@ int JSH_SSL::ip_connect() {
 }
 
 int JSH_SSL::give_up(const char* why, bool cancelTimer) {
-  ACE_ERROR((LM_ERROR, ACE_TEXT("%P|%t, %p\n"), why));
-  queue_data("51,14,27");
-  if (cancelTimer) cancel_timer();
+  KLOG(LM_ERROR, "%P|%t, %p\n", why);
+  // The state changes (and the timer goes) before the text is queued, so
+  // that a request made on its report finds the connection given up.
   set_link(Link::Failed);
+  if (cancelTimer) cancel_timer();
+  queue_data("51,14,27");
   return -1;
 }
 
 int JSH_SSL::reconnect() {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]JSH::reconnect()\n")));
+  KLOG(LM_TRACE, "[%D]JSH::reconnect()\n");
   {
     std::lock_guard<std::mutex> g(streamLock);
-    switch (link_) {
+    switch (link_.load()) {
       case Link::Lost:
         close_transport();
-        link_ = Link::Connecting;
+        change_link(Link::Connecting);
         break;
       case Link::Connecting:
       case Link::Connected:
@@ -92,19 +96,22 @@ int JSH_SSL::send_retry(const void* data, int length, int flags) {
       if (now == Link::Lost) {
         if (reconnect() != 0) return -1;
       } else if (now != Link::Connecting && now != Link::Connected) {
-        ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]send_retry: no reconnection (%s)\n"), link_name(now)));
+        KLOG(LM_DEBUG, "[%D]send_retry: no reconnection (%s)\n", link_name(now));
         return -1;
       }
     }
-    wait_for(kSendRetryPause, [this] { return sessionReady.load() != 0; });
+    // The pause ends early once the session is accepted or the connection
+    // changes (given up, lost, connected again).
+    const Link seen = link();
+    wait_for(kSendRetryPause, [&] { return sessionReady.load() != 0 || link() != seen; });
   }
 }
 
 int JSH_SSL::cancel_timer() {
   if (timer.cancel() == 0) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d cancelled\n"), static_cast<int>(timerId)));
+    KLOG(LM_DEBUG, "[%D]Timer #%d cancelled\n", static_cast<int>(timerId));
   } else {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d failed to cancel\n"), static_cast<int>(timerId)));
+    KLOG(LM_DEBUG, "[%D]Timer #%d failed to cancel\n", static_cast<int>(timerId));
   }
   return 0;
 }
@@ -122,7 +129,7 @@ int JSH_SSL::connect_transport() {
   peer().set_handle(fd);
   SSL* ssl = peer().ssl();
   if (trust.configure(ssl, serverHost) != 0) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]TLS set-up failed for %s\n"), serverHost.c_str()));
+    KLOG(LM_ERROR, "[%D]TLS set-up failed for %s\n", serverHost.c_str());
     close_transport();
     return -1;
   }
@@ -140,13 +147,13 @@ int JSH_SSL::connect_transport() {
     const short events =
         error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
     if (events != 0 && wait_io(fd, events, deadline) == 1) continue;
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]TLS handshake with %s refused: %s\n"), serverHost.c_str(),
-               TlsTrust::failure_reason(ssl).c_str()));
+    KLOG(LM_ERROR, "[%D]TLS handshake with %s refused: %s\n", serverHost.c_str(),
+         TlsTrust::failure_reason(ssl).c_str());
     close_transport();
     return -1;
   }
   if (SSL_get_verify_result(ssl) != X509_V_OK || SSL_get0_peer_certificate(ssl) == nullptr) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]TLS peer %s not verified\n"), serverHost.c_str()));
+    KLOG(LM_ERROR, "[%D]TLS peer %s not verified\n", serverHost.c_str());
     close_transport();
     return -1;
   }

@@ -1,6 +1,5 @@
 #include "JabCon.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/SOCK_Connector.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,9 +16,9 @@
 #include "JabberDigest.h"
 #include "JabberStanzas.h"
 #include "LogMask.h"
-#include "kelmo/KelmoMessage.h"
 #include "kelmo/ProtocolStrings.h"
 #include "PlatformClock.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -33,11 +32,6 @@ constexpr long kDailySecs = 86400;
 // data is the end of the connection.
 bool would_block(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EINTR; }
 
-void wipe(std::string& s) {
-  if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-  s.clear();
-}
-
 }  // namespace
 
 ACE_Time_Value JabCon::clock_now() {
@@ -50,8 +44,6 @@ JabCon::JabCon() : dailyMark(clock_now()) { wakeFd = eventfd(0, EFD_NONBLOCK | E
 
 JabCon::~JabCon() {
   timer.stop();
-  wipe(password);
-  wipe(digest);
   if (wakeFd >= 0) ::close(wakeFd);
 }
 
@@ -89,52 +81,51 @@ int JabCon::open_stream(const char* recipient) {
   outText.assign(header);
   const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
   if (n != -1) streamOpen = true;
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, outText.c_str()));
+  KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, outText);
   return 0;
 }
 
 int JabCon::authenticate() {
   if (username.empty() || password.empty()) return -1;
   std::lock_guard<std::mutex> g(sendLock);
-  wipe(digest);
-  digest = jabber_digest(stream_id(), password);
+  digest = jabber_digest(stream_id(), password.view());
   std::string text;
-  std::string logText;
   if (stanza::auth_query(username, text) == 0) {
     outText.assign(text);
     const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, outText.c_str()));
+    KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, outText);
   }
-  if (stanza::auth_digest(username, digest, text, logText) == 0) {
-    outText.assign(text);
-    wipe(text);
-    const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, logText.c_str()));
-    OPENSSL_cleanse(outText.data(), outText.size());
+  // The digest travels only in wiped buffers; the log gets the stanza
+  // without it.
+  SecretText withDigest;
+  std::string logText;
+  if (stanza::auth_digest(username, digest.view(), withDigest, logText) == 0) {
+    const int n = send(withDigest.data(), static_cast<int>(withDigest.size()), 0);
+    KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, logText);
   }
   outText.set_empty_tag(TXT_PRESENCE);
   const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, outText.c_str()));
+  KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, outText);
   return 0;
 }
 
 int JabCon::heartbeat() {
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Heartbeat handler\n")));
+  KLOG(LM_DEBUG, "[%D]Heartbeat handler\n");
   // A new connection hears nothing before its stream header.
   if (!streamOpen.load()) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]No open stream: no heartbeat\n")));
+    KLOG(LM_DEBUG, "[%D]No open stream: no heartbeat\n");
     return 0;
   }
   if (twoWayPing == 0) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Ping oneway\n")));
+    KLOG(LM_DEBUG, "[%D]Ping oneway\n");
     std::lock_guard<std::mutex> g(sendLock);
     outText.set_ping();
     if (send(outText.data(), static_cast<int>(outText.size()), 0) == -1) {
-      ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]QV lost socket connect.\n")));
+      KLOG(LM_DEBUG, "[%D]QV lost socket connect.\n");
     }
     return 0;
   }
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Ping twoway\n")));
+  KLOG(LM_DEBUG, "[%D]Ping twoway\n");
   RpcMsg* ping = new RpcMsg;
   ping->command = CMD_PING;
   ping->toUser = TXT_RPC_USER;
@@ -146,7 +137,7 @@ int JabCon::heartbeat() {
 int JabCon::jabber_rpc(RpcMsg* msg, bool mayRetry) {
   const int command = msg->command;
   if (command == CMD_PING) ++pingCounter;
-  std::string text;
+  SecretText text;
   std::string logText;
   const int formatted = format_rpc(*msg, text, logText);
   if (command == CMD_PING) delete msg;
@@ -155,35 +146,34 @@ int JabCon::jabber_rpc(RpcMsg* msg, bool mayRetry) {
   return 0;
 }
 
-int JabCon::format_rpc(const RpcMsg& msg, std::string& text, std::string& logText) {
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]jabber_rpc temp = %s\n"),
-             stanza::rpc_recipient(msg, serverHost).c_str()));
+int JabCon::format_rpc(const RpcMsg& msg, SecretText& text, std::string& logText) {
+  KLOG(LM_DEBUG, "[%D]jabber_rpc temp = %s\n", stanza::rpc_recipient(msg, serverHost).c_str());
   // The ping count belongs to the heartbeat; no other request reads it.
   const int counter = msg.command == CMD_PING ? pingCounter : 0;
   if (stanza::rpc_request(msg, serverHost, counter, text, logText) != 0) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]jabber_rpc: no stanza for command %d\n"), msg.command));
+    KLOG(LM_ERROR, "[%D]jabber_rpc: no stanza for command %d\n", msg.command);
     return -1;
   }
   return 0;
 }
 
-void JabCon::send_rpc(int command, const std::string& text, const std::string& logText,
+void JabCon::send_rpc(int command, const SecretText& text, const std::string& logText,
                       bool mayRetry) {
   const bool retry = mayRetry && proxyType == PROXY_DIRECT && command != CMD_PING;
   const int length = static_cast<int>(text.size());
   const int n = retry ? send_retry(text.data(), length, 0) : send(text.data(), length, 0);
   if (n != -1) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]BYTES sent: %d[%s]\n"), n, logText.c_str()));
+    KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, logText);
     reset_timer();
   } else {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]jabber_rpc ERROR SENDING DATA!\n")));
+    KLOG(LM_DEBUG, "[%D]jabber_rpc ERROR SENDING DATA!\n");
   }
 }
 
 // ---- Input and the loss policy ---------------------------------------------
 
 int JabCon::handle_input() {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D](%t) HANDLE_INPUT ::\n")));
+  KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
   char buffer[kReadChunk];
   for (;;) {
     if (shuttingDown.load()) return -1;
@@ -201,17 +191,15 @@ int JabCon::handle_input() {
     }
     if (n < 0 && would_block(error)) return 0;
     const bool done = n < kReadChunk && !more;
-    ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]Done==%d;rb==%d;size==%d\n"), done ? 1 : 0, n, kReadChunk));
+    KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", done ? 1 : 0, n, kReadChunk);
     if (n <= 0) {
       errno = error;
       return connection_lost("Connection lost");
     }
-    ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]CALL XMLCPP_Parse()\n")));
+    KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
     const int parsed = XMLCPP_Parse(buffer, n);
     // Logged after parsing, which knows which bytes are account details.
-    if (ACE_LOG_MSG->log_priority_enabled(LM_TRACE)) {
-      ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]RECV RAW[%d]::%s\n\n"), n, masked_input(buffer, n).c_str()));
-    }
+    KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", n, masked_input(buffer, n));
     if (parsed != 0) {
       errno = EPROTO;
       return connection_lost("Stream not well formed");
@@ -221,11 +209,11 @@ int JabCon::handle_input() {
 }
 
 int JabCon::connection_lost(const char* why) {
-  ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%P|%t, %p\n"), why));
+  KLOG(LM_ERROR, "[%D]%P|%t, %p\n", why);
   if (shuttingDown.load()) return -1;
   {
     std::lock_guard<std::mutex> g(streamLock);
-    if (link_ == Link::Connected) link_ = Link::Lost;
+    if (link_ == Link::Connected) change_link(Link::Lost);
   }
   streamOpen = false;
   // The next request waits for the reconnected session to be accepted.
@@ -245,9 +233,7 @@ int JabCon::connection_lost(const char* why) {
 }
 
 int JabCon::queue_data(const char* text) {
-  if (ACE_LOG_MSG->log_priority_enabled(LM_DEBUG)) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]queue_data call from jabcon[%s]\n"), mask_event_text(text).c_str()));
-  }
+  KLOG(LM_DEBUG, "[%D]queue_data call from jabcon[%s]\n", mask_event_text(text));
   size_t size;
   {
     std::lock_guard<std::mutex> g(dataLock);
@@ -314,21 +300,20 @@ int JabCon::schedule_heartbeat() {
 int JabCon::schedule_timer(int* seconds) {
   const long id = timer.schedule(*seconds);
   if (id == -1) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Unable to schedule timer\n")));
+    KLOG(LM_DEBUG, "[%D]Unable to schedule timer\n");
     return -1;
   }
   set_timer_id(id);
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d schedule to fire after %d sec from now.\n"),
-             static_cast<int>(id), *seconds));
+  KLOG(LM_DEBUG, "[%D]Timer #%d schedule to fire after %d sec from now.\n", static_cast<int>(id), *seconds);
   return static_cast<int>(id);
 }
 
 void JabCon::heartbeat_expired(long id) {
   const ACE_Time_Value now = clock_now();
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]Timer #%d fired at %d.%06d!\n"), static_cast<int>(id),
-             static_cast<int>(now.sec()), static_cast<int>(now.usec())));
+  KLOG(LM_DEBUG, "[%D]Timer #%d fired at %d.%06d!\n", static_cast<int>(id), static_cast<int>(now.sec()),
+       static_cast<int>(now.usec()));
   if (now.sec() - dailyMark.sec() > kDailySecs) {
-    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]reset timer -- resetlog\n")));
+    KLOG(LM_DEBUG, "[%D]reset timer -- resetlog\n");
     dailyMark = now;
   }
   heartbeat();
@@ -342,14 +327,18 @@ void JabCon::set_session_ready(int ready) {
   waitChanged.notify_all();
 }
 
-JabCon::Link JabCon::link() const {
-  std::lock_guard<std::mutex> g(streamLock);
-  return link_;
-}
+JabCon::Link JabCon::link() const { return link_.load(); }
 
 void JabCon::set_link(Link next) {
   std::lock_guard<std::mutex> g(streamLock);
+  change_link(next);
+}
+
+void JabCon::change_link(Link next) {
   link_ = next;
+  // A request waiting for the session, or for a reconnection, looks again.
+  std::lock_guard<std::mutex> g(waitLock);
+  waitChanged.notify_all();
 }
 
 const char* JabCon::link_name(Link l) {
@@ -381,8 +370,8 @@ int JabCon::mark_connected() {
     close_transport();
     return -1;
   }
-  link_ = Link::Connected;
   streamOpen = false;
+  change_link(Link::Connected);
   return 0;
 }
 
@@ -487,8 +476,8 @@ int JabCon::finish_close() {
   std::lock_guard<std::mutex> g(streamLock);
   const int hadConnection = link_ == Link::Connected || link_ == Link::Lost ? 0 : 1;
   close_transport();
-  link_ = Link::Closed;
+  change_link(Link::Closed);
   return hadConnection;
 }
 
-ACE_Reactor* JabCon::owner_reactor(KelmoMessage* session) { return session->reactor_; }
+

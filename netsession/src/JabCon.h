@@ -12,10 +12,15 @@
 // Locks, in the order they may be taken:
 //   connectLock  one connect procedure at a time (held across its pauses)
 //   sendLock     outText and the order of whole stanzas on the wire
-//   streamLock   every read, write and close of the stream, and `link`;
-//                the reactor only reads under it and parses outside it
+//   streamLock   every read, write and close of the stream, and changes of
+//                `link` (read without it); the reactor only reads under it
+//                and parses outside it
 //   dataLock     data_vector
-//   waitLock     the pauses and the waits for the session to be accepted
+//   waitLock     the pauses, the waits for the session to be accepted, and
+//                the holds; every change of `link` wakes its waiters
+//
+// The handler reaches its session only through the SessionPort given to
+// init (wake-ups of the dispatcher, and the reactor).
 #pragma once
 
 #include <ace/INET_Addr.h>
@@ -31,19 +36,20 @@
 #include <string>
 
 #include "HeartbeatTimer.h"
+#include "SessionPort.h"
 #include "SigpipeGuard.h"
 #include "StanzaText.h"
 #include "XmlParse.h"
 #include "kelmo/ProtocolTypes.h"
+#include "kelmo/SecretText.h"
 
-class ACE_Message_Queue_Base;
 class ACE_Reactor;
 class ACE_SOCK_Stream;
-class KelmoMessage;
 
 class JabCon : public XmlParse {
  public:
-  // Where the handler's one connection stands. Changed under streamLock.
+  // Where the handler's one connection stands. Changed under streamLock;
+  // every change wakes whatever waits in the handler (waitChanged).
   enum class Link {
     Idle,        // configured, not started
     Connecting,  // a connect procedure runs; the connect thread owns the stream
@@ -67,8 +73,9 @@ class JabCon : public XmlParse {
   // The port of the local relay that carries the stream (set after configure).
   void set_connect_port(int port) { connectPort = port; }
 
-  // Starts the handler for its session: heartbeat timer, owner, connect thread.
-  virtual int init(KelmoMessage* owner) = 0;
+  // Starts the handler for its session: heartbeat timer, the session's
+  // port, connect thread.
+  virtual int init(SessionPort* session) = 0;
   // Closes the connection and destroys the handler; the handler no longer
   // exists afterwards. 1 when no connection stood, else 0.
   virtual int close_session(int flags) = 0;
@@ -81,11 +88,10 @@ class JabCon : public XmlParse {
   int jabber_rpc(RpcMsg* msg, bool mayRetry = true);
   // The request as a stanza, and the same stanza as it may be logged. -1
   // when the command has no payload form, a text holds "," or it is too long.
-  int format_rpc(const RpcMsg& msg, std::string& stanza, std::string& logText);
+  int format_rpc(const RpcMsg& msg, SecretText& stanza, std::string& logText);
   // Sends a formatted request: with retries on a direct connection (unless
   // mayRetry is false), else once; restarts the heartbeat after a success.
-  void send_rpc(int command, const std::string& stanza, const std::string& logText,
-                bool mayRetry);
+  void send_rpc(int command, const SecretText& stanza, const std::string& logText, bool mayRetry);
 
   // Reads what the stream holds and parses it; applies the loss policy.
   // 0, or -1 once the stream is lost (the reactor stops watching it).
@@ -129,7 +135,7 @@ class JabCon : public XmlParse {
   std::atomic<int> heartbeatSecs{kDefaultHeartbeatSecs};
   int twoWayPing = 0;
   std::string username;
-  std::string password;
+  SecretText password;
 
  protected:
   // The byte transport. Reads, writes and closes are made with streamLock
@@ -186,10 +192,11 @@ class JabCon : public XmlParse {
 
   virtual void log_queued(size_t size, const char* text);
   void set_link(Link next);
+  // set_link with streamLock held.
+  void change_link(Link next);
   static const char* link_name(Link l);
   // The stream died: stop reading it and count the loss.
   int connection_lost(const char* why);
-  static ACE_Reactor* owner_reactor(KelmoMessage* session);
 
   StanzaText outText;
   std::string connectHost;
@@ -203,14 +210,13 @@ class JabCon : public XmlParse {
   std::string proxyHost;
   int proxyPort = 0;
   long timerId = -1;
-  std::string digest;
+  SecretText digest;
   ACE_Time_Value dailyMark;
   std::atomic<int> sessionReady{0};
   int firstConnect = 1;
   int pingCounter = 0;
   std::list<std::string> data_vector;
-  KelmoMessage* owner = nullptr;
-  ACE_Message_Queue_Base* ownerQueue = nullptr;
+  SessionPort* owner = nullptr;
 
   HeartbeatTimer timer;
   // The stream header went out on the current connection.
@@ -222,7 +228,7 @@ class JabCon : public XmlParse {
   std::mutex dataLock;
   std::mutex waitLock;
   std::condition_variable_any waitChanged;
-  Link link_ = Link::Idle;
+  std::atomic<Link> link_{Link::Idle};
 
  private:
   unsigned long generation_ = 0;

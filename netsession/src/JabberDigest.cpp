@@ -5,7 +5,7 @@
 
 #include <memory>
 
-std::string jabber_digest(std::string_view streamId, std::string_view password) {
+SecretText jabber_digest(std::string_view streamId, std::string_view password) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int mdLength = 0;
@@ -14,10 +14,10 @@ std::string jabber_digest(std::string_view streamId, std::string_view password) 
       EVP_DigestUpdate(ctx.get(), streamId.data(), streamId.size()) != 1 ||
       EVP_DigestUpdate(ctx.get(), password.data(), password.size()) != 1 ||
       EVP_DigestFinal_ex(ctx.get(), md, &mdLength) != 1) {
-    return std::string();
+    return SecretText();
   }
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
+  SecretText hex;
   hex.reserve(2 * mdLength);
   for (unsigned int i = 0; i < mdLength; ++i) {
     hex += kHex[md[i] >> 4];

@@ -1,12 +1,11 @@
 #include "JabberHandler.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 #include <ace/SOCK_Stream.h>
 #include <ace/SSL/SSL_SOCK_Stream.h>
 #include <sys/socket.h>
 
-#include "kelmo/KelmoMessage.h"
+#include "NetLog.h"
 
 template <class STREAM>
 JabberHandler<STREAM>::~JabberHandler() {
@@ -16,11 +15,10 @@ JabberHandler<STREAM>::~JabberHandler() {
 }
 
 template <class STREAM>
-int JabberHandler<STREAM>::init(KelmoMessage* session) {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]JSH::init()\n")));
+int JabberHandler<STREAM>::init(SessionPort* session) {
+  KLOG(LM_TRACE, "[%D]JSH::init()\n");
   owner = session;
-  ownerQueue = session->msg_queue();
-  this->reactor(owner_reactor(session));
+  this->reactor(session->reactor());
   timer.start([this](long id) { heartbeat_expired(id); });
   schedule_heartbeat();
   start_connect_thread();
@@ -35,10 +33,10 @@ int JabberHandler<STREAM>::open(void*) {
   set_character_handler();
   set_namespace_handlers();
   if (this->reactor()->register_handler(this, ACE_Event_Handler::READ_MASK) == -1) {
-    ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%p\n"), ACE_TEXT("unable to watch the connection")));
+    KLOG(LM_ERROR, "[%D]%p\n", "unable to watch the connection");
     return -1;
   }
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]Connected: ThreadID:(%t) open\n")));
+  KLOG(LM_TRACE, "[%D]Connected: ThreadID:(%t) open\n");
   return 0;
 }
 
@@ -49,7 +47,7 @@ int JabberHandler<STREAM>::connected() {
     // A stream nobody reads is no connection.
     std::lock_guard<std::mutex> g(streamLock);
     close_transport();
-    link_ = Link::Connecting;
+    change_link(Link::Connecting);
     return -1;
   }
   queue_data("50,12,25");
@@ -59,12 +57,6 @@ int JabberHandler<STREAM>::connected() {
 template <class STREAM>
 int JabberHandler<STREAM>::handle_input(ACE_HANDLE) {
   return JabCon::handle_input();
-}
-
-template <class STREAM>
-int JabberHandler<STREAM>::handle_timeout(const ACE_Time_Value&, const void*) {
-  heartbeat_expired(timerId);
-  return 0;
 }
 
 template <class STREAM>
@@ -94,7 +86,7 @@ int JabberHandler<STREAM>::start_connect_thread() {
   // finished thread of the previous one first.
   this->wait();
   const int started = this->activate(THR_NEW_LWP | THR_JOINABLE, 1, 0);
-  if (started == -1) ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%p\n"), ACE_TEXT("connect thread")));
+  if (started == -1) KLOG(LM_ERROR, "[%D]%p\n", "connect thread");
   return started;
 }
 

@@ -1,7 +1,8 @@
 // The ACE side of a session handler, shared by JSH_SSL (TLS stream) and
 // JSH_PLAIN (TCP stream): reactor registration of the connected stream, the
 // connect thread (the service handler's own task thread, running
-// ip_connect), the heartbeat timer's thread, and closing.
+// ip_connect), the heartbeat timer's thread (the heartbeat runs there on the
+// installed clock, not on a reactor timer), and closing.
 //
 // Lifetime: the session creates the handler on the heap, starts it with init
 // and ends it with close_session, which destroys it. When the stream dies the
@@ -19,14 +20,13 @@
 template <class STREAM>
 class JabberHandler : public ACE_Svc_Handler<STREAM, ACE_MT_SYNCH>, public JabCon {
  public:
-  int init(KelmoMessage* session) override;
+  int init(SessionPort* session) override;
   int close_session(int flags) override;
 
   // A connection was made: a fresh parser for its stream, and the reactor
   // watches it.
   int open(void* arg) override;
   int handle_input(ACE_HANDLE handle) override;
-  int handle_timeout(const ACE_Time_Value& now, const void* arg) override;
   int handle_close(ACE_HANDLE handle, ACE_Reactor_Mask mask) override;
   // Runs when a connect thread ends; nothing to do.
   int close(u_long flags) override;

@@ -8,27 +8,56 @@ namespace stanza {
 
 namespace {
 
-// Fills the one "%s" of a protocol template with an already escaped value.
-std::string fill(std::string_view format, std::string_view value) {
-  const size_t at = format.find("%s");
-  std::string out(format.substr(0, at));
-  out += value;
-  out += format.substr(at + 2);
-  return out;
+// Appends value with & < > ' written as entities.
+template <class Out>
+void append_escaped(Out& out, std::string_view value) {
+  size_t plain = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char* entity = nullptr;
+    switch (value[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '\'': entity = "&apos;"; break;
+      default: continue;
+    }
+    out += value.substr(plain, i - plain);
+    out += entity;
+    plain = i + 1;
+  }
+  out += value.substr(plain);
 }
 
-int bounded(std::string& out) {
+// Appends a protocol template whose one "%s" is filled with value, escaped.
+template <class Out>
+void append_filled(Out& out, std::string_view format, std::string_view value) {
+  const size_t at = format.find("%s");
+  out += format.substr(0, at);
+  append_escaped(out, value);
+  out += format.substr(at + 2);
+}
+
+template <class Out>
+void append_request(Out& out, std::string_view recipient, std::string_view payload) {
+  append_filled(out, TXT_RPC_SET_HEAD, recipient);
+  append_filled(out, TXT_METHOD_CALL_HEAD, TXT_METHOD_NAME);
+  append_filled(out, TXT_STRING_PARAM, payload);
+  out += TXT_METHOD_CALL_TAIL;
+}
+
+template <class Out>
+int bounded(Out& out) {
   if (out.size() <= kMaxStanza) return 0;
   out.clear();
   return -1;
 }
 
-std::string request_stanza(std::string_view recipient, std::string_view payload) {
-  std::string s = fill(TXT_RPC_SET_HEAD, xml_escape(recipient));
-  s += fill(TXT_METHOD_CALL_HEAD, TXT_METHOD_NAME);
-  s += fill(TXT_STRING_PARAM, xml_escape(payload));
-  s += TXT_METHOD_CALL_TAIL;
-  return s;
+// Room for a stanza of these parts once each is escaped (at most six bytes
+// for one), so that building it moves no secret through a smaller buffer.
+size_t room(std::initializer_list<std::string_view> parts) {
+  size_t n = 0;
+  for (std::string_view p : parts) n += 6 * p.size();
+  return n;
 }
 
 }  // namespace
@@ -36,15 +65,7 @@ std::string request_stanza(std::string_view recipient, std::string_view payload)
 std::string xml_escape(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
+  append_escaped(out, value);
   return out;
 }
 
@@ -56,7 +77,7 @@ int stream_header(std::string_view serverHost, const char* recipient, std::strin
     out += recipient;
   } else {
     out += '\'';
-    out += xml_escape(serverHost);
+    append_escaped(out, serverHost);
     out += '\'';
   }
   out += TXT_GT;
@@ -67,25 +88,26 @@ int auth_query(std::string_view username, std::string& out) {
   out.clear();
   out += TXT_LT;
   out += TXT_AUTH_QUERY_HEAD;
-  out += xml_escape(username);
+  append_escaped(out, username);
   out += TXT_AUTH_QUERY_TAIL;
   out += TXT_GT;
   return bounded(out);
 }
 
-int auth_digest(std::string_view username, std::string_view digest, std::string& out,
+int auth_digest(std::string_view username, std::string_view digest, SecretText& out,
                 std::string& logText) {
   out.clear();
   logText.clear();
   if (digest.empty()) return -1;
   std::string head = TXT_LT;
   head += TXT_AUTH_SET_HEAD;
-  head += xml_escape(username);
+  append_escaped(head, username);
   head += TXT_AUTH_DIGEST_OPEN;
   std::string tail = TXT_AUTH_DIGEST_TAIL;
   tail += TXT_GT;
-  out = head;
-  out += xml_escape(digest);
+  out.reserve(head.size() + tail.size() + room({digest}));
+  out += head;
+  append_escaped(out, digest);
   out += tail;
   if (bounded(out) != 0) return -1;
   logText = std::move(head);
@@ -108,19 +130,23 @@ std::string rpc_recipient(const RpcMsg& msg, std::string_view serverHost) {
   return r;
 }
 
-int rpc_request(const RpcMsg& msg, std::string_view serverHost, int pingCounter, std::string& out,
+int rpc_request(const RpcMsg& msg, std::string_view serverHost, int pingCounter, SecretText& out,
                 std::string& logText) {
   out.clear();
   logText.clear();
-  std::string payload;
+  SecretText payload;
   if (rpc_payload(msg, pingCounter, payload) != 0) return -1;
-  out = request_stanza(rpc_recipient(msg, serverHost), payload);
+  const std::string recipient = rpc_recipient(msg, serverHost);
+  out.reserve(sizeof TXT_RPC_SET_HEAD + sizeof TXT_METHOD_CALL_HEAD + sizeof TXT_METHOD_NAME +
+              sizeof TXT_STRING_PARAM + sizeof TXT_METHOD_CALL_TAIL + room({recipient, payload.view()}));
+  append_request(out, recipient, payload.view());
   if (bounded(out) != 0) return -1;
-  if (msg.command == CMD_VALIDATE_PIN) {
-    rpc_payload(msg, pingCounter, payload, true);
-    logText = request_stanza(rpc_recipient(msg, serverHost), payload);
+  if (payload_has_secrets(msg.command)) {
+    SecretText logged;
+    rpc_payload(msg, pingCounter, logged, PayloadForm::Log);
+    append_request(logText, recipient, logged.view());
   } else {
-    logText = out;
+    logText.assign(out.view());
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "kelmo/ProtocolTypes.h"
+#include "kelmo/SecretText.h"
 
 namespace stanza {
 
@@ -26,7 +27,7 @@ int auth_query(std::string_view username, std::string& out);
 
 // The digest log-in with resource "kqv"; logText is the same stanza with the
 // digest left out. 0, or -1 for an empty digest or when too long.
-int auth_digest(std::string_view username, std::string_view digest, std::string& out,
+int auth_digest(std::string_view username, std::string_view digest, SecretText& out,
                 std::string& logText);
 
 // "<presence/>"
@@ -36,10 +37,10 @@ std::string presence();
 std::string rpc_recipient(const RpcMsg& msg, std::string_view serverHost);
 
 // The XML-RPC request stanza carrying msg's payload (pingCounter for
-// CMD_PING); logText is the same stanza with a passcode left out. -1 when the
-// command has no payload form, a text field holds "," or the stanza is too
-// long; nothing may then be sent.
-int rpc_request(const RpcMsg& msg, std::string_view serverHost, int pingCounter, std::string& out,
+// CMD_PING); logText is the same stanza as it may be logged (the payload's
+// log form, RpcPayload.h). -1 when the command has no payload form, a text
+// field holds "," or the stanza is too long; nothing may then be sent.
+int rpc_request(const RpcMsg& msg, std::string_view serverHost, int pingCounter, SecretText& out,
                 std::string& logText);
 
 }  // namespace stanza

@@ -4,13 +4,11 @@
 // KelmoMessageRequests.cpp.
 #include "kelmo/KelmoMessage.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <new>
 
 #include "HandlerFactory.h"
 #include "LegMutex.h"
@@ -19,7 +17,9 @@
 #include "ReactorTask.h"
 #include "RelayTask.h"
 #include "SigpipeGuard.h"
+#include "WakeupQueue.h"
 #include "kelmo/ProtocolStrings.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -40,37 +40,44 @@ KelmoMessage::KelmoMessage() {
   logSetup.open_file();
   logSetup.echo_to_stderr();
   // One reactor per session object: its thread owns it, and the handlers
-  // reach it through their own reactor().
-  reactor_ = new ACE_Reactor(new ACE_Select_Reactor, true);
+  // reach it through their own reactor(). The library handles no signals,
+  // so the reactor need not mask them around each dispatch (two system
+  // calls per event).
+  reactor_ = new ACE_Reactor(new ACE_Select_Reactor(nullptr, nullptr, ACE_DISABLE_NOTIFY_PIPE_DEFAULT,
+                                                    nullptr, false),
+                             true);
+  port_ = std::make_unique<WakeupQueue>(msg_queue(), reactor_);
   reactorTask = new ReactorTask(reactor_);
   reactorTask->start();
 }
 
 KelmoMessage::~KelmoMessage() {
-  LogSetup::ThreadScope log(logSetup);
   {
-    std::lock_guard<std::recursive_mutex> lock(requestLock);
+    // Ends before the log file closes, so that it does not hand this thread
+    // back a stream that is gone.
+    LogSetup::ThreadScope log(logSetup);
     release_session();
+    wait_for_callbacks();
+    // The dispatcher's getq fails once the queue is deactivated; its thread
+    // then returns and is joined.
+    msg_queue()->deactivate();
+    port_->wake_producers();
+    wait();
+    reactorTask->stop();
+    reactorTask->wait();
+    delete reactorTask;
+    reactorTask = nullptr;
+    delete reactor_;
+    reactor_ = nullptr;
+    legmutex::close(legMutex);
   }
-  // The dispatcher's getq fails once the queue is deactivated; its thread
-  // then returns and is joined.
-  msg_queue()->deactivate();
-  wake_producers();
-  wait();
-  reactorTask->stop();
-  reactorTask->wait();
-  delete reactorTask;
-  reactorTask = nullptr;
-  delete reactor_;
-  reactor_ = nullptr;
-  legmutex::close(legMutex);
   logSetup.close_file();
 }
 
 int KelmoMessage::SetServerInfo(PROXY_TYPE type, const char* host, int port, const char* pHost,
                                 int pPort, int heartbeat, int twoWay) {
   LogSetup::ThreadScope log(logSetup);
-  std::lock_guard<std::recursive_mutex> lock(requestLock);
+  std::lock_guard<std::mutex> lock(sessionLock);
   proxyType = type;
   serverHost = or_empty(host);
   serverPort = port;
@@ -83,19 +90,25 @@ int KelmoMessage::SetServerInfo(PROXY_TYPE type, const char* host, int port, con
 
 int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId) {
   LogSetup::ThreadScope log(logSetup);
-  std::lock_guard<std::recursive_mutex> lock(requestLock);
-  if (proxyType < PROXY_DIRECT || proxyType > PROXY_HTTP_ALT) return -1;
+  {
+    std::lock_guard<std::mutex> lock(sessionLock);
+    if (proxyType < PROXY_DIRECT || proxyType > PROXY_HTTP_ALT) return -1;
+  }
   // A log-in that is still open ends first.
   release_session();
+  wait_for_callbacks();
+  std::lock_guard<std::mutex> lock(sessionLock);
+  release_session_locked();  // one made meanwhile on another thread
   firstLoginDone = 0;
   int relayPort = 0;
   if (proxyType != PROXY_DIRECT) {
     relayTask = new RelayTask;
     if (relayTask->configure(proxyType == PROXY_SOCKS ? RELAY_SOCKS : RELAY_HTTP,
                              serverHost.c_str(), serverPort, proxyHost.c_str(), proxyPort) != 0) {
-      ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Login(): the server and proxy hosts must be given, "
-                                    "at most %d characters each\n"),
-                 static_cast<int>(RelayTask::kMaxHost)));
+      KLOG(LM_ERROR,
+           "[%D]Login(): the server and proxy hosts must be given, "
+           "at most %d characters each\n",
+           static_cast<int>(RelayTask::kMaxHost));
       delete relayTask;
       relayTask = nullptr;
       return -1;
@@ -126,19 +139,23 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
   handler->username = or_empty(userId);
   handler->password = or_empty(passcode);
   if (heartbeatSecs != 0) {
-    handler->heartbeatSecs = heartbeatSecs;
+    handler->heartbeatSecs = heartbeatSecs.load();
   } else {
-    heartbeatSecs = handler->heartbeatSecs;
+    heartbeatSecs = handler->heartbeatSecs.load();
   }
   handler->twoWayPing = twoWayPing != 0 ? 1 : 0;
   handler->set_generation(++handlerGeneration);
-  handler->init(this);
+  {
+    std::lock_guard<std::mutex> gate(gateLock);
+    reportGeneration = handlerGeneration;
+  }
+  handler->init(port_.get());
   init(handler);
   return 0;
 }
 
 int KelmoMessage::init(void*) {
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("KM::init()\n")));
+  KLOG(LM_DEBUG, "KM::init()\n");
   std::lock_guard<std::mutex> g(dispatcherLock);
   running = 1;
   // A dispatcher that still runs from an earlier log-in goes on.
@@ -146,7 +163,7 @@ int KelmoMessage::init(void*) {
   // The thread of an earlier dispatcher has ended: join it before the next.
   wait();
   if (activate(THR_NEW_LWP | THR_JOINABLE, 1, 0) == -1) {
-    ACE_ERROR((LM_ERROR, ACE_TEXT("[%D]%p\n"), ACE_TEXT("dispatcher thread")));
+    KLOG(LM_ERROR, "[%D]%p\n", "dispatcher thread");
     return -1;
   }
   dispatcherActive = true;
@@ -156,13 +173,22 @@ int KelmoMessage::init(void*) {
 int KelmoMessage::Logout() {
   LogSetup::ThreadScope log(logSetup);
   std::fputs("logout\n", stdout);
-  std::fflush(stdout);
-  std::lock_guard<std::recursive_mutex> lock(requestLock);
   release_session();
+  wait_for_callbacks();
   return 0;
 }
 
 void KelmoMessage::release_session() {
+  std::lock_guard<std::mutex> lock(sessionLock);
+  release_session_locked();
+}
+
+void KelmoMessage::release_session_locked() {
+  {
+    // No record of this log-in reaches the callback from here on.
+    std::lock_guard<std::mutex> gate(gateLock);
+    reportGeneration = 0;
+  }
   // Forgotten first: from here on no request, wake-up or event reaches the
   // handler, and its queued wake-ups are recognised as stale.
   JabCon* handler = active_handler();
@@ -180,6 +206,13 @@ void KelmoMessage::release_session() {
   firstLoginDone = 0;
 }
 
+void KelmoMessage::wait_for_callbacks() {
+  // A callback that logs out or in itself goes on once it returns.
+  if (on_dispatcher_thread()) return;
+  std::unique_lock<std::mutex> gate(gateLock);
+  gateChanged.wait(gate, [this] { return !callbackRunning; });
+}
+
 JabCon* KelmoMessage::active_handler() const {
   if (plainHandler != nullptr) return plainHandler;
   return sslHandler;
@@ -191,7 +224,7 @@ bool KelmoMessage::on_dispatcher_thread() const {
 
 int KelmoMessage::svc() {
   SigpipeGuard::block_for_this_thread();
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("KM::svc\n")));
+  KLOG(LM_DEBUG, "KM::svc\n");
   dispatcherThread = std::this_thread::get_id();
   rpc_callback_handler();
   dispatcherThread = std::thread::id();
@@ -206,40 +239,5 @@ bool KelmoMessage::dispatcher_should_stop() {
   return true;
 }
 
-void KelmoMessage::cnxn_callback_handler() {
-  std::fputs("cnxn_callback_handler()\n", stdout);
-  std::fflush(stdout);
-}
+void KelmoMessage::cnxn_callback_handler() { std::fputs("cnxn_callback_handler()\n", stdout); }
 
-int KelmoMessage::post_wakeup(unsigned long generation, size_t length,
-                              const std::atomic<bool>& abandon) {
-  ACE_Message_Block* block = new (std::nothrow) ACE_Message_Block(length > 0 ? length : 1);
-  if (block == nullptr || block->base() == nullptr) {
-    delete block;
-    errno = ENOMEM;
-    return -1;
-  }
-  block->wr_ptr(length);
-  // The wake-up names the handler that posted it (enqueue_tail ignores
-  // priorities): one posted by a handler that is gone is dropped.
-  block->msg_priority(generation);
-  for (;;) {
-    // Never blocks inside ACE: a full queue is waited for below, where the
-    // wait ends early when the handler closes.
-    ACE_Time_Value past = ACE_Time_Value::zero;
-    if (msg_queue()->enqueue_tail(block, &past) != -1) return 0;
-    if (errno != EWOULDBLOCK || msg_queue()->deactivated()) break;
-    std::unique_lock<std::mutex> lock(spaceLock);
-    spaceFreed.wait(lock, [&] {
-      return !msg_queue()->is_full() || abandon.load() || msg_queue()->deactivated();
-    });
-    if (abandon.load()) break;
-  }
-  block->release();
-  return -1;
-}
-
-void KelmoMessage::wake_producers() {
-  std::lock_guard<std::mutex> g(spaceLock);
-  spaceFreed.notify_all();
-}

@@ -3,30 +3,41 @@
 // requests of the log-in and conference sequences, and one record for
 // USER_CALLBACK.
 //
-// Translation and callback run under requestLock, so that a request made on
-// a client thread never interleaves with them on the one RpcMsg, and a
-// Logout returns only when no callback runs (except from inside one).
-#include <ace/Log_Msg.h>
-
+// Only the translation runs under sessionLock, so that a request made on a
+// client thread never interleaves with it on the one RpcMsg. The follow-ups
+// (chained requests, stream header, log-in stanzas, reconnection) and the
+// callback run after the lock is released: a reconnection's pause, a slow
+// send or a callback that waits for another thread hold up no request.
+// Logout waits at the callback gate until no callback runs.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "EventText.h"
 #include "JSH_PLAIN.h"
-#include "LegMutex.h"
 #include "JSH_SSL.h"
+#include "LegMutex.h"
+#include "NetLog.h"
+#include "WakeupQueue.h"
 #include "kelmo/KelmoMessage.h"
+
+struct KelmoMessage::FollowUp {
+  bool report = true;          // the record goes to the callback
+  bool openStream = false;     // 50,12,25: the stream header
+  bool reconnect = false;      // 51,13,27: 13 when started, else 14
+  bool authenticate = false;   // 52,17,25: the log-in stanzas
+  bool sessionReady = false;   // 54,20,25: requests may go out ...
+  bool validatePin = false;    // ... and the account check does
+  bool getVersions = false;    // account accepted
+  bool logout = false;         // account refused: reported after the log-out
+  bool confInsert = false;     // a conference started
+  bool dialFirstParty = false; // the moderator's leg connected
+  std::vector<int> dropLegs;   // the moderator's leg dropped: these, in order
+};
 
 namespace {
 
-void print(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
-
-void log_command(const char* name) {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=%s\n"), name));
-}
+void log_command(const char* name) { KLOG(LM_TRACE, "[%D]pRpcMsg->command=%s\n", name); }
 
 bool valid_leg(int leg) { return leg >= 0 && leg < KelmoMessage::kLegs; }
 
@@ -43,45 +54,99 @@ int KelmoMessage::rpc_callback_handler() {
     }
     const unsigned long generation = block->msg_priority();
     block->release();
-    wake_producers();
+    port_->wake_producers();
+    FollowUp next;
+    std::unique_ptr<KTMESSAGE_STATUS> record;
     {
-      std::lock_guard<std::recursive_mutex> lock(requestLock);
+      std::lock_guard<std::mutex> lock(sessionLock);
       JabCon* handler = active_handler();
       // A wake-up from a handler that has been closed since: its text went
       // with it.
       if (handler == nullptr || handler->generation() != generation) continue;
       std::string text;
-      if (handler->take_text(text)) {
-        handle_text(text);
-      } else {
-        ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]rpc_callback_handler: no pending text\n")));
+      if (!handler->take_text(text)) {
+        KLOG(LM_ERROR, "[%D]rpc_callback_handler: no pending text\n");
         std::lock_guard<std::mutex> g(dispatcherLock);
         running = 0;
+      } else if (pRpcMsg != nullptr) {
+        const EventText fields(text);
+        pRpcMsg->command = fields.number(0);
+        std::printf("Request rcvd: %d\n", pRpcMsg->command);
+        record.reset(translate(fields, text, next));
       }
     }
+    if (record) {
+      follow_up(next, record.get(), generation);
+      if (next.report) report(record.release(), generation, next.logout);
+    }
     if (dispatcher_should_stop()) {
-      print("leaving rpc_callback()\n");
+      std::fputs("leaving rpc_callback()\n", stdout);
       return 0;
     }
   }
 }
 
-void KelmoMessage::handle_text(const std::string& text) {
-  if (pRpcMsg == nullptr) return;
-  const EventText fields(text);
-  pRpcMsg->command = fields.number(0);
-  std::printf("Request rcvd: %d\n", pRpcMsg->command);
-  std::fflush(stdout);
-  KTMESSAGE_STATUS* record = new KTMESSAGE_STATUS;
-  bool report = true;
-  translate(fields, text, record, report);
-  if (!report) {
-    delete record;
-    return;
+JabCon* KelmoMessage::hold_handler(unsigned long generation) {
+  std::lock_guard<std::mutex> lock(sessionLock);
+  JabCon* handler = active_handler();
+  if (handler == nullptr || handler->generation() != generation) return nullptr;
+  handler->acquire();
+  return handler;
+}
+
+void KelmoMessage::follow_up(FollowUp& next, KTMESSAGE_STATUS* record, unsigned long generation) {
+  if (next.openStream || next.reconnect || next.authenticate || next.sessionReady) {
+    // Held, not locked: Logout closes the handler only once this is done,
+    // and wakes whatever it waits for.
+    if (JabCon* handler = hold_handler(generation)) {
+      if (next.openStream) handler->open_stream(nullptr);
+      if (next.authenticate) handler->authenticate();
+      if (next.sessionReady) handler->set_session_ready(1);
+      if (next.reconnect) {
+        if (auto* ssl = dynamic_cast<JSH_SSL*>(handler)) {
+          ssl->heartbeatSecs = heartbeatSecs.load();
+          if (ssl->reconnect() == 0) record->CallState = KTSTATUS_IPCONNECTIONLOST;
+        }
+      }
+      handler->release();
+    }
   }
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n"),
-             record->CallState, record->CallStatus, record->LegID));
+  // The chained requests go to the log-in they follow from, or nowhere.
+  chainGeneration = generation;
+  if (next.validatePin) ValidatePin();
+  if (next.getVersions) GetVersionInfo(0);
+  if (next.confInsert) ConfInsert();
+  for (int leg : next.dropLegs) RemoveParticipant(leg);
+  chainGeneration = 0;
+  if (next.logout) Logout();
+  if (next.dialFirstParty && !dial_first_party(generation)) {
+    // The leg mutex could not be taken: nothing is reported, and the
+    // dispatcher ends.
+    next.report = false;
+    std::lock_guard<std::mutex> g(dispatcherLock);
+    running = 0;
+  }
+}
+
+void KelmoMessage::report(KTMESSAGE_STATUS* record, unsigned long generation, bool afterOwnLogout) {
+  {
+    std::lock_guard<std::mutex> gate(gateLock);
+    // A record of a log-in that has ended since goes nowhere, except the
+    // refusal that this thread itself logged out for.
+    if (!afterOwnLogout && reportGeneration != generation) {
+      delete record;
+      return;
+    }
+    callbackRunning = true;
+  }
+  KLOG(LM_TRACE, "[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n", record->CallState,
+       record->CallStatus, record->LegID);
   USER_CALLBACK(record);
+  {
+    std::lock_guard<std::mutex> gate(gateLock);
+    callbackRunning = false;
+  }
+  gateChanged.notify_all();
 }
 
 KTCALLSTATUS KelmoMessage::call_state(int serverResult) {
@@ -93,12 +158,12 @@ KTCALLSTATUS KelmoMessage::call_state(int serverResult) {
   }
 }
 
-void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESSAGE_STATUS* record,
-                             bool& report) {
+KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string& text,
+                                          FollowUp& next) {
   RpcMsg& msg = *pRpcMsg;
+  auto* record = new KTMESSAGE_STATUS;
   // Repeated log-in steps after the first complete log-in.
   auto after_login = [this](int state) { return firstLoginDone ? KTSTATUS_IGNORE : state; };
-  JabCon* handler = active_handler();
   switch (msg.command) {
     case CMD_RPC_REQUEST:
       log_command("CMD_RPC_REQUEST");
@@ -142,7 +207,7 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
       msg.serverRef = f.number(4);
       if (valid_leg(msg.legId)) legState[msg.legId] = row->state;
       // A drop answer is not reported; the status 11 that follows is.
-      report = msg.command != CMD_DROP_CALL;
+      next.report = msg.command != CMD_DROP_CALL;
       record->CallState = row->state;
       record->CallStatus = KTSTATUS_OK;
       record->LegID = msg.legId;
@@ -163,16 +228,7 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
       record->CallStatus = msg.result == 16 ? KTSTATUS_OK : KTSTATUS_FAILED;
       break;
     case CMD_STATUS:
-      translate_status(f, text, record);
-      if (record->LegID == 0 && record->CallState == KTSTATUS_CONNECTED) {
-        bool stop = false;
-        dial_first_party(stop);
-        if (stop) {
-          report = false;
-          std::lock_guard<std::mutex> g(dispatcherLock);
-          running = 0;
-        }
-      }
+      translate_status(f, text, record, next);
       break;
     case CMD_START_SESSION:
       log_command("CMD_START_SESSION");
@@ -185,24 +241,20 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
       record->CallState = call_state(msg.result);
       record->CallStatus = KTSTATUS_MSGACK;
       record->LegID = 0;
-      if (msg.sessionId > 0) ConfInsert();
+      next.confInsert = msg.sessionId > 0;
       break;
     case CMD_IP_CONNECT:
       log_command("CMD_IP_CONNECT");
       record->CallState = after_login(KTSTATUS_IPCONNECTION);
       record->CallStatus = f.number(2);
-      if (f.number(2) == KTSTATUS_OK && handler != nullptr) handler->open_stream(nullptr);
+      next.openStream = f.number(2) == KTSTATUS_OK;
       break;
     case CMD_IP_DISCONNECT:
       log_command("CMD_IP_DISCONNECT");
       // Behind the SOCKS relay nothing reconnects.
       if (plainHandler == nullptr) {
-        int state = KTSTATUS_IPCONNECTIONPROBLEM;
-        if (f.number(1) == KTSTATUS_IPCONNECTIONLOST && sslHandler != nullptr) {
-          sslHandler->heartbeatSecs = heartbeatSecs;
-          if (sslHandler->reconnect() == 0) state = KTSTATUS_IPCONNECTIONLOST;
-        }
-        record->CallState = state;
+        record->CallState = KTSTATUS_IPCONNECTIONPROBLEM;
+        next.reconnect = f.number(1) == KTSTATUS_IPCONNECTIONLOST && sslHandler != nullptr;
       }
       record->CallStatus = KTSTATUS_NOSTATUS;
       break;
@@ -210,7 +262,7 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
       log_command("CMD_JABBER_CONNECT");
       record->CallState = after_login(KTSTATUS_JCONNECTION);
       record->CallStatus = f.number(2);
-      if (f.number(2) == KTSTATUS_OK && handler != nullptr) handler->authenticate();
+      next.authenticate = f.number(2) == KTSTATUS_OK;
       break;
     case CMD_JABBER_SETAUTH:
       log_command("CMD_JABBER_SETAUTH");
@@ -218,8 +270,8 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
       record->CallStatus = f.number(2);
       if (f.number(2) == KTSTATUS_OK) {
         msg.userId = -1;
-        if (sslHandler != nullptr) sslHandler->set_session_ready(1);
-        ValidatePin();
+        next.sessionReady = sslHandler != nullptr;
+        next.validatePin = true;
       }
       break;
     case CMD_JABBER_CLOSE: {
@@ -232,7 +284,7 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
     }
     case CMD_VALIDATE_PIN:
       log_command("CMD_VALIDATE_PIN");
-      translate_account(f, record);
+      translate_account(f, record, next);
       break;
     case CMD_GET_VERSION_INFO:
       log_command("CMD_GET_VERSION_INFO");
@@ -256,14 +308,15 @@ void KelmoMessage::translate(const EventText& f, const std::string& text, KTMESS
       record->MandatoryUpdate = msg.mandatory;
       break;
     default:
-      ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=DEFAULT\n")));
+      KLOG(LM_TRACE, "[%D]pRpcMsg->command=DEFAULT\n");
       record->CallState = KTSTATUS_NOSTATUS;
       break;
   }
+  return record;
 }
 
 void KelmoMessage::translate_status(const EventText& f, const std::string& text,
-                                    KTMESSAGE_STATUS* record) {
+                                    KTMESSAGE_STATUS* record, FollowUp& next) {
   RpcMsg& msg = *pRpcMsg;
   msg.sessionId = f.number(1);
   msg.callId = f.number(2);
@@ -277,12 +330,10 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
     }
   }
   if (msg.legId == -1) {
-    ACE_DEBUG((LM_TRACE,
-               ACE_TEXT("[%D]pRpcMsg->callId [%d] couldn't resolve to a valid pRpcMsg->legId\n"),
-               msg.callId));
+    KLOG(LM_TRACE, "[%D]pRpcMsg->callId [%d] couldn't resolve to a valid pRpcMsg->legId\n", msg.callId);
     msg.status = KTSTATUS_NOSTATUS;
   }
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=CMD_STATUS, status [%d]\n"), msg.status));
+  KLOG(LM_TRACE, "[%D]pRpcMsg->command=CMD_STATUS, status [%d]\n", msg.status);
   record->LegID = msg.legId;
   switch (msg.status) {
     case KTSTATUS_CONNECTED:
@@ -291,6 +342,7 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
     case KTSTATUS_CALLERROR:
       record->CallState = msg.status;
       record->CallStatus = KTSTATUS_OK;
+      next.dialFirstParty = msg.status == KTSTATUS_CONNECTED && msg.legId == 0;
       break;
     case KTSTATUS_CALLENDED:
       record->CallState = KTSTATUS_LEGDROPPED;
@@ -302,7 +354,7 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
       if (msg.legId == 0) {
         // The conference ended: drop every party leg that still has a call.
         for (int leg = std::min(msg.legCount, kLegs - 1); leg >= 2; --leg) {
-          if (legCallId[leg] != 0) RemoveParticipant(leg);
+          if (legCallId[leg] != 0) next.dropLegs.push_back(leg);
         }
       } else {
         legCallId[msg.legId] = 0;
@@ -310,15 +362,15 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
       }
       break;
     default:
-      ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]pRpcMsg->command=CMD_STATUS: Unhandled pRpcMsg->status [%s]\n"),
-                 text.c_str()));
+      KLOG(LM_TRACE, "[%D]pRpcMsg->command=CMD_STATUS: Unhandled pRpcMsg->status [%s]\n", text);
       record->CallState = KTSTATUS_NOSTATUS;
       record->CallStatus = KTSTATUS_NOSTATUS;
       break;
   }
 }
 
-void KelmoMessage::translate_account(const EventText& f, KTMESSAGE_STATUS* record) {
+void KelmoMessage::translate_account(const EventText& f, KTMESSAGE_STATUS* record,
+                                     FollowUp& next) {
   RpcMsg& msg = *pRpcMsg;
   msg.userId = f.number(1);
   msg.PinText2 = f.text(2);
@@ -331,7 +383,7 @@ void KelmoMessage::translate_account(const EventText& f, KTMESSAGE_STATUS* recor
   if (msg.userId == 0 || msg.userId == -1) {
     record->CallStatus = KTSTATUS_FAILED;
     // The refusal is reported after the session has logged out.
-    Logout();
+    next.logout = true;
     return;
   }
   record->CallStatus = KTSTATUS_OK;
@@ -348,19 +400,24 @@ void KelmoMessage::translate_account(const EventText& f, KTMESSAGE_STATUS* recor
   }
   if (n > 9) record->Phone = f.text(9);
   if (n > 11) record->max_ports = f.number(10);
-  GetVersionInfo(0);
+  next.getVersions = true;
 }
 
-void KelmoMessage::dial_first_party(bool& stop) {
-  if (!legmutex::acquire(legMutex)) {
-    stop = true;
-    return;
+bool KelmoMessage::dial_first_party(unsigned long generation) {
+  // The mutex before the session's lock, as AddParticipant takes them.
+  if (!legmutex::acquire(legMutex)) return false;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  JabCon* handler = active_handler();
+  if (pRpcMsg == nullptr || handler == nullptr || handler->generation() != generation) {
+    lock.unlock();
+    legmutex::release(legMutex);
+    return true;
   }
   RpcMsg& msg = *pRpcMsg;
   msg.command = CMD_CALL_PARTY;
   msg.legId = 1;
   msg.callPhone = msg.partyPhone;
   msg.callExt = msg.partyExt;
-  if (JabCon* handler = active_handler()) handler->jabber_rpc(&msg, false);
-  legmutex::release(legMutex);
+  send_request(lock, legMutex);
+  return true;
 }

@@ -1,9 +1,8 @@
-// The request operations: each fills the session's RpcMsg under requestLock,
+// The request operations: each fills the session's RpcMsg under sessionLock,
 // formats it there, and sends it after letting go of the lock (a direct
 // connection may wait in the send for a reconnection, which the dispatcher
 // must stay free to carry out). Each prints its trace text on standard output
 // before it sends.
-#include <ace/Log_Msg.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "LegMutex.h"
 #include "kelmo/KelmoMessage.h"
 #include "kelmo/ProtocolStrings.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -25,10 +25,9 @@ std::string or_nonempty(const char* s, const char* missing) {
   return s != nullptr && *s != '\0' ? s : missing;
 }
 
-void trace(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
-}
+// The one-line trace of an operation on standard output (buffered: nothing
+// reads it line by line).
+void trace(const char* text) { std::fputs(text, stdout); }
 
 bool valid_leg(int leg) { return leg >= 0 && leg < KelmoMessage::kLegs; }
 
@@ -39,9 +38,14 @@ void address_service(RpcMsg& msg) {
 
 }  // namespace
 
-int KelmoMessage::send_request(std::unique_lock<std::recursive_mutex>& lock, void* releaseAfterFormat) {
+bool KelmoMessage::session_open() const {
+  if (pRpcMsg == nullptr) return false;
+  return chainGeneration == 0 || !on_dispatcher_thread() || chainGeneration == handlerGeneration;
+}
+
+int KelmoMessage::send_request(std::unique_lock<std::mutex>& lock, void* releaseAfterFormat) {
   JabCon* handler = active_handler();
-  std::string text;
+  SecretText text;
   std::string logText;
   const int command = pRpcMsg->command;
   const int formatted = handler != nullptr ? handler->format_rpc(*pRpcMsg, text, logText) : -1;
@@ -61,8 +65,8 @@ int KelmoMessage::send_request(std::unique_lock<std::recursive_mutex>& lock, voi
 int KelmoMessage::StartSession(const char* modPhone, const char* modExt, const char* partyPhone,
                                const char* partyExt, const char* sessionNumber, const char* note) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   if (has_comma(modPhone) || has_comma(modExt) || has_comma(partyPhone) || has_comma(partyExt)) {
     return KTMSGERR_INVALIDPHONENUM;
   }
@@ -90,16 +94,16 @@ int KelmoMessage::EndSession() {
   LogSetup::ThreadScope log(logSetup);
   std::vector<int> busy;
   {
-    std::lock_guard<std::recursive_mutex> lock(requestLock);
-    if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+    std::lock_guard<std::mutex> lock(sessionLock);
+    if (!session_open()) return KTMSGERR_NOSESSION;
     for (int leg = std::min(pRpcMsg->legCount, kLegs - 1); leg >= 2; --leg) {
       if (legCallId[leg] != 0) busy.push_back(leg);
     }
   }
   // Each removal sends on its own, without the lock held across the sends.
   for (int leg : busy) RemoveParticipant(leg);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   trace("EndSession()\n");
   pRpcMsg->command = CMD_DISCONNECT;
   return send_request(lock);
@@ -108,11 +112,20 @@ int KelmoMessage::EndSession() {
 int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* legId,
                                  const char* note) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
   if (has_comma(phone) || has_comma(extension)) return KTMSGERR_INVALIDPHONENUM;
   if (has_comma(note)) return KTMSGERR_INVALIDID;
+  {
+    std::lock_guard<std::mutex> lock(sessionLock);
+    if (!session_open()) return KTMSGERR_NOSESSION;
+  }
+  // The leg mutex is taken before the session's lock (as by the dispatcher's
+  // dial of the first party), and never while the lock is held.
   if (!legmutex::acquire(legMutex)) return KTMSGERR_CONNECTIONERR;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) {
+    legmutex::release(legMutex);
+    return KTMSGERR_NOSESSION;
+  }
   RpcMsg& msg = *pRpcMsg;
   msg.command = CMD_CALL_PARTY;
   msg.callPhone = or_text(phone, "");
@@ -125,7 +138,7 @@ int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* 
   if (leg == kLegs) {
     legmutex::release(legMutex);
     if (legId != nullptr) *legId = -1;
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]AddParticipant(): every leg is in use\n")));
+    KLOG(LM_ERROR, "[%D]AddParticipant(): every leg is in use\n");
     return KTMSGERR_INVALIDID;
   }
   legReserved[leg] = true;
@@ -138,8 +151,8 @@ int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* 
 
 int KelmoMessage::RemoveParticipant(int leg) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
   pRpcMsg->legId = leg;
   pRpcMsg->callId = legCallId[leg];
@@ -150,8 +163,8 @@ int KelmoMessage::RemoveParticipant(int leg) {
 
 int KelmoMessage::MuteParticipant(int leg) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
   if (legState[leg] != KTSTATUS_CONNECTED) return KTMSGERR_CONNECTIONERR;
   pRpcMsg->legId = leg;
@@ -163,8 +176,8 @@ int KelmoMessage::MuteParticipant(int leg) {
 
 int KelmoMessage::HoldParticipant(int leg) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
   if (legState[leg] != KTSTATUS_CONNECTED) {
     trace("HoldParticipant(): chan not KTSTATUS_CONNECTED\n");
@@ -179,8 +192,8 @@ int KelmoMessage::HoldParticipant(int leg) {
 
 int KelmoMessage::ReconnectParticipant(int leg) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
   // Already two-way: nothing to undo.
   if (legState[leg] == KTSTATUS_CONNECTED) return KTMSGERR_OK;
@@ -193,8 +206,8 @@ int KelmoMessage::ReconnectParticipant(int leg) {
 
 int KelmoMessage::StartRecord(const char* recordingName, int beep) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   if (has_comma(recordingName)) return KTMSGERR_INVALIDID;
   pRpcMsg->recordOn = 1;
   pRpcMsg->recordName = or_text(recordingName, "");
@@ -206,8 +219,8 @@ int KelmoMessage::StartRecord(const char* recordingName, int beep) {
 
 int KelmoMessage::StopRecord() {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   pRpcMsg->recordOn = 0;
   pRpcMsg->recordName = "0";
   pRpcMsg->recordBeep = 0;
@@ -220,8 +233,8 @@ int KelmoMessage::SetUserVersionInfo(int userId, const char* version1, const cha
                                      const char* version3, const char* version4,
                                      const char* version5) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   for (const char* v : {version1, version2, version3, version4, version5}) {
     if (has_comma(v)) return KTMSGERR_INVALIDID;
   }
@@ -240,8 +253,8 @@ int KelmoMessage::SetUserVersionInfo(int userId, const char* version1, const cha
 
 int KelmoMessage::GetVersionInfo(int asked) {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   versionAsked = asked;
   address_service(*pRpcMsg);
   pRpcMsg->command = CMD_GET_VERSION_INFO;
@@ -251,8 +264,8 @@ int KelmoMessage::GetVersionInfo(int asked) {
 
 int KelmoMessage::ValidatePin() {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   address_service(*pRpcMsg);
   pRpcMsg->command = CMD_VALIDATE_PIN;
   trace("Validation\n");
@@ -261,8 +274,8 @@ int KelmoMessage::ValidatePin() {
 
 int KelmoMessage::ConfInsert() {
   LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::recursive_mutex> lock(requestLock);
-  if (pRpcMsg == nullptr) return KTMSGERR_NOSESSION;
+  std::unique_lock<std::mutex> lock(sessionLock);
+  if (!session_open()) return KTMSGERR_NOSESSION;
   address_service(*pRpcMsg);
   pRpcMsg->command = CMD_CONF_INSERT;
   trace("conf_bill_table insert()\n");

@@ -4,7 +4,7 @@
 
 #include "kelmo/ProtocolTypes.h"
 
-bool is_account_answer(std::string_view field0) {
+bool has_secret_fields(std::string_view field0) {
   size_t i = 0;
   while (i < field0.size() && std::isspace(static_cast<unsigned char>(field0[i]))) ++i;
   bool negative = false;
@@ -12,14 +12,14 @@ bool is_account_answer(std::string_view field0) {
   long value = 0;
   for (; i < field0.size() && std::isdigit(static_cast<unsigned char>(field0[i])); ++i) {
     value = value * 10 + (field0[i] - '0');
-    if (value > CMD_VALIDATE_PIN) return false;
+    if (value > CMD_CONF_INSERT) return false;
   }
-  return !negative && value == CMD_VALIDATE_PIN;
+  return !negative && (value == CMD_VALIDATE_PIN || value == CMD_CONF_INSERT);
 }
 
 std::string mask_event_text(std::string_view text) {
   const size_t comma = text.find(',');
-  if (!is_account_answer(text.substr(0, comma))) return std::string(text);
+  if (!has_secret_fields(text.substr(0, comma))) return std::string(text);
   std::string out(text.substr(0, comma));
   size_t start = comma;
   while (start != std::string_view::npos) {

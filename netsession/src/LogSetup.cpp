@@ -2,10 +2,14 @@
 
 #include <ace/Log_Msg.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 #include "AppendFileStream.h"
+#include "NetLog.h"
 #include "kelmo/ProtocolStrings.h"
 
 LogSetup::LogSetup(Clock clock) : clock_(std::move(clock)) {
@@ -38,7 +42,14 @@ int LogSetup::open_file() {
   // unpadded fields make 12 January and 2 November at midnight collide), and
   // the log may hold account details, so only its owner may read it.
   std::unique_ptr<AppendFileStream> stream = AppendFileStream::open(fileName, 0600);
-  if (!stream) return -1;
+  if (!stream) {
+    // A missing folder is the usual way to have no log file; something
+    // planted in the file's place is worth a line.
+    if (errno == ELOOP || errno == EPERM || errno == EINVAL) {
+      KLOG(LM_ERROR, "[%D]%p\n", "The log file " + fileName + " is refused");
+    }
+    return -1;
+  }
   logStream = std::move(stream);
   ACE_LOG_MSG->msg_ostream(logStream.get(), false);
   ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
@@ -52,8 +63,18 @@ void LogSetup::close_file() {
   ACE_LOG_MSG->acquire();
   ACE_LOG_MSG->clr_flags(ACE_Log_Msg::OSTREAM);
   if (ACE_LOG_MSG->msg_ostream() == logStream.get()) ACE_LOG_MSG->msg_ostream(nullptr, false);
+  // Another thread's logger may still name the stream (the thread that made
+  // the session, when another one ends it): the stream object stays, closed,
+  // for the process's life, so that such a thread writes nowhere rather than
+  // into freed memory.
+  static std::mutex keptLock;
+  static std::vector<std::unique_ptr<std::ostream>> kept;
+  if (auto* file = dynamic_cast<AppendFileStream*>(logStream.get())) file->close();
+  {
+    std::lock_guard<std::mutex> g(keptLock);
+    kept.push_back(std::move(logStream));
+  }
   ACE_LOG_MSG->release();
-  logStream.reset();
 }
 
 void LogSetup::echo_to_stderr() {

@@ -1,16 +1,16 @@
 #include "ReactorTask.h"
 
-#include <ace/Log_Msg.h>
 #include <ace/Reactor.h>
 #include <ace/Thread.h>
 
 #include "SigpipeGuard.h"
+#include "NetLog.h"
 
 ReactorTask::ReactorTask(ACE_Reactor* reactor) { this->reactor(reactor); }
 
 int ReactorTask::start() {
   const int result = activate(THR_NEW_LWP | THR_JOINABLE, 1);
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]activate<< %d \n"), result));
+  KLOG(LM_DEBUG, "[%D]activate<< %d \n", result);
   return 0;
 }
 
@@ -21,9 +21,9 @@ int ReactorTask::stop() {
 
 int ReactorTask::svc() {
   SigpipeGuard::block_for_this_thread();
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]reactor svc()\n")));
+  KLOG(LM_TRACE, "[%D]reactor svc()\n");
   reactor()->owner(ACE_Thread::self());
   reactor()->run_reactor_event_loop();
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]moving out of svc()\n")));
+  KLOG(LM_TRACE, "[%D]moving out of svc()\n");
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "RelayCredentials.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,15 +21,28 @@ constexpr size_t kMaxPassword = 999;
 
 }  // namespace
 
-bool from_environment(std::initializer_list<const char*> names, std::string& out) {
+namespace {
+
+const char* first_set(std::initializer_list<const char*> names) {
   for (const char* name : names) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      out = value;
-      return true;
-    }
+    if (value != nullptr && *value != '\0') return value;
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool from_environment(std::initializer_list<const char*> names, std::string& out) {
+  const char* value = first_set(names);
+  if (value != nullptr) out = value;
+  return value != nullptr;
+}
+
+bool from_environment(std::initializer_list<const char*> names, SecretText& out) {
+  const char* value = first_set(names);
+  if (value != nullptr) out = std::string_view(value);
+  return value != nullptr;
 }
 
 std::string account_name() {
@@ -46,7 +58,7 @@ std::string relay_user_name() {
   return account_name();
 }
 
-bool ask_password(const std::string& prompt, int wakeFd, std::string& out) {
+bool ask_password(const std::string& prompt, int wakeFd, SecretText& out) {
   const char* program = std::getenv("SSH_ASKPASS");
   if (program == nullptr || *program == '\0') return false;
   int fds[2];
@@ -65,7 +77,8 @@ bool ask_password(const std::string& prompt, int wakeFd, std::string& out) {
     ::close(fds[0]);
     return false;
   }
-  std::string line;
+  SecretText line;
+  line.reserve(kMaxPassword);
   bool ended = false;  // a line end or the end of the output
   bool stopped = false;
   while (!ended && !stopped) {
@@ -85,7 +98,7 @@ bool ask_password(const std::string& prompt, int wakeFd, std::string& out) {
     if (n <= 0 || c == '\n') {
       ended = true;
     } else if (line.size() < kMaxPassword) {
-      line.push_back(c);
+      line += c;
     }
   }
   ::close(fds[0]);
@@ -94,19 +107,10 @@ bool ask_password(const std::string& prompt, int wakeFd, std::string& out) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (stopped || line.empty()) {
-    wipe(line);
-    return false;
-  }
-  out.swap(line);
-  wipe(line);
+  if (!line.empty() && line.view().back() == '\r') line.resize(line.size() - 1);
+  if (stopped || line.empty()) return false;
+  out = std::move(line);
   return true;
-}
-
-void wipe(std::string& secret) {
-  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-  secret.clear();
 }
 
 }  // namespace relaycred

@@ -17,9 +17,10 @@ constexpr size_t kMaxLine = 1023;
 constexpr size_t kMaxField = 255;
 
 // The Base64 form (RFC 4648, "=" fill, no line breaks).
-std::string base64(const std::string& text) {
-  std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+SecretText base64(const SecretText& text) {
+  SecretText out;
+  out.resize(4 * ((text.size() + 2) / 3) + 1);
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data_for_write()),
                                 reinterpret_cast<const unsigned char*>(text.data()),
                                 static_cast<int>(text.size()));
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -32,7 +33,7 @@ int socks_user_pass(const RelayIo& io, int fd, const RelayTarget& target) {
     relaylog::fatal("User name cannot be decided.\n");
     return -1;
   }
-  std::string password;
+  SecretText password;
   if (!relaycred::from_environment({"SOCKS5_PASSWORD"}, password)) {
     char prompt[512];
     std::snprintf(prompt, sizeof prompt, "Enter SOCKS5 password for %s@%s: ", target.user.c_str(),
@@ -45,18 +46,16 @@ int socks_user_pass(const RelayIo& io, int fd, const RelayTarget& target) {
   }
   if (target.user.size() > kMaxField || password.size() > kMaxField) {
     relaylog::error("Authentication failed.\n");
-    relaycred::wipe(password);
     return -1;
   }
-  std::string request;
-  request.push_back(1);
-  request.push_back(static_cast<char>(target.user.size()));
+  SecretText request;
+  request.reserve(3 + target.user.size() + password.size());
+  request += static_cast<char>(1);
+  request += static_cast<char>(target.user.size());
   request += target.user;
-  request.push_back(static_cast<char>(password.size()));
-  request += password;
+  request += static_cast<char>(password.size());
+  request += password.view();
   const int sent = io.atomic_out(fd, request.data(), request.size());
-  relaycred::wipe(request);
-  relaycred::wipe(password);
   if (sent != 0) return -1;
   unsigned char reply[2];
   if (io.atomic_in(fd, reply, sizeof reply) != 0) return -1;
@@ -93,7 +92,7 @@ int skip_headers(const RelayIo& io, int fd) {
 
 // The credentials of the Basic scheme, "user:password"; false (logged) when
 // either cannot be decided.
-bool basic_credentials(const RelayTarget& target, int wakeFd, std::string& out) {
+bool basic_credentials(const RelayTarget& target, int wakeFd, SecretText& out) {
   std::string user;
   if (!relaycred::from_environment({"HTTP_PROXY_USER", "CONNECT_USER"}, user)) {
     user = relaycred::account_name();
@@ -102,7 +101,7 @@ bool basic_credentials(const RelayTarget& target, int wakeFd, std::string& out) 
     relaylog::fatal("Cannot decide username for proxy authentication.");
     return false;
   }
-  std::string password;
+  SecretText password;
   if (!relaycred::from_environment({"HTTP_PROXY_PASSWORD", "CONNECT_PASSWORD"}, password)) {
     char prompt[512];
     std::snprintf(prompt, sizeof prompt, "Enter proxy authentication password for %s@%s: ",
@@ -113,8 +112,11 @@ bool basic_credentials(const RelayTarget& target, int wakeFd, std::string& out) 
     relaylog::fatal("Cannot decide password for proxy authentication.");
     return false;
   }
-  out = user + ":" + password;
-  relaycred::wipe(password);
+  out.clear();
+  out.reserve(user.size() + 1 + password.size());
+  out += user;
+  out += ':';
+  out += password.view();
   return true;
 }
 
@@ -223,22 +225,27 @@ int http_status(const std::string& line) {
 
 HttpOutcome begin_http_relay(const RelayIo& io, int fd, const RelayTarget& target,
                              RelayShared& shared) {
-  std::string credentials;
+  SecretText credentials;
   const bool withCredentials = shared.basicAuthNeeded.load();
   if (withCredentials && !basic_credentials(target, io.wake_fd(), credentials)) {
     return HttpOutcome::Failed;
   }
-  std::string request = "CONNECT " + target.destHost + ":" + std::to_string(target.destPort) +
-                        " HTTP/1.0\r\n";
+  const std::string connect = "CONNECT " + target.destHost + ":" + std::to_string(target.destPort) +
+                              " HTTP/1.0\r\n";
+  SecretText request;
   if (withCredentials) {
-    std::string encoded = base64(credentials);
-    request += "Proxy-Authorization: Basic " + encoded + "\r\n";
-    relaycred::wipe(encoded);
-    relaycred::wipe(credentials);
+    const SecretText encoded = base64(credentials);
+    static constexpr char kAuthorization[] = "Proxy-Authorization: Basic ";
+    request.reserve(connect.size() + sizeof kAuthorization + encoded.size() + 4);
+    request += connect;
+    request += kAuthorization;
+    request += encoded.view();
+    request += "\r\n";
+  } else {
+    request += connect;
   }
   request += "\r\n";
   const int sent = io.atomic_out(fd, request.data(), request.size());
-  relaycred::wipe(request);
   if (sent != 0) return HttpOutcome::Failed;
 
   std::string line;

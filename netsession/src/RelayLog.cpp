@@ -1,35 +1,19 @@
 #include "RelayLog.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 namespace relaylog {
-namespace {
 
-void write(const char* prefix, const char* format, va_list args) {
-  char text[1024];
-  std::vsnprintf(text, sizeof text, format, args);
+void write(const char* prefix, const char* format, const logfmt::Arg* args, std::size_t count) {
+  const int saved = errno;
+  std::string text = prefix;
+  logfmt::format(text, format, args, count, saved);
   // One write per line, so that lines of several threads never interleave.
-  std::string line = std::string(prefix) + text;
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-}  // namespace
-
-void error(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  write("ERROR: ", format, args);
-  va_end(args);
-}
-
-void fatal(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  write("FATAL: ", format, args);
-  va_end(args);
+  logfmt::write_line(STDERR_FILENO, text);
+  errno = saved;
 }
 
 }  // namespace relaylog

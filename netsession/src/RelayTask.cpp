@@ -1,6 +1,5 @@
 #include "RelayTask.h"
 
-#include <ace/Log_Msg.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,6 +17,7 @@
 #include "RelayIo.h"
 #include "RelayLog.h"
 #include "SigpipeGuard.h"
+#include "NetLog.h"
 
 RelayTask::RelayTask(RelayShared& shared) : shared_(shared) {
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
@@ -52,7 +52,7 @@ int RelayTask::configure(int method, const char* destHost, int destPort, const c
 int RelayTask::start() {
   if (wakePipe_[0] < 0) return -1;
   const int result = activate(THR_NEW_LWP | THR_JOINABLE, 1);
-  ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]activate<< %d \n"), result));
+  KLOG(LM_DEBUG, "[%D]activate<< %d \n", result);
   if (result == -1) return -1;
   started_ = true;
   return 0;
@@ -243,7 +243,6 @@ void RelayTask::forward(int local, int proxy) {
       const ssize_t n = ::send(proxy, toProxy, toProxyLength, MSG_NOSIGNAL);
       if (n > 0) {
         std::printf("send %d bytes\n", static_cast<int>(n));
-        std::fflush(stdout);
         toProxyLength -= static_cast<size_t>(n);
         std::memmove(toProxy, toProxy + n, toProxyLength);
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

@@ -1,16 +1,21 @@
 #include "RpcPayload.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace {
 
+constexpr char kHidden[] = "*";
+
 // Builds "a,b,c" from numbers and texts; fails on a text that holds ",".
 class PayloadBuilder {
  public:
-  explicit PayloadBuilder(std::string& out) : out_(out) { out_.clear(); }
+  explicit PayloadBuilder(SecretText& out) : out_(out) { out_.clear(); }
   PayloadBuilder& num(int n) {
     sep();
-    out_ += std::to_string(n);
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_ += std::string_view(digits, static_cast<size_t>(end - digits));
     return *this;
   }
   PayloadBuilder& text(std::string_view s) {
@@ -30,14 +35,17 @@ class PayloadBuilder {
     if (!first_) out_ += ',';
     first_ = false;
   }
-  std::string& out_;
+  SecretText& out_;
   bool first_ = true;
   bool ok_ = true;
 };
 
 }  // namespace
 
-int rpc_payload(const RpcMsg& m, int pingCounter, std::string& out, bool hidePasscode) {
+bool payload_has_secrets(int command) { return command == CMD_VALIDATE_PIN || command == CMD_CONF_INSERT; }
+
+int rpc_payload(const RpcMsg& m, int pingCounter, SecretText& out, PayloadForm form) {
+  const bool hide = form == PayloadForm::Log;
   PayloadBuilder p(out);
   switch (m.command) {
     case CMD_CALL_PARTY:
@@ -65,11 +73,15 @@ int rpc_payload(const RpcMsg& m, int pingCounter, std::string& out, bool hidePas
       p.text(m.note);
       break;
     case CMD_VALIDATE_PIN:
-      p.num(m.command).text(hidePasscode ? std::string_view() : m.passcode).num(m.resellerId);
+      p.num(m.command).text(hide ? std::string_view() : m.passcode.view()).num(m.resellerId);
       break;
     case CMD_CONF_INSERT:
-      p.num(m.command).num(m.sessionId).num(m.userId).text(m.modPhone).num(m.resellerId);
-      p.num(m.PinValue6);
+      p.num(m.command).num(m.sessionId);
+      if (hide) {
+        p.text(kHidden).text(kHidden).num(m.resellerId).text(kHidden);
+      } else {
+        p.num(m.userId).text(m.modPhone).num(m.resellerId).num(m.PinValue6);
+      }
       break;
     case CMD_GET_VERSION_INFO:
       p.num(m.command);

@@ -1,13 +1,15 @@
 #include "TlsTrust.h"
 
-#include <ace/Log_Msg.h>
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
+#include "NetLog.h"
 #include "kelmo/KelmoMessage.h"
 
 namespace {
@@ -17,6 +19,49 @@ bool is_ip_address(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
+// The stores built so far, by the setting they were built for ("" for none).
+// Each holds one reference of its own until the process ends.
+class StoreCache {
+ public:
+  ~StoreCache() {
+    for (auto& [setting, store] : stores_) X509_STORE_free(store);
+  }
+  // A new reference to the store for the setting, or null with the file's
+  // trouble in `failure` (the returned store then lacks it and is not kept).
+  X509_STORE* take(const std::string& setting, std::string& failure) {
+    std::lock_guard<std::mutex> g(lock_);
+    const auto found = stores_.find(setting);
+    if (found != stores_.end()) {
+      X509_STORE_up_ref(found->second);
+      return found->second;
+    }
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return nullptr;
+    X509_STORE_set_default_paths(store);
+    if (!setting.empty()) {
+      ERR_clear_error();
+      if (X509_STORE_load_file(store, setting.c_str()) != 1) {
+        const char* reason = ERR_reason_error_string(ERR_peek_last_error());
+        failure = reason != nullptr ? reason : "unreadable";
+        ERR_clear_error();
+        return store;
+      }
+    }
+    X509_STORE_up_ref(store);
+    stores_.emplace(setting, store);
+    return store;
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, X509_STORE*> stores_;
+};
+
+StoreCache& cache() {
+  static StoreCache stores;
+  return stores;
+}
+
 }  // namespace
 
 TlsTrust::TlsTrust() = default;
@@ -24,20 +69,16 @@ TlsTrust::TlsTrust() = default;
 TlsTrust::~TlsTrust() { X509_STORE_free(store_); }
 
 int TlsTrust::load() {
-  X509_STORE_free(store_);
-  store_ = X509_STORE_new();
-  if (store_ == nullptr) return -1;
-  X509_STORE_set_default_paths(store_);
   const char* file = std::getenv(KELMO_CA_FILE_VARIABLE);
-  if (file == nullptr || *file == '\0') return 0;
-  ERR_clear_error();
-  if (X509_STORE_load_file(store_, file) != 1) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Cannot read the trusted roots in %s: %s\n"), file,
-               ERR_reason_error_string(ERR_peek_last_error())));
-    ERR_clear_error();
-    return -1;
-  }
-  return 0;
+  const std::string setting = file != nullptr ? file : "";
+  std::string failure;
+  X509_STORE* store = cache().take(setting, failure);
+  if (store == nullptr) return -1;
+  X509_STORE_free(store_);
+  store_ = store;
+  if (failure.empty()) return 0;
+  KLOG(LM_ERROR, "[%D]Cannot read the trusted roots in %s: %s\n", setting, failure);
+  return -1;
 }
 
 int TlsTrust::configure(SSL* ssl, const std::string& host) const {
@@ -50,7 +91,9 @@ int TlsTrust::configure(SSL* ssl, const std::string& host) const {
   if (is_ip_address(host)) {
     if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) return -1;
   } else {
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // The name counts only in subjectAltName, never in the subject.
+    X509_VERIFY_PARAM_set_hostflags(
+        param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     if (SSL_set1_host(ssl, host.c_str()) != 1) return -1;
     if (SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) return -1;
   }

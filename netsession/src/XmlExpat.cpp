@@ -21,6 +21,11 @@ int XmlExpat::create_parser() {
   XML_SetStartDoctypeDeclHandler(parser_, on_doctype);
   XML_SetEntityDeclHandler(parser_, on_entity_decl);
   XML_SetProcessingInstructionHandler(parser_, on_processing_instruction);
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
+  // Every chunk is parsed as it arrives, so that the log knows which of its
+  // bytes are secret before it writes the chunk.
+  XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
+#endif
   return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "XmlParse.h"
 
-#include <ace/Log_Msg.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "LogMask.h"
 #include "kelmo/ProtocolStrings.h"
+#include "NetLog.h"
 
 namespace {
 
@@ -19,6 +19,8 @@ const std::string kClientError = std::string(TXT_NS_CLIENT) + "|error";
 const std::string kRpcString = std::string(TXT_NS_IQ_RPC) + "|string";
 
 constexpr char kAuthId[] = "j_auth_2";
+// Enough of a string's text to read its command number.
+constexpr size_t kHeadLength = 16;
 constexpr int kTraceLevels = 30;
 
 const char* or_null(const char* s) { return s ? s : "(null)"; }
@@ -46,19 +48,22 @@ int XmlParse::create_parser() {
   iqError = 0;
   captureArmed = 0;
   answer.clear();
+  watchDepth = -1;
+  watchSecrecy = Secrecy::Clear;
+  watchHead.clear();
   maskedRanges.clear();
   return XmlExpat::create_parser();
 }
 
 int XmlParse::XMLCPP_Parse(const char* data, int length) {
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]XMLCPP_Parse() called;\n")));
-  traceOn = ACE_LOG_MSG->log_priority_enabled(LM_INFO) != 0;
+  KLOG(LM_TRACE, "[%D]XMLCPP_Parse() called;\n");
+  traceOn = netlog::enabled(LM_INFO);
   maskedRanges.clear();
   if (feed(data, length) != 0) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Parse error at line %d: %s\n"), error_line(), error_text()));
+    KLOG(LM_ERROR, "[%D]Parse error at line %d: %s\n", error_line(), error_text());
     return -1;
   }
-  ACE_DEBUG((LM_TRACE, ACE_TEXT("[%D]XMLCPP_Parse() completed\n")));
+  KLOG(LM_TRACE, "[%D]XMLCPP_Parse() completed\n");
   return 0;
 }
 
@@ -76,8 +81,7 @@ std::string XmlParse::masked_input(const char* data, int length) const {
 
 void XmlParse::start_namespace(const char* prefix, const char* uri) {
   if (traceOn) {
-    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s  ++NS %s => %s\n"), indentation().c_str(), or_null(prefix),
-               or_null(uri)));
+    KLOG(LM_INFO, "[%D]%s  ++NS %s => %s\n", indentation().c_str(), or_null(prefix), or_null(uri));
   }
   const auto found = uri ? nsStates.find(std::string_view(uri)) : nsStates.end();
   state = found == nsStates.end() ? NS_INT_UNSUPPORTED : found->second;
@@ -86,7 +90,7 @@ void XmlParse::start_namespace(const char* prefix, const char* uri) {
 
 void XmlParse::end_namespace(const char* prefix) {
   if (traceOn) {
-    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s  --NS %s\n"), indentation().c_str(), or_null(prefix)));
+    KLOG(LM_INFO, "[%D]%s  --NS %s\n", indentation().c_str(), or_null(prefix));
   }
   if (!nsStack.empty()) nsStack.pop();
   if (!nsStack.empty()) state = nsStack.top();
@@ -106,15 +110,16 @@ void XmlParse::start_element(const char* name, const char** attributes) {
   } else {
     inner_element(name);
   }
+  watch_secrets(name);
   if (traceOn && depth <= kTraceLevels) {
     const std::string indent = indentation();
     if (depth < kTraceLevels) {
-      ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s%s:\n"), indent.c_str(), name));
+      KLOG(LM_INFO, "[%D]%s%s:\n", indent.c_str(), name);
       for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
-        ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s-Attr: %s = %s\n"), indent.c_str(), a[0], a[1]));
+        KLOG(LM_INFO, "[%D]%s-Attr: %s = %s\n", indent.c_str(), a[0], a[1]);
       }
     } else {
-      ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s  ****\n"), indent.c_str()));
+      KLOG(LM_INFO, "[%D]%s  ****\n", indent.c_str());
     }
   }
   ++depth;
@@ -123,9 +128,14 @@ void XmlParse::start_element(const char* name, const char** attributes) {
 void XmlParse::end_element(const char* name) {
   --depth;
   if (traceOn && depth < kTraceLevels) {
-    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s--%s:\n"), indentation().c_str(), name));
+    KLOG(LM_INFO, "[%D]%s--%s:\n", indentation().c_str(), name);
   }
   if (captureArmed && depth == captureDepth) deliver_answer();
+  if (depth == watchDepth) {
+    if (watchSecrecy == Secrecy::Undecided) decide_secrecy();
+    watchDepth = -1;
+    watchSecrecy = Secrecy::Clear;
+  }
   if (depth == 1) {
     // The stanza is over: its attributes speak for nothing that follows.
     read_attributes(nullptr);
@@ -138,35 +148,67 @@ void XmlParse::end_element(const char* name) {
 }
 
 void XmlParse::character_data(const char* text, int length) {
-  if (!captureArmed) {
-    if (traceOn) {
-      ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]Data== %s\n"), std::string(text, length).c_str()));
-    }
-    return;
-  }
-  if (answerKind != AnswerKind::Other) {
-    const long long begin = current_byte_index();
-    if (begin >= 0) {
-      maskedRanges.push_back({begin, begin + current_byte_count(), answerKind == AnswerKind::Undecided});
+  watch_text(length);
+  if (watchSecrecy == Secrecy::Undecided && watchHead.size() < kHeadLength) {
+    const size_t before = watchHead.size();
+    watchHead.append(text, std::min(static_cast<size_t>(length), kHeadLength - before));
+    // Only the new part is searched: the text may arrive a character at a time.
+    if (watchHead.find(',', before) != std::string::npos || watchHead.size() == kHeadLength) {
+      decide_secrecy();
     }
   }
-  if (captureOverflow) return;
+  if (traceOn) {
+    std::string shown(text, static_cast<size_t>(length));
+    if (watchSecrecy != Secrecy::Clear) shown.assign(shown.size(), '*');
+    KLOG(LM_INFO, "[%D]Data== %s\n", shown);
+  }
+  if (!captureArmed || captureOverflow) return;
   if (answer.size() + static_cast<size_t>(length) > kMaxAnswer) {
     captureOverflow = true;
     answer.clear();
     return;
   }
-  const size_t before = answer.size();
   answer.append(text, static_cast<size_t>(length));
-  // Only the new part is searched: the text may arrive a character at a time.
-  if (answerKind == AnswerKind::Undecided && answer.find(',', before) != std::string::npos) {
-    decide_answer_kind();
+}
+
+void XmlParse::watch_secrets(const char* name) {
+  if (watchDepth >= 0) return;  // inside a watched element already
+  const std::string_view qualified(name);
+  const size_t bar = qualified.rfind('|');
+  const std::string_view local = bar == std::string_view::npos ? qualified : qualified.substr(bar + 1);
+  if (local == "digest" || local == "password") {
+    watchDepth = depth;
+    watchSecrecy = Secrecy::Secret;
+  } else if (qualified == kRpcString) {
+    watchDepth = depth;
+    watchSecrecy = Secrecy::Undecided;
+    watchHead.clear();
+  }
+}
+
+void XmlParse::watch_text(int length) {
+  if (watchSecrecy == Secrecy::Clear) return;
+  const long long begin = current_byte_index();
+  if (begin < 0) return;
+  // The bytes of the text as it stood in the stream (entities included).
+  const int count = current_byte_count();
+  maskedRanges.push_back({begin, begin + (count > 0 ? count : length),
+                          watchSecrecy == Secrecy::Undecided});
+}
+
+void XmlParse::decide_secrecy() {
+  const std::string_view field0 = std::string_view(watchHead).substr(0, watchHead.find(','));
+  watchSecrecy = has_secret_fields(field0) ? Secrecy::Secret : Secrecy::Clear;
+  if (watchSecrecy == Secrecy::Clear) {
+    std::erase_if(maskedRanges, [](const ByteRange& r) { return r.pending; });
+  } else {
+    for (ByteRange& r : maskedRanges) r.pending = false;
   }
 }
 
 void XmlParse::stream_element(const char** attributes) {
   read_attributes(attributes);
-  ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]client stream\n")));
+  KLOG(LM_INFO, "[%D]client stream\n");
   streamId = attrId;
   streamFrom = attrFrom;
   queue_data("52,17,25");
@@ -209,7 +251,6 @@ void XmlParse::inner_element(const char* name) {
     captureArmed = 1;
     captureDepth = depth;
     captureOverflow = false;
-    answerKind = AnswerKind::Undecided;
     answer.clear();
   }
 }
@@ -256,36 +297,21 @@ XmlParse::Sender XmlParse::sender() const {
   return Sender::Other;
 }
 
-void XmlParse::decide_answer_kind() {
-  const std::string_view field0 = std::string_view(answer).substr(0, answer.find(','));
-  answerKind = is_account_answer(field0) ? AnswerKind::Account : AnswerKind::Other;
-  if (answerKind == AnswerKind::Other) {
-    std::erase_if(maskedRanges, [](const ByteRange& r) { return r.pending; });
-  } else {
-    for (ByteRange& r : maskedRanges) r.pending = false;
-  }
-}
-
 void XmlParse::deliver_answer() {
   captureArmed = 0;
-  if (answerKind == AnswerKind::Undecided) decide_answer_kind();
   if (captureOverflow) {
-    ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Dropped an answer longer than %d bytes from %s\n"),
-               static_cast<int>(kMaxAnswer), attrFrom.c_str()));
+    KLOG(LM_ERROR, "[%D]Dropped an answer longer than %d bytes from %s\n", static_cast<int>(kMaxAnswer),
+         attrFrom.c_str());
     return;
   }
   answer += ',';
   answer += attrFrom;
-  if (traceOn) {
-    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]Data== %s\n"), mask_event_text(answer).c_str()));
-  }
   queue_data(answer.c_str());
   answer.clear();
 }
 
 void XmlParse::drop(const char* what) {
-  ACE_DEBUG((LM_ERROR, ACE_TEXT("[%D]Dropped %s from %s\n"), what,
-             attrFrom.empty() ? "the server" : attrFrom.c_str()));
+  KLOG(LM_ERROR, "[%D]Dropped %s from %s\n", what, attrFrom.empty() ? "the server" : attrFrom.c_str());
 }
 
 void XmlParse::trace_state() const {
@@ -294,7 +320,7 @@ void XmlParse::trace_state() const {
                                             "NS_IQ_RPC",  "NS_X_DELAY", "NS_X_EVENT",
                                             "NS_INT_UNSUPPORTED"};
   if (state >= NS_STREAM && state <= NS_INT_UNSUPPORTED) {
-    ACE_DEBUG((LM_INFO, ACE_TEXT("[%D]%s state\n"), kStateNames[state]));
+    KLOG(LM_INFO, "[%D]%s state\n", kStateNames[state]);
   }
 }
 

@@ -50,17 +50,21 @@ class XmlParse : public XmlExpat {
   const std::string& stream_id() const { return streamId; }
   const std::string& stream_from() const { return streamFrom; }
 
-  // The chunk last given to XMLCPP_Parse as it may be logged: the text of an
-  // account answer is replaced by "*" (also a text whose command number has
-  // not fully arrived by the end of the chunk).
+  // The chunk last given to XMLCPP_Parse as it may be logged, every secret
+  // byte replaced by "*": the text of a <digest> or <password> element
+  // wherever it stands, and the text of an XML-RPC string that carries
+  // account details (LogMask.h), from any sender, in an answer or in an
+  // error that echoes a request (also a string whose command number has not
+  // fully arrived by the end of the chunk).
   std::string masked_input(const char* data, int length) const;
 
  private:
   enum class Sender { Server, Responder, Other };
-  enum class AnswerKind { Undecided, Account, Other };
+  // What the element being watched for secrets holds.
+  enum class Secrecy { Undecided, Secret, Clear };
   struct ByteRange {
     long long begin, end;
-    bool pending;  // in an answer whose command number is not known yet
+    bool pending;  // in a string whose command number is not known yet
   };
 
   void stream_element(const char** attributes);
@@ -68,7 +72,9 @@ class XmlParse : public XmlExpat {
   void inner_element(const char* name);
   void read_attributes(const char** attributes);
   Sender sender() const;
-  void decide_answer_kind();
+  void watch_secrets(const char* name);
+  void watch_text(int length);
+  void decide_secrecy();
   void deliver_answer();
   void drop(const char* what);
   void trace_state() const;
@@ -94,8 +100,13 @@ class XmlParse : public XmlExpat {
   int captureArmed = 0;
   int captureDepth = 0;
   bool captureOverflow = false;
-  AnswerKind answerKind = AnswerKind::Undecided;
   std::string answer;
+
+  // The element whose text is kept out of the log (-1: none), and the start
+  // of a string's text up to its first comma, which decides.
+  int watchDepth = -1;
+  Secrecy watchSecrecy = Secrecy::Clear;
+  std::string watchHead;
   std::vector<ByteRange> maskedRanges;  // of the chunk being parsed
 
   bool traceOn = false;  // the info priority of the trace lines passes the logger

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "PrivateService.h"
+#include "JSH_SSL.h"
 #include "e2e_support.h"
 #include "jabber_peer.h"
 
@@ -82,18 +83,27 @@ class Outage : public ::testing::Test {
 // lost, reconnected after a failed attempt and a 10 s pause, and the account
 // is accepted again.
 TEST_F(Outage, ServerStoppedAndStartedMidSession) {
+  // The server dies without warning below. An orderly restart first makes it
+  // write out the accounts the simulator has just registered: killed right
+  // after a registration, it may come back without the account and refuse
+  // the log-in after the reconnection.
+  ASSERT_TRUE(service.stop_server());
+  ASSERT_TRUE(service.start_server());
+  ASSERT_TRUE(simulator_answers());
   session = e2e::make_session(rig);
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e4")));
   session->clear();
 
   ASSERT_TRUE(kill_server());
-  ASSERT_TRUE(clock.WaitForWaiters(2));  // the heartbeat, and the reconnection's pause
-  clock.Advance(1000);
+  // The clock stands still, so each pause ends exactly its length from now:
+  // the test waits for that very pause before it moves the clock.
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause));
+  clock.Advance(JSH_SSL::kReconnectPause);
   ASSERT_TRUE(wait_record(*session, {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1}));
-  ASSERT_TRUE(clock.WaitForWaiters(2));  // the pause before the retry
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kRetryPauses[0]));
   ASSERT_TRUE(service.start_server());
   ASSERT_TRUE(simulator_answers());
-  clock.Advance(10000);
+  clock.Advance(JSH_SSL::kRetryPauses[0]);
   ASSERT_TRUE(wait_record(*session, {KTSTATUS_IGNORE, KTSTATUS_OK, 0}));  // the versions
 
   const std::vector<Record> expected = {
@@ -121,8 +131,8 @@ TEST_F(Outage, ServerDownAtLogIn) {
   const ktrig::Account account = rig.account("e2e5");
   ASSERT_EQ(0, session->Login(account.user.c_str(), account.password.c_str(), e2e::kReseller));
   ASSERT_TRUE(wait_record(*session, {KTSTATUS_IPCONNECTION, KTSTATUS_FAILED, -1}));
-  // Nothing waits for a retry, only the heartbeat.
-  ASSERT_TRUE(clock.WaitForWaiters(1));
+  // Nothing waits for a retry, only the heartbeat (due 90 s after Login).
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + 90 * 1000));
   EXPECT_EQ(1u, clock.Waiters());
   session->Logout();
   EXPECT_EQ((std::vector<Record>{{KTSTATUS_IPCONNECTION, KTSTATUS_FAILED, -1}}), session->records());

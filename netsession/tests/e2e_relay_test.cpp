@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "JSH_SSL.h"
 #include "e2e_support.h"
 #include "fake_proxy.h"
 
@@ -176,12 +177,14 @@ TEST_F(RelayLoss, HttpProxyGoingAwayEndsInGivingUp) {
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e5")));
   session->clear();
   proxy.vanish();
-  ASSERT_TRUE(clock.WaitForWaiters(2));  // the heartbeat, and the reconnection's pause
-  clock.Advance(1000);
+  // The clock stands still, so each pause ends exactly its length from now:
+  // the test waits for that very pause before it moves the clock.
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause));
+  clock.Advance(JSH_SSL::kReconnectPause);
   size_t seen = 2;  // the loss and the first refused attempt
-  for (std::uint64_t pause : {10000, 20000, 30000}) {
+  for (std::uint64_t pause : JSH_SSL::kRetryPauses) {
     ASSERT_TRUE(session->wait_records(seen));
-    ASSERT_TRUE(clock.WaitForWaiters(2));  // the heartbeat, and the pause before the retry
+    ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + pause));
     clock.Advance(pause);
     ++seen;
   }

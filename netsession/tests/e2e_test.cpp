@@ -13,7 +13,10 @@
 #include <atomic>
 #include <thread>
 
+#include "JabberDigest.h"
 #include "e2e_support.h"
+#include "log_capture.h"
+#include "test_certs.h"
 #include "jabber_peer.h"
 
 namespace {
@@ -96,6 +99,29 @@ TEST_F(Scenario, WrongPasscodeAndRefusedAccount) {
   EXPECT_EQ(KTMSGERR_NOSESSION, session->GetVersionInfo(1));
 }
 
+// A refused log-in: ejabberd's error reply echoes the digest, which with the
+// stream id in the same log would let a near-miss passcode be found offline.
+// The echo is logged with the digest masked.
+TEST_F(Scenario, RefusedDigestEchoedByTheServerIsMaskedInTheLog) {
+  const ktrig::Account good = rig.account("e2e2");
+  ASSERT_FALSE(good.user.empty());
+  LogCapture log;  // before the session, whose threads take its outputs
+  auto refused = e2e::make_session(rig);
+  ASSERT_EQ(0, refused->Login(good.user.c_str(), "999998", e2e::kReseller));
+  ASSERT_TRUE(wait_record(*refused, {KTSTATUS_JAUTH, KTSTATUS_FAILED, -1}));
+  ASSERT_TRUE(wait_record(*refused, {KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_NOSTATUS, -1}));
+  refused.reset();
+  const std::string text = log.text();
+  const size_t id = text.find("stream:stream id='");
+  ASSERT_NE(std::string::npos, id) << text;
+  const size_t start = id + 18;
+  const std::string streamId = text.substr(start, text.find('\'', start) - start);
+  const SecretText digest = jabber_digest(streamId, "999998");
+  EXPECT_EQ(std::string::npos, text.find(digest.view())) << text;
+  EXPECT_NE(std::string::npos, text.find("<digest>****************************************</digest>"))
+      << text;
+}
+
 // 3. A whole conference: start, the moderator's leg and the automatic dial
 // of the first party, an added party, a busy party, mute, unmute, hold,
 // unhold, drop, recording on and off, the end.
@@ -118,6 +144,8 @@ TEST_F(Scenario, WholeConference) {
   EXPECT_EQ(3, busy);
   EXPECT_TRUE(wait_record(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, busy}, mark));
   EXPECT_TRUE(wait_record(*session, {KTSTATUS_BUSY, KTSTATUS_OK, busy}, mark));
+  // The party named at the start answers too (before the conference ends).
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 1}));
 
   struct Step {
     const char* name;
@@ -151,7 +179,6 @@ TEST_F(Scenario, WholeConference) {
   EXPECT_EQ(-1, find(*session, {KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1})) << "every status found its leg";
   EXPECT_GE(find(*session, {KTSTATUS_RINGING, KTSTATUS_OK, 0}), 0);
   EXPECT_GT(find(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 1}), leg0Connected);
-  EXPECT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 1}));
 }
 
 // 7. An answer forged by another account and sent to the client's address
@@ -256,26 +283,32 @@ class TlsAcceptor {
   std::string serverName_;
 };
 
-// 6. A certificate from another CA, one for another host name, and the
-// server's own without the test CA as a trusted root are refused: nothing is
-// written to such a peer. The server's own with the test CA is accepted.
+// 6. A certificate from another CA, one for another host name, one that
+// names the host only in its subject's common name, and the server's own
+// without the test CA as a trusted root are refused: nothing is written to
+// such a peer. The server's own with the test CA is accepted, and so is one
+// that names the host in its subjectAltName whatever its common name.
 TEST_F(Scenario, CertificatesThatDoNotProveTheServerAreRefused) {
+  TestCerts certs;
   struct Case {
     const char* name;
     std::string pem;
-    bool trustTestCa;
+    std::string caFile;  // the extra trusted roots; none when empty
     bool accepted;
   };
   const Case cases[] = {
-      {"another CA", rig.raw("RIG_WRONG_CA_PEM"), true, false},
-      {"another host name", rig.raw("RIG_WRONG_HOST_PEM"), true, false},
-      {"test CA not trusted", rig.dir + "/server.pem", false, false},
-      {"the server's own", rig.dir + "/server.pem", true, true},
+      {"another CA", rig.raw("RIG_WRONG_CA_PEM"), rig.ca_file, false},
+      {"another host name", rig.raw("RIG_WRONG_HOST_PEM"), rig.ca_file, false},
+      {"test CA not trusted", rig.dir + "/server.pem", "", false},
+      {"host only in the common name", certs.server("localhost", ""), certs.ca_file(), false},
+      {"the server's own", rig.dir + "/server.pem", rig.ca_file, true},
+      {"host in subjectAltName only", certs.server("other.invalid", "DNS:localhost"),
+       certs.ca_file(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.trustTestCa) {
-      setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+    if (!c.caFile.empty()) {
+      setenv(KELMO_CA_FILE_VARIABLE, c.caFile.c_str(), 1);
     } else {
       unsetenv(KELMO_CA_FILE_VARIABLE);
     }
@@ -296,6 +329,7 @@ TEST_F(Scenario, CertificatesThatDoNotProveTheServerAreRefused) {
       EXPECT_EQ("", server.received());
     }
   }
+  setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
 }
 
 }  // namespace

@@ -69,15 +69,16 @@ TEST(JabberStanzas, LogInStanzasAreByteExact) {
   EXPECT_NE(std::string::npos, out.find("<username>a&amp;&lt;&gt;&apos;</username>"));
 
   const std::string digest = "5eb08ee20198252ce21390dc8fdbef2b6113163c";
-  ASSERT_EQ(0, stanza::auth_digest("alice", digest, out, logText));
+  SecretText withDigest;
+  ASSERT_EQ(0, stanza::auth_digest("alice", digest, withDigest, logText));
   EXPECT_EQ("<iq type='set' id='j_auth_2'><query xmlns='jabber:iq:auth'><username>alice"
             "</username><digest>5eb08ee20198252ce21390dc8fdbef2b6113163c</digest>"
             "<resource>kqv</resource></query></iq>",
-            out);
+            withDigest.view());
   EXPECT_EQ("<iq type='set' id='j_auth_2'><query xmlns='jabber:iq:auth'><username>alice"
             "</username><digest></digest><resource>kqv</resource></query></iq>",
             logText);
-  EXPECT_EQ(-1, stanza::auth_digest("alice", "", out, logText));
+  EXPECT_EQ(-1, stanza::auth_digest("alice", "", withDigest, logText));
 
   EXPECT_EQ("<presence/>", stanza::presence());
   StanzaText t;
@@ -93,11 +94,11 @@ TEST(JabberStanzas, LogInStanzasAreByteExact) {
 
 TEST(JabberDigest, MatchesIndependentlyComputedVectors) {
   EXPECT_EQ("5eb08ee20198252ce21390dc8fdbef2b6113163c",
-            jabber_digest("3388586552149215499", "secret"));
+            jabber_digest("3388586552149215499", "secret").view());
   // A stream header without id: the digest of the password alone.
-  EXPECT_EQ("1a91d62f7ca67399625a4368a6ab5d4a3baa6073", jabber_digest("", "pw"));
+  EXPECT_EQ("1a91d62f7ca67399625a4368a6ab5d4a3baa6073", jabber_digest("", "pw").view());
   EXPECT_EQ("ff205b5a01556c0dd513159743f065301a6d6829",
-            jabber_digest("b7c1f4e2-5a1d-4c47-9d1e-2f0a6c3e8b11", "s3cr&t<"));
+            jabber_digest("b7c1f4e2-5a1d-4c47-9d1e-2f0a6c3e8b11", "s3cr&t<").view());
 }
 
 TEST(RpcPayload, EveryCommandHasItsForm) {
@@ -145,14 +146,14 @@ TEST(RpcPayload, EveryCommandHasItsForm) {
   }, "65,4321,3.1-ZL,2.0,11,,5.1");
 
   for (const Case& c : cases) {
-    std::string payload = "stale";
+    SecretText payload("stale");
     EXPECT_EQ(0, rpc_payload(c.msg, c.pingCounter, payload)) << c.payload;
-    EXPECT_EQ(c.payload, payload);
+    EXPECT_EQ(c.payload, payload.view());
   }
   for (int command : {0, CMD_RPC_REQUEST, CMD_IP_CONNECT, CMD_JABBER_CLOSE, 64, 99}) {
-    std::string payload = "stale";
+    SecretText payload("stale");
     EXPECT_EQ(-1, rpc_payload(request(command), 0, payload)) << command;
-    EXPECT_EQ("", payload);
+    EXPECT_EQ("", payload.view());
   }
 }
 
@@ -166,22 +167,24 @@ TEST(RpcPayload, RefusesATextThatWouldShiftTheFields) {
   RpcMsg versions = request(CMD_SET_USER_VERSION_INFO);
   versions.userVersion5 = "Windows 10, 64-bit";
   for (const RpcMsg& m : {rec, pin, party, versions}) {
-    std::string payload, out, logText;
+    SecretText payload, out;
+    std::string logText;
     EXPECT_EQ(-1, rpc_payload(m, 0, payload)) << m.command;
     EXPECT_EQ(-1, stanza::rpc_request(m, "localhost", 0, out, logText)) << m.command;
-    EXPECT_EQ("", out);
+    EXPECT_EQ("", out.view());
   }
 }
 
 TEST(JabberStanzas, RequestStanzaIsByteExactAndCarriesValuesUnchanged) {
-  std::string out, logText;
+  SecretText out;
+  std::string logText;
   ASSERT_EQ(0, stanza::rpc_request(request(CMD_GET_VERSION_INFO), "localhost", 0, out, logText));
   EXPECT_EQ("<iq type='set' to='kqvserver@localhost/kqvserver' id='1'>"
             "<query xmlns='jabber:iq:rpc'><methodCall><methodName>StartSession</methodName>"
             "<params><param><value><string>62</string></value></param></params>"
             "</methodCall></query></iq>",
-            out);
-  EXPECT_EQ(out, logText);
+            out.view());
+  EXPECT_EQ(out.view(), logText);
   EXPECT_EQ(216 + 9 + 2, out.size());  // fixed part + host + payload
   EXPECT_EQ("kqvserver@localhost/kqvserver",
             stanza::rpc_recipient(request(CMD_GET_VERSION_INFO), "localhost"));
@@ -192,33 +195,50 @@ TEST(JabberStanzas, RequestStanzaIsByteExactAndCarriesValuesUnchanged) {
   rec.recordName = "Q&A <board> 'call'";
   ASSERT_EQ(0, stanza::rpc_request(rec, "h'st&", 0, out, logText));
   EXPECT_NE(std::string::npos,
-            out.find("<string>13,5,1,Q&amp;A &lt;board&gt; &apos;call&apos;,0,0</string>"));
-  EXPECT_NE(std::string::npos, out.find("to='kqvserver@h&apos;st&amp;/kqvserver'"));
-  EXPECT_EQ("13,5,1,Q&A <board> 'call',0,0", string_value(out));
+            out.view().find("<string>13,5,1,Q&amp;A &lt;board&gt; &apos;call&apos;,0,0</string>"));
+  EXPECT_NE(std::string::npos, out.view().find("to='kqvserver@h&apos;st&amp;/kqvserver'"));
+  EXPECT_EQ("13,5,1,Q&A <board> 'call',0,0", string_value(std::string(out.view())));
 }
 
-TEST(JabberStanzas, TheLoggedAccountCheckLeavesThePasscodeOut) {
+// The account check's passcode, and the conference record's user id,
+// telephone number and PIN value, travel but are not logged.
+TEST(JabberStanzas, LoggedRequestsLeaveTheAccountSecretsOut) {
   RpcMsg pin = request(CMD_VALIDATE_PIN);
   pin.passcode = "918273";
   pin.resellerId = 77;
-  std::string out, logText;
-  ASSERT_EQ(0, stanza::rpc_request(pin, "localhost", 0, out, logText));
-  EXPECT_EQ("60,918273,77", string_value(out));
-  EXPECT_EQ("60,,77", string_value(logText));
-  EXPECT_EQ(std::string::npos, logText.find("918273"));
+  RpcMsg record = request(CMD_CONF_INSERT);
+  record.sessionId = 5;
+  record.userId = 4321;
+  record.modPhone = "2125550000";
+  record.resellerId = 77;
+  record.PinValue6 = 864209;
+  const struct {
+    RpcMsg msg;
+    std::string sent, logged;
+  } cases[] = {{pin, "60,918273,77", "60,,77"},
+               {record, "61,5,4321,2125550000,77,864209", "61,5,*,*,77,*"}};
+  for (const auto& c : cases) {
+    SecretText out;
+    std::string logText;
+    ASSERT_EQ(0, stanza::rpc_request(c.msg, "localhost", 0, out, logText));
+    EXPECT_EQ(c.sent, string_value(std::string(out.view())));
+    EXPECT_EQ(c.logged, string_value(logText));
+  }
 }
 
 TEST(JabberStanzas, LongStanzasAreBuiltUpToTheBound) {
   RpcMsg party = request(CMD_CALL_PARTY);
   party.note = std::string(3000, 'n');  // beyond the old 2,047-character buffer
-  std::string out, logText;
+  SecretText out;
+  std::string logText;
   ASSERT_EQ(0, stanza::rpc_request(party, "localhost", 0, out, logText));
-  EXPECT_EQ(party.note, string_value(out).substr(string_value(out).size() - 3000));
+  EXPECT_EQ(party.note, string_value(std::string(out.view())).substr(string_value(std::string(out.view())).size() - 3000));
 
   party.note = std::string(stanza::kMaxStanza, 'n');
   EXPECT_EQ(-1, stanza::rpc_request(party, "localhost", 0, out, logText));
-  EXPECT_EQ("", out);
-  EXPECT_EQ(-1, stanza::auth_query(std::string(stanza::kMaxStanza, 'u'), out));
+  EXPECT_EQ("", out.view());
+  std::string query;
+  EXPECT_EQ(-1, stanza::auth_query(std::string(stanza::kMaxStanza, 'u'), query));
 }
 
 }  // namespace

@@ -133,6 +133,56 @@ TEST_F(LogSetupTest, ASessionWhoseNameCollidesAppends) {
   EXPECT_NE(std::string::npos, text.find("second session\n"));
 }
 
+// What was planted in the log file's place is neither followed nor written:
+// a link to another file, a FIFO, a folder, a file of another user. The
+// user's own file keeps its lines and is made owner-only.
+TEST_F(LogSetupTest, RefusesAnythingButTheUsersOwnRegularFile) {
+  fs::create_directory("log");
+  const std::string name = "log/qvr200562_4133.out";
+  {
+    std::ofstream("victim") << "keep\n";
+    fs::create_symlink(fs::absolute("victim"), name);
+    LogSetup log(june_2005);
+    log.set_program_name(TXT_LOG_NAME);
+    EXPECT_EQ(-1, log.open_file());
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("not into the link\n")));
+    EXPECT_EQ("keep\n", read("victim"));
+    fs::remove(name);
+  }
+  {
+    ASSERT_EQ(0, mkfifo(name.c_str(), 0600));
+    LogSetup log(june_2005);
+    log.set_program_name(TXT_LOG_NAME);
+    EXPECT_EQ(-1, log.open_file());  // at once: no reader is waited for
+    fs::remove(name);
+  }
+  {
+    fs::create_directory(name);
+    LogSetup log(june_2005);
+    log.set_program_name(TXT_LOG_NAME);
+    EXPECT_EQ(-1, log.open_file());
+    fs::remove(name);
+  }
+  if (geteuid() == 0) {
+    std::ofstream(name) << "theirs\n";
+    ASSERT_EQ(0, chown(name.c_str(), 65534, 65534));
+    LogSetup log(june_2005);
+    log.set_program_name(TXT_LOG_NAME);
+    EXPECT_EQ(-1, log.open_file());
+    EXPECT_EQ("theirs\n", read(name));
+    fs::remove(name);
+  }
+  std::ofstream(name) << "earlier\n";
+  ASSERT_EQ(0, chmod(name.c_str(), 0644));
+  LogSetup log(june_2005);
+  set_up(log);
+  ACE_DEBUG((LM_DEBUG, ACE_TEXT("later\n")));
+  struct stat st {};
+  ASSERT_EQ(0, stat(name.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  EXPECT_EQ("earlier\nlater\n", read(name));
+}
+
 TEST_F(LogSetupTest, WithoutALogFolderOnlyStandardErrorIsWritten) {
   LogSetup log(june_2005);
   log.set_program_name(TXT_LOG_NAME);

@@ -1,28 +1,34 @@
 // The session handlers' connection policy on the scripted network: the loss
 // window, the connect retries and their pauses, the end of send_retry, the
 // heartbeat, and shutting down while something waits. Time is the fake
-// clock's: the test moves it once it sees the library waiting on it (the
-// heartbeat thread always waits, so "two waiters" means a pause has begun).
+// clock's: the test moves it once it sees the library waiting on it. The
+// clock stands still meanwhile, so a pause that begins ends exactly its
+// length from now: the test waits for that very deadline (the heartbeat
+// thread always waits too, with a deadline of its own).
 #include "session_fixture.h"  // first: the platform's headers go before ACE's
 
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
-
-constexpr size_t kHeartbeatAndPause = 2;
 
 bool reconnected(const KTMESSAGE_STATUS& r) {
   return r.CallState == KTSTATUS_IGNORE && r.CallStatus == KTSTATUS_OK;
 }
 
+// Waits until a pause of `ms` has begun, then lets it pass.
+void pass_pause(kt::clock::FakeClock& clock, std::uint64_t ms) {
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + ms));
+  clock.Advance(ms);
+}
+
 // Drops the connection and lets the dispatcher's reconnection pause pass.
 void lose_and_reconnect(TransportScript& net, kt::clock::FakeClock& clock) {
   net.server_close();
-  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));
-  clock.Advance(JSH_SSL::kReconnectPause);
+  pass_pause(clock, JSH_SSL::kReconnectPause);
 }
 
 TEST_F(SessionTest, FiveLossesInAWindowReconnectAndTheSixthGivesUp) {
@@ -46,8 +52,7 @@ TEST_F(SessionTest, FiveLossesInAWindowReconnectAndTheSixthGivesUp) {
   clock.Advance(301 * 1000);
   const size_t before = net.sent().size();
   std::thread request([&] { EXPECT_EQ(KTMSGERR_OK, session->StopRecord()); });
-  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));
-  clock.Advance(JSH_SSL::kReconnectPause);
+  pass_pause(clock, JSH_SSL::kReconnectPause);  // the request's own reconnection
   accept_reconnection(before);
   request.join();
   EXPECT_TRUE(sent_payload("13,0,0,0,0,0"));
@@ -63,8 +68,7 @@ TEST_F(SessionTest, MalformedStreamCountsAsALoss) {
   log_in();
   session->clear();
   net.server_send("<iq type='result'><<not xml");
-  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));  // the reconnection's pause
-  clock.Advance(JSH_SSL::kReconnectPause);
+  pass_pause(clock, JSH_SSL::kReconnectPause);
   ASSERT_TRUE(session->wait_for(reconnected));
   EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
   EXPECT_EQ(1, factory.last->lossCount);
@@ -78,11 +82,7 @@ TEST_F(SessionTest, ReconnectionRetriesAfter10And20And30SecondsThenGivesUp) {
   ASSERT_TRUE(net.wait_attempts(2));  // the log-in's, and the first retry
   for (std::uint64_t pause : JSH_SSL::kRetryPauses) {
     const size_t attempts = net.attempts().size();
-    // The clock stands still between the failed attempt and its pause, so
-    // the pause ends exactly `pause` from now: wait for that very pause
-    // (counting waiters could count another one and advance too early).
-    ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + pause));
-    clock.Advance(pause);
+    pass_pause(clock, pause);
     ASSERT_TRUE(net.wait_attempts(attempts + 1));
   }
   ASSERT_TRUE(session->wait_state(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS));
@@ -140,11 +140,11 @@ TEST_F(SessionTest, RequestDuringAnOutageWaitsForTheAcceptedSession) {
   lose_and_reconnect(net, clock);
   ASSERT_TRUE(net.wait_attempts(2));
   const size_t before = net.sent().size();
-  std::thread request([&] { EXPECT_EQ(KTMSGERR_OK, session->StartRecord("board", 1)); });
   // The retry after 10 s connects; once the digest is accepted the request
   // goes out, after the log-in's own account check.
-  ASSERT_TRUE(clock.WaitForWaiters(3));  // heartbeat, retry pause, request
-  clock.Advance(10000);
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kRetryPauses[0]));
+  std::thread request([&] { EXPECT_EQ(KTMSGERR_OK, session->StartRecord("board", 1)); });
+  clock.Advance(JSH_SSL::kRetryPauses[0]);
   accept_reconnection(before);
   request.join();
   EXPECT_TRUE(sent_payload("13,0,1,board,1,0"));
@@ -169,9 +169,45 @@ TEST_F(SessionTest, DestroyingTheSessionEndsEveryThreadAtOnce) {
   net.script_connects({false});
   lose_and_reconnect(net, clock);
   ASSERT_TRUE(net.wait_attempts(2));
-  ASSERT_TRUE(clock.WaitForWaiters(kHeartbeatAndPause));  // the connect thread pauses
+  // The connect thread pauses.
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kRetryPauses[0]));
   session.reset();
   EXPECT_EQ(0u, clock.Waiters());
+}
+
+// Session objects with log files come and go on different threads; a
+// thread's logger never writes to the file stream of a session that is gone
+// (which ASan would catch as a use after free).
+TEST(SessionLifetime, LogFilesOfEndedSessionsAreNeverWrittenAgain) {
+  namespace fs = std::filesystem;
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock use(clock);
+  char tmpl[] = "/tmp/ktnetlife.XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  fs::create_directory("log");
+  // Made and ended on this thread; the next one has no log folder.
+  { TestSession first; }
+  fs::remove_all("log");
+  { TestSession second; }
+  // Made here, ended on another thread, while a third session with a file,
+  // made on yet another thread, has the logger write to files again.
+  fs::create_directory("log");
+  auto made = std::make_unique<TestSession>();
+  std::thread([&] { made.reset(); }).join();
+  fs::remove_all("log");
+  std::unique_ptr<TestSession> withFile;
+  fs::create_directory("log");
+  std::thread([&] { withFile = std::make_unique<TestSession>(); }).join();
+  {
+    TestSession here;
+    here.SetServerInfo(PROXY_SOCKS, "", 0, "", 0, 0, 0);
+    EXPECT_EQ(-1, here.Login("4711", "1234", 7));  // logs why, on this thread
+  }
+  withFile.reset();
+  fs::current_path(old);
+  fs::remove_all(dir);
 }
 
 TEST(SessionLifetime, DestroyingRightAfterConstructionReturns) {

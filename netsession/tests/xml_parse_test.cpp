@@ -184,32 +184,59 @@ TEST(XmlParse, TracesOnlyAtTheInfoPriority) {
   }
 }
 
-// The account answer holds the account's details; nothing of them may reach
-// the log, however the stream was cut into chunks.
-TEST(XmlParse, MasksTheAccountAnswerInTheLoggedInput) {
-  const std::string stream = read_stream("ejabberd-login.xml");
-  for (size_t chunk : {size_t{0}, size_t{1}, size_t{5}, size_t{64}}) {
-    SCOPED_TRACE(chunk);
-    LogCapture log;
-    CollectingParser p;
-    p.feed_all(stream, chunk);
-    ASSERT_EQ(stream.size(), p.log.size());
-    for (const char* secret : {",4321,", "PIN2", "PIN4", "mod@example.com", "5551234567"}) {
-      EXPECT_EQ(std::string::npos, p.log.find(secret)) << secret;
-      EXPECT_EQ(std::string::npos, log.text().find(secret)) << secret;
-    }
-    if (chunk == 0) {
-      // Whole, only the account answer is hidden.
-      EXPECT_NE(std::string::npos, p.log.find("<string>*****************")) << p.log;
-      EXPECT_NE(std::string::npos, p.log.find("<string>62,1.2.3,2.0,3.0,4.0,0</string>"));
-      EXPECT_NE(std::string::npos, p.log.find("<string>17,5,9,3</string>"));
+// Nothing secret of what a server sends reaches the log, however the stream
+// was cut into chunks: the account answer's details, the digest a refused
+// log-in's error echoes (ejabberd's own reply), and a passcode or conference
+// record echoed in the error reply to a request. Every line the parser logs
+// (the info-level trace included) is checked as well as the logged input.
+TEST(XmlParse, MasksSecretsWhereverTheyAppearInTheLoggedInput) {
+  const std::string rpcError = read_stream("ejabberd-rpc-error.xml");
+  auto echoing = [&](const std::string& payload) {
+    std::string stream = rpcError;
+    stream.replace(stream.find("<string>62</string>"), 19, "<string>" + payload + "</string>");
+    return stream;
+  };
+  const struct {
+    const char* name;
+    std::string stream;
+    std::vector<std::string> secrets;
+    std::string keptInTheClear;  // shows the mask is no blanket
+  } cases[] = {
+      {"account answer", read_stream("ejabberd-login.xml"),
+       {",4321,", "PIN2", "PIN4", "mod@example.com", "5551234567"},
+       "<string>62,1.2.3,2.0,3.0,4.0,0</string>"},
+      {"refused digest echoed", read_stream("ejabberd-auth-error.xml"),
+       {"ab50873a2331d1f1ecffb669ebbb8c7f1731a82c"}, "<username>alice</username>"},
+      // (Texts no time stamp of the log can hold by chance.)
+      {"account check echoed", echoing("60,pass9z7q,77"), {"pass9z7q"}, "User session not found"},
+      {"conference record echoed", echoing("61,5,uid7f3k,tel4q8w,77,pin2x9v"),
+       {"uid7f3k", "tel4q8w", "pin2x9v"}, "User session not found"},
+      {"password element", kHeader + "<iq type='result' id='x'><query xmlns='jabber:iq:auth'>"
+                                     "<password>s&amp;cret</password></query></iq>",
+       {"s&amp;cret", "s&cret"}, "<password>"},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk : {size_t{0}, size_t{1}, size_t{5}, size_t{64}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      LogCapture log;
+      CollectingParser p;
+      p.feed_all(c.stream, chunk);
+      ASSERT_EQ(c.stream.size(), p.log.size());
+      for (const std::string& secret : c.secrets) {
+        EXPECT_EQ(std::string::npos, p.log.find(secret)) << secret << "\n" << p.log;
+        EXPECT_EQ(std::string::npos, log.text().find(secret)) << secret;
+      }
+      if (chunk == 0) {
+        EXPECT_NE(std::string::npos, p.log.find(c.keptInTheClear)) << p.log;
+      }
     }
   }
 }
 
-TEST(LogMask, HidesTheFieldsOfAccountAnswersOnly) {
+TEST(LogMask, HidesTheFieldsOfAccountTextsOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"60,4321,PIN2,1,,77", "60,*,*,*,,*"},
+      {"61,5,4321,2125550000,77,3", "61,*,*,*,*,*"},
       {" 60,1", " 60,*"},
       {"060,1", "060,*"},
       {"60", "60"},

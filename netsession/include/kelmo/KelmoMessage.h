@@ -14,25 +14,69 @@
 // Threads: a reactor thread (reads the stream) for the object's life, a
 // dispatcher thread (translates events and runs USER_CALLBACK) from the first
 // Login, and per log-in a connect thread, a heartbeat thread and, through a
-// proxy, a relay thread (ended at Logout). The
-// destructor ends and joins all of them. Requests run on the caller's thread.
+// proxy, a relay thread (ended at Logout). The destructor ends and joins all
+// of them. Requests run on the caller's thread; none of them waits for a
+// callback to end or for the dispatcher's pauses.
 //
 // The server's certificate is checked against the system's trusted roots plus
 // the PEM file named by the environment variable TESSAROVAL_CA_FILE, and must
-// name the server host.
+// name the server host in its subjectAltName.
 //
-// This header brings in ACE, whose Win32 look-alike macros (such as
-// LPSECURITY_ATTRIBUTES and MAXIMUM_WAIT_OBJECTS) clash with the platform's
-// win32/ headers: include those first.
+// The header may be included before or after the platform's win32/ headers:
+// the Win32 look-alike macros that ACE defines (such as LPSECURITY_ATTRIBUTES
+// and MAXIMUM_WAIT_OBJECTS) are kept to ACE's own headers, all of which that
+// use them are read here.
 #pragma once
 
+#pragma push_macro("LPSECURITY_ATTRIBUTES")
+#pragma push_macro("GENERIC_READ")
+#pragma push_macro("FILE_SHARE_READ")
+#pragma push_macro("OPEN_EXISTING")
+#pragma push_macro("FILE_ATTRIBUTE_NORMAL")
+#pragma push_macro("MAXIMUM_WAIT_OBJECTS")
+#pragma push_macro("FILE_FLAG_OVERLAPPED")
+#pragma push_macro("FILE_FLAG_SEQUENTIAL_SCAN")
+#pragma push_macro("FILE_FLAG_WRITE_THROUGH")
+#pragma push_macro("PIPE_WAIT")
+#pragma push_macro("PIPE_NOWAIT")
+#pragma push_macro("PIPE_READMODE_BYTE")
+#pragma push_macro("PIPE_READMODE_MESSAGE")
+#pragma push_macro("PIPE_TYPE_BYTE")
+#pragma push_macro("PIPE_TYPE_MESSAGE")
+#include <ace/Event.h>
+#include <ace/FIFO_Recv_Msg.h>
+#include <ace/FIFO_Send_Msg.h>
+#include <ace/Filecache.h>
+#include <ace/Handle_Ops.h>
+#include <ace/MMAP_Memory_Pool.h>
+#include <ace/Mem_Map.h>
+#include <ace/Process.h>
+#include <ace/SPIPE_Acceptor.h>
+#include <ace/SPIPE_Connector.h>
 #include <ace/Task.h>
+#pragma pop_macro("LPSECURITY_ATTRIBUTES")
+#pragma pop_macro("GENERIC_READ")
+#pragma pop_macro("FILE_SHARE_READ")
+#pragma pop_macro("OPEN_EXISTING")
+#pragma pop_macro("FILE_ATTRIBUTE_NORMAL")
+#pragma pop_macro("MAXIMUM_WAIT_OBJECTS")
+#pragma pop_macro("FILE_FLAG_OVERLAPPED")
+#pragma pop_macro("FILE_FLAG_SEQUENTIAL_SCAN")
+#pragma pop_macro("FILE_FLAG_WRITE_THROUGH")
+#pragma pop_macro("PIPE_WAIT")
+#pragma pop_macro("PIPE_NOWAIT")
+#pragma pop_macro("PIPE_READMODE_BYTE")
+#pragma pop_macro("PIPE_READMODE_MESSAGE")
+#pragma pop_macro("PIPE_TYPE_BYTE")
+#pragma pop_macro("PIPE_TYPE_MESSAGE")
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kelmo/LogSetup.h"
 #include "kelmo/ProtocolTypes.h"
@@ -45,6 +89,7 @@ class JSH_PLAIN;
 class ReactorTask;
 class RelayTask;
 class HandlerFactory;
+class WakeupQueue;
 
 // The environment variable that names an extra file of trusted roots (PEM).
 inline constexpr char KELMO_CA_FILE_VARIABLE[] = "TESSAROVAL_CA_FILE";
@@ -67,9 +112,11 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // proxy, a server or proxy host that is empty or longer than 63 characters.
   // Through a proxy (types 1-3) it starts the local relay first and waits at
   // most 2,000 ms for its listener. An open log-in (and its relay) is closed
-  // first. The outcome arrives as events.
+  // first. The outcome arrives as events. The passcode is kept only in
+  // buffers that are wiped when the log-in ends.
   int Login(const char* userId, const char* passcode, int resellerId);
   // Closes the connection and forgets the log-in; harmless when there is none.
+  // Returns once no callback runs (at once when called from inside one).
   int Logout();
 
   // Conference requests. Each fills the session's RpcMsg and sends it on the
@@ -99,7 +146,9 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   int GetStatus(KTMESSAGE_STATUS* status, int flags);
 
   // Called on the dispatcher thread once per reported event; the callee owns
-  // (and deletes) the record. Requests may be made from inside it.
+  // (and deletes) the record. Requests, Logout and Login may be made from
+  // inside it; it may wait for other threads, which can make requests
+  // meanwhile.
   virtual void USER_CALLBACK(KTMESSAGE_STATUS* status) = 0;
 
   // The session's request record; null outside a log-in. Read it only from
@@ -112,7 +161,10 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   void set_handler_factory(HandlerFactory* factory) { handlerFactory = factory; }
 
  private:
-  friend class JabCon;
+  // What the dispatcher does for one event text once the session's lock is
+  // released: the requests and handler steps it chains, in the order of the
+  // log-in and conference sequences.
+  struct FollowUp;
 
   int init(void* handler);
   int svc() override;
@@ -120,27 +172,33 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   KTCALLSTATUS call_state(int serverResult);
   void cnxn_callback_handler();
 
-  // Dispatcher steps (translation of one event text).
-  void handle_text(const std::string& text);
-  void translate(const EventText& fields, const std::string& text, KTMESSAGE_STATUS* record,
-                 bool& report);
-  void translate_status(const EventText& fields, const std::string& text, KTMESSAGE_STATUS* record);
-  void translate_account(const EventText& fields, KTMESSAGE_STATUS* record);
-  void dial_first_party(bool& stop);
+  // Dispatcher steps: translation of one event text under the session's
+  // lock, then its follow-ups and the report without it.
+  KTMESSAGE_STATUS* translate(const EventText& fields, const std::string& text, FollowUp& next);
+  void translate_status(const EventText& fields, const std::string& text, KTMESSAGE_STATUS* record,
+                        FollowUp& next);
+  void translate_account(const EventText& fields, KTMESSAGE_STATUS* record, FollowUp& next);
+  void follow_up(FollowUp& next, KTMESSAGE_STATUS* record, unsigned long generation);
+  // The handler of the log-in `generation`, held (JabCon::acquire) for a
+  // step outside the session's lock; null when that log-in has ended.
+  JabCon* hold_handler(unsigned long generation);
+  bool dial_first_party(unsigned long generation);
+  void report(KTMESSAGE_STATUS* record, unsigned long generation, bool afterOwnLogout);
   bool dispatcher_should_stop();
 
   // Requests: the active handler, and the send of the filled RpcMsg.
   JabCon* active_handler() const;
+  // A log-in is open (under sessionLock), and for a request the dispatcher
+  // chains, it is still the one the request follows from.
+  bool session_open() const;
   // Sends the filled RpcMsg: formatted under the lock (releasing the given
   // mutex after that), written after it.
-  int send_request(std::unique_lock<std::recursive_mutex>& lock, void* releaseAfterFormat = nullptr);
+  int send_request(std::unique_lock<std::mutex>& lock, void* releaseAfterFormat = nullptr);
+  // Ends the open log-in; callers then wait_for_callbacks (without the lock).
   void release_session();
+  void release_session_locked();
+  void wait_for_callbacks();
   bool on_dispatcher_thread() const;
-
-  // Wake-ups of the dispatcher. A handler posts one per event text; the
-  // wait for room in the queue ends early once the handler is closing.
-  int post_wakeup(unsigned long generation, size_t length, const std::atomic<bool>& abandon);
-  void wake_producers();
 
   JSH_SSL* sslHandler = nullptr;
   JSH_PLAIN* plainHandler = nullptr;
@@ -149,7 +207,7 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   int legCallId[kLegs] = {};
   int legState[kLegs] = {};
   int firstLoginDone = 0;
-  int heartbeatSecs = 0;
+  std::atomic<int> heartbeatSecs{0};
   int twoWayPing = 0;
   int versionAsked = 0;
   std::string serverHost;
@@ -165,18 +223,28 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   bool legReserved[kLegs] = {};
   // The library's reactor, driven by reactorTask's thread.
   ACE_Reactor* reactor_ = nullptr;
-  // Serialises the RpcMsg, the leg tables, the handler pointers and the
-  // dispatcher's translation and callback; recursive because the callback
-  // and the dispatcher's chained requests re-enter the request operations.
-  mutable std::recursive_mutex requestLock;
+  // The handlers' way to the dispatcher's queue and the reactor.
+  std::unique_ptr<WakeupQueue> port_;
+  // The session record, the leg tables, the handler pointers and the
+  // settings. Held only while they are read or changed, never across a
+  // send, a pause or a callback; closing a handler under it waits only for
+  // the handler's own threads and holds, which never wait for it.
+  // Lock order: the leg mutex, sessionLock, then dispatcherLock or gateLock.
+  mutable std::mutex sessionLock;
   // The generation of the current handler; wake-ups of older ones are stale.
   unsigned long handlerGeneration = 0;
+  // While the dispatcher sends the requests an event chains: the log-in they
+  // belong to (read and written on the dispatcher thread only).
+  unsigned long chainGeneration = 0;
   // Start and end of the dispatcher thread (running, dispatcherActive).
   std::mutex dispatcherLock;
   bool dispatcherActive = false;
   std::atomic<std::thread::id> dispatcherThread{};
-  // Producers waiting for room in the queue.
-  std::mutex spaceLock;
-  std::condition_variable spaceFreed;
+  // The callback gate: records of the log-in `reportGeneration` may reach
+  // USER_CALLBACK (0: none); Logout waits while one runs.
+  std::mutex gateLock;
+  std::condition_variable gateChanged;
+  unsigned long reportGeneration = 0;
+  bool callbackRunning = false;
   HandlerFactory* handlerFactory = nullptr;
 };

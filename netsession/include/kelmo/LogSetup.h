@@ -29,8 +29,10 @@ class LogSetup {
   // Stores the mask and makes it the logger's process-wide priority mask.
   void set_priority_mask(int mask);
   // Opens "log/<program name><date text>.out" for appending (created with
-  // mode 0600) and adds it to the logger's outputs. 0, or -1 when the file
-  // cannot be opened: the logger then writes to standard error only.
+  // mode 0600, an existing one set to 0600) and adds it to the logger's
+  // outputs. A symbolic link, or anything but a regular file of the user, in
+  // the file's place is refused (and logged). 0, or -1 when the file cannot
+  // be opened or is refused: the logger then writes to standard error only.
   int open_file();
   // Removes the file from the logger's outputs and closes it.
   void close_file();

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kelmo/SecretText.h"
 #include "qvshared/QvCommands.h"
 
 // One numbering for the CallState and CallStatus fields of KTMESSAGE_STATUS.
@@ -124,7 +125,7 @@ struct RpcMsg {
   int userId = 0;
   int legId = 0;
   int legCount = 0;
-  std::string passcode;
+  SecretText passcode;  // wiped when the record goes
   int resellerId = 0;
   int PinValue6 = 0;
   std::string PinText2;

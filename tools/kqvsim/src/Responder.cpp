@@ -1,5 +1,9 @@
 #include "Responder.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,6 +17,15 @@ constexpr char kResource[] = "kqvserver";
 constexpr char kRpcNs[] = "jabber:iq:rpc";
 constexpr char kMethodName[] = "StartSession";
 constexpr std::chrono::milliseconds kMaxBackoff{2000};
+
+// Every answer goes out at once: libstrophe leaves Nagle's algorithm on, and
+// an answer written while the server's acknowledgement of the previous one is
+// delayed would otherwise wait for it (40 ms on Linux).
+int no_delay(xmpp_conn_t*, void* sock) {
+  const int fd = *static_cast<int*>(sock);
+  const int one = 1;
+  return setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
 
 // A text that libstrophe allocated.
 struct StropheText {
@@ -122,6 +135,7 @@ void Responder::connect() {
   long flags = XMPP_CONN_FLAG_DISABLE_SM;
   flags |= server_.tls ? (XMPP_CONN_FLAG_LEGACY_SSL | XMPP_CONN_FLAG_MANDATORY_TLS) : XMPP_CONN_FLAG_DISABLE_TLS;
   xmpp_conn_set_flags(conn_, flags);
+  xmpp_conn_set_sockopt_callback(conn_, no_delay);
   if (server_.tls && !server_.ca_file.empty()) xmpp_conn_set_cafile(conn_, server_.ca_file.c_str());
   if (xmpp_connect_client(conn_, server_.host.c_str(), static_cast<unsigned short>(server_.port), on_connection,
                           this) != XMPP_EOK) {

@@ -1,0 +1,80 @@
+// The library's log lines: ACE's formats with typed arguments, and every text
+// a line is handed written so that one call is one line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "LogFormat.h"
+#include "NetLog.h"
+#include "log_capture.h"
+
+namespace {
+
+template <class... A>
+std::string formatted(const char* format, const A&... args) {
+  std::string out;
+  if constexpr (sizeof...(A) == 0) {
+    logfmt::format(out, format, nullptr, 0, ENOENT);
+  } else {
+    const logfmt::Arg list[] = {logfmt::Arg(args)...};
+    logfmt::format(out, format, list, sizeof...(A), ENOENT);
+  }
+  return out;
+}
+
+TEST(LogFormat, WritesPrintfAndAceConversionsWithTypedArguments) {
+  const std::string text = "sent";
+  const struct {
+    std::string got, want;
+  } cases[] = {
+      {formatted("Timer #%d fired at %d.%06d!", 3, 90, 5), "Timer #3 fired at 90.000005!"},
+      {formatted("%s|%s|%s", "a", text, std::string_view("v")), "a|sent|v"},
+      {formatted("%x %X %u %o %c", 255, 255u, 7L, 8, 'q'), "ff FF 7 10 q"},
+      {formatted("%ld %lu %zu", -5L, 6UL, size_t{7}), "-5 6 7"},
+      {formatted("%5d|%-3d|%.2f", 42, 7, 1.5), "   42|7  |1.50"},
+      {formatted("100%% %p", "Connection failed"), "100% Connection failed: No such file or directory"},
+      // A conversion without an argument, or of the wrong kind, never reads
+      // what it was not given.
+      {formatted("%d and %s"), "%d and %s"},
+      {formatted("[%d]", "text"), "[text]"},
+      {formatted("[%s]", 12), "[12]"},
+      {formatted("%s", static_cast<const char*>(nullptr)), "(null)"},
+      {formatted("%q%d", 1), "%q1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.want, c.got);
+
+  EXPECT_TRUE(
+      std::regex_match(formatted("[%D]x"), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\]x)")))
+      << formatted("[%D]x");
+  EXPECT_EQ(std::to_string(::getpid()) + "|" + std::to_string(static_cast<unsigned long>(pthread_self())),
+            formatted("%P|%t"));
+}
+
+// Control characters below 0x20 and the backslash in a text are escaped, so
+// that a server's bytes, an event text or a setting can never start a line
+// of its own; the format's own line breaks stand.
+TEST(LogFormat, EscapesControlCharactersInTexts) {
+  EXPECT_EQ("RECV[a\\r\\nb\\tc\\\\d\\x1b[0m\\x00e]\n",
+            formatted("RECV[%s]\n", std::string("a\r\nb\tc\\d\x1b[0m\0e", 14)));
+  EXPECT_EQ("x\\ny: No such file or directory\n", formatted("%p\n", "x\ny"));
+  EXPECT_EQ("del \x7f", formatted("del %s", "\x7f"));
+}
+
+TEST(NetLog, OneCallIsOneLineAndKeepsErrno) {
+  LogCapture log(LM_TRACE | LM_DEBUG | LM_ERROR);
+  errno = EPIPE;
+  KLOG(LM_DEBUG, "[%D]queue_data call from jabcon[%s]\n", "50,12,25\n[fake] injected line\r");
+  EXPECT_EQ(EPIPE, errno);
+  KLOG(LM_INFO, "not passed %s\n", "by the mask");
+  const std::string text = log.text();
+  EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+  EXPECT_NE(std::string::npos, text.find("[50,12,25\\n[fake] injected line\\r]\n")) << text;
+  EXPECT_EQ(std::string::npos, text.find("by the mask"));
+}
+
+}  // namespace
