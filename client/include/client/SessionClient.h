@@ -1,8 +1,6 @@
 // The client's session object: the network library's KelmoMessage with the
 // client's event callback. Records go to the installed sink; without one they
 // are dropped (deleted).
-//
-// Brings in ACE through the library's header: include win32/ headers first.
 #pragma once
 
 #include <atomic>
