@@ -12,25 +12,26 @@ namespace {
 
 enum class Lookup { kFound, kMissing, kTooLong };
 
-// Reports each damaged hive and each over-long value once per process.
-bool FirstReport(const std::string& what) {
+// Reports each damaged hive and each over-long value once per process (and
+// hive file, should the roots change).
+bool FirstReport(HKEY root, const std::string& what) {
   static std::mutex lock;
   static std::set<std::string> reported;
   std::lock_guard<std::mutex> guard(lock);
-  return reported.insert(what).second;
+  return reported.insert(kt::registry::HiveFile(root).string() + " " + what).second;
 }
 
 const char* HiveName(HKEY root) { return root == HKEY_LOCAL_MACHINE ? "machine-wide" : "per-user"; }
 
 void ReportDamaged(HKEY root) {
-  if (!FirstReport(std::string("damaged ") + HiveName(root))) return;
+  if (!FirstReport(root, "damaged")) return;
   LogMessage("@E The %s settings (%s) are damaged; the client runs on %s (ReadSettings())", HiveName(root),
              kt::registry::HiveFile(root).c_str(),
              root == HKEY_LOCAL_MACHINE ? "the per-user values and the defaults" : "the machine-wide values and the defaults");
 }
 
 void ReportTooLong(HKEY root, const QV_SETTINGS_VALUE& value) {
-  if (!FirstReport(std::string(HiveName(root)) + " " + value.name)) return;
+  if (!FirstReport(root, value.name)) return;
   LogMessage("@E The %s setting %s is longer than %u characters; it counts as missing (ReadSettings())",
              HiveName(root), value.name, static_cast<unsigned>(value.size ? value.size - 1 : 0));
 }

@@ -42,7 +42,7 @@ struct ModeratorInfo {
 
 // The numbers of a record, as the file and the set-up form hold them.
 struct ModeratorNumbers {
-  std::string work1, work1ext, work2, work2ext, mobile, home, other, otherext;
+  std::string work1{}, work1ext{}, work2{}, work2ext{}, mobile{}, home{}, other{}, otherext{};
 };
 
 // Name "(Enter Your Name)", default number and WORK1 "(###) ###-####", the rest empty.
