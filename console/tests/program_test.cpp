@@ -1,6 +1,6 @@
 // The program tessaroval as installed (beside libkelmotechrouter.so, run
 // under a name of its own so that no other test's copies count): it says
-// where its log is, ends on SIGTERM, and a second copy hands its request to
+// where its log is, ends on Ctrl-C (SIGINT) and SIGTERM, and a second copy hands its request to
 // the first, "-r" replacing it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -127,10 +127,15 @@ class ProgramTest : public KtTestRoot {
   std::deque<Copy> copies_;  // stable references as copies are added
 };
 
-TEST_F(ProgramTest, SaysWhereItsLogIsAndEndsOnSigterm) {
+TEST_F(ProgramTest, SaysWhereItsLogIsAndEndsOnCtrlC) {
+  // Started as a shell's background job is: with SIGINT ignored.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &previous);
   Copy& copy = Start();
+  sigaction(SIGINT, &previous, nullptr);
   ASSERT_TRUE(WaitForPublishedWindow(copy));
-  kill(copy.pid, SIGTERM);
+  kill(copy.pid, SIGINT);
   EXPECT_EQ(0, WaitForEnd(copy));
   EXPECT_EQ("Tessaroval Desktop (no display: windows are headless). Log: " +
                 (kt::client::DataFolder() / "KQV.LOG").string() + "\nTessaroval Desktop has ended.\n",
