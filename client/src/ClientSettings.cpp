@@ -21,7 +21,9 @@ void Text(char (&field)[N], const QV_SETTINGS_VALUE& value) {
   CopyField(field, ReadSettingText(value));
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 // "scheme=host:port" into its three parts, each non-empty; false otherwise.
 bool SplitProxyEntry(std::string_view entry, std::string& scheme, std::string& host, std::string& port) {
@@ -67,7 +69,8 @@ IeProxy ParseIeProxyList(std::string_view list, std::string_view server_port) {
       proxy.httpPort = port;
     }
     if (Contains(scheme, "socks")) {
-      if (proxy.type == kNoProxy || (proxy.type == kHttpProxy && server_port == "10522")) proxy.type = kSocksProxy;
+      if (proxy.type == kNoProxy || (proxy.type == kHttpProxy && server_port == "10522"))
+        proxy.type = kSocksProxy;
       proxy.socksHost = host;
       proxy.socksPort = port;
     }
@@ -240,10 +243,12 @@ void ClientSettings::SetResellerId(int id) {
 
 void ClientSettings::SetAccountDetails(std::string_view dial_in, int international, std::string_view email) {
   std::string number(dial_in);
-  CopyField(m_szMeetMeDnis, ValidatePhoneNumber(number) == kValid ? number : std::string(m_szDefaultMeetMeDnis));
+  CopyField(m_szMeetMeDnis,
+            ValidatePhoneNumber(number) == kValid ? number : std::string(m_szDefaultMeetMeDnis));
   m_bAllowIntl = international == 0 || international == 1 ? international : 0;
   SetAllowIntl(m_bAllowIntl == 1);
-  CopyField(m_szAccountEmail, ValidateEmailAddress(email) == kValid ? std::string(email) : m_szDefaultAccountEmail);
+  CopyField(m_szAccountEmail,
+            ValidateEmailAddress(email) == kValid ? std::string(email) : m_szDefaultAccountEmail);
   WriteUserDword(qv_settings::EnableINT, static_cast<DWORD>(m_bAllowIntl));
 }
 

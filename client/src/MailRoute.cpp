@@ -12,11 +12,14 @@ constexpr char kMailClientsKey[] = "SOFTWARE\\Clients\\Mail";
 constexpr char kActMailKey[] = "SOFTWARE\\Clients\\Mail\\ACT!";
 constexpr DWORD kNameSize = 128;
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 }  // namespace
 
-int ChooseMailRoute(std::string_view name, int default_contact_mgr, const MailRouteProbe& probe, int current) {
+int ChooseMailRoute(std::string_view name, int default_contact_mgr, const MailRouteProbe& probe,
+                    int current) {
   int route = current;
   std::string program(name);
   if (Contains(program, "Microsoft Outlook") || default_contact_mgr == 0) {

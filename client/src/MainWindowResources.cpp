@@ -13,13 +13,27 @@ constexpr short kStripTop = 252;
 constexpr short kStripHeight = 14;
 
 kt::ui::DialogItem Pane(int id, const char* text, short x, short cx, DWORD style = 0, bool hidden = false) {
-  return {.id = id, .kind = "Static", .text = text, .x = x, .y = kStripTop, .cx = cx, .cy = kStripHeight,
-          .style = style, .hidden = hidden};
+  return {.id = id,
+          .kind = "Static",
+          .text = text,
+          .x = x,
+          .y = kStripTop,
+          .cx = cx,
+          .cy = kStripHeight,
+          .style = style,
+          .hidden = hidden};
 }
 
 kt::ui::DialogItem Button(int id, const char* text, short x, short cx, DWORD style = 0, bool hidden = false) {
-  return {.id = id, .kind = "Button", .text = text, .x = x, .y = kStripTop, .cx = cx, .cy = kStripHeight,
-          .style = BS_PUSHBUTTON | style, .hidden = hidden};
+  return {.id = id,
+          .kind = "Button",
+          .text = text,
+          .x = x,
+          .y = kStripTop,
+          .cx = cx,
+          .cy = kStripHeight,
+          .style = BS_PUSHBUTTON | style,
+          .hidden = hidden};
 }
 
 const kt::ui::DialogTemplate& MainTemplate() {

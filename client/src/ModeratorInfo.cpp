@@ -37,8 +37,8 @@ void RecoverAsideCopy(const std::string& data_folder) {
 // Which field a line names: the first key it contains, in this order.
 struct LineKey {
   const char* key;
-  int index;            // the field index of ValidateKeyValueLine
-  std::size_t max;      // the value's maximum length
+  int index;                              // the field index of ValidateKeyValueLine
+  std::size_t max;                        // the value's maximum length
   std::string ModeratorNumbers::*number;  // the number or extension it sets, else null
 };
 
@@ -106,7 +106,8 @@ void SetModeratorDefaults(ModeratorInfo& info) {
 }
 
 ModeratorNumbers NumbersOf(const ModeratorInfo& info) {
-  return {info.work1, info.work1ext, info.work2, info.work2ext, info.mobile, info.home, info.other, info.otherext};
+  return {info.work1,  info.work1ext, info.work2, info.work2ext,
+          info.mobile, info.home,     info.other, info.otherext};
 }
 
 void SetNumbers(ModeratorInfo& info, const ModeratorNumbers& n) {
@@ -120,7 +121,8 @@ void SetNumbers(ModeratorInfo& info, const ModeratorNumbers& n) {
   CopyField(info.otherext, n.otherext);
 }
 
-bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder, const std::string& install_folder) {
+bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder,
+                       const std::string& install_folder) {
   SetModeratorDefaults(info);
   RecoverAsideCopy(data_folder);
   const std::string file = Path(data_folder, kModeratorFile);
@@ -168,7 +170,8 @@ bool LoadLegacyCallbackInfo(ModeratorInfo& info, const std::string& install_fold
   }
   if (tokens.size() > 2) {
     const int digits = CountDigits(tokens[2]);
-    if (digits >= 1 && digits <= 10 && ValidateDigitsLength(tokens[2], static_cast<std::size_t>(digits)) == kValid) {
+    if (digits >= 1 && digits <= 10 &&
+        ValidateDigitsLength(tokens[2], static_cast<std::size_t>(digits)) == kValid) {
       CopyField(info.extension, tokens[2]);
       CopyField(info.work1ext, tokens[2]);
     }
@@ -193,8 +196,8 @@ bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, 
   line("DEF=", std::to_string(def));
   const std::string file = Path(data_folder, kModeratorFile);
   if (!kt::files::WriteWholeFile(file, text, 0600)) {
-    LogMessage("@E Cannot write %s (error %lu); the previous file stays (SaveModeratorInfo())", kModeratorFile,
-               static_cast<unsigned long>(GetLastError()));
+    LogMessage("@E Cannot write %s (error %lu); the previous file stays (SaveModeratorInfo())",
+               kModeratorFile, static_cast<unsigned long>(GetLastError()));
     return false;
   }
   SetFileAttributes(file.c_str(), FILE_ATTRIBUTE_HIDDEN);
@@ -206,7 +209,11 @@ int PickDefaultNumber(const ModeratorNumbers& n, std::string& number, std::strin
   const struct {
     const std::string& number;
     const std::string& extension;
-  } order[] = {{n.work1, n.work1ext}, {n.work2, n.work2ext}, {n.mobile, kNone}, {n.home, kNone}, {n.other, n.otherext}};
+  } order[] = {{n.work1, n.work1ext},
+               {n.work2, n.work2ext},
+               {n.mobile, kNone},
+               {n.home, kNone},
+               {n.other, n.otherext}};
   for (int i = 0; i < 5; ++i) {
     std::string probe = order[i].number;
     if (ValidatePhoneNumber(probe) != kEmpty) {
@@ -220,14 +227,33 @@ int PickDefaultNumber(const ModeratorNumbers& n, std::string& number, std::strin
   return 0;
 }
 
-void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number, std::string& extension) {
+void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number,
+                          std::string& extension) {
   switch (index) {
-    case 1: number = n.work1; extension = n.work1ext; break;
-    case 2: number = n.work2; extension = n.work2ext; break;
-    case 3: number = n.mobile; extension.clear(); break;
-    case 4: number = n.home; extension.clear(); break;
-    case 5: number = n.other; extension = n.otherext; break;
-    default: number.clear(); extension.clear(); break;
+    case 1:
+      number = n.work1;
+      extension = n.work1ext;
+      break;
+    case 2:
+      number = n.work2;
+      extension = n.work2ext;
+      break;
+    case 3:
+      number = n.mobile;
+      extension.clear();
+      break;
+    case 4:
+      number = n.home;
+      extension.clear();
+      break;
+    case 5:
+      number = n.other;
+      extension = n.otherext;
+      break;
+    default:
+      number.clear();
+      extension.clear();
+      break;
   }
   if (ValidatePhoneNumber(number) == kValid) return;
   index = PickDefaultNumber(n, number, extension);

@@ -50,7 +50,9 @@ bool SavedLogin::ReadLegacyFile(const std::string& path) {
   const bool usable = tokens.size() >= 2 && ValidateText(tokens[0]) == kValid &&
                       PasscodeOfLegacyToken(tokens[0], passcode) && ValidateText(tokens[1]) == kValid &&
                       CopyField(m_szPasscode, passcode) && CopyField(m_szUserId, tokens[1]);
-  if (usable) m_nAutoLoginFlag = tokens.size() > 2 && ValidateDigits(tokens[2]) == kValid ? LeadingNumber(tokens[2]) : 0;
+  if (usable)
+    m_nAutoLoginFlag =
+        tokens.size() > 2 && ValidateDigits(tokens[2]) == kValid ? LeadingNumber(tokens[2]) : 0;
   Wipe(passcode);
   for (std::string& token : tokens) Wipe(token);
   return usable;
@@ -101,8 +103,9 @@ int SavedLogin::Load(const std::string& install_folder, std::string& user_id, st
     if (Save() && ReadUserText(qv_settings::UID, check) && check == m_szUserId) {
       LogMessage("Saved log-in moved from %s into the user's settings (LoadSavedLogin())", legacy.c_str());
       if (!DeleteFile(legacy.c_str())) {
-        LogMessage("@E Cannot remove the old credentials file %s (error %lu); remove it by hand (LoadSavedLogin())",
-                   legacy.c_str(), static_cast<unsigned long>(GetLastError()));
+        LogMessage(
+            "@E Cannot remove the old credentials file %s (error %lu); remove it by hand (LoadSavedLogin())",
+            legacy.c_str(), static_cast<unsigned long>(GetLastError()));
       }
     } else {
       LogMessage("@E Cannot move the saved log-in into the user's settings; %s stays (LoadSavedLogin())",

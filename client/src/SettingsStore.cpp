@@ -27,7 +27,8 @@ void ReportDamaged(HKEY root) {
   if (!FirstReport(root, "damaged")) return;
   LogMessage("@E The %s settings (%s) are damaged; the client runs on %s (ReadSettings())", HiveName(root),
              kt::registry::HiveFile(root).c_str(),
-             root == HKEY_LOCAL_MACHINE ? "the per-user values and the defaults" : "the machine-wide values and the defaults");
+             root == HKEY_LOCAL_MACHINE ? "the per-user values and the defaults"
+                                        : "the machine-wide values and the defaults");
 }
 
 void ReportTooLong(HKEY root, const QV_SETTINGS_VALUE& value) {
@@ -65,7 +66,8 @@ Lookup QueryDword(HKEY key, const QV_SETTINGS_VALUE& value, DWORD& out) {
   DWORD type = 0;
   DWORD data = 0;
   DWORD size = sizeof data;
-  if (RegQueryValueEx(key, value.name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) != ERROR_SUCCESS ||
+  if (RegQueryValueEx(key, value.name, nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size) !=
+          ERROR_SUCCESS ||
       type != REG_DWORD || size != sizeof data) {
     return Lookup::kMissing;
   }
@@ -79,7 +81,8 @@ Lookup QueryText(HKEY key, const QV_SETTINGS_VALUE& value, std::string& out) {
   std::vector<char> buffer(value.size, '\0');
   DWORD type = 0;
   DWORD size = value.size;
-  const LONG rc = RegQueryValueEx(key, value.name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
+  const LONG rc =
+      RegQueryValueEx(key, value.name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
   if (rc == ERROR_MORE_DATA) return type == REG_SZ ? Lookup::kTooLong : Lookup::kMissing;
   if (rc != ERROR_SUCCESS || type != REG_SZ) return Lookup::kMissing;
   std::string text(buffer.data(), std::min<std::size_t>(size, buffer.size()));
@@ -95,7 +98,8 @@ bool Found(Lookup lookup, HKEY root, const QV_SETTINGS_VALUE& value) {
 }
 
 bool SetValue(HKEY key, const QV_SETTINGS_VALUE& value, DWORD type, const void* data, DWORD size) {
-  return key && RegSetValueEx(key, value.name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  return key &&
+         RegSetValueEx(key, value.name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
 bool SetText(HKEY key, const QV_SETTINGS_VALUE& value, std::string_view text) {
@@ -120,7 +124,9 @@ bool RegistryKeyExists(HKEY root, const char* key) {
   return k.get() != nullptr;
 }
 
-std::string DefaultText(const QV_SETTINGS_VALUE& value) { return value.text ? value.text : BuiltInServerHost(); }
+std::string DefaultText(const QV_SETTINGS_VALUE& value) {
+  return value.text ? value.text : BuiltInServerHost();
+}
 
 bool ReadUserDword(const QV_SETTINGS_VALUE& value, DWORD& out) {
   Key key(HKEY_CURRENT_USER, false);
@@ -144,7 +150,8 @@ bool ReadMachineText(const QV_SETTINGS_VALUE& value, std::string& out) {
 
 bool UserValueExists(const QV_SETTINGS_VALUE& value) {
   Key key(HKEY_CURRENT_USER, false);
-  return key.get() && RegQueryValueEx(key.get(), value.name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  return key.get() &&
+         RegQueryValueEx(key.get(), value.name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 DWORD ReadSettingDword(const QV_SETTINGS_VALUE& value) {
@@ -192,7 +199,8 @@ bool DeleteUserValue(const QV_SETTINGS_VALUE& value) {
 
 bool WriteMachineText(const QV_SETTINGS_VALUE& value, std::string_view data) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return false;
   const bool written = SetText(key, value, data);
   RegCloseKey(key);
   return written;

@@ -14,7 +14,14 @@ ComPtr<IDispatch>& Control() {
   return control;
 }
 
-enum : DISPID { kSkinStart = 17, kSkinEnable = 1, kSkinLoadFile = 2, kSkinApply = 18, kSkinEnd = 7, kSkinWindow = 21 };
+enum : DISPID {
+  kSkinStart = 17,
+  kSkinEnable = 1,
+  kSkinLoadFile = 2,
+  kSkinApply = 18,
+  kSkinEnd = 7,
+  kSkinWindow = 21,
+};
 
 }  // namespace
 

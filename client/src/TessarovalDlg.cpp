@@ -24,20 +24,31 @@ struct StripSkin {
   const char* element;
 };
 const StripSkin kStripSkins[] = {
-    {IDC_LOGIN, "LoginButton"},          {IDC_LOGOUT, "LogoutButton"},
-    {IDC_STATUS_PANE, "StatusBarButton"}, {IDC_STATUS_LEFT, "StatusBarButtonLft"},
-    {IDC_STATUS_RIGHT, "StatusBarButtonRgt"}, {IDC_ONHOOK, "OnHookButton"},
-    {IDC_OFFHOOK, "OffHookButton"},      {IDC_RECORDING_ON, "RcStatButton"},
+    {IDC_LOGIN, "LoginButton"},
+    {IDC_LOGOUT, "LogoutButton"},
+    {IDC_STATUS_PANE, "StatusBarButton"},
+    {IDC_STATUS_LEFT, "StatusBarButtonLft"},
+    {IDC_STATUS_RIGHT, "StatusBarButtonRgt"},
+    {IDC_ONHOOK, "OnHookButton"},
+    {IDC_OFFHOOK, "OffHookButton"},
+    {IDC_RECORDING_ON, "RcStatButton"},
     {IDC_RECORDING_OFF, "RcStatDisButton"},
 };
 
 // The status strip's layout: left, top, width and height shares in parts of
 // 100 of the window's change in size.
 const CResizeInfo kStripLayout[] = {
-    {IDC_LOGIN, 100, 100, 0, 0},        {IDC_LOGOUT, 100, 100, 0, 0},      {IDC_STATUS_LEFT, 0, 100, 0, 0},
-    {IDC_STATUS_RIGHT, 100, 100, 0, 0}, {IDC_STATUS_PANE, 0, 100, 40, 0},  {IDC_RECORDING_ON, 100, 100, 0, 0},
-    {IDC_RECORDING_OFF, 100, 100, 0, 0}, {IDC_ONHOOK, 100, 100, 0, 0},    {IDC_OFFHOOK, 100, 100, 0, 0},
-    {IDC_CALLTIME, 40, 100, 60, 0},     {0, 0, 0, 0, 0},
+    {IDC_LOGIN, 100, 100, 0, 0},
+    {IDC_LOGOUT, 100, 100, 0, 0},
+    {IDC_STATUS_LEFT, 0, 100, 0, 0},
+    {IDC_STATUS_RIGHT, 100, 100, 0, 0},
+    {IDC_STATUS_PANE, 0, 100, 40, 0},
+    {IDC_RECORDING_ON, 100, 100, 0, 0},
+    {IDC_RECORDING_OFF, 100, 100, 0, 0},
+    {IDC_ONHOOK, 100, 100, 0, 0},
+    {IDC_OFFHOOK, 100, 100, 0, 0},
+    {IDC_CALLTIME, 40, 100, 60, 0},
+    {0, 0, 0, 0, 0},
 };
 
 constexpr int kMaxTrackSize = 825;
@@ -51,44 +62,44 @@ CTessarovalDlg* TheMainWindow() { return g_main_window; }
 using namespace kt::client;
 
 BEGIN_MESSAGE_MAP(CTessarovalDlg, CDialog)
-  ON_WM_SYSCOMMAND()
-  ON_WM_PAINT()
-  ON_WM_SIZE()
-  ON_WM_ACTIVATE()
-  ON_WM_LBUTTONUP()
-  ON_WM_QUERYDRAGICON()
-  ON_WM_CLOSE()
-  ON_WM_TIMER()
-  ON_WM_QUERYENDSESSION()
-  ON_WM_ENDSESSION()
-  ON_MESSAGE(WM_FORCE_CLOSE, &CTessarovalDlg::OnForceClose)
-  ON_MESSAGE(WM_VIEW_RECORDINGS, &CTessarovalDlg::OnViewRecordings)
-  ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CTessarovalDlg::OnToolTipNotify)
-  ON_COMMAND(ID_LOGIN, &CTessarovalDlg::OnFileLogIn)
-  ON_COMMAND(ID_LOGOUT, &CTessarovalDlg::OnFileLogOut)
-  ON_COMMAND(ID_HIDE, &CTessarovalDlg::HideToTray)
-  ON_COMMAND(ID_MAXIMIZE, &CTessarovalDlg::RestoreFromTray)
-  ON_COMMAND(ID_EXIT_LOGOFF, &CTessarovalDlg::OnExitAndLogOff)
-  ON_COMMAND(ID_EDIT_PARTY, &CTessarovalDlg::OnEditParty)
-  ON_COMMAND(ID_PREFERENCES, &CTessarovalDlg::OnPreferences)
-  ON_COMMAND(ID_VIEW_CONNECTED, &CTessarovalDlg::OnViewConnected)
-  ON_COMMAND(ID_VIEW_ALL, &CTessarovalDlg::OnViewAll)
-  ON_COMMAND(ID_MEETME, &CTessarovalDlg::OnMeetMe)
-  ON_COMMAND(ID_VIEW_RECORDINGS, &CTessarovalDlg::OnRecordingViewrecordings)
-  ON_COMMAND(ID_HELP_TOPICS, &CTessarovalDlg::OnHelpTopics)
-  ON_COMMAND(ID_PROBLEMS, &CTessarovalDlg::OnProblems)
-  ON_COMMAND(ID_CHECK_UPDATES, &CTessarovalDlg::OnCheckForUpdates)
-  ON_COMMAND(ID_SYSINFO, &CTessarovalDlg::OnSystemInformation)
-  ON_COMMAND(ID_VISIT_WEB, &CTessarovalDlg::OnVisitWeb)
-  ON_COMMAND(ID_ABOUT_US, &CTessarovalDlg::OnAboutUs)
-  ON_COMMAND(ID_ABOUTBOX, &CTessarovalDlg::OnAbout)
-  ON_COMMAND_RANGE(ID_MODERATOR_SETUP, ID_DROP_ALL, &CTessarovalDlg::OnAccelerator)
-  ON_COMMAND(ID_CLOSE_KEY, &CTessarovalDlg::OnClose)
-  ON_BN_CLICKED(IDC_LOGIN, &CTessarovalDlg::OnLogIn)
-  ON_BN_CLICKED(IDC_LOGOUT, &CTessarovalDlg::OnLogOut)
-  ON_BN_CLICKED(IDC_OFFHOOK, &CTessarovalDlg::OnOffHook)
-  ON_BN_CLICKED(IDC_RECORDING_ON, &CTessarovalDlg::OnRecordingIndicator)
-  ON_BN_CLICKED(IDC_RECORDING_OFF, &CTessarovalDlg::OnRecordingIndicator)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_ACTIVATE()
+ON_WM_LBUTTONUP()
+ON_WM_QUERYDRAGICON()
+ON_WM_CLOSE()
+ON_WM_TIMER()
+ON_WM_QUERYENDSESSION()
+ON_WM_ENDSESSION()
+ON_MESSAGE(WM_FORCE_CLOSE, &CTessarovalDlg::OnForceClose)
+ON_MESSAGE(WM_VIEW_RECORDINGS, &CTessarovalDlg::OnViewRecordings)
+ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CTessarovalDlg::OnToolTipNotify)
+ON_COMMAND(ID_LOGIN, &CTessarovalDlg::OnFileLogIn)
+ON_COMMAND(ID_LOGOUT, &CTessarovalDlg::OnFileLogOut)
+ON_COMMAND(ID_HIDE, &CTessarovalDlg::HideToTray)
+ON_COMMAND(ID_MAXIMIZE, &CTessarovalDlg::RestoreFromTray)
+ON_COMMAND(ID_EXIT_LOGOFF, &CTessarovalDlg::OnExitAndLogOff)
+ON_COMMAND(ID_EDIT_PARTY, &CTessarovalDlg::OnEditParty)
+ON_COMMAND(ID_PREFERENCES, &CTessarovalDlg::OnPreferences)
+ON_COMMAND(ID_VIEW_CONNECTED, &CTessarovalDlg::OnViewConnected)
+ON_COMMAND(ID_VIEW_ALL, &CTessarovalDlg::OnViewAll)
+ON_COMMAND(ID_MEETME, &CTessarovalDlg::OnMeetMe)
+ON_COMMAND(ID_VIEW_RECORDINGS, &CTessarovalDlg::OnRecordingViewrecordings)
+ON_COMMAND(ID_HELP_TOPICS, &CTessarovalDlg::OnHelpTopics)
+ON_COMMAND(ID_PROBLEMS, &CTessarovalDlg::OnProblems)
+ON_COMMAND(ID_CHECK_UPDATES, &CTessarovalDlg::OnCheckForUpdates)
+ON_COMMAND(ID_SYSINFO, &CTessarovalDlg::OnSystemInformation)
+ON_COMMAND(ID_VISIT_WEB, &CTessarovalDlg::OnVisitWeb)
+ON_COMMAND(ID_ABOUT_US, &CTessarovalDlg::OnAboutUs)
+ON_COMMAND(ID_ABOUTBOX, &CTessarovalDlg::OnAbout)
+ON_COMMAND_RANGE(ID_MODERATOR_SETUP, ID_DROP_ALL, &CTessarovalDlg::OnAccelerator)
+ON_COMMAND(ID_CLOSE_KEY, &CTessarovalDlg::OnClose)
+ON_BN_CLICKED(IDC_LOGIN, &CTessarovalDlg::OnLogIn)
+ON_BN_CLICKED(IDC_LOGOUT, &CTessarovalDlg::OnLogOut)
+ON_BN_CLICKED(IDC_OFFHOOK, &CTessarovalDlg::OnOffHook)
+ON_BN_CLICKED(IDC_RECORDING_ON, &CTessarovalDlg::OnRecordingIndicator)
+ON_BN_CLICKED(IDC_RECORDING_OFF, &CTessarovalDlg::OnRecordingIndicator)
 END_MESSAGE_MAP()
 
 CTessarovalDlg::CTessarovalDlg(const PendingRequest& request, MainWindowParts parts)
@@ -149,8 +160,8 @@ BOOL CTessarovalDlg::OnInitDialog() {
   GetWindowRect(&window);
   const int width = window.right - window.left;
   const int height = window.bottom - window.top;
-  SetWindowPos(nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0,
-               0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   GetClientRect(&m_panelRect);
 
   if (m_menu.LoadMenu(IDR_MAINMENU)) SetMenu(&m_menu);

@@ -27,9 +27,9 @@ void CenterAndShow(CDialog& dialog) {
 }  // namespace
 
 template <class Part>
-Part* CTessarovalDlg::EnsureChild(std::unique_ptr<Part>& dialog, const PartFactory<Part>& factory, UINT template_id,
-                                  const char* object_error, const char* window_error, const char* name,
-                                  const char* method) {
+Part* CTessarovalDlg::EnsureChild(std::unique_ptr<Part>& dialog, const PartFactory<Part>& factory,
+                                  UINT template_id, const char* object_error, const char* window_error,
+                                  const char* name, const char* method) {
   if (dialog) return dialog->m_hWnd ? dialog.get() : nullptr;
   if (!factory) {
     LogMessage("%s is not available in this build (%s())", name, method);
@@ -48,8 +48,9 @@ Part* CTessarovalDlg::EnsureChild(std::unique_ptr<Part>& dialog, const PartFacto
 }
 
 bool CTessarovalDlg::ShowLoginDlg(int automatic, const char* title) {
-  LoginDialogPart* dialog = EnsureChild(m_pLoginDlg, m_parts.login, IDD_LOGIN, "Error Creating LoginDlg Object",
-                                        "Error creating LoginDlg dialog", "LoginDlg", "ShowLoginDlg");
+  LoginDialogPart* dialog =
+      EnsureChild(m_pLoginDlg, m_parts.login, IDD_LOGIN, "Error Creating LoginDlg Object",
+                  "Error creating LoginDlg dialog", "LoginDlg", "ShowLoginDlg");
   if (!dialog) return false;
   dialog->m_bAuto = automatic;
   dialog->LoadFields();
@@ -61,8 +62,9 @@ bool CTessarovalDlg::ShowLoginDlg(int automatic, const char* title) {
 }
 
 bool CTessarovalDlg::ShowSetupDlg() {
-  SetupDialogPart* dialog = EnsureChild(m_pSetupDlg, m_parts.setup, IDD_SETUP, "Error Creating CSetupDlg Object",
-                                        "Error creating CSetupDlg dialog", "CSetupDlg", "ShowSetupDlg");
+  SetupDialogPart* dialog =
+      EnsureChild(m_pSetupDlg, m_parts.setup, IDD_SETUP, "Error Creating CSetupDlg Object",
+                  "Error creating CSetupDlg dialog", "CSetupDlg", "ShowSetupDlg");
   if (!dialog) return false;
   dialog->LoadForm();
   CenterAndShow(*dialog);
@@ -70,8 +72,9 @@ bool CTessarovalDlg::ShowSetupDlg() {
 }
 
 bool CTessarovalDlg::ShowPrefsDlg(int page) {
-  PrefsDialogPart* dialog = EnsureChild(m_pPrefsDlg, m_parts.prefs, IDD_PREFERENCES, "Error Creating PrefsDlg Object",
-                                        "Error creating PrefsDlg dialog", "PrefsDlg", "ShowPrefsDlg");
+  PrefsDialogPart* dialog =
+      EnsureChild(m_pPrefsDlg, m_parts.prefs, IDD_PREFERENCES, "Error Creating PrefsDlg Object",
+                  "Error creating PrefsDlg dialog", "PrefsDlg", "ShowPrefsDlg");
   if (!dialog) return false;
   dialog->Open(page);
   CenterAndShow(*dialog);
@@ -79,8 +82,9 @@ bool CTessarovalDlg::ShowPrefsDlg(int page) {
 }
 
 bool CTessarovalDlg::ShowRecDlg() {
-  RecordingDialogPart* dialog = EnsureChild(m_pRecDlg, m_parts.recording, IDD_RECORDING,
-                                            "Error Creating RecDlg Object", "Error Creating RecDlg Dialog", "RecDlg", "ShowRecDlg");
+  RecordingDialogPart* dialog =
+      EnsureChild(m_pRecDlg, m_parts.recording, IDD_RECORDING, "Error Creating RecDlg Object",
+                  "Error Creating RecDlg Dialog", "RecDlg", "ShowRecDlg");
   if (!dialog) return false;
   dialog->ResetFields();
   CenterAndShow(*dialog);
@@ -88,8 +92,9 @@ bool CTessarovalDlg::ShowRecDlg() {
 }
 
 bool CTessarovalDlg::ShowAddPartyDlg(const char* name, const char* number) {
-  PartyEditorPart* dialog = EnsureChild(m_pAddPDlg, m_parts.party_editor, IDD_PARTY_EDITOR,
-                                        "Error Creating AddPDlg Object", "Error creating AddPDlg dialog", "AddPDlg", "ShowAddPartyDlg");
+  PartyEditorPart* dialog =
+      EnsureChild(m_pAddPDlg, m_parts.party_editor, IDD_PARTY_EDITOR, "Error Creating AddPDlg Object",
+                  "Error creating AddPDlg dialog", "AddPDlg", "ShowAddPartyDlg");
   if (!dialog) return false;
   if ((name && *name) || (number && *number)) {
     dialog->InitAddParty(name ? name : "", number ? number : "");
@@ -101,15 +106,18 @@ bool CTessarovalDlg::ShowAddPartyDlg(const char* name, const char* number) {
 }
 
 bool CTessarovalDlg::ShowEditPartyDlg(int data_id) {
-  PartyEditorPart* dialog = EnsureChild(m_pAddPDlg, m_parts.party_editor, IDD_PARTY_EDITOR,
-                                        "Error Creating AddPDlg Object", "Error creating AddPDlg dialog", "AddPDlg", "ShowEditPartyDlg");
+  PartyEditorPart* dialog =
+      EnsureChild(m_pAddPDlg, m_parts.party_editor, IDD_PARTY_EDITOR, "Error Creating AddPDlg Object",
+                  "Error creating AddPDlg dialog", "AddPDlg", "ShowEditPartyDlg");
   if (!dialog) return false;
   dialog->LoadParty(data_id);
   CenterAndShow(*dialog);
   return true;
 }
 
-bool CTessarovalDlg::IsAddPartyDlgVisible() const { return m_pAddPDlg && m_pAddPDlg->m_hWnd && m_pAddPDlg->IsWindowVisible(); }
+bool CTessarovalDlg::IsAddPartyDlgVisible() const {
+  return m_pAddPDlg && m_pAddPDlg->m_hWnd && m_pAddPDlg->IsWindowVisible();
+}
 
 void CTessarovalDlg::OnRecordAcknowledged() {
   if (m_pRecDlg && m_pRecDlg->m_hWnd) m_pRecDlg->OnRecordAcknowledged();
@@ -134,8 +142,9 @@ void CTessarovalDlg::OnMeetMe() {
     return;
   }
   EnableWindow(FALSE);
-  MeetMeDialogPart* dialog = EnsureChild(m_pMeetMe, m_parts.meet_me, IDD_MEETME, "Error Creating CMeetMe Object",
-                                         "Error creating CMeetMe dialog", "CMeetMe", "OnMeetMe");
+  MeetMeDialogPart* dialog =
+      EnsureChild(m_pMeetMe, m_parts.meet_me, IDD_MEETME, "Error Creating CMeetMe Object",
+                  "Error creating CMeetMe dialog", "CMeetMe", "OnMeetMe");
   if (!dialog) {
     EnableWindow(TRUE);
     return;

@@ -10,7 +10,8 @@ using namespace kt::client;
 namespace {
 
 constexpr char kExitQuestion[] =
-    "Your conference is still in progress. If you exit, the conference will end. \n\nDo you wish to exit now?";
+    "Your conference is still in progress. If you exit, the conference will end. \n\nDo you wish to exit "
+    "now?";
 
 // The caption's close button as the skin draws it: 15 to 60 pixels above the
 // client area, in the last 5 % of its width.

@@ -103,8 +103,8 @@ void CTessarovalDlg::SetSessionId(int session_id) {
 void CTessarovalDlg::ReportVersions() {
   Message* session = Session();
   if (!session || m_nUserIdNum == 0) return;
-  session->SetVersionInfo(m_nUserIdNum, m_szClientVersion, m_szAddinVersion, m_szOutlookVersion, m_szActVersion,
-                          m_szWindowsVersion);
+  session->SetVersionInfo(m_nUserIdNum, m_szClientVersion, m_szAddinVersion, m_szOutlookVersion,
+                          m_szActVersion, m_szWindowsVersion);
 }
 
 // ---- Menus -----------------------------------------------------------------------
@@ -213,10 +213,18 @@ BOOL CTessarovalDlg::PreTranslateMessage(MSG* pMsg) {
 void CTessarovalDlg::OnAccelerator(UINT id) {
   if (!m_pDialout) return;
   switch (id) {
-    case ID_MODERATOR_SETUP: m_pDialout->OnModeratorSetup(); break;
-    case ID_ADD_PARTY: m_pDialout->OpenAddPartyDialog(); break;
-    case ID_DROP: m_pDialout->OnDropbut(); break;
-    case ID_REMOVE: m_pDialout->OnRemovebut(); break;
+    case ID_MODERATOR_SETUP:
+      m_pDialout->OnModeratorSetup();
+      break;
+    case ID_ADD_PARTY:
+      m_pDialout->OpenAddPartyDialog();
+      break;
+    case ID_DROP:
+      m_pDialout->OnDropbut();
+      break;
+    case ID_REMOVE:
+      m_pDialout->OnRemovebut();
+      break;
     case ID_CANCEL_DIAL:
       if (m_pDialout->IsDialing()) m_pDialout->OnCanceldialbut();
       break;
@@ -227,8 +235,11 @@ void CTessarovalDlg::OnAccelerator(UINT id) {
         m_pDialout->OnStartbut();
       }
       break;
-    case ID_DROP_ALL: m_pDialout->OnDropallbut(); break;
-    default: break;
+    case ID_DROP_ALL:
+      m_pDialout->OnDropallbut();
+      break;
+    default:
+      break;
   }
 }
 

@@ -44,7 +44,9 @@ void CTessarovalDlg::SetAccountDetails(const char* dial_in, int international, c
   m_settings.SetAccountDetails(dial_in ? dial_in : "", international, email ? email : "");
 }
 
-void CTessarovalDlg::DetectMailClient() { m_nMailVia = DetectMailRoute(m_settings.m_nDefaultContactMgr, m_nMailVia); }
+void CTessarovalDlg::DetectMailClient() {
+  m_nMailVia = DetectMailRoute(m_settings.m_nDefaultContactMgr, m_nMailVia);
+}
 
 // ---- Moderator information --------------------------------------------------------
 
@@ -102,7 +104,8 @@ bool CTessarovalDlg::LoadModeratorInfo() {
 
 bool CTessarovalDlg::SaveModeratorInfo(const char* name, const char* company, const ModeratorNumbers& numbers,
                                        int def) {
-  return kt::client::SaveModeratorInfo(UserDataFolder(), name ? name : "", company ? company : "", numbers, def);
+  return kt::client::SaveModeratorInfo(UserDataFolder(), name ? name : "", company ? company : "", numbers,
+                                       def);
 }
 
 // ---- Saved log-in --------------------------------------------------------------------

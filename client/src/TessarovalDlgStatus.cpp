@@ -125,16 +125,22 @@ BOOL CTessarovalDlg::OnToolTipNotify(UINT, NMHDR* pNMHDR, LRESULT*) {
   const bool active = AnyPartyActive();
   const char* text = nullptr;
   switch (id) {
-    case IDC_LOGIN: text = "You are currently logged out. Click here to log in"; break;
-    case IDC_LOGOUT: text = "You are currently logged in. Click here to log out"; break;
-    case IDC_ONHOOK: text = "You are currently offline. No calls are active"; break;
+    case IDC_LOGIN:
+      text = "You are currently logged out. Click here to log in";
+      break;
+    case IDC_LOGOUT:
+      text = "You are currently logged in. Click here to log out";
+      break;
+    case IDC_ONHOOK:
+      text = "You are currently offline. No calls are active";
+      break;
     case IDC_OFFHOOK:
       text = m_nPartyView == 1 ? "Only connected parties are shown. Click here to view all parties"
                                : "Your call is active. Click here to view only connected parties";
       break;
     case IDC_RECORDING_OFF:
     case IDC_RECORDING_ON:
-      text = !active ? "Call recording is off"
+      text = !active                     ? "Call recording is off"
              : m_pDialout->IsRecording() ? "Recording in progress. Click here to stop recording this call"
                                          : "Click here to start recording this call";
       break;
@@ -143,8 +149,11 @@ BOOL CTessarovalDlg::OnToolTipNotify(UINT, NMHDR* pNMHDR, LRESULT*) {
         text = "Indicates elapsed call time";
       }
       break;
-    case IDC_STATUS_PANE: text = "Look here for any helpful tips"; break;
-    default: break;
+    case IDC_STATUS_PANE:
+      text = "Look here for any helpful tips";
+      break;
+    default:
+      break;
   }
   if (!text) return FALSE;
   std::strncpy(tip->szText, text, sizeof tip->szText - 1);

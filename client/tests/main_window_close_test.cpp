@@ -12,7 +12,8 @@ namespace {
 using namespace kt::client;
 
 constexpr char kExitQuestion[] =
-    "Your conference is still in progress. If you exit, the conference will end. \n\nDo you wish to exit now?";
+    "Your conference is still in progress. If you exit, the conference will end. \n\nDo you wish to exit "
+    "now?";
 
 TEST_F(MainWindowTest, ExitEndsTheProgramAndAsksFirstDuringAConference) {
   EXPECT_TRUE(Run([&](CTessarovalDlg& main) {
@@ -76,7 +77,10 @@ TEST_F(MainWindowTest, ForceCloseEndsTheProgramButAnInstallerWaitsForTheConferen
     main.SendMessage(WM_FORCE_CLOSE, 0);  // a second copy's "-r": not to the tray
   }));
   EXPECT_TRUE(Logged("-> WM_FORCE_CLOSE rcvd"));
-  EXPECT_TRUE(Run([&](CTessarovalDlg& main) { main.PostMessage(WM_FORCE_CLOSE, 1); ui().RunUntilIdle(); }));
+  EXPECT_TRUE(Run([&](CTessarovalDlg& main) {
+    main.PostMessage(WM_FORCE_CLOSE, 1);
+    ui().RunUntilIdle();
+  }));
 }
 
 TEST_F(MainWindowTest, TheEndOfTheDesktopSessionWaitsForAConference) {

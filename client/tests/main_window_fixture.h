@@ -37,7 +37,9 @@ class LogoutOnlySession : public kt::client::SessionApi {
   int SetServerInfo(PROXY_TYPE, const char*, int, const char*, int, int, int) override { return 0; }
   int Login(const char*, const char*, int) override { return 0; }
   int Logout() override { return logout_result; }
-  int StartSession(const char*, const char*, const char*, const char*, const char*, const char*) override { return 0; }
+  int StartSession(const char*, const char*, const char*, const char*, const char*, const char*) override {
+    return 0;
+  }
   int EndSession() override { return 0; }
   int AddParticipant(const char*, const char*, int*, const char*) override { return 0; }
   int RemoveParticipant(int) override { return 0; }
@@ -46,7 +48,9 @@ class LogoutOnlySession : public kt::client::SessionApi {
   int ReconnectParticipant(int) override { return 0; }
   int StartRecord(const char*, int) override { return 0; }
   int StopRecord() override { return 0; }
-  int SetUserVersionInfo(int, const char*, const char*, const char*, const char*, const char*) override { return 0; }
+  int SetUserVersionInfo(int, const char*, const char*, const char*, const char*, const char*) override {
+    return 0;
+  }
   int GetVersionInfo(int) override { return 0; }
 };
 
@@ -166,7 +170,8 @@ class MainWindowTest : public UiHarnessRoot {
   static void PutMachine(const char* name, const std::string& value) {
     kt::registry::AllowMachineWrites(true);
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                   static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);

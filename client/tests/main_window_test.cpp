@@ -24,7 +24,8 @@ TEST_F(MainWindowTest, AfterStartItShowsTitleMenusStatusStripAndTrayIcon) {
     ASSERT_TRUE(kt::ui::GetMenuSnapshot(::GetMenu(main), &bar));
     std::vector<std::string> titles;
     for (const auto& item : bar.items) titles.push_back(item.text);
-    EXPECT_EQ((std::vector<std::string>{"&File", "&Edit", "&View", "&Meet Me", "&Recording", "&Help"}), titles);
+    EXPECT_EQ((std::vector<std::string>{"&File", "&Edit", "&View", "&Meet Me", "&Recording", "&Help"}),
+              titles);
     EXPECT_TRUE(MenuItem(main, ID_VIEW_ALL).checked);
     EXPECT_FALSE(MenuItem(main, ID_HIDE).enabled);  // no tray option
 
@@ -47,9 +48,11 @@ TEST_F(MainWindowTest, AfterStartItShowsTitleMenusStatusStripAndTrayIcon) {
     CInstanceChecker other(kInstanceMutexName);
     EXPECT_TRUE(other.IsAnotherInstanceRunning());
 
-    EXPECT_EQ("You are currently logged out. Click here to log in", kt::ui::HoverToolTip(main.GetDlgItem(IDC_LOGIN)->m_hWnd));
+    EXPECT_EQ("You are currently logged out. Click here to log in",
+              kt::ui::HoverToolTip(main.GetDlgItem(IDC_LOGIN)->m_hWnd));
     EXPECT_EQ("Call recording is off", kt::ui::HoverToolTip(main.GetDlgItem(IDC_RECORDING_OFF)->m_hWnd));
-    EXPECT_EQ("Look here for any helpful tips", kt::ui::HoverToolTip(main.GetDlgItem(IDC_STATUS_PANE)->m_hWnd));
+    EXPECT_EQ("Look here for any helpful tips",
+              kt::ui::HoverToolTip(main.GetDlgItem(IDC_STATUS_PANE)->m_hWnd));
 
     // A second later the deferred start carries out the request and asks for a log-in.
     ui().Advance(1000);
@@ -108,13 +111,15 @@ TEST_F(MainWindowTest, MenuCommandsReachTheirPartsAndPages) {
   });
   std::vector<std::string> opened;
   for (const auto& call : shell_.Calls()) opened.push_back(call.verb + " " + call.file);
-  EXPECT_EQ((std::vector<std::string>{"open https://recordings.example?id=0", "open https://help.example?id=0",
-                                      "open https://www.example", "open https://www.example/about",
-                                      "open https://recordings.example?id=1001"}),
-            opened);
-  EXPECT_EQ((std::vector<std::string>{
-                "If you are having trouble logging on or making calls, contact customer service for assistance."}),
-            problems);
+  EXPECT_EQ(
+      (std::vector<std::string>{"open https://recordings.example?id=0", "open https://help.example?id=0",
+                                "open https://www.example", "open https://www.example/about",
+                                "open https://recordings.example?id=1001"}),
+      opened);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "If you are having trouble logging on or making calls, contact customer service for assistance."}),
+      problems);
   EXPECT_EQ(1, sysinfo);
   EXPECT_EQ(2, about);
   EXPECT_EQ(1, updates);
@@ -139,7 +144,8 @@ TEST_F(MainWindowTest, PartyViewShowsConnectedPartiesOnlyWhenThereAreSome) {
               kt::ui::HoverToolTip(main.GetDlgItem(IDC_OFFHOOK)->m_hWnd));
     ASSERT_TRUE(ui().Click(main, IDC_OFFHOOK));  // the off-hook indicator toggles back
     EXPECT_TRUE(MenuItem(main, ID_VIEW_ALL).checked);
-    EXPECT_EQ((std::vector<std::string>{"ShowConnectedParties", "RenewActivity", "ResortParties"}), panel_->Take());
+    EXPECT_EQ((std::vector<std::string>{"ShowConnectedParties", "RenewActivity", "ResortParties"}),
+              panel_->Take());
   });
 }
 
@@ -189,8 +195,8 @@ TEST_F(MainWindowTest, EnterAndEscDoNotCloseTheWindowAndTheAcceleratorsReachTheP
     ASSERT_TRUE(ui().PressKey('D', {VK_CONTROL}));
     for (UINT key : {'S', 'A', 'R', 'E'}) ASSERT_TRUE(ui().PressKey(key, {VK_CONTROL}));
     ASSERT_TRUE(ui().PressKey(VK_DELETE));
-    EXPECT_EQ((std::vector<std::string>{"CancelDial", "Start", "Dial", "ModeratorSetup", "OpenAddPartyDialog", "Drop",
-                                        "DropAll", "Remove"}),
+    EXPECT_EQ((std::vector<std::string>{"CancelDial", "Start", "Dial", "ModeratorSetup", "OpenAddPartyDialog",
+                                        "Drop", "DropAll", "Remove"}),
               panel_->Take());
     EXPECT_TRUE(main.IsWindowVisible());
   });
@@ -207,7 +213,8 @@ TEST_F(MainWindowTest, TheDeferredStartLogsInWithSavedCredentialsOrOpensTheLogIn
     login = dialog.get();
     return dialog;
   };
-  static const kt::ui::DialogTemplate login_template{.id = 137, .caption = "", .cx = 200, .cy = 150, .items = {}};
+  static const kt::ui::DialogTemplate login_template{
+      .id = 137, .caption = "", .cx = 200, .cy = 150, .items = {}};
   kt::ui::RegisterDialogTemplates(nullptr, {&login_template, 1});
   Run([&](CTessarovalDlg& main) {
     ui().Advance(1000);

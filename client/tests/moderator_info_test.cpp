@@ -1,12 +1,11 @@
 // The moderator file: what each kind of "modinfo.cfg" gives, the save and
 // read round trip, the copy from the install folder, an aside copy left by
 // an interrupted save, the legacy "cbinfo.cfg", and the default number.
-#include "client/ModeratorInfo.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "client/ModeratorInfo.h"
 #include "registry_fixture.h"
 #include "win32/files.h"
 
@@ -37,10 +36,10 @@ TEST_F(ModeratorInfoTest, EachFileGivesItsModerator) {
       {"complete", "NAME=* Pat Moderator *\nCOMPANY=Example Inc\nWORK1=(212) 555-0100\nWORK1EXT=12\nDEF=1\n",
        "Pat Moderator", "Example Inc", "2125550100", "12"},
       {"name but no valid number", "NAME=Pat\nWORK1=555\nDEF=1\n", kNoName, "", kNoNumber, ""},
-      {"company stands in for a missing name", "COMPANY=Example Inc\nWORK1=2125550100\nDEF=1\n", "Example Inc",
-       "Example Inc", "2125550100", ""},
-      {"mobile as the default", "NAME=Pat\nWORK1=2125550100\nMOBILE=2125550199\nDEF=3\n", "Pat", "", "2125550199",
-       ""},
+      {"company stands in for a missing name", "COMPANY=Example Inc\nWORK1=2125550100\nDEF=1\n",
+       "Example Inc", "Example Inc", "2125550100", ""},
+      {"mobile as the default", "NAME=Pat\nWORK1=2125550100\nMOBILE=2125550199\nDEF=3\n", "Pat", "",
+       "2125550199", ""},
       {"an invalid default picks the first number", "NAME=Pat\nWORK1=\nHOME=2125550144\nDEF=2\n", "Pat", "",
        "2125550144", ""},
       {"no default index", "NAME=Pat\nWORK1=2125550100\n", kNoName, "", kNoNumber, ""},
@@ -61,7 +60,8 @@ TEST_F(ModeratorInfoTest, EachFileGivesItsModerator) {
 }
 
 TEST_F(ModeratorInfoTest, SaveAndLoadRoundTripWithTheOtherExtensionRule) {
-  const ModeratorNumbers numbers{"2125550100", "12", "2125550101", "", "2125550199", "2125550144", "2125550155", "007"};
+  const ModeratorNumbers numbers{"2125550100", "12",         "2125550101", "",
+                                 "2125550199", "2125550144", "2125550155", "007"};
   ASSERT_TRUE(SaveModeratorInfo(data_.string(), "Pat Moderator", "Example Inc", numbers, 2));
   EXPECT_EQ(
       "NAME=Pat Moderator\nCOMPANY=Example Inc\nWORK1=2125550100\nWORK1EXT=12\nWORK2=2125550101\nWORK2EXT=\n"
@@ -128,8 +128,8 @@ TEST(DefaultNumber, ResolveTakesTheIndexElseTheFirstPresentNumber) {
     int index, resolved;
     const char *number, *extension;
   } cases[] = {
-      {2, 2, "2125550101", "9"}, {5, 5, "2125550155", "77"}, {4, 4, "2125550144", ""},
-      {1, 2, "2125550101", "9"},  // WORK1 empty: the first present number
+      {2, 2, "2125550101", "9"}, {5, 5, "2125550155", "77"},
+      {4, 4, "2125550144", ""},  {1, 2, "2125550101", "9"},  // WORK1 empty: the first present number
       {9, 2, "2125550101", "9"},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,8 @@ using namespace kt::client;
 constexpr int kRuns = 200;
 
 std::string Expected(const std::string& name, int def) {
-  return "NAME=" + name + "\nCOMPANY=Example Inc\nWORK1=2125550100\nWORK1EXT=\nWORK2=2125550101\nWORK2EXT=\n" +
+  return "NAME=" + name +
+         "\nCOMPANY=Example Inc\nWORK1=2125550100\nWORK1EXT=\nWORK2=2125550101\nWORK2EXT=\n" +
          "MOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=" + std::to_string(def) + "\n";
 }
 
@@ -30,7 +31,8 @@ std::string Expected(const std::string& name, int def) {
   const ModeratorNumbers numbers{.work1 = "2125550100", .work2 = "2125550101"};
   for (int i = 0;; ++i) {
     const bool first = i % 2 == 0;
-    SaveModeratorInfo(folder, first ? "First Moderator" : "Second Moderator", "Example Inc", numbers, first ? 1 : 2);
+    SaveModeratorInfo(folder, first ? "First Moderator" : "Second Moderator", "Example Inc", numbers,
+                      first ? 1 : 2);
     if (write(report, "s", 1) != 1) _exit(1);
   }
 }

@@ -23,7 +23,8 @@ class RegistryFixture : public KtTestRoot {
   // The per-user value as text ("dword:<n>", "sz:<text>") or "missing".
   static std::string UserValue(const char* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, QV_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return "missing";
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, QV_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return "missing";
     char data[1024] = {};
     DWORD size = sizeof data;
     DWORD type = 0;
@@ -48,7 +49,8 @@ class RegistryFixture : public KtTestRoot {
   }
 
  private:
-  static void Write(HKEY root, const char* key_path, const char* name, DWORD type, const void* data, DWORD size) {
+  static void Write(HKEY root, const char* key_path, const char* name, DWORD type, const void* data,
+                    DWORD size) {
     kt::registry::AllowMachineWrites(true);
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,

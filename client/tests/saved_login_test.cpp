@@ -1,12 +1,11 @@
 // The saved log-in: stored protected per user, read back lower-cased, and
 // the legacy credentials file moved into the registry once and removed.
-#include "client/SavedLogin.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "client/Passcode.h"
+#include "client/SavedLogin.h"
 #include "registry_fixture.h"
 
 namespace {

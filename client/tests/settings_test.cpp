@@ -1,14 +1,13 @@
 // The settings: the seeding rule, values too long for their buffers, a
 // damaged hive, the values read at start with the forced server port, the
 // browser's proxy, the setters, and the choice of the mail route.
-#include "client/ClientSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
 #include <set>
 
+#include "client/ClientSettings.h"
 #include "client/DialPermissions.h"
 #include "client/MailRoute.h"
 #include "client/ServerDefaults.h"
@@ -158,10 +157,10 @@ TEST(IeProxyList, EntriesTable) {
       {"socks=s:1080", "443", kSocksProxy, ":", "s:1080"},
       {"socks=s:1080;http=h:80", "443", kHttpProxy, "h:80", "s:1080"},
       {"https=h:443;ftp=f:21;gopher=g:70", "443", kNoProxy, ":", ":"},
-      {"http=h:8o", "443", kNoProxy, ":", ":"},        // port not digits
-      {"http=h", "443", kNoProxy, ":", ":"},           // no port
-      {"http=h:1:2", "443", kNoProxy, ":", ":"},       // one part too many
-      {"http=:80", "443", kNoProxy, ":", ":"},         // no host
+      {"http=h:8o", "443", kNoProxy, ":", ":"},          // port not digits
+      {"http=h", "443", kNoProxy, ":", ":"},             // no port
+      {"http=h:1:2", "443", kNoProxy, ":", ":"},         // one part too many
+      {"http=:80", "443", kNoProxy, ":", ":"},           // no host
       {"http=h:1234567890", "443", kNoProxy, ":", ":"},  // a port longer than its field
       {"", "443", kNoProxy, ":", ":"},
   };

@@ -42,7 +42,8 @@ class BenchRoot {
     setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
     kt::registry::AllowMachineWrites(true);
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
     Put(key, "InstallPath", program.parent_path().string());
     Put(key, "AppExecName", program.filename().string());
     RegCloseKey(key);

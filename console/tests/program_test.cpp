@@ -62,7 +62,8 @@ class ProgramTest : public KtTestRoot {
   static void Put(const char* name, const std::string& value) {
     kt::registry::AllowMachineWrites(true);
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                   static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
@@ -129,7 +130,8 @@ class ProgramTest : public KtTestRoot {
 
 TEST_F(ProgramTest, SaysWhereItsLogIsAndEndsOnCtrlC) {
   // Started as a shell's background job is: with SIGINT ignored.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
   Copy& copy = Start();

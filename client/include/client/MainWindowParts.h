@@ -43,7 +43,8 @@ class ConferencePanel : public CDialog {
   virtual void SetMaximized(bool maximized) = 0;
   virtual void InvalidateModeratorArea() = 0;
   virtual void InvalidateBottomArea() = 0;
-  virtual void SetModerator(const char* name, const char* company, const char* number, const char* extension) = 0;
+  virtual void SetModerator(const char* name, const char* company, const char* number,
+                            const char* extension) = 0;
 
   // Commands.
   virtual void RenewActivity() = 0;
@@ -128,8 +129,8 @@ struct MainWindowParts {
   PartFactory<PartyEditorPart> party_editor;
   PartFactory<MeetMeDialogPart> meet_me;
   // Modal dialogs and actions the main window only starts.
-  std::function<void(CTessarovalDlg& main)> system_information;           // SysInfoDlg
-  std::function<void(CTessarovalDlg& main)> about;                        // CAboutDlg
+  std::function<void(CTessarovalDlg& main)> system_information;          // SysInfoDlg
+  std::function<void(CTessarovalDlg& main)> about;                       // CAboutDlg
   std::function<void(CTessarovalDlg& main, const char* text)> problems;  // ProblemsDlg
   std::function<void(CTessarovalDlg& main)> check_for_updates;
   // The start-up probes of the Outlook, ACT!, Windows and client versions.

@@ -51,7 +51,8 @@ void SetModeratorDefaults(ModeratorInfo& info);
 // Reads "modinfo.cfg" from `data_folder` (first copied there from
 // `install_folder` when only that has one; a copy left aside by an
 // interrupted save is put back first). False when there is none.
-bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder, const std::string& install_folder);
+bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder,
+                       const std::string& install_folder);
 
 // The legacy one-line "cbinfo.cfg" of `install_folder` ("name,number[,ext]");
 // without it the placeholder name "* (Your Name) *". True when the file was
@@ -66,7 +67,8 @@ bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, 
 // The number and extension of QV_PHONE_TYPE `index` (1-5) among the numbers,
 // normalised; when that is no valid number the first valid one is taken and
 // `index` becomes its type; none: both empty.
-void ResolveDefaultNumber(int& index, const ModeratorNumbers& numbers, std::string& number, std::string& extension);
+void ResolveDefaultNumber(int& index, const ModeratorNumbers& numbers, std::string& number,
+                          std::string& extension);
 // The first of WORK1, WORK2, MOBILE, HOME, OTHER that is not empty, its
 // extension and its type (1-5); 0 and both empty when there is none.
 int PickDefaultNumber(const ModeratorNumbers& numbers, std::string& number, std::string& extension);

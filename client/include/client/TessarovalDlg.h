@@ -99,7 +99,9 @@ CTessarovalDlg* TheMainWindow();
 
 }  // namespace kt::client
 
-class CTessarovalDlg : public CDialog, public kt::client::MainWindowHost, public kt::client::MainWindowStatus {
+class CTessarovalDlg : public CDialog,
+                       public kt::client::MainWindowHost,
+                       public kt::client::MainWindowStatus {
  public:
   explicit CTessarovalDlg(const kt::client::PendingRequest& request, kt::client::MainWindowParts parts = {});
   ~CTessarovalDlg() override;
@@ -172,13 +174,15 @@ class CTessarovalDlg : public CDialog, public kt::client::MainWindowHost, public
   void SetModeratorInfo(const char* name, const char* company, const char* number, const char* extension,
                         const kt::client::ModeratorNumbers& numbers);
   int GetModeratorName(char* name, std::size_t size) const;
-  int GetModeratorNameCompany(char* name, std::size_t name_size, char* company, std::size_t company_size) const;
+  int GetModeratorNameCompany(char* name, std::size_t name_size, char* company,
+                              std::size_t company_size) const;
   int GetModeratorPhone(char* number, std::size_t size) const;
   int GetModeratorExtension(char* extension, std::size_t size) const;
   int GetModeratorNumbers(kt::client::ModeratorNumbers& numbers) const;
   std::string GetSessionNumber() const { return kt::client::SessionNumber(m_moderator); }
   bool LoadModeratorInfo();
-  bool SaveModeratorInfo(const char* name, const char* company, const kt::client::ModeratorNumbers& numbers, int def);
+  bool SaveModeratorInfo(const char* name, const char* company, const kt::client::ModeratorNumbers& numbers,
+                         int def);
 
   // Saved log-in.
   int LoadSavedLogin(std::string& user_id, std::string& passcode);
@@ -285,8 +289,9 @@ class CTessarovalDlg : public CDialog, public kt::client::MainWindowHost, public
   void RefitPanel();
   void ShowPane(int id, bool show);
   template <class Part>
-  Part* EnsureChild(std::unique_ptr<Part>& dialog, const kt::client::PartFactory<Part>& factory, UINT template_id,
-                    const char* object_error, const char* window_error, const char* name, const char* method);
+  Part* EnsureChild(std::unique_ptr<Part>& dialog, const kt::client::PartFactory<Part>& factory,
+                    UINT template_id, const char* object_error, const char* window_error, const char* name,
+                    const char* method);
   // Shows a web page of the installation through the shell.
   void OpenPage(const std::string& address);
   HMENU FindMenuBarPopup(const char* text) const;

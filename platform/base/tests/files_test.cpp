@@ -87,7 +87,8 @@ TEST_F(FilesTest, MoveFailsWhenTheTargetExists) {
 
 TEST_F(FilesTest, WriteWholeFileReplacesTheContentAndKeepsItWhenItCannotWrite) {
   ASSERT_TRUE(kt::files::WriteWholeFile(Win("modinfo.cfg"), "NAME=old\n", 0600));
-  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(root_ / "modinfo.cfg").permissions() & fs::perms::all);
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status(root_ / "modinfo.cfg").permissions() & fs::perms::all);
   ASSERT_TRUE(kt::files::WriteWholeFile(Win("modinfo.cfg"), "NAME=new\n", 0600));
   EXPECT_EQ("NAME=new\n", Read(root_ / "modinfo.cfg"));
   EXPECT_FALSE(kt::files::WriteWholeFile(Win("no\\such\\modinfo.cfg"), "NAME=x\n", 0600));

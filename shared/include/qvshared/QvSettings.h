@@ -45,8 +45,12 @@ inline constexpr char QV_DEFAULT_ACCOUNT_EMAIL[] = "accounts@example.com";
 inline constexpr char QV_DEFAULT_SUPPORT_EMAIL[] = "support@example.com";
 
 namespace qv_settings {
+// clang-format off
 // Machine-wide, written by the installer only (the client writes back ResellerId).
-inline constexpr QV_SETTINGS_VALUE InstallPath{"InstallPath", REG_SZ, 0, "", 512, QV_MACHINE};  // no trailing slash
+// InstallPath has no trailing slash; ResellerId is decimal; ShowZL 1: the browser band is installed;
+// ATF 1: toll-free numbers allowed; the service's ports DirectPort (no proxy or an HTTP proxy) and
+// SocksPort (a SOCKS proxy).
+inline constexpr QV_SETTINGS_VALUE InstallPath{"InstallPath", REG_SZ, 0, "", 512, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppExecName{"AppExecName", REG_SZ, 0, "", 64, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppName{"AppName", REG_SZ, 0, "Tessaroval", 64, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppUpdatesURL{"AppUpdatesURL", REG_SZ, 0, "", 256, QV_MACHINE};
@@ -57,41 +61,46 @@ inline constexpr QV_SETTINGS_VALUE TutorialURL{"TutorialURL", REG_SZ, 0, "", 256
 inline constexpr QV_SETTINGS_VALUE RecordingsURL{"RecordingsURL", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppCompanyName{"AppCompanyName", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppCopyright{"AppCopyright", REG_SZ, 0, "", 256, QV_MACHINE};
-inline constexpr QV_SETTINGS_VALUE MeetMeDnis{"MeetMeDnis", REG_SZ, 0, QV_DEFAULT_MEETME_NUMBER, 21, QV_MACHINE};
+inline constexpr QV_SETTINGS_VALUE MeetMeDnis{
+    "MeetMeDnis", REG_SZ, 0, QV_DEFAULT_MEETME_NUMBER, 21, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE VersionInfo{"VersionInfo", REG_SZ, 0, "3.0", 64, QV_MACHINE};
-inline constexpr QV_SETTINGS_VALUE SupportEmail{"SupportEmail", REG_SZ, 0, QV_DEFAULT_SUPPORT_EMAIL, 128, QV_MACHINE};
-inline constexpr QV_SETTINGS_VALUE AccountEmail{"AccountEmail", REG_SZ, 0, QV_DEFAULT_ACCOUNT_EMAIL, 128, QV_MACHINE};
+inline constexpr QV_SETTINGS_VALUE SupportEmail{
+    "SupportEmail", REG_SZ, 0, QV_DEFAULT_SUPPORT_EMAIL, 128, QV_MACHINE};
+inline constexpr QV_SETTINGS_VALUE AccountEmail{
+    "AccountEmail", REG_SZ, 0, QV_DEFAULT_ACCOUNT_EMAIL, 128, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE VersionInfoAddin{"VersionInfoAddin", REG_SZ, 0, "", 64, QV_MACHINE};
-inline constexpr QV_SETTINGS_VALUE ResellerId{"ResellerId", REG_SZ, 0, "3040", 32, QV_MACHINE};  // decimal
-inline constexpr QV_SETTINGS_VALUE ShowZL{"ShowZL", REG_DWORD, 0, "", 0, QV_MACHINE};  // 1: the browser band is installed
+inline constexpr QV_SETTINGS_VALUE ResellerId{"ResellerId", REG_SZ, 0, "3040", 32, QV_MACHINE};
+inline constexpr QV_SETTINGS_VALUE ShowZL{"ShowZL", REG_DWORD, 0, "", 0, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE MultContactMgrs{"MultContactMgrs", REG_DWORD, 0, "", 0, QV_MACHINE};
-inline constexpr QV_SETTINGS_VALUE ATF{"ATF", REG_DWORD, 0, "", 0, QV_MACHINE};  // toll-free numbers allowed
-// The service's ports: with no proxy or an HTTP proxy, and with a SOCKS proxy.
+inline constexpr QV_SETTINGS_VALUE ATF{"ATF", REG_DWORD, 0, "", 0, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE DirectPort{"DirectPort", REG_DWORD, 443, "", 0, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE SocksPort{"SocksPort", REG_DWORD, 10522, "", 0, QV_MACHINE};
 
-// Per user only.
-inline constexpr QV_SETTINGS_VALUE EnableINT{"EnableINT", REG_DWORD, 0, "", 0, QV_USER};  // international numbers
-inline constexpr QV_SETTINGS_VALUE ForceNoProxy{"ForceNoProxy", REG_DWORD, 0, "", 0, QV_USER};  // its presence counts
+// Per user only. EnableINT 1: international numbers allowed; ForceNoProxy: its presence counts,
+// not its value; PID: the saved passcode's protected form (hex text).
+inline constexpr QV_SETTINGS_VALUE EnableINT{"EnableINT", REG_DWORD, 0, "", 0, QV_USER};
+inline constexpr QV_SETTINGS_VALUE ForceNoProxy{"ForceNoProxy", REG_DWORD, 0, "", 0, QV_USER};
 inline constexpr QV_SETTINGS_VALUE AutoLoginFlag{"AutoLoginFlag", REG_DWORD, 0, "", 0, QV_USER};
-// The saved passcode's protected form (hex text).
 inline constexpr QV_SETTINGS_VALUE PID{"PID", REG_SZ, 0, "", 512, QV_USER};
 inline constexpr QV_SETTINGS_VALUE UID{"UID", REG_SZ, 0, "", 64, QV_USER};
 
-// Seeded per user.
+// Seeded per user. DefaultContactMgr 0 Outlook, 1 ACT!, -1 none; ProxyType 0 none, 1 HTTP,
+// 2 SOCKS; SvrPort, ProxyPort and KeepAlive (seconds) are decimal; KeepAliveType 0 one-way,
+// 1 two-way; EnableJLog: after-call journal entries; EnableDLZL: name look-up of dialled numbers.
 inline constexpr QV_SETTINGS_VALUE UseSystemTray{"UseSystemTray", REG_DWORD, 0};
-inline constexpr QV_SETTINGS_VALUE DefaultContactMgr{"DefaultContactMgr", REG_DWORD, 0xFFFFFFFFu};  // 0 Outlook, 1 ACT!, -1 none
+inline constexpr QV_SETTINGS_VALUE DefaultContactMgr{"DefaultContactMgr", REG_DWORD, 0xFFFFFFFFu};
 inline constexpr QV_SETTINGS_VALUE UseAutoExt{"UseAutoExt", REG_DWORD, 0};
 inline constexpr QV_SETTINGS_VALUE ExtWaitSecs{"ExtWaitSecs", REG_DWORD, 0};
 inline constexpr QV_SETTINGS_VALUE LoadCnt{"LoadCnt", REG_DWORD, 100};
 inline constexpr QV_SETTINGS_VALUE UseDefSvr{"UseDefSvr", REG_DWORD, 1};
 inline constexpr QV_SETTINGS_VALUE SvrIp{"SvrIp", REG_SZ, 0, nullptr, 65};
-inline constexpr QV_SETTINGS_VALUE SvrPort{"SvrPort", REG_SZ, 0, "443", 10};  // decimal
-inline constexpr QV_SETTINGS_VALUE ProxyType{"ProxyType", REG_DWORD, 0};      // 0 none, 1 HTTP, 2 SOCKS
+inline constexpr QV_SETTINGS_VALUE SvrPort{"SvrPort", REG_SZ, 0, "443", 10};
+inline constexpr QV_SETTINGS_VALUE ProxyType{"ProxyType", REG_DWORD, 0};
 inline constexpr QV_SETTINGS_VALUE ProxyIp{"ProxyIp", REG_SZ, 0, "", 65};
-inline constexpr QV_SETTINGS_VALUE ProxyPort{"ProxyPort", REG_SZ, 0, "0", 10};  // decimal
-inline constexpr QV_SETTINGS_VALUE KeepAlive{"KeepAlive", REG_SZ, 0, "90", 10};  // decimal seconds
-inline constexpr QV_SETTINGS_VALUE KeepAliveType{"KeepAliveType", REG_DWORD, 0};  // 0 one-way, 1 two-way
-inline constexpr QV_SETTINGS_VALUE EnableJLog{"EnableJLog", REG_DWORD, 1};  // after-call journal entries
-inline constexpr QV_SETTINGS_VALUE EnableDLZL{"EnableDLZL", REG_DWORD, 0};  // name look-up of dialled numbers
+inline constexpr QV_SETTINGS_VALUE ProxyPort{"ProxyPort", REG_SZ, 0, "0", 10};
+inline constexpr QV_SETTINGS_VALUE KeepAlive{"KeepAlive", REG_SZ, 0, "90", 10};
+inline constexpr QV_SETTINGS_VALUE KeepAliveType{"KeepAliveType", REG_DWORD, 0};
+inline constexpr QV_SETTINGS_VALUE EnableJLog{"EnableJLog", REG_DWORD, 1};
+inline constexpr QV_SETTINGS_VALUE EnableDLZL{"EnableDLZL", REG_DWORD, 0};
+// clang-format on
 }  // namespace qv_settings
