@@ -4,6 +4,7 @@
 #include "com/variant_value.h"
 #include "win32/com.h"
 #include "win32/comptr.h"
+#include "win32/window.h"
 
 namespace kt::client {
 namespace {
@@ -13,7 +14,14 @@ ComPtr<IDispatch>& Control() {
   return control;
 }
 
-enum : DISPID { kSkinStart = 17, kSkinEnable = 1, kSkinLoadFile = 2, kSkinApply = 18, kSkinEnd = 7 };
+enum : DISPID {
+  kSkinStart = 17,
+  kSkinEnable = 1,
+  kSkinLoadFile = 2,
+  kSkinApply = 18,
+  kSkinEnd = 7,
+  kSkinWindow = 21,
+};
 
 }  // namespace
 
@@ -32,6 +40,15 @@ bool StartSkin(const std::string& skin_file) {
 }
 
 IDispatch* Skin() { return Control().Get(); }
+
+void SkinWindow(HWND window, const char* element, int flag) {
+  using kt::com::Variant;
+  IDispatch* control = Control().Get();
+  if (!control || !window) return;
+  kt::com::Invoke(control, kSkinWindow, DISPATCH_METHOD, nullptr,
+                  {Variant(static_cast<int>(kt::ui::HwndToValue(window))), Variant(std::string_view(element)),
+                   Variant(flag)});
+}
 
 void EndSkin() {
   ComPtr<IDispatch>& control = Control();

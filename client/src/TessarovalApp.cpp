@@ -1,5 +1,8 @@
 #include "client/TessarovalApp.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "client/CommandLine.h"
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
@@ -41,6 +44,14 @@ std::string ReadMachineText(const char* name, std::size_t max_length) {
   buffer.resize(std::min<std::size_t>(size, buffer.size()));
   buffer.resize(buffer.find('\0') == std::string::npos ? buffer.size() : buffer.find('\0'));
   return buffer.empty() ? kValueNotFound : buffer;
+}
+
+// Whether the machine-wide settings cannot be read because their hive is damaged.
+bool MachineSettingsDamaged() {
+  HKEY key = nullptr;
+  const LONG result = RegOpenKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, KEY_READ, &key);
+  if (result == ERROR_SUCCESS) RegCloseKey(key);
+  return result == ERROR_REGISTRY_CORRUPT;
 }
 
 // "Tessaroval" in the user's roaming application-data folder.
@@ -96,6 +107,17 @@ BOOL CTessarovalApp::InitInstance() {
   values.data_folder = FindDataFolder();
   values.install_folder = ReadMachineText(qv_settings::InstallPath.name, kInstallPathMax);
   values.program_name = ReadMachineText(qv_settings::AppExecName.name, kProgramNameMax);
+  if (Found(values.data_folder) && MachineSettingsDamaged()) {
+    // A damaged hive does not stop the client: it runs from where it lies.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+      values.install_folder = self.parent_path().string();
+      values.program_name = self.filename().string();
+    }
+    LogMessage("@E The machine-wide settings (%s) are damaged; the client starts from %s (InitInstance())",
+               kt::registry::HiveFile(HKEY_LOCAL_MACHINE).c_str(), values.install_folder.c_str());
+  }
   // Not installed for this user: end without a word.
   if (!Found(values.install_folder) || !Found(values.data_folder) || !Found(values.program_name)) return FALSE;
 

@@ -150,6 +150,20 @@ TEST_F(StartupTest, PrimaryRunsTheMainWindowWithItsRequest) {
   EXPECT_EQ(kt::client::InstallFilePath("tessaroval.skf"), calls[2].args.at(0).ToAnsi());
 }
 
+TEST_F(StartupTest, ADamagedMachineHiveStartsTheClientFromItsOwnFolderAndSaysSo) {
+  Install();
+  std::ofstream(kt::registry::HiveFile(HKEY_LOCAL_MACHINE)) << "TESSAROVAL REGISTRY 1\n[SOFTWARE\n";
+  EXPECT_FALSE(Run("", 0));
+  EXPECT_EQ(1, seen_.runs);
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(self.parent_path().string(), kt::client::InstallFolder());
+  EXPECT_EQ(self.filename().string(), kt::client::ProgramFileName());
+  std::ifstream in(kt::client::DataFolder() / "ERROR.LOG");
+  std::stringstream errors;
+  errors << in.rdbuf();
+  EXPECT_NE(std::string::npos, errors.str().find("@E The machine-wide settings"));
+}
+
 TEST_F(StartupTest, SecondCopyWithoutAPrimaryTakesOverAndDropsItsRequest) {
   Install();
   EXPECT_FALSE(Run("99", 1));

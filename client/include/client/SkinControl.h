@@ -5,6 +5,7 @@
 #include <string>
 
 #include "win32/dispatch.h"
+#include "win32/window.h"
 
 namespace kt::client {
 
@@ -13,6 +14,8 @@ namespace kt::client {
 bool StartSkin(const std::string& skin_file);
 // The control, or nullptr.
 IDispatch* Skin();
+// Skins one window as the skin's element `element` (dispid 21).
+void SkinWindow(HWND window, const char* element, int flag);
 // Invokes dispid 7 and drops the control.
 void EndSkin();
 

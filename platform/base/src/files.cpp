@@ -124,6 +124,11 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return joined + leaf;
 }
 
+BOOL WriteWholeFile(std::string_view path, std::string_view data, unsigned mode) {
+  const int err = kt::base::WriteFileAtomically(NativePath(path), data, mode, false);
+  return err == 0 ? TRUE : kt::base::FailWithErrno(err);
+}
+
 FILETIME FileTimeFromUnix(long long seconds, long nanoseconds) {
   constexpr long long kEpochDifference = 11644473600LL;  // 1601-01-01 to 1970-01-01
   const unsigned long long ticks =

@@ -85,6 +85,18 @@ TEST_F(FilesTest, MoveFailsWhenTheTargetExists) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 
+TEST_F(FilesTest, WriteWholeFileReplacesTheContentAndKeepsItWhenItCannotWrite) {
+  ASSERT_TRUE(kt::files::WriteWholeFile(Win("modinfo.cfg"), "NAME=old\n", 0600));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status(root_ / "modinfo.cfg").permissions() & fs::perms::all);
+  ASSERT_TRUE(kt::files::WriteWholeFile(Win("modinfo.cfg"), "NAME=new\n", 0600));
+  EXPECT_EQ("NAME=new\n", Read(root_ / "modinfo.cfg"));
+  EXPECT_FALSE(kt::files::WriteWholeFile(Win("no\\such\\modinfo.cfg"), "NAME=x\n", 0600));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_EQ("NAME=new\n", Read(root_ / "modinfo.cfg"));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(root_), fs::directory_iterator()));  // no temporary left
+}
+
 TEST_F(FilesTest, CreateDirectoryTellsAlreadyExistsFromOtherFailures) {
   ASSERT_TRUE(CreateDirectory(Win("update\\").c_str(), nullptr));
   EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributes(Win("update").c_str()));

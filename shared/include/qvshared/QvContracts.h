@@ -49,30 +49,10 @@
 #include "win32/registry.h"
 #include "win32/wintypes.h"
 
-// ---- Settings ---------------------------------------------------------------
+// ---- Settings ----------------------------------------------------------------
 
-// Under HKEY_LOCAL_MACHINE (written by the installer) and HKEY_CURRENT_USER.
-inline constexpr char QV_SETTINGS_KEY[] = "SOFTWARE\\Tessaroval\\Tessaroval";
-
-// A value of QV_SETTINGS_KEY: its name, its type and, for a per-user value the
-// client seeds when it is missing and no machine-wide value exists, that seed.
-struct QV_SETTINGS_VALUE {
-  const char* name;
-  DWORD type;
-  DWORD seed;
-};
-
-namespace qv_settings {
-// Machine-wide, written by the installer only.
-inline constexpr QV_SETTINGS_VALUE InstallPath{"InstallPath", REG_SZ, 0};  // no trailing backslash
-inline constexpr QV_SETTINGS_VALUE AppName{"AppName", REG_SZ, 0};
-inline constexpr QV_SETTINGS_VALUE AppExecName{"AppExecName", REG_SZ, 0};
-inline constexpr QV_SETTINGS_VALUE AppCompanyURL{"AppCompanyURL", REG_SZ, 0};
-inline constexpr QV_SETTINGS_VALUE ShowZL{"ShowZL", REG_DWORD, 0};  // 1: the browser band is installed
-// Per user.
-inline constexpr QV_SETTINGS_VALUE EnableJLog{"EnableJLog", REG_DWORD, 1};  // after-call journal entries
-inline constexpr QV_SETTINGS_VALUE EnableDLZL{"EnableDLZL", REG_DWORD, 0};  // name look-up of dialled numbers
-}  // namespace qv_settings
+// QV_SETTINGS_KEY and every value of it (qvshared/QvSettings.h).
+#include "qvshared/QvSettings.h"
 
 // ---- Single-instance block (QV_INSTANCE_MAPPING) ----------------------------
 

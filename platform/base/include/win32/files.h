@@ -72,6 +72,13 @@ std::string NativePath(std::string_view path);
 // "folder/name" with exactly one separator between them, in native form.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// Gives the file `path` the content `data` as a whole: the content goes to a
+// temporary file beside it, is synced, and then takes the name, so a reader,
+// or a process killed meanwhile, finds the old content or the new and never
+// part of either. A new file gets `mode`. FALSE (the old file kept, the last
+// error set) when it cannot be written.
+BOOL WriteWholeFile(std::string_view path, std::string_view data, unsigned mode);
+
 // Whole 100-ns intervals since 1601 for a POSIX time.
 FILETIME FileTimeFromUnix(long long seconds, long nanoseconds);
 

@@ -1,0 +1,140 @@
+// The parts of the client that the main window creates and calls but that
+// live elsewhere: the conference panel (console/, which links the client,
+// never the other way round) and the child dialogs. The program hands the
+// main window a MainWindowParts with a factory for each part it has; a part
+// without a factory is not available: its command shows nothing and logs one
+// line. A factory that answers null failed to construct its object (the main
+// window then shows "Error Creating <class> Object").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "afx/dialog.h"
+
+class CTessarovalDlg;
+
+namespace kt::client {
+
+class Message;
+
+// The conference panel (CDialout): a modeless child dialog on template 187
+// that fills the main window and owns the session client.
+class ConferencePanel : public CDialog {
+ public:
+  using CDialog::CDialog;
+
+  virtual Message& Session() = 0;
+
+  // The call list: parties active (the moderator row included), a party
+  // dialling, the selection.
+  virtual int CountActive() = 0;
+  virtual bool IsDialing() = 0;
+  virtual void ClearSelection() = 0;
+  // The DataId of the (first) selected row; false when no row is selected.
+  virtual bool SelectedDataId(int& data_id) = 0;
+  // Sorted by the STATUS column, scrolled to its first row, which is selected.
+  virtual void ShowConnectedParties() = 0;
+  virtual void ResortParties() = 0;
+  // The call list's and the moderator row's columns fitted to the window.
+  virtual void RefitColumns() = 0;
+  virtual void ResetColumnWidths() = 0;
+  virtual void SetMaximized(bool maximized) = 0;
+  virtual void InvalidateModeratorArea() = 0;
+  virtual void InvalidateBottomArea() = 0;
+  virtual void SetModerator(const char* name, const char* company, const char* number,
+                            const char* extension) = 0;
+
+  // Commands.
+  virtual void RenewActivity() = 0;
+  virtual void OnDialbut() = 0;
+  virtual void OnStartbut() = 0;
+  virtual void OnCanceldialbut() = 0;
+  virtual void OnDropbut() = 0;
+  virtual void OnDropallbut() = 0;
+  virtual void OnRemovebut() = 0;
+  virtual void EndSession() = 0;
+  virtual bool IsRecording() = 0;
+  virtual void StartRecording() = 0;
+  virtual void StopRecording() = 0;
+  virtual void EditParty(int data_id) = 0;
+  virtual void OpenAddPartyDialog() = 0;
+  virtual void OnModeratorSetup() = 0;
+
+  // The deferred start: the group dial list and the start-up request.
+  virtual bool GroupItemsFileExists() = 0;
+  virtual bool GroupItemsLoaded() = 0;
+  virtual void LoadGroupItems() = 0;
+  virtual void ShowLoadingPanel(int show) = 0;
+  virtual void RunExternalRequest() = 0;
+};
+
+// The log-in dialog (LoginDlg, template 137).
+class LoginDialogPart : public CDialog {
+ public:
+  using CDialog::CDialog;
+  int m_bAuto = 0;  // an automatic log-in from saved credentials
+  virtual void LoadFields() = 0;
+};
+
+// The moderator set-up (CSetupDlg, template 306).
+class SetupDialogPart : public CDialog {
+ public:
+  using CDialog::CDialog;
+  virtual void LoadForm() = 0;
+};
+
+// The preferences (PrefsDlg, template 180).
+class PrefsDialogPart : public CDialog {
+ public:
+  using CDialog::CDialog;
+  virtual void Open(int page) = 0;
+};
+
+// The recording dialog (RecDlg, template 286).
+class RecordingDialogPart : public CDialog {
+ public:
+  using CDialog::CDialog;
+  virtual void ResetFields() = 0;
+  virtual void OnRecordAcknowledged() = 0;
+  virtual std::string RecordingName() = 0;
+};
+
+// The party editor (AddPDlg, template 174).
+class PartyEditorPart : public CDialog {
+ public:
+  using CDialog::CDialog;
+  virtual void InitAddParty(const char* name, const char* number) = 0;
+  virtual void ClearFields() = 0;
+  virtual void LoadParty(int data_id) = 0;
+};
+
+// The Meet-Me scheduling dialog (CMeetMe, template 193).
+class MeetMeDialogPart : public CDialog {
+ public:
+  using CDialog::CDialog;
+  virtual void SetInstructions(const char* conference_id, const char* dial_in, int security) = 0;
+};
+
+template <class Part>
+using PartFactory = std::function<std::unique_ptr<Part>(CTessarovalDlg& main)>;
+
+struct MainWindowParts {
+  PartFactory<ConferencePanel> conference_panel;
+  PartFactory<LoginDialogPart> login;
+  PartFactory<SetupDialogPart> setup;
+  PartFactory<PrefsDialogPart> prefs;
+  PartFactory<RecordingDialogPart> recording;
+  PartFactory<PartyEditorPart> party_editor;
+  PartFactory<MeetMeDialogPart> meet_me;
+  // Modal dialogs and actions the main window only starts.
+  std::function<void(CTessarovalDlg& main)> system_information;          // SysInfoDlg
+  std::function<void(CTessarovalDlg& main)> about;                       // CAboutDlg
+  std::function<void(CTessarovalDlg& main, const char* text)> problems;  // ProblemsDlg
+  std::function<void(CTessarovalDlg& main)> check_for_updates;
+  // The start-up probes of the Outlook, ACT!, Windows and client versions.
+  std::function<void(CTessarovalDlg& main)> probe_versions;
+};
+
+}  // namespace kt::client

@@ -1,0 +1,278 @@
+#include "client/ModeratorInfo.h"
+
+#include <fstream>
+#include <vector>
+
+#include "client/CommandLine.h"
+#include "client/LogMessage.h"
+#include "client/PendingRequest.h"
+#include "client/Validation.h"
+#include "win32/files.h"
+
+namespace kt::client {
+namespace {
+
+// A line of "modinfo.cfg" holds at most this many characters; the rest of a
+// longer line is dropped.
+constexpr std::size_t kLineMax = 511;
+constexpr std::size_t kLegacyLineMax = 63;
+
+std::string Path(const std::string& folder, const char* file) { return kt::files::JoinPath(folder, file); }
+
+bool Exists(const std::string& path) { return PathFileExists(path.c_str()) != FALSE; }
+
+// Puts back the copy an interrupted save of an earlier version left aside;
+// one left beside a complete file is stale.
+void RecoverAsideCopy(const std::string& data_folder) {
+  const std::string file = Path(data_folder, kModeratorFile);
+  const std::string aside = Path(data_folder, kModeratorAside);
+  if (!Exists(aside)) return;
+  if (Exists(file)) {
+    DeleteFile(aside.c_str());
+  } else if (MoveFile(aside.c_str(), file.c_str())) {
+    LogMessage("Restored %s from %s (LoadModeratorInfo())", kModeratorFile, kModeratorAside);
+  }
+}
+
+// Which field a line names: the first key it contains, in this order.
+struct LineKey {
+  const char* key;
+  int index;                              // the field index of ValidateKeyValueLine
+  std::size_t max;                        // the value's maximum length
+  std::string ModeratorNumbers::*number;  // the number or extension it sets, else null
+};
+
+const LineKey kKeys[] = {
+    {"DEF=", 10, 10, nullptr},
+    {"NAME=", 1, 128, nullptr},
+    {"COMPANY=", 2, 128, nullptr},
+    {"WORK1=", 4, 21, &ModeratorNumbers::work1},
+    {"WORK2=", 5, 21, &ModeratorNumbers::work2},
+    {"MOBILE=", 6, 21, &ModeratorNumbers::mobile},
+    {"HOME=", 7, 21, &ModeratorNumbers::home},
+    {"OTHER=", 8, 21, &ModeratorNumbers::other},
+    {"WORK1EXT=", 11, 7, &ModeratorNumbers::work1ext},
+    {"WORK2EXT=", 11, 7, &ModeratorNumbers::work2ext},
+    {"OTHEREXT=", 11, 7, &ModeratorNumbers::otherext},
+};
+
+// What the lines of the file give.
+struct FileValues {
+  std::string name, company, number, extension;
+  ModeratorNumbers numbers;
+  int def = 0;
+  bool name_seen = false;
+  bool number_seen = false;
+};
+
+void ReadLine(std::string_view line, FileValues& v) {
+  for (const LineKey& k : kKeys) {
+    if (line.find(k.key) == std::string_view::npos) continue;
+    std::string value;
+    const bool valid = ValidateKeyValueLine(line, value, k.index, k.max) == 1;
+    if (k.index == 10) {
+      if (valid) v.def = LeadingNumber(value);
+      if (v.def != 0) {
+        ResolveDefaultNumber(v.def, v.numbers, v.number, v.extension);
+      } else {
+        v.number = kNoNumber;
+        v.extension.clear();
+      }
+    } else if (k.index == 1) {
+      if (valid) StripPlaceholderStars(value);
+      v.name = valid ? value : "";
+      v.name_seen = v.name_seen || valid;
+    } else if (k.index == 2) {
+      v.company = valid ? value : "";
+      if (valid && !v.name_seen) {
+        v.name = value;
+        v.name_seen = true;
+      }
+    } else {
+      v.numbers.*k.number = valid ? value : "";
+      if (valid && k.index != 11) v.number_seen = true;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void SetModeratorDefaults(ModeratorInfo& info) {
+  info = ModeratorInfo{};
+  CopyField(info.name, kNoName);
+  CopyField(info.number, kNoNumber);
+  CopyField(info.work1, kNoNumber);
+}
+
+ModeratorNumbers NumbersOf(const ModeratorInfo& info) {
+  return {info.work1,  info.work1ext, info.work2, info.work2ext,
+          info.mobile, info.home,     info.other, info.otherext};
+}
+
+void SetNumbers(ModeratorInfo& info, const ModeratorNumbers& n) {
+  CopyField(info.work1, n.work1);
+  CopyField(info.work1ext, n.work1ext);
+  CopyField(info.work2, n.work2);
+  CopyField(info.work2ext, n.work2ext);
+  CopyField(info.mobile, n.mobile);
+  CopyField(info.home, n.home);
+  CopyField(info.other, n.other);
+  CopyField(info.otherext, n.otherext);
+}
+
+bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder,
+                       const std::string& install_folder) {
+  SetModeratorDefaults(info);
+  RecoverAsideCopy(data_folder);
+  const std::string file = Path(data_folder, kModeratorFile);
+  const std::string installed = Path(install_folder, kModeratorFile);
+  if (!Exists(file) && Exists(installed)) CopyFile(installed.c_str(), file.c_str(), TRUE);
+  std::ifstream in(kt::files::NativePath(file));
+  if (!in) return false;
+
+  FileValues v;
+  v.numbers = NumbersOf(info);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > kLineMax) line.resize(kLineMax);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ReadLine(line, v);
+  }
+  SetNumbers(info, v.numbers);
+  if (v.name_seen && v.number_seen && v.def != 0) {
+    CopyField(info.name, v.name);
+    CopyField(info.company, v.company);
+    CopyField(info.number, v.number);
+    CopyField(info.extension, v.extension);
+  }
+  return true;
+}
+
+bool LoadLegacyCallbackInfo(ModeratorInfo& info, const std::string& install_folder) {
+  CopyField(info.name, kLegacyNoName);
+  CopyField(info.company, "");
+  CopyField(info.number, kNoNumber);
+  CopyField(info.extension, "");
+  std::ifstream in(kt::files::NativePath(Path(install_folder, kLegacyCallbackFile)));
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  if (line.size() > kLegacyLineMax) line.resize(kLegacyLineMax);
+  const std::vector<std::string> tokens = SplitCommandLine(line);
+  if (!tokens.empty() && ValidateText(tokens[0]) == kValid) CopyField(info.name, tokens[0]);
+  std::string number = tokens.size() > 1 ? tokens[1] : "";
+  if (!number.empty() && ValidatePhoneNumber(number) == kValid) {
+    CopyField(info.number, number);
+    CopyField(info.work1, number);
+  } else {
+    CopyField(info.work1, kNoNumber);
+  }
+  if (tokens.size() > 2) {
+    const int digits = CountDigits(tokens[2]);
+    if (digits >= 1 && digits <= 10 &&
+        ValidateDigitsLength(tokens[2], static_cast<std::size_t>(digits)) == kValid) {
+      CopyField(info.extension, tokens[2]);
+      CopyField(info.work1ext, tokens[2]);
+    }
+  }
+  return true;
+}
+
+bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, const std::string& company,
+                       const ModeratorNumbers& n, int def) {
+  std::string text;
+  const auto line = [&text](const char* key, const std::string& value) { text += key + value + "\n"; };
+  line("NAME=", name);
+  line("COMPANY=", company);
+  line("WORK1=", n.work1);
+  line("WORK1EXT=", n.work1ext);
+  line("WORK2=", n.work2);
+  line("WORK2EXT=", n.work2ext);
+  line("MOBILE=", n.mobile);
+  line("HOME=", n.home);
+  line("OTHER=", n.other);
+  line("OTHEREXT=", n.otherext);
+  line("DEF=", std::to_string(def));
+  const std::string file = Path(data_folder, kModeratorFile);
+  if (!kt::files::WriteWholeFile(file, text, 0600)) {
+    LogMessage("@E Cannot write %s (error %lu); the previous file stays (SaveModeratorInfo())",
+               kModeratorFile, static_cast<unsigned long>(GetLastError()));
+    return false;
+  }
+  SetFileAttributes(file.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  return true;
+}
+
+int PickDefaultNumber(const ModeratorNumbers& n, std::string& number, std::string& extension) {
+  static const std::string kNone;
+  const struct {
+    const std::string& number;
+    const std::string& extension;
+  } order[] = {{n.work1, n.work1ext},
+               {n.work2, n.work2ext},
+               {n.mobile, kNone},
+               {n.home, kNone},
+               {n.other, n.otherext}};
+  for (int i = 0; i < 5; ++i) {
+    std::string probe = order[i].number;
+    if (ValidatePhoneNumber(probe) != kEmpty) {
+      number = order[i].number;
+      extension = order[i].extension;
+      return i + 1;
+    }
+  }
+  number.clear();
+  extension.clear();
+  return 0;
+}
+
+void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number,
+                          std::string& extension) {
+  switch (index) {
+    case 1:
+      number = n.work1;
+      extension = n.work1ext;
+      break;
+    case 2:
+      number = n.work2;
+      extension = n.work2ext;
+      break;
+    case 3:
+      number = n.mobile;
+      extension.clear();
+      break;
+    case 4:
+      number = n.home;
+      extension.clear();
+      break;
+    case 5:
+      number = n.other;
+      extension = n.otherext;
+      break;
+    default:
+      number.clear();
+      extension.clear();
+      break;
+  }
+  if (ValidatePhoneNumber(number) == kValid) return;
+  index = PickDefaultNumber(n, number, extension);
+  if (ValidatePhoneNumber(number) != kValid) {
+    number.clear();
+    extension.clear();
+  }
+}
+
+std::string SessionNumber(const ModeratorInfo& info) {
+  return std::string_view(info.otherext) == "007" ? info.other : info.number;
+}
+
+int DefaultNumberType(const ModeratorInfo& info) {
+  const char* numbers[] = {info.work1, info.work2, info.mobile, info.home, info.other};
+  for (int i = 0; i < 5; ++i) {
+    if (std::string_view(numbers[i]) == info.number) return i + 1;
+  }
+  return 0;
+}
+
+}  // namespace kt::client

@@ -1,0 +1,240 @@
+// Runs the client as a person starts it: the application object's start-up
+// with the real main window, under the headless harness, with a conference
+// panel that plays the console's part (its calls are recorded; its party
+// counts, selection and session state are set by the test).
+//
+//   Run([&](CTessarovalDlg& main) {
+//     EXPECT_EQ("Call Time: 00:00:00", ui().Text(main, 1067));
+//     Exit(main);
+//   });
+#pragma once
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/LogMessage.h"
+#include "client/Message.h"
+#include "client/TessarovalApp.h"
+#include "client/TessarovalDlg.h"
+#include "skin/skin_control.h"
+#include "ui/menus.h"
+#include "ui_harness_root.h"
+#include "win32/process.h"
+#include "win32/registry.h"
+#include "win32/shellapi.h"
+#include "win32/version.h"
+
+// The library's session: only log-out answers, with `logout_result`.
+class LogoutOnlySession : public kt::client::SessionApi {
+ public:
+  int logout_result = 0;
+  int SetServerInfo(PROXY_TYPE, const char*, int, const char*, int, int, int) override { return 0; }
+  int Login(const char*, const char*, int) override { return 0; }
+  int Logout() override { return logout_result; }
+  int StartSession(const char*, const char*, const char*, const char*, const char*, const char*) override {
+    return 0;
+  }
+  int EndSession() override { return 0; }
+  int AddParticipant(const char*, const char*, int*, const char*) override { return 0; }
+  int RemoveParticipant(int) override { return 0; }
+  int MuteParticipant(int) override { return 0; }
+  int HoldParticipant(int) override { return 0; }
+  int ReconnectParticipant(int) override { return 0; }
+  int StartRecord(const char*, int) override { return 0; }
+  int StopRecord() override { return 0; }
+  int SetUserVersionInfo(int, const char*, const char*, const char*, const char*, const char*) override {
+    return 0;
+  }
+  int GetVersionInfo(int) override { return 0; }
+};
+
+class FakePanel : public kt::client::ConferencePanel {
+ public:
+  explicit FakePanel(CTessarovalDlg& main) : main_(main) {
+    auto session = std::make_unique<LogoutOnlySession>();
+    logout_ = session.get();
+    session_ = std::make_unique<kt::client::Message>(std::move(session));
+  }
+  ~FakePanel() override {
+    if (m_hWnd) DestroyWindow();
+  }
+
+  int active = 0;
+  bool dialing = false;
+  bool recording = false;
+  std::optional<int> selected;  // the selected row's DataId
+  std::vector<std::string> calls;
+  LogoutOnlySession* logout_ = nullptr;
+
+  void SetState(int state) { session_->SetConnectionState(state); }
+
+  kt::client::Message& Session() override { return *session_; }
+  int CountActive() override { return active; }
+  bool IsDialing() override { return dialing; }
+  void ClearSelection() override { Record("ClearSelection"); }
+  bool SelectedDataId(int& id) override {
+    if (selected) id = *selected;
+    return selected.has_value();
+  }
+  void ShowConnectedParties() override { Record("ShowConnectedParties"); }
+  void ResortParties() override { Record("ResortParties"); }
+  void RefitColumns() override {}
+  void ResetColumnWidths() override {}
+  void SetMaximized(bool) override {}
+  void InvalidateModeratorArea() override {}
+  void InvalidateBottomArea() override {}
+  void SetModerator(const char* name, const char*, const char*, const char*) override {
+    Record(std::string("SetModerator ") + name);
+  }
+  void RenewActivity() override { Record("RenewActivity"); }
+  void OnDialbut() override { Record("Dial"); }
+  void OnStartbut() override { Record("Start"); }
+  void OnCanceldialbut() override { Record("CancelDial"); }
+  void OnDropbut() override { Record("Drop"); }
+  void OnDropallbut() override { Record("DropAll"); }
+  void OnRemovebut() override { Record("Remove"); }
+  void EndSession() override {
+    Record("EndSession");
+    active = 0;
+  }
+  bool IsRecording() override { return recording; }
+  void StartRecording() override { Record("StartRecording"); }
+  void StopRecording() override { Record("StopRecording"); }
+  void EditParty(int id) override { Record("EditParty " + std::to_string(id)); }
+  void OpenAddPartyDialog() override { Record("OpenAddPartyDialog"); }
+  void OnModeratorSetup() override { Record("ModeratorSetup"); }
+  bool GroupItemsFileExists() override { return false; }
+  bool GroupItemsLoaded() override { return false; }
+  void LoadGroupItems() override { Record("LoadGroupItems"); }
+  void ShowLoadingPanel(int) override {}
+  void RunExternalRequest() override { Record("RunExternalRequest"); }
+
+  // Takes the calls recorded so far.
+  std::vector<std::string> Take() { return std::exchange(calls, {}); }
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    main_.ShowLoginState(0, 1, 0, 0);  // as the console's panel does when it starts
+    return TRUE;
+  }
+
+ private:
+  void Record(std::string call) { calls.push_back(std::move(call)); }
+
+  CTessarovalDlg& main_;
+  std::unique_ptr<kt::client::Message> session_;
+};
+
+class MainWindowTest : public UiHarnessRoot {
+ protected:
+  void SetUp() override {
+    UiHarnessRoot::SetUp();
+    ui().script().SetStuckLimit(std::chrono::seconds(10));
+    kt::client::RegisterMainWindowResources();
+    static const kt::ui::DialogTemplate panel{
+        .id = 187, .caption = "", .cx = 351, .cy = 246, .style = WS_CHILD | DS_CONTROL, .items = {}};
+    kt::ui::RegisterDialogTemplates(nullptr, {&panel, 1});
+    SetWindowsVersion(5, 1);
+    PutMachine("InstallPath", (root_ / "install").string());
+    PutMachine("AppExecName", "tessaroval");
+    PutMachine("RecordingsURL", "https://recordings.example");
+    PutMachine("TutorialURL", "https://help.example");
+    PutMachine("AppCompanyURL", "https://www.example");
+    PutMachine("AboutUsURL", "https://www.example/about");
+    parts_.conference_panel = [this](CTessarovalDlg& main) {
+      auto panel = std::make_unique<FakePanel>(main);
+      panel_ = panel.get();
+      return panel;
+    };
+  }
+  void TearDown() override {
+    kt::client::ReleaseInstanceMapping();
+    kt::version::ResetOsVersion();
+    UiHarnessRoot::TearDown();
+  }
+  static void SetWindowsVersion(DWORD major, DWORD minor) {
+    kt::version::OsVersion v;
+    v.info.dwOSVersionInfoSize = sizeof v.info;
+    v.info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    v.info.dwMajorVersion = major;
+    v.info.dwMinorVersion = minor;
+    kt::version::SetOsVersion(v);
+  }
+  static void PutMachine(const char* name, const std::string& value) {
+    kt::registry::AllowMachineWrites(true);
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+    kt::registry::AllowMachineWrites(false);
+  }
+  static void PutUserDword(const char* name, DWORD value) {
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+
+  // Starts the client with `line`; `body` runs inside the main window's
+  // modal loop. The window is ended afterwards when `body` left it open.
+  // Answers whether it ended on its own.
+  bool Run(const std::function<void(CTessarovalDlg&)>& body, const char* line = "") {
+    CTessarovalApp app;
+    std::string text = line;
+    app.m_lpCmdLine = text.data();
+    app.SetProcessCounter([](const char*, int) { return 0; });
+    app.SetMainWindowFactory([this](const kt::client::PendingRequest& request) {
+      auto main = std::make_unique<CTessarovalDlg>(request, parts_);
+      main_ = main.get();
+      return main;
+    });
+    bool ended_by_body = true;
+    ui().script().OnModal(kt::client::IDD_TESSAROVAL_DIALOG, [&](HWND dialog) {
+      body(*main_);
+      if (::IsWindow(dialog) && ::IsWindowVisible(dialog)) {
+        ended_by_body = false;
+        ::EndDialog(dialog, IDCANCEL);
+      }
+    });
+    app.InitInstance();
+    app.ExitInstance();
+    kt::client::ReleaseInstanceMapping();  // the next run publishes its own window
+    main_ = nullptr;
+    panel_ = nullptr;
+    return ended_by_body;
+  }
+
+  std::string Log() const {
+    std::ifstream in(kt::client::DataFolder() / "KQV.LOG");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+  // The menu bar item `id`: whether it is checked / enabled.
+  static kt::ui::MenuItemSnapshot MenuItem(HWND window, UINT id) {
+    kt::ui::MenuSnapshot bar;
+    kt::ui::GetMenuSnapshot(::GetMenu(window), &bar);
+    for (const auto& popup : bar.items) {
+      for (const auto& item : popup.items) {
+        if (item.id == id) return item;
+      }
+    }
+    return {};
+  }
+
+  kt::client::MainWindowParts parts_;
+  kt::com::ClassRegistration skin_ = kt::skin::RegisterSkinControl();
+  kt::process::ShellRecorder shell_;
+  CTessarovalDlg* main_ = nullptr;
+  FakePanel* panel_ = nullptr;
+};

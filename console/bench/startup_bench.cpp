@@ -1,0 +1,124 @@
+// From the start of the program to its main window ready: tessaroval (the
+// application object, settings, process count, single-instance block, main
+// window with its menus, status strip and tray icon) against a minimal
+// program of the same libraries that shows one window. A program counts as
+// ready when its published window answers a message, that is when its
+// user-interface thread has finished starting and runs its message loop.
+// Both pay the same loading of the same libraries. Each run's program is
+// then ended (not timed).
+//
+// The settings exist already (a second start): a user's first start also
+// writes the seeded values.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/InstanceChecker.h"
+#include "qvshared/QvContracts.h"
+#include "ui/cross_process.h"
+#include "win32/filemapping.h"
+#include "win32/messages.h"
+#include "win32/registry.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A TESSAROVAL_ROOT of its own in which `program` is installed.
+class BenchRoot {
+ public:
+  explicit BenchRoot(const fs::path& program) {
+    char path[] = "/tmp/ktbench.XXXXXX";
+    root_ = mkdtemp(path);
+    setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
+    kt::registry::AllowMachineWrites(true);
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
+    Put(key, "InstallPath", program.parent_path().string());
+    Put(key, "AppExecName", program.filename().string());
+    RegCloseKey(key);
+    kt::registry::AllowMachineWrites(false);
+    kt::ui::StartCrossProcessMessages();
+  }
+  ~BenchRoot() {
+    kt::ui::StopCrossProcessMessages();
+    unsetenv("TESSAROVAL_ROOT");
+    fs::remove_all(root_);
+  }
+
+ private:
+  static void Put(HKEY key, const char* name, const std::string& value) {
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size() + 1));
+  }
+  fs::path root_;
+};
+
+// The window handle the running program published, or null.
+HWND PublishedWindow() {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, QV_INSTANCE_MAPPING_NAME);
+  if (!mapping) return nullptr;
+  DWORD value = 0;
+  if (const auto* view = static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4))) {
+    for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(view[i]) << (8 * i);
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+  return kt::ui::HwndFromValue(value);
+}
+
+// Starts `program`, waits until its window answers, and answers whether it did.
+bool StartUntilReady(const fs::path& program, pid_t& pid) {
+  std::string path = program.string();
+  char* argv[] = {path.data(), nullptr};
+  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  const timespec pause{0, 50'000};
+  for (int tries = 0; tries < 200'000; ++tries) {
+    if (HWND window = PublishedWindow()) {
+      DWORD_PTR answer = 0;
+      return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_BLOCK, 10'000, &answer) != 0;
+    }
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    nanosleep(&pause, nullptr);
+  }
+  return false;
+}
+
+void End(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+void ProgramReady(benchmark::State& state, const fs::path& program) {
+  BenchRoot root(program);
+  pid_t pid = 0;
+  if (!StartUntilReady(program, pid)) state.SkipWithError("the program did not start");  // seeds the settings
+  End(pid);
+  for (auto _ : state) {
+    if (!StartUntilReady(program, pid)) {
+      state.SkipWithError("the program did not start");
+      break;
+    }
+    state.PauseTiming();
+    End(pid);
+    state.ResumeTiming();
+  }
+}
+
+void BM_TessarovalReady(benchmark::State& state) { ProgramReady(state, KT_PROGRAM_PATH); }
+BENCHMARK(BM_TessarovalReady)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_OneWindowProgramReady(benchmark::State& state) { ProgramReady(state, KT_BASELINE_PATH); }
+BENCHMARK(BM_OneWindowProgramReady)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The program tessaroval as installed (beside libkelmotechrouter.so, run
+// under a name of its own so that no other test's copies count): it says
+// where its log is, ends on Ctrl-C (SIGINT) and SIGTERM, and a second copy hands its request to
+// the first, "-r" replacing it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/InstanceChecker.h"
+#include "client/LogMessage.h"
+#include "kt_test_root.h"
+#include "qvshared/QvSettings.h"
+#include "win32/registry.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Copy {
+  pid_t pid = -1;
+  int out = -1;  // its standard output
+  std::string output;
+};
+
+class ProgramTest : public KtTestRoot {
+ protected:
+  void SetUp() override {
+    KtTestRoot::SetUp();
+    const fs::path built = KT_PROGRAM_PATH;
+    bin_ = root_ / "bin";
+    fs::create_directories(bin_);
+    program_ = bin_ / ("tsv" + std::to_string(getpid()));
+    fs::copy_file(built, program_);
+    fs::copy_file(built.parent_path() / "libkelmotechrouter.so", bin_ / "libkelmotechrouter.so");
+    Put("InstallPath", bin_.string());
+    Put("AppExecName", program_.filename().string());
+  }
+  void TearDown() override {
+    for (Copy& copy : copies_) {
+      if (copy.pid > 0 && waitpid(copy.pid, nullptr, WNOHANG) == 0) {
+        kill(copy.pid, SIGKILL);
+        waitpid(copy.pid, nullptr, 0);
+      }
+      close(copy.out);
+    }
+    KtTestRoot::TearDown();
+  }
+  static void Put(const char* name, const std::string& value) {
+    kt::registry::AllowMachineWrites(true);
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                   nullptr);
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+    kt::registry::AllowMachineWrites(false);
+  }
+  Copy& Start(const std::string& argument = "") {
+    int fds[2];
+    EXPECT_EQ(0, pipe2(fds, O_CLOEXEC));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::vector<std::string> args{program_.string()};
+    if (!argument.empty()) args.push_back(argument);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Copy copy;
+    EXPECT_EQ(0, posix_spawn(&copy.pid, program_.c_str(), &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    copy.out = fds[0];
+    copies_.push_back(copy);
+    return copies_.back();
+  }
+  // Reads what the copy wrote for at most `wait`; false once it closed its output.
+  static bool ReadSome(Copy& copy, std::chrono::milliseconds wait) {
+    pollfd p{copy.out, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(wait.count())) <= 0) return true;
+    char buffer[512];
+    const ssize_t n = read(copy.out, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    copy.output.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+  // Waits (20 s at most) until a copy's main window is published.
+  static bool WaitForPublishedWindow(Copy& copy) {
+    CInstanceChecker checker(kt::client::kInstanceMutexName);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (checker.IsAnotherInstanceRunning()) return true;
+      ReadSome(copy, std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Waits (20 s at most) for the copy to end; its exit status, or -1.
+  static int WaitForEnd(Copy& copy) {
+    while (ReadSome(copy, std::chrono::seconds(20))) {
+    }
+    int status = 0;
+    if (waitpid(copy.pid, &status, 0) != copy.pid) return -1;
+    copy.pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::string Log() {
+    std::ifstream in(kt::client::DataFolder() / "KQV.LOG");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path bin_, program_;
+  std::deque<Copy> copies_;  // stable references as copies are added
+};
+
+TEST_F(ProgramTest, SaysWhereItsLogIsAndEndsOnCtrlC) {
+  // Started as a shell's background job is: with SIGINT ignored.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &previous);
+  Copy& copy = Start();
+  sigaction(SIGINT, &previous, nullptr);
+  ASSERT_TRUE(WaitForPublishedWindow(copy));
+  kill(copy.pid, SIGINT);
+  EXPECT_EQ(0, WaitForEnd(copy));
+  EXPECT_EQ("Tessaroval Desktop (no display: windows are headless). Log: " +
+                (kt::client::DataFolder() / "KQV.LOG").string() + "\nTessaroval Desktop has ended.\n",
+            copy.output);
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("***Starting primary instance***"));
+  EXPECT_NE(std::string::npos, log.find("***Closing primary instance***"));
+}
+
+TEST_F(ProgramTest, ASecondCopyHandsItsRequestToTheFirstAndRestartReplacesIt) {
+  Copy& first = Start();
+  ASSERT_TRUE(WaitForPublishedWindow(first));
+
+  Copy& second = Start("99");
+  EXPECT_EQ(0, WaitForEnd(second));
+  EXPECT_EQ(0, waitpid(first.pid, nullptr, WNOHANG)) << "the first copy runs on";
+
+  Copy& replacement = Start("-r");
+  EXPECT_EQ(0, WaitForEnd(first));
+  ASSERT_TRUE(WaitForPublishedWindow(replacement));
+  kill(replacement.pid, SIGTERM);
+  EXPECT_EQ(0, WaitForEnd(replacement));
+
+  const std::string log = Log();
+  for (const char* text : {"***Starting secondary instance***", "Sending WM_REFRESH_ACTSEL",
+                           "Activated primary instance", "Restart detected... closing primary instance...",
+                           "-> WM_FORCE_CLOSE rcvd", "***Primary instance reassigned***"}) {
+    EXPECT_NE(std::string::npos, log.find(text)) << text;
+  }
+}
+
+}  // namespace
