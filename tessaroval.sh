@@ -8,9 +8,9 @@ usage() {
   cat <<'TXT'
 Usage: ./tessaroval.sh <command>
 
-  run    build the service simulator (optimised) and start the local service in the
-         foreground: a Jabber server, a SOCKS5 and an HTTP proxy, and the simulator.
-         Ctrl-C stops it all.
+  run    build the service simulator and the client (optimised), start the local
+         service in the foreground (a Jabber server, a SOCKS5 and an HTTP proxy, and
+         the simulator) and the client against it. Ctrl-C stops it all.
   test   build the fuzz targets (clang) and fuzz each for 30 s, build everything
          optimised and with the sanitizers (warnings are errors), then run every
          test; arguments after "test" go to ctest.
@@ -101,7 +101,7 @@ stop_run() { # exit status
 ended() {
   local name pid
   for name in ejabberd:"$RIG_EJABBERD_PID" microsocks:"$RIG_SOCKS_PID" \
-      tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" "${run_pids[@]/#/program:}"; do
+      tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" "${run_pids[@]/#/the client:}"; do
     pid=${name##*:}
     running "$pid" && continue
     echo "${name%:*} (pid $pid) ended; the local service stops." >&2
@@ -116,18 +116,39 @@ ended() {
   return 1
 }
 
+# Gives the client a folder of its own with what its installation would write:
+# the machine-wide values naming its program and install folder, and the
+# service's host (the name on the rig's certificate) and TLS port.
+write_client_install() { # root install-folder program host port
+  local root=$1 install=$2 program=$3 host=$4 port=$5
+  quote() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
+  mkdir -p "$root/machine"
+  {
+    echo "TESSAROVAL REGISTRY 1"
+    echo '[SOFTWARE\Tessaroval\Tessaroval]'
+    echo "\"InstallPath\" = sz:$(quote "$install")"
+    echo "\"AppExecName\" = sz:$(quote "$program")"
+    echo "\"SvrIp\" = sz:$(quote "$host")"
+    printf '"DirectPort" = dword:%08x\n' "$port"
+    echo "END"
+  } > "$root/machine/machine.reg"
+}
+
 cmd_run() {
   [ $# -eq 0 ] || usage_error "run takes no arguments (got: $*)"
-  echo "Preparing the local service: installing what is missing, building the simulator..."
+  echo "Preparing the local service: installing what is missing, building the simulator and the client..."
   install_deps
-  # A simulator named by KQVSIM_BIN is used as it is; otherwise the optimised
-  # one is built (only it), with warnings left as warnings.
-  if [ -z "${KQVSIM_BIN:-}" ]; then
+  # A simulator and a client named by KQVSIM_BIN and TESSAROVAL_BIN are used as
+  # they are; otherwise the optimised ones are built (only they), with warnings
+  # left as warnings.
+  if [ -z "${KQVSIM_BIN:-}" ] || [ -z "${TESSAROVAL_BIN:-}" ]; then
     cmake --preset release --compile-no-warning-as-error >/dev/null
-    cmake --build --preset release --target kqvsim
-    KQVSIM_BIN=build/release/tools/kqvsim/kqvsim
+    cmake --build --preset release --target kqvsim tessaroval
+    KQVSIM_BIN=${KQVSIM_BIN:-build/release/tools/kqvsim/kqvsim}
+    TESSAROVAL_BIN=${TESSAROVAL_BIN:-build/release/console/tessaroval}
   fi
   export KQVSIM_BIN
+  TESSAROVAL_BIN=$(readlink -f "$TESSAROVAL_BIN")
 
   run_dir=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
   trap 'stop_run $?' EXIT
@@ -144,6 +165,11 @@ cmd_run() {
   . "$run_dir/kqvsim.state"
   # Programs that run against the local service start here, each in the
   # background with its pid added to run_pids; stop_run ends them first.
+  local client_root="$run_dir/client"
+  write_client_install "$client_root" "$(dirname "$TESSAROVAL_BIN")" "$(basename "$TESSAROVAL_BIN")" \
+    "$RIG_DOMAIN" "$RIG_TLS_PORT"
+  TESSAROVAL_ROOT=$client_root TESSAROVAL_CA_FILE=$RIG_CA_FILE "$TESSAROVAL_BIN" &
+  run_pids+=("$!")
 
   cat <<MSG
 
@@ -157,6 +183,7 @@ The local service is running (Ctrl-C stops it):
   SOCKS5 proxy    $RIG_HOST port $RIG_SOCKS_PORT (user $RIG_SOCKS_USER)
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
   Proxy passwords RIG_SOCKS_PASS and RIG_HTTP_PROXY_PASS in $env
+  Client          $TESSAROVAL_BIN (pid ${run_pids[0]}), its files in $client_root
 MSG
   until ended; do run_step sleep 1; done
   exit 1

@@ -71,6 +71,7 @@ TEST_F(SavedLoginTest, LegacyCredentialsAreMovedIntoTheRegistryAndTheFileRemoved
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passcode);
     TearDown();
+    RenewRoot();
     SetUp();
     std::string stored = c.passcode;
     if (c.protect) {

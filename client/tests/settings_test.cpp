@@ -37,6 +37,7 @@ TEST_F(SettingsTest, SeedingRuleTakesTheUserValueElseTheMachineValueElseTheDefau
   for (const Case& c : text_cases) {
     SCOPED_TRACE(c.what);
     TearDown();
+    RenewRoot();
     SetUp();
     if (c.user) Put(HKEY_CURRENT_USER, "SvrIp", *c.user);
     if (c.machine) Put(HKEY_LOCAL_MACHINE, "SvrIp", *c.machine);
@@ -58,6 +59,7 @@ TEST_F(SettingsTest, SeedingRuleTakesTheUserValueElseTheMachineValueElseTheDefau
   for (const DwordCase& c : dword_cases) {
     SCOPED_TRACE(c.what);
     TearDown();
+    RenewRoot();
     SetUp();
     if (c.user) Put(HKEY_CURRENT_USER, "LoadCnt", *c.user);
     if (c.user_text) Put(HKEY_CURRENT_USER, "LoadCnt", std::string("60"));

@@ -16,10 +16,7 @@ class KtTestRoot : public ::testing::Test {
  protected:
   KtTestRoot() {
     if (const char* old = getenv("TESSAROVAL_ROOT")) previous_ = old;
-    char tmpl[] = "/tmp/kttest.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    root_ = tmpl;
-    setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
+    MakeRoot();
   }
   ~KtTestRoot() override {
     if (previous_) {
@@ -27,10 +24,13 @@ class KtTestRoot : public ::testing::Test {
     } else {
       unsetenv("TESSAROVAL_ROOT");
     }
-    if (!root_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(root_, ec);
-    }
+    RemoveRoot();
+  }
+  // Replaces the root with a new, empty one, for a test that runs a table of
+  // cases each from nothing: TearDown(); RenewRoot(); SetUp();
+  void RenewRoot() {
+    RemoveRoot();
+    MakeRoot();
   }
   void SetUp() override { ASSERT_FALSE(root_.empty()) << "cannot make a test root below /tmp"; }
   void TearDown() override {}
@@ -40,5 +40,18 @@ class KtTestRoot : public ::testing::Test {
   std::filesystem::path root_;
 
  private:
+  void MakeRoot() {
+    root_.clear();
+    char tmpl[] = "/tmp/kttest.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return;
+    root_ = tmpl;
+    setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
+  }
+  void RemoveRoot() {
+    if (root_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
   std::optional<std::string> previous_;
 };

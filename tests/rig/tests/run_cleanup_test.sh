@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # `tessaroval.sh run` leaves nothing behind, however it ends:
-#   run_cleanup_test.sh <kqvsim> simulator-killed|server-killed|sigterm|sighup|sigint|failed-start
+#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start
 # It runs with a TMPDIR of its own; afterwards no process may remain in its
 # session or work in that folder, and the folder must be empty.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(cd "$here/../../.." && pwd)
-kqvsim=$1 how=$2
+kqvsim=$1 client=$2 how=$3
 fail() { echo "FAIL ($how): $*" >&2; [ -s "${out:-}" ] && sed 's/^/  run: /' "$out" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ktruntest.XXXXXX")
@@ -24,7 +24,7 @@ bin=$kqvsim
 [ "$how" = failed-start ] && bin=/bin/false   # cannot list the demo accounts: the start fails
 # A session of its own, as a terminal would give it, so that Ctrl-C can be
 # played; SIGINT as a terminal leaves it, not ignored as for a background job.
-TMPDIR=$tmp KQVSIM_BIN=$bin setsid env --default-signal=INT "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
+TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client setsid env --default-signal=INT "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
 run_pid=$!
 
 if [ "$how" != failed-start ]; then
@@ -37,9 +37,12 @@ if [ "$how" != failed-start ]; then
   state=$(ls "$tmp"/tessaroval-run.*/kqvsim.state)
   sim_pid=$(sed -n 's/^KQVSIM_PID=//p' "$state")
   server_pid=$(sed -n 's/^RIG_EJABBERD_PID=//p' "$(dirname "$state")/rig.env")
+  client_pid=$(sed -n 's/^  Client .*(pid \([0-9]*\)).*/\1/p' "$out")
+  [ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null || fail "the client is not running"
   case "$how" in
     simulator-killed) kill -KILL "$sim_pid" ;;
     server-killed) kill -KILL "$server_pid" ;;
+    client-killed) kill -KILL "$client_pid" ;;
     sigterm) kill -TERM "$run_pid" ;;
     sighup) kill -HUP "$run_pid" ;;
     sigint) kill -INT -- "-$run_pid" ;;   # Ctrl-C: the whole foreground group
@@ -56,6 +59,7 @@ case "$how" in
   sigint) [ "$status" -eq 130 ] || fail "status $status, not 130" ;;
   simulator-killed) grep -q "the simulator (pid $sim_pid) ended" "$out" || fail "the ended simulator was not named" ;;
   server-killed) grep -q "ejabberd (pid $server_pid) ended" "$out" || fail "the ended server was not named" ;;
+  client-killed) grep -q "the client (pid $client_pid) ended" "$out" || fail "the ended client was not named" ;;
 esac
 
 left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
