@@ -34,7 +34,7 @@ struct AceOnce {
 // The library's log for one benchmark (its argument), set before the session
 // object is made:
 //   0  errors only, to standard error
-//   1  the log the library's specification requires (trace, debug, error),
+//   1  the log the library must always write (trace, debug, error),
 //      to standard error
 //   2  as 1, and to a log file in a temporary folder made the current one
 class LogLevel {
