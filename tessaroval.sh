@@ -39,9 +39,37 @@ build() { # preset
   cmake --build --preset "$1"
 }
 
+# The test run's temporary folder: every rig of the run (the tests' shared one
+# and those the run command's own tests start) lives below it, so that an
+# interrupted run can stop what its tests started before they could.
+test_tmp=""
+
+stop_test() { # exit status
+  trap '' INT TERM HUP PIPE
+  trap - EXIT
+  set +e
+  if [ -n "$test_tmp" ]; then
+    if [ -n "$(procs_below "$test_tmp")" ]; then
+      echo "Stopping what the interrupted tests left running..." >&2
+      stop_procs_below "$test_tmp"
+    fi
+    rm -rf -- "$test_tmp"
+    # The shared rig's description names processes that are gone now.
+    rm -f -- build/debug/rig/rig.env build/debug/rig/kqvsim.state
+  fi
+  exit "$1"
+}
+
 cmd_test() {
   install_deps
   local jobs; jobs=$(nproc)
+  test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-test.XXXXXX")
+  chmod 711 "$test_tmp"   # as root, the rig's user passes through to its folder
+  export TMPDIR=$test_tmp
+  trap 'stop_test $?' EXIT
+  trap 'stop_test 130' INT
+  trap 'stop_test 143' TERM
+  trap 'stop_test 129' HUP
   # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz --target all_fuzzers

@@ -88,6 +88,35 @@ stop_pids() { # pid...
   for pid in "${pids[@]}"; do pkill -KILL -s "$pid" || true; done
 }
 
+# Every process working in a folder below <dir> (the rig's servers and the
+# simulator work in the rig's folder); zombies left out.
+procs_below() { # dir
+  local proc cwd
+  for proc in /proc/[0-9]*; do
+    cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
+    if [[ "$cwd" == "$1"/* ]] && running "${proc#/proc/}"; then echo "${proc#/proc/}"; fi
+  done
+  return 0
+}
+
+# Stops whatever still works below <dir>: what an interrupted run left before
+# its own cleanup could run. TERM first, KILL to what is left after 10 s.
+stop_procs_below() { # dir
+  local pids i
+  pids=$(procs_below "$1")
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2>/dev/null
+  for i in $(seq 100); do
+    [ -n "$(procs_below "$1")" ] || return 0
+    sleep 0.1
+  done
+  pids=$(procs_below "$1")
+  # shellcheck disable=SC2086
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
+  return 0
+}
+
 # Prints the last lines of each log that exists.
 show_logs() { # log...
   local log

@@ -7,6 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 kqvsim=$1 client=$2 how=$3
+# shellcheck source=../rig_procs.sh
+. "$here/../rig_procs.sh"
 fail() { echo "FAIL ($how): $*" >&2; [ -s "${out:-}" ] && sed 's/^/  run: /' "$out" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ktruntest.XXXXXX")
@@ -14,11 +16,23 @@ tmp="$work/tmp" out="$work/out"
 mkdir "$tmp"
 chmod 711 "$work"   # the rig's user reaches its folder below TMPDIR
 run_pid=""
+# Interrupted or failed, this test still leaves nothing: the run is asked to
+# stop (its own cleanup ends the servers it started), then whatever still
+# works in its folder is stopped.
 cleanup() {
-  [ -z "$run_pid" ] || kill -KILL -- "-$run_pid" 2>/dev/null || true
+  trap '' INT TERM HUP
+  if [ -n "$run_pid" ]; then
+    kill -TERM "$run_pid" 2>/dev/null || true
+    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$run_pid" 2>/dev/null || true
+  fi
+  stop_procs_below "$work"
   rm -rf -- "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 bin=$kqvsim
 [ "$how" = failed-start ] && bin=/bin/false   # cannot list the demo accounts: the start fails
