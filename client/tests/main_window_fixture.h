@@ -22,6 +22,7 @@
 #include "client/Message.h"
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
+#include "kt_registry_values.h"
 #include "skin/skin_control.h"
 #include "ui/menus.h"
 #include "ui_harness_root.h"
@@ -168,20 +169,10 @@ class MainWindowTest : public UiHarnessRoot {
     kt::version::SetOsVersion(v);
   }
   static void PutMachine(const char* name, const std::string& value) {
-    kt::registry::AllowMachineWrites(true);
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                   nullptr);
-    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                  static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
-    kt::registry::AllowMachineWrites(false);
+    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, name, value);
   }
   static void PutUserDword(const char* name, DWORD value) {
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_CURRENT_USER, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
+    kt_test::PutRegistryDword(HKEY_CURRENT_USER, QV_SETTINGS_KEY, name, value);
   }
 
   // Starts the client with `line`; `body` runs inside the main window's

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/LogMessage.h"
+#include "kt_registry_values.h"
 #include "kt_test_root.h"
 #include "qvshared/QvSettings.h"
 #include "win32/registry.h"
@@ -51,12 +52,6 @@ class RegistryFixture : public KtTestRoot {
  private:
   static void Write(HKEY root, const char* key_path, const char* name, DWORD type, const void* data,
                     DWORD size) {
-    kt::registry::AllowMachineWrites(true);
-    HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyEx(root, key_path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    RegSetValueEx(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-    kt::registry::AllowMachineWrites(false);
+    ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryValue(root, key_path, name, type, data, size));
   }
 };

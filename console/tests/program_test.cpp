@@ -20,6 +20,7 @@
 
 #include "client/InstanceChecker.h"
 #include "client/LogMessage.h"
+#include "kt_registry_values.h"
 #include "kt_test_root.h"
 #include "qvshared/QvSettings.h"
 #include "win32/registry.h"
@@ -60,14 +61,7 @@ class ProgramTest : public KtTestRoot {
     KtTestRoot::TearDown();
   }
   static void Put(const char* name, const std::string& value) {
-    kt::registry::AllowMachineWrites(true);
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                   nullptr);
-    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                  static_cast<DWORD>(value.size() + 1));
-    RegCloseKey(key);
-    kt::registry::AllowMachineWrites(false);
+    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, name, value);
   }
   Copy& Start(const std::string& argument = "") {
     int fds[2];
