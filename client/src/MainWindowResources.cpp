@@ -12,9 +12,11 @@ namespace {
 constexpr short kStripTop = 252;
 constexpr short kStripHeight = 14;
 
-kt::ui::DialogItem Pane(int id, const char* text, short x, short cx, DWORD style = 0, bool hidden = false) {
+// One control of the status strip along the window's bottom edge.
+kt::ui::DialogItem StripItem(const char* kind, int id, const char* text, short x, short cx, DWORD style,
+                             bool hidden) {
   return {.id = id,
-          .kind = "Static",
+          .kind = kind,
           .text = text,
           .x = x,
           .y = kStripTop,
@@ -24,16 +26,12 @@ kt::ui::DialogItem Pane(int id, const char* text, short x, short cx, DWORD style
           .hidden = hidden};
 }
 
+kt::ui::DialogItem Pane(int id, const char* text, short x, short cx, DWORD style = 0, bool hidden = false) {
+  return StripItem("Static", id, text, x, cx, style, hidden);
+}
+
 kt::ui::DialogItem Button(int id, const char* text, short x, short cx, DWORD style = 0, bool hidden = false) {
-  return {.id = id,
-          .kind = "Button",
-          .text = text,
-          .x = x,
-          .y = kStripTop,
-          .cx = cx,
-          .cy = kStripHeight,
-          .style = BS_PUSHBUTTON | style,
-          .hidden = hidden};
+  return StripItem("Button", id, text, x, cx, BS_PUSHBUTTON | style, hidden);
 }
 
 const kt::ui::DialogTemplate& MainTemplate() {
