@@ -79,6 +79,8 @@ cmd_test() {
   # The run command's optimised build: some warnings only show when optimising.
   build release
   build debug
+  # Programs the tests start stay headless; the display's own tests say otherwise.
+  export TESSAROVAL_HEADLESS=1
   ctest --preset debug -j "$jobs" --timeout 600 "$@"
 }
 

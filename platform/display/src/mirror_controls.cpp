@@ -1,0 +1,236 @@
+// The toolkit control for each kind of child window, its input, and how a
+// change of the window object shows on it without an echo.
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/textctrl.h>
+
+#include "input.h"
+#include "mirror.h"
+#include "mirror_keys.h"
+#include "replay_panel.h"
+#include "win32/common_controls.h"
+#include "win32/controls.h"
+#include "win32/list_controls.h"
+
+namespace kt::display {
+namespace {
+
+wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+
+wxArrayString Items(const std::vector<std::string>& items) {
+  wxArrayString out;
+  for (const std::string& item : items) out.Add(Text(item));
+  return out;
+}
+
+// The parent's client co-ordinates of a child.
+wxPoint Where(const WindowView& v, const WindowView& parent) {
+  return wxPoint(v.snap.window_rect.left - parent.client_origin.x,
+                 v.snap.window_rect.top - parent.client_origin.y);
+}
+
+wxSize SizeOf(const WindowView& v) {
+  return wxSize(std::max(1L, static_cast<long>(v.snap.window_rect.right - v.snap.window_rect.left)),
+                std::max(1L, static_cast<long>(v.snap.window_rect.bottom - v.snap.window_rect.top)));
+}
+
+bool UsesCanvas(Kind kind) {
+  switch (kind) {
+    case Kind::kPanel:
+    case Kind::kStatic:
+    case Kind::kStaticImage:
+    case Kind::kOwnerDrawButton:
+    case Kind::kListView:
+    case Kind::kHeader:
+    case Kind::kTab:
+    case Kind::kAnimation:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void Mirror::CreateControl(Entry& e) {
+  const WindowView& v = e.view;
+  const HWND hwnd = e.hwnd;
+  wxWindow* parent = e.parent->canvas;
+  const wxPoint at = Where(v, e.parent->view);
+  const wxSize size = SizeOf(v);
+  if (UsesCanvas(v.kind)) {
+    e.canvas = new ReplayPanel(parent, hwnd, at, size);
+    e.window = e.canvas;
+  } else {
+    switch (v.kind) {
+      case Kind::kPushButton: {
+        auto* b = new wxButton(parent, wxID_ANY, Text(v.snap.text), at, size);
+        b->Bind(wxEVT_BUTTON, [hwnd](wxCommandEvent&) { input::Click(hwnd); });
+        e.window = b;
+        break;
+      }
+      case Kind::kCheckBox: {
+        const bool three =
+            (v.snap.style & BS_TYPEMASK) == BS_3STATE || (v.snap.style & BS_TYPEMASK) == BS_AUTO3STATE;
+        auto* c = new wxCheckBox(parent, wxID_ANY, Text(v.snap.text), at, size,
+                                 three ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : 0);
+        c->Bind(wxEVT_CHECKBOX, [this, hwnd](wxCommandEvent&) {
+          if (!syncing_) input::Click(hwnd);
+        });
+        e.window = c;
+        break;
+      }
+      case Kind::kRadioButton: {
+        // Each one alone: our buttons keep the group's state.
+        auto* r = new wxRadioButton(parent, wxID_ANY, Text(v.snap.text), at, size, wxRB_SINGLE);
+        r->Bind(wxEVT_RADIOBUTTON, [this, hwnd](wxCommandEvent&) {
+          if (!syncing_) input::Click(hwnd);
+        });
+        e.window = r;
+        break;
+      }
+      case Kind::kGroupBox:
+        e.window = new wxStaticBox(parent, wxID_ANY, Text(v.snap.text), at, size);
+        break;
+      case Kind::kEdit: {
+        long style = wxTE_NOHIDESEL;
+        if (v.password) style |= wxTE_PASSWORD;
+        if (v.multiline) style |= wxTE_MULTILINE;
+        if (v.read_only) style |= wxTE_READONLY;
+        if (v.snap.style & ES_RIGHT) style |= wxTE_RIGHT;
+        auto* t = new wxTextCtrl(parent, wxID_ANY, wxString(), at, size, style);
+        t->ChangeValue(Text(v.snap.text));
+        t->Bind(wxEVT_LEFT_DOWN, [hwnd](wxMouseEvent& ev) {
+          input::Mouse(hwnd, WM_LBUTTONDOWN, ev.GetX(), ev.GetY());
+          ev.Skip();
+        });
+        // Our edit's text is the truth: what the toolkit changed on its own
+        // (a middle-click paste) goes back.
+        t->Bind(wxEVT_TEXT, [this, hwnd, t](wxCommandEvent&) {
+          if (syncing_) return;
+          if (Entry* now = Find(hwnd)) t->ChangeValue(Text(now->view.snap.text));
+        });
+        e.window = t;
+        break;
+      }
+      case Kind::kComboBox: {
+        const bool list_only = (v.snap.style & 0x3u) == CBS_DROPDOWNLIST;
+        wxControlWithItems* c = nullptr;
+        if (list_only) {
+          c = new wxChoice(parent, wxID_ANY, at, wxSize(size.x, -1), Items(v.items));
+          c->Bind(wxEVT_CHOICE, [this, hwnd](wxCommandEvent& ev) {
+            if (!syncing_) input::PickComboItem(hwnd, ev.GetSelection());
+          });
+        } else {
+          c = new wxComboBox(parent, wxID_ANY, Text(v.snap.text), at, wxSize(size.x, -1), Items(v.items));
+          c->Bind(wxEVT_COMBOBOX, [this, hwnd](wxCommandEvent& ev) {
+            if (!syncing_) input::PickComboItem(hwnd, ev.GetSelection());
+          });
+        }
+        e.window = c;
+        break;
+      }
+      case Kind::kListBox: {
+        auto* l = new wxListBox(parent, wxID_ANY, at, size, Items(v.items), wxLB_SINGLE);
+        l->Bind(wxEVT_LISTBOX, [this, hwnd](wxCommandEvent& ev) {
+          if (!syncing_) input::PickListBoxItem(hwnd, ev.GetSelection(), false);
+        });
+        l->Bind(wxEVT_LISTBOX_DCLICK, [this, hwnd](wxCommandEvent& ev) {
+          if (!syncing_) input::PickListBoxItem(hwnd, ev.GetSelection(), true);
+        });
+        e.window = l;
+        break;
+      }
+      case Kind::kProgress: {
+        const bool vertical = (v.snap.style & PBS_VERTICAL) != 0;
+        e.window = new wxGauge(parent, wxID_ANY, std::max(1, v.range_high - v.range_low), at, size,
+                               vertical ? wxGA_VERTICAL : wxGA_HORIZONTAL);
+        break;
+      }
+      default:
+        e.canvas = new ReplayPanel(parent, hwnd, at, size);
+        e.window = e.canvas;
+        break;
+    }
+  }
+  RouteCharacters(e.window);
+}
+
+void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
+  const WindowView& was = e.view;
+  switch (now.kind) {
+    case Kind::kPushButton: {
+      auto* b = static_cast<wxButton*>(e.window);
+      if (fresh || was.snap.text != now.snap.text) b->SetLabel(Text(now.snap.text));
+      if (now.is_default && (fresh || !was.is_default)) b->SetDefault();
+      break;
+    }
+    case Kind::kCheckBox: {
+      auto* c = static_cast<wxCheckBox*>(e.window);
+      if (fresh || was.snap.text != now.snap.text) c->SetLabel(Text(now.snap.text));
+      const wxCheckBoxState state = now.check == BST_CHECKED         ? wxCHK_CHECKED
+                                    : now.check == BST_INDETERMINATE ? wxCHK_UNDETERMINED
+                                                                     : wxCHK_UNCHECKED;
+      // Always: the toolkit may have toggled itself on a click we refused.
+      if (c->Is3State())
+        c->Set3StateValue(state);
+      else
+        c->SetValue(state == wxCHK_CHECKED);
+      break;
+    }
+    case Kind::kRadioButton: {
+      auto* r = static_cast<wxRadioButton*>(e.window);
+      if (fresh || was.snap.text != now.snap.text) r->SetLabel(Text(now.snap.text));
+      r->SetValue(now.check == BST_CHECKED);
+      break;
+    }
+    case Kind::kGroupBox:
+      if (fresh || was.snap.text != now.snap.text)
+        static_cast<wxStaticBox*>(e.window)->SetLabel(Text(now.snap.text));
+      break;
+    case Kind::kEdit: {
+      auto* t = static_cast<wxTextCtrl*>(e.window);
+      const wxString text = Text(now.snap.text);
+      if (t->GetValue() != text) {
+        t->ChangeValue(text);
+        t->SetInsertionPointEnd();
+      }
+      if (fresh || was.read_only != now.read_only) t->SetEditable(!now.read_only);
+      break;
+    }
+    case Kind::kComboBox: {
+      auto* c = static_cast<wxControlWithItems*>(e.window);
+      if (fresh || was.items != now.items) c->Set(Items(now.items));
+      if (c->GetSelection() != now.selection) c->SetSelection(now.selection);
+      if (auto* combo = dynamic_cast<wxComboBox*>(c); combo && combo->GetValue() != Text(now.snap.text))
+        combo->ChangeValue(Text(now.snap.text));
+      break;
+    }
+    case Kind::kListBox: {
+      auto* l = static_cast<wxListBox*>(e.window);
+      if (fresh || was.items != now.items) l->Set(Items(now.items));
+      if (now.selection >= 0 && now.selection < static_cast<int>(l->GetCount()))
+        l->SetSelection(now.selection);
+      else
+        l->SetSelection(wxNOT_FOUND);
+      break;
+    }
+    case Kind::kProgress: {
+      auto* g = static_cast<wxGauge*>(e.window);
+      const int range = std::max(1, now.range_high - now.range_low);
+      if (g->GetRange() != range) g->SetRange(range);
+      g->SetValue(std::clamp(now.position - now.range_low, 0, range));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace kt::display

@@ -1,0 +1,17 @@
+// The keyboard: every key a person presses in a mirrored window goes to the
+// window that has our focus, as WM_KEYDOWN/WM_KEYUP or WM_CHAR; the toolkit's
+// widgets never act on keys themselves, so our dialogs' Tab, Enter and Esc
+// and our edits' typing rules hold. Alt and F10 stay with the toolkit, which
+// opens the menu bar with them.
+#pragma once
+
+class wxWindow;
+
+namespace kt::display {
+
+// Keys of a top-level window (its char hook).
+void RouteKeys(wxWindow* frame);
+// Typed characters that reach `window`.
+void RouteCharacters(wxWindow* window);
+
+}  // namespace kt::display

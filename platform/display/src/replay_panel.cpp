@@ -1,0 +1,184 @@
+#include "replay_panel.h"
+
+#include <wx/dcclient.h>
+#include <wx/settings.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "input.h"
+#include "win32/dialog.h"
+#include "win32/list_view.h"
+#include "win32/messages.h"
+
+namespace kt::display {
+namespace {
+
+wxColour Colour(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+wxRect Rect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+wxFont FontOf(const kt::ui::DrawOp& op) {
+  wxFontInfo info(wxSize(0, op.font_height ? std::abs(op.font_height) : 13));
+  info.Family(wxFONTFAMILY_SWISS).Bold(op.font_weight >= 700);
+  return wxFont(info);
+}
+
+// DrawText's format as the toolkit's alignment.
+int Alignment(UINT format) {
+  int align = (format & DT_CENTER)  ? wxALIGN_CENTER_HORIZONTAL
+              : (format & DT_RIGHT) ? wxALIGN_RIGHT
+                                    : wxALIGN_LEFT;
+  align |= (format & DT_VCENTER)  ? wxALIGN_CENTER_VERTICAL
+           : (format & DT_BOTTOM) ? wxALIGN_BOTTOM
+                                  : wxALIGN_TOP;
+  return align;
+}
+
+// Breaks `text` into lines no wider than `width` at spaces (DT_WORDBREAK).
+wxString Wrapped(wxDC& dc, const wxString& text, int width) {
+  wxString out;
+  wxString line;
+  std::istringstream words(text.ToStdString());
+  std::string word;
+  while (words >> word) {
+    const wxString candidate = line.empty() ? wxString(word) : line + " " + wxString(word);
+    if (!line.empty() && dc.GetTextExtent(candidate).x > width) {
+      out += line + "\n";
+      line = word;
+    } else {
+      line = candidate;
+    }
+  }
+  return out + line;
+}
+
+}  // namespace
+
+ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const wxSize& size)
+    : wxPanel(parent, wxID_ANY, at, size, wxBORDER_NONE), hwnd_(hwnd) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &ReplayPanel::OnPaint, this);
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+    Bind(type, &ReplayPanel::OnMouse, this);
+}
+
+void ReplayPanel::OnMouse(wxMouseEvent& event) {
+  UINT msg = 0;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN) msg = WM_LBUTTONDOWN;
+  if (type == wxEVT_LEFT_UP) msg = WM_LBUTTONUP;
+  if (type == wxEVT_LEFT_DCLICK) msg = WM_LBUTTONDBLCLK;
+  if (type == wxEVT_RIGHT_DOWN) msg = WM_RBUTTONDOWN;
+  if (type == wxEVT_RIGHT_UP) msg = WM_RBUTTONUP;
+  input::Mouse(hwnd_, msg, event.GetX(), event.GetY());
+  event.Skip();
+}
+
+void ReplayPanel::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.SetBackground(
+      wxBrush(view_.kind == Kind::kListView ? *wxWHITE : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  dc.Clear();
+  if (view_.kind == Kind::kListView && !view_.owner_draw) DrawSelectedRows(dc);
+  Replay(dc);
+  if (view_.kind == Kind::kHeader) DrawHeader(dc);
+  if (view_.kind == Kind::kTab) DrawTabs(dc);
+  if (view_.kind == Kind::kStatic && picture_.empty() && !view_.snap.text.empty()) {
+    dc.DrawLabel(view_.snap.text, GetClientRect(), wxALIGN_LEFT | wxALIGN_TOP);
+  }
+  if (view_.kind == Kind::kListView || view_.kind == Kind::kStaticImage || view_.kind == Kind::kAnimation ||
+      (view_.snap.style & WS_BORDER)) {
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(GetClientRect());
+  }
+  if (first_paint_) std::exchange(first_paint_, nullptr)();
+}
+
+void ReplayPanel::Replay(wxDC& dc) {
+  for (const kt::ui::DrawOp& op : picture_) {
+    const wxRect r = Rect(op.rect);
+    if (op.kind == "fill") {
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(Colour(op.color)));
+      dc.DrawRectangle(r);
+    } else if (op.kind == "frame" || op.kind == "rectangle" || op.kind == "focus-rect") {
+      dc.SetPen(wxPen(Colour(op.color), 1, op.kind == "focus-rect" ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
+      dc.SetBrush(op.kind == "rectangle" ? wxBrush(Colour(op.background)) : *wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(r);
+    } else if (op.kind == "line") {
+      dc.SetPen(wxPen(Colour(op.color)));
+      dc.DrawLine(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom);
+    } else if (op.kind == "text") {
+      dc.SetFont(FontOf(op));
+      dc.SetTextForeground(Colour(op.color));
+      if (op.background_mode == OPAQUE) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(Colour(op.background)));
+        dc.DrawRectangle(r);
+      }
+      wxString text = wxString::FromUTF8(op.text);
+      if (op.flags & DT_WORDBREAK) text = Wrapped(dc, text, r.width);
+      dc.DrawLabel(text, r, Alignment(op.flags));
+    } else if (op.kind == "frame-control") {
+      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+      dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+      dc.DrawRectangle(r);
+    } else if (op.kind == "icon" || op.kind == "image" || op.kind == "blt") {
+      // Pictures are not decoded here: their place shows as a plain frame.
+      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(r.x, r.y, std::max(r.width, 16), std::max(r.height, 16));
+    }
+  }
+}
+
+void ReplayPanel::DrawHeader(wxDC& dc) {
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  const int height = GetClientSize().y;
+  int left = 0;
+  for (const ListColumn& column : view_.columns) {
+    const wxRect cell(left, 0, column.width, height);
+    dc.DrawRectangle(cell);
+    dc.DrawLabel(wxString::FromUTF8(column.text), cell.Deflate(4, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    left += column.width;
+  }
+}
+
+void ReplayPanel::DrawTabs(wxDC& dc) {
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  int bottom = 0;
+  for (std::size_t i = 0; i < view_.items.size() && i < view_.item_rects.size(); ++i) {
+    const bool current = static_cast<int>(i) == view_.selection;
+    wxRect r = Rect(view_.item_rects[i]);
+    if (current) r.Inflate(0, 2);
+    dc.SetBrush(wxBrush(current ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)
+                                : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawRectangle(r);
+    dc.DrawLabel(wxString::FromUTF8(view_.items[i]), r, wxALIGN_CENTER);
+    bottom = std::max(bottom, static_cast<int>(view_.item_rects[i].bottom));
+  }
+  // The page's frame below the tabs.
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  const wxSize size = GetClientSize();
+  dc.DrawRectangle(0, bottom, size.x, size.y - bottom);
+}
+
+void ReplayPanel::DrawSelectedRows(wxDC& dc) {
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+  for (std::size_t i = 0; i < view_.selected.size(); ++i) {
+    if (!view_.selected[i]) continue;
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    if (SendMessageA(hwnd_, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) dc.DrawRectangle(Rect(r));
+  }
+}
+
+}  // namespace kt::display

@@ -1,0 +1,44 @@
+// The toolkit panel for a window whose look our window system draws itself:
+// a top-level window's client area, a child dialog, a window of the
+// program's own class, a static, an owner-drawn button, a list view in
+// report view, its header, a tab control. It shows the drawing operations
+// the window's last paint recorded (plus the parts the headless controls do
+// not draw: a header's columns, tabs, a list's selected rows), and turns
+// mouse input into the window's mouse messages.
+#pragma once
+
+#include <wx/panel.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "win32/gdi.h"
+#include "window_view.h"
+
+namespace kt::display {
+
+class ReplayPanel : public wxPanel {
+ public:
+  ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const wxSize& size);
+
+  void SetView(const WindowView& view) { view_ = view; }
+  void SetPicture(std::vector<kt::ui::DrawOp> ops) { picture_ = std::move(ops); }
+  // Called once the first time the panel paints.
+  void OnFirstPaint(std::function<void()> call) { first_paint_ = std::move(call); }
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void DrawHeader(wxDC& dc);
+  void DrawTabs(wxDC& dc);
+  void DrawSelectedRows(wxDC& dc);
+  void Replay(wxDC& dc);
+
+  HWND hwnd_;
+  WindowView view_;
+  std::vector<kt::ui::DrawOp> picture_;
+  std::function<void()> first_paint_;
+};
+
+}  // namespace kt::display
