@@ -328,7 +328,9 @@ void Mirror::WriteState() {
     w.y = r.y;
     w.width = r.width;
     w.height = r.height;
-    w.shown = e->window->IsShownOnScreen();
+    // A frame counts as shown once it has painted: before that, the X
+    // server may not have mapped it yet.
+    w.shown = e->window->IsShownOnScreen() && (!e->frame || e->canvas->painted());
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();
       w.menu_bar = {bar.x, bar.y, bar.width, bar.height};

@@ -93,6 +93,7 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(GetClientRect());
   }
+  painted_ = true;
   if (first_paint_) std::exchange(first_paint_, nullptr)();
 }
 

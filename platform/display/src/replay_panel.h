@@ -24,6 +24,7 @@ class ReplayPanel : public wxPanel {
 
   void SetView(const WindowView& view) { view_ = view; }
   void SetPicture(std::vector<kt::ui::DrawOp> ops) { picture_ = std::move(ops); }
+  bool painted() const { return painted_; }
   // Called once the first time the panel paints.
   void OnFirstPaint(std::function<void()> call) { first_paint_ = std::move(call); }
 
@@ -39,6 +40,7 @@ class ReplayPanel : public wxPanel {
   WindowView view_;
   std::vector<kt::ui::DrawOp> picture_;
   std::function<void()> first_paint_;
+  bool painted_ = false;
 };
 
 }  // namespace kt::display

@@ -31,6 +31,8 @@ std::string StateReport::Render() const {
     std::snprintf(line, sizeof line, "window %08x %s %d %d %d %d %d\n", kt::ui::HwndToValue(v.snap.hwnd),
                   KindName(v.kind), w.shown ? 1 : 0, w.x, w.y, w.width, w.height);
     out += line;
+    std::snprintf(line, sizeof line, "root %08x\n", kt::ui::HwndToValue(GetAncestor(v.snap.hwnd, GA_ROOT)));
+    out += line;
     out += "class " + Escaped(v.snap.class_name) + "\n";
     out += "id " + std::to_string(v.snap.id) + "\n";
     out += "text " + (v.password ? std::string(v.snap.text.size(), '*') : Escaped(v.snap.text)) + "\n";

@@ -5,6 +5,7 @@
 //
 //   popup 0|1
 //   window <hwnd hex> <kind> <shown 0|1> <x> <y> <width> <height>
+//   root <hwnd hex of its top-level window>
 //   class <class name>
 //   id <control id>
 //   text <escaped text>
@@ -15,7 +16,8 @@
 //   row <selected 0|1> <escaped cell>\t...    (list view)
 //   end
 //
-// Co-ordinates are the screen's (a frame's: its client area's). Texts escape
+// Co-ordinates are the screen's (a frame's: its client area's). A frame is
+// shown once it has painted. Texts escape
 // backslash, tab and newline as \\, \t and \n.
 #pragma once
 
