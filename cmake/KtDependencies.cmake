@@ -24,3 +24,5 @@ target_compile_definitions(KtWx INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(KtWx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(KtWx INTERFACE ${wxWidgets_LIBRARIES})
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+# The screen positions of menu-bar titles, for the display's state report.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)

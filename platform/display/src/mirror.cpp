@@ -1,6 +1,7 @@
 #include "mirror.h"
 
 #include <fcntl.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -76,6 +77,25 @@ void ApplyStates(wxMenu* menu, const std::vector<kt::ui::MenuItemSnapshot>& item
       if (mi->IsCheckable() && mi->IsChecked() != item.checked) mi->Check(item.checked);
     }
   }
+}
+
+// Where the toolkit put each title of `bar` on the screen.
+std::vector<StateReport::Window::Box> TitleBoxes(wxMenuBar* bar) {
+  std::vector<StateReport::Window::Box> boxes;
+  GtkWidget* widget = bar->GetHandle();
+  if (!widget || !GTK_IS_CONTAINER(widget)) return boxes;
+  const wxPoint origin = bar->GetScreenPosition();
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* c = children; c; c = c->next) {
+    GtkWidget* item = GTK_WIDGET(c->data);
+    GtkAllocation a;
+    gtk_widget_get_allocation(item, &a);
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(item, widget, 0, 0, &x, &y)) continue;
+    boxes.push_back({origin.x + x, origin.y + y, a.width, a.height});
+  }
+  g_list_free(children);
+  return boxes;
 }
 
 }  // namespace
@@ -334,6 +354,7 @@ void Mirror::WriteState() {
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();
       w.menu_bar = {bar.x, bar.y, bar.width, bar.height};
+      w.menu_titles = TitleBoxes(e->frame->GetMenuBar());
     }
     report.windows.push_back(w);
   }

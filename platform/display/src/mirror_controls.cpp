@@ -40,8 +40,16 @@ wxSize SizeOf(const WindowView& v) {
                 std::max(1L, static_cast<long>(v.snap.window_rect.bottom - v.snap.window_rect.top)));
 }
 
-bool UsesCanvas(Kind kind) {
-  switch (kind) {
+// GTK's buttons cannot be drawn narrower than their frame and padding (and
+// complain); such slivers (a status strip's grips) show as drawn panels.
+bool TooSmallForButton(const WindowView& v) {
+  return v.snap.window_rect.right - v.snap.window_rect.left < 24 ||
+         v.snap.window_rect.bottom - v.snap.window_rect.top < 12;
+}
+
+bool UsesCanvas(const WindowView& v) {
+  if (v.kind == Kind::kPushButton) return TooSmallForButton(v);
+  switch (v.kind) {
     case Kind::kPanel:
     case Kind::kStatic:
     case Kind::kStaticImage:
@@ -64,7 +72,7 @@ void Mirror::CreateControl(Entry& e) {
   wxWindow* parent = e.parent->canvas;
   const wxPoint at = Where(v, e.parent->view);
   const wxSize size = SizeOf(v);
-  if (UsesCanvas(v.kind)) {
+  if (UsesCanvas(v)) {
     e.canvas = new ReplayPanel(parent, hwnd, at, size);
     e.window = e.canvas;
   } else {
@@ -164,6 +172,7 @@ void Mirror::CreateControl(Entry& e) {
 
 void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
   const WindowView& was = e.view;
+  if (e.canvas) return;  // drawn: its picture and view show it
   switch (now.kind) {
     case Kind::kPushButton: {
       auto* b = static_cast<wxButton*>(e.window);

@@ -34,6 +34,9 @@ std::string StateReport::Render() const {
     std::snprintf(line, sizeof line, "root %08x\n", kt::ui::HwndToValue(GetAncestor(v.snap.hwnd, GA_ROOT)));
     out += line;
     out += "class " + Escaped(v.snap.class_name) + "\n";
+    std::snprintf(line, sizeof line, "size %ld %ld\n", static_cast<long>(v.snap.client_rect.right),
+                  static_cast<long>(v.snap.client_rect.bottom));
+    out += line;
     out += "id " + std::to_string(v.snap.id) + "\n";
     out += "text " + (v.password ? std::string(v.snap.text.size(), '*') : Escaped(v.snap.text)) + "\n";
     std::snprintf(line, sizeof line, "flags %d %d %d %u %d\n", v.snap.visible ? 1 : 0, v.snap.enabled ? 1 : 0,
@@ -42,6 +45,10 @@ std::string StateReport::Render() const {
     if (w.menu_bar.width > 0) {
       std::snprintf(line, sizeof line, "menubar %d %d %d %d\n", w.menu_bar.x, w.menu_bar.y, w.menu_bar.width,
                     w.menu_bar.height);
+      out += line;
+    }
+    for (const Window::Box& t : w.menu_titles) {
+      std::snprintf(line, sizeof line, "menutitle %d %d %d %d\n", t.x, t.y, t.width, t.height);
       out += line;
     }
     if (v.kind != Kind::kHeader) {

@@ -7,10 +7,12 @@
 //   window <hwnd hex> <kind> <shown 0|1> <x> <y> <width> <height>
 //   root <hwnd hex of its top-level window>
 //   class <class name>
+//   size <width> <height>                     (our window's client area)
 //   id <control id>
 //   text <escaped text>
 //   flags <visible> <enabled> <focused> <check> <selection>
 //   menubar <x> <y> <width> <height>
+//   menutitle <x> <y> <width> <height>         (each title of the menu bar)
 //   item <escaped text>                       (combo, list box, tab)
 //   column <width> <escaped text>             (list view)
 //   row <selected 0|1> <escaped cell>\t...    (list view)
@@ -33,9 +35,11 @@ struct StateReport {
     const WindowView* view = nullptr;
     int x = 0, y = 0, width = 0, height = 0;
     bool shown = false;
-    struct {
+    struct Box {
       int x = 0, y = 0, width = 0, height = 0;
-    } menu_bar;
+    };
+    Box menu_bar;
+    std::vector<Box> menu_titles;  // each title of the menu bar
   };
   bool popup_open = false;
   std::vector<Window> windows;

@@ -138,6 +138,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> std::hex >> w->root;
     } else if (key == "class") {
       w->class_name = Unescaped(rest);
+    } else if (key == "size") {
+      in >> w->table_width >> w->table_height;
     } else if (key == "id") {
       in >> w->id;
     } else if (key == "text") {
@@ -150,6 +152,10 @@ DisplayState DisplayState::Parse(const std::string& text) {
       w->focused = focused != 0;
     } else if (key == "menubar") {
       in >> w->bar_x >> w->bar_y >> w->bar_width >> w->bar_height;
+    } else if (key == "menutitle") {
+      ShownWindow::Box b;
+      in >> b.x >> b.y >> b.width >> b.height;
+      w->menu_titles.push_back(b);
     } else if (key == "item") {
       w->items.push_back(Unescaped(rest));
     } else if (key == "column") {
@@ -260,6 +266,16 @@ bool DisplayRig::Run(const std::vector<std::string>& argv) {
 bool DisplayRig::ClickAt(int x, int y, int button) {
   return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
               std::to_string(button)});
+}
+
+bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
+  if (title >= w.menu_titles.size()) return false;
+  const ShownWindow::Box& t = w.menu_titles[title];
+  if (!ClickAt(t.x + t.width / 2, t.y + t.height / 2)) return false;
+  // The menu drops below its title; items are about a title's height apart
+  // (separators less, which a short offset into the item absorbs).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return ClickAt(t.x + 20, t.y + t.height + 4 + item * (t.height + 1) + t.height / 2);
 }
 
 bool DisplayRig::Type(const std::string& text) {

@@ -29,12 +29,17 @@ struct ShownWindow {
   bool shown = false;
   int x = 0, y = 0, width = 0, height = 0;  // screen
   std::string class_name;
+  int table_width = 0, table_height = 0;  // our window's client area
   int id = 0;
   std::string text;
   bool visible = false, enabled = false, focused = false;
   unsigned check = 0;
   int selection = -1;
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
+  struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::vector<Box> menu_titles;  // its titles, in order
   std::vector<std::string> items;
   std::vector<std::pair<int, std::string>> columns;
   struct Row {
@@ -82,6 +87,9 @@ class DisplayRig {
   // Input through the X server.
   bool ClickAt(int x, int y, int button = 1);
   bool Click(const ShownWindow& w) { return ClickAt(w.x + w.width / 2, w.y + w.height / 2); }
+  // Opens the menu-bar title `title` (0 first) of frame `w` and clicks its
+  // item `item` (0 first; separators count as items).
+  bool PickMenu(const ShownWindow& w, std::size_t title, int item);
   bool Type(const std::string& text);
   bool Key(const std::string& keysym);
 

@@ -81,6 +81,8 @@ TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
   // 300 x 190 dialog units at the dialog font's base units.
   EXPECT_EQ(kt::ui::DialogUnitsToPixelsX(300), main_.width);
   EXPECT_EQ(kt::ui::DialogUnitsToPixelsY(190), main_.height);
+  EXPECT_EQ(main_.table_width, main_.width);
+  EXPECT_EQ(main_.table_height, main_.height);
   EXPECT_GT(main_.bar_height, 0) << "the menu bar shows";
   const ShownWindow list = Control(kParties);
   EXPECT_EQ("list-view", list.kind);
@@ -117,8 +119,7 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 
 TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {
   // "File", then its first item "Say hello".
-  ASSERT_TRUE(rig_.ClickAt(main_.bar_x + 20, main_.bar_y + main_.bar_height / 2));
-  ASSERT_TRUE(rig_.ClickAt(main_.bar_x + 40, main_.bar_y + main_.bar_height + 12));
+  ASSERT_TRUE(rig_.PickMenu(main_, 0, 0));
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "hello"; }));
 }
 
