@@ -94,7 +94,8 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
     dc.DrawRectangle(GetClientRect());
   }
   painted_ = true;
-  if (first_paint_) std::exchange(first_paint_, nullptr)();
+  // Told once the toolkit has put this frame's drawing on the screen.
+  if (first_paint_) CallAfter(std::exchange(first_paint_, nullptr));
 }
 
 void ReplayPanel::Replay(wxDC& dc) {
