@@ -162,6 +162,7 @@ void Mirror::Sync() {
     Update(e, now, true);
   }
   SyncFocus();
+  tray_.Sync();
   if (!state_path_.empty()) WriteState();
   syncing_ = false;
 }

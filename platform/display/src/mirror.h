@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tray_mirror.h"
 #include "win32/gdi.h"
 #include "window_view.h"
 
@@ -61,6 +62,7 @@ class Mirror {
   void WriteState();
 
   std::map<HWND, std::unique_ptr<Entry>> entries_;
+  TrayMirror tray_;
   std::vector<HWND> order_;  // creation order of entries_
   HWND focus_ = nullptr;
   bool syncing_ = false;  // toolkit events raised by our own setters are not input
