@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
+#include <strings.h>
 #include <unistd.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -15,6 +16,7 @@
 #include "replay_panel.h"
 #include "state_report.h"
 #include "ui/menus.h"
+#include "win32/common_controls.h"
 #include "win32/menu.h"
 #include "win32/thread.h"
 
@@ -98,6 +100,8 @@ std::vector<StateReport::Window::Box> TitleBoxes(wxMenuBar* bar) {
   return boxes;
 }
 
+bool IsToolTip(const WindowView& v) { return strcasecmp(v.snap.class_name.c_str(), TOOLTIPS_CLASSA) == 0; }
+
 }  // namespace
 
 Mirror::Mirror() {
@@ -137,9 +141,13 @@ void Mirror::Sync() {
     if (!alive.count(*it) && Find(*it)) Remove(*it);
   }
   order_.erase(std::remove_if(order_.begin(), order_.end(), [&](HWND h) { return !Find(h); }), order_.end());
+  std::vector<HWND> tips;
+  bool made = false;
   for (HWND hwnd : live) {
     WindowView now;
-    if (!ReadWindow(hwnd, &now) || now.kind == Kind::kNone) continue;
+    if (!ReadWindow(hwnd, &now)) continue;
+    if (IsToolTip(now)) tips.push_back(hwnd);
+    if (now.kind == Kind::kNone) continue;
     if (Entry* e = Find(hwnd)) {
       if (!SameLook(e->view, now)) Update(*e, now, false);
       continue;
@@ -160,7 +168,10 @@ void Mirror::Sync() {
     order_.push_back(hwnd);
     Create(e);
     Update(e, now, true);
+    made = true;
   }
+  if (made) tip_counts_.clear();
+  SyncToolTips(tips);
   SyncFocus();
   tray_.Sync();
   if (!state_path_.empty()) WriteState();
@@ -326,6 +337,40 @@ void Mirror::Remove(HWND hwnd) {
   else if (e->window)
     e->window->Destroy();
   entries_.erase(hwnd);
+}
+
+void Mirror::SyncToolTips(const std::vector<HWND>& tips) {
+  std::map<HWND, long> counts;
+  for (HWND tip : tips) counts[tip] = static_cast<long>(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
+  if (counts == tip_counts_) return;
+  tip_counts_ = counts;
+  // A tool is a control, named by its parent and id or by its own handle.
+  for (auto& [hwnd, e] : entries_) {
+    if (e->frame || !e->window) continue;
+    std::string text;
+    const HWND parent = e->view.snap.parent;
+    const std::pair<HWND, UINT_PTR> names[] = {
+        {parent, static_cast<UINT_PTR>(e->view.snap.id)},
+        {parent, reinterpret_cast<UINT_PTR>(hwnd)},
+        {GetAncestor(hwnd, GA_ROOT), reinterpret_cast<UINT_PTR>(hwnd)}};
+    for (HWND tip : tips) {
+      for (const auto& [owner, id] : names) {
+        char buffer[256] = {};
+        TOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.hwnd = owner;
+        info.uId = id;
+        info.lpszText = buffer;
+        if (text.empty() &&
+            SendMessageA(tip, TTM_GETTEXTA, sizeof buffer, reinterpret_cast<LPARAM>(&info)) > 0)
+          text = buffer;
+      }
+    }
+    if (text.empty())
+      e->window->UnsetToolTip();
+    else
+      e->window->SetToolTip(Text(text));
+  }
 }
 
 void Mirror::SyncFocus() {

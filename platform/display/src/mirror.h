@@ -59,11 +59,13 @@ class Mirror {
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);
   void SyncFocus();
+  void SyncToolTips(const std::vector<HWND>& tips);
   void WriteState();
 
   std::map<HWND, std::unique_ptr<Entry>> entries_;
   TrayMirror tray_;
-  std::vector<HWND> order_;  // creation order of entries_
+  std::map<HWND, long> tip_counts_;  // tooltip control -> its tools, when last shown
+  std::vector<HWND> order_;          // creation order of entries_
   HWND focus_ = nullptr;
   bool syncing_ = false;  // toolkit events raised by our own setters are not input
   bool popup_open_ = false;

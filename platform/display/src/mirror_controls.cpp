@@ -78,7 +78,8 @@ void Mirror::CreateControl(Entry& e) {
   } else {
     switch (v.kind) {
       case Kind::kPushButton: {
-        auto* b = new wxButton(parent, wxID_ANY, Text(v.snap.text), at, size);
+        // Our layout gives the size; GTK's padding would cut the label.
+        auto* b = new wxButton(parent, wxID_ANY, Text(v.snap.text), at, size, wxBU_EXACTFIT);
         b->Bind(wxEVT_BUTTON, [hwnd](wxCommandEvent&) { input::Click(hwnd); });
         e.window = b;
         break;

@@ -63,7 +63,34 @@ ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const w
     Bind(type, &ReplayPanel::OnMouse, this);
 }
 
+bool ReplayPanel::DragColumnEdge(wxMouseEvent& event) {
+  if (view_.kind != Kind::kHeader) return false;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN) {
+    int edge = 0;
+    for (std::size_t i = 0; i < view_.columns.size(); ++i) {
+      edge += view_.columns[i].width;
+      if (std::abs(event.GetX() - edge) <= 3) {
+        drag_column_ = static_cast<int>(i);
+        drag_from_x_ = event.GetX();
+        return true;
+      }
+    }
+    return false;
+  }
+  if (type == wxEVT_LEFT_UP && drag_column_ >= 0) {
+    const int column = std::exchange(drag_column_, -1);
+    const int width =
+        std::max(0, view_.columns[static_cast<std::size_t>(column)].width + event.GetX() - drag_from_x_);
+    // The list takes the new width as the program would set it.
+    input::SetColumnWidth(GetAncestor(hwnd_, GA_PARENT), column, width);
+    return true;
+  }
+  return false;
+}
+
 void ReplayPanel::OnMouse(wxMouseEvent& event) {
+  if (DragColumnEdge(event)) return;
   UINT msg = 0;
   const wxEventType type = event.GetEventType();
   if (type == wxEVT_LEFT_DOWN) msg = WM_LBUTTONDOWN;

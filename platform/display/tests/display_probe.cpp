@@ -159,11 +159,18 @@ void Fill(HWND hwnd) {
   SetMenu(hwnd, bar);
 }
 
-INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
+INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG:
       Fill(hwnd);
       return TRUE;
+    case WM_NOTIFY: {
+      const auto* list = reinterpret_cast<const NMLISTVIEW*>(lparam);
+      if (list->hdr.idFrom == kParties && list->hdr.code == LVN_COLUMNCLICK) {
+        SetDlgItemTextA(hwnd, kResult, ("column " + std::to_string(list->iSubItem)).c_str());
+      }
+      return FALSE;
+    }
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case kSayHello:

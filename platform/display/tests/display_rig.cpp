@@ -278,6 +278,11 @@ bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
   return ClickAt(t.x + 20, t.y + t.height + 4 + item * (t.height + 1) + t.height / 2);
 }
 
+bool DisplayRig::Drag(int from_x, int from_y, int to_x, int to_y) {
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(from_x), std::to_string(from_y), "mousedown",
+              "1", "mousemove", "--sync", std::to_string(to_x), std::to_string(to_y), "mouseup", "1"});
+}
+
 bool DisplayRig::Type(const std::string& text) {
   return Run({"xdotool", "type", "--delay", "30", "--", text});
 }

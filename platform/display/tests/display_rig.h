@@ -90,6 +90,7 @@ class DisplayRig {
   // Opens the menu-bar title `title` (0 first) of frame `w` and clicks its
   // item `item` (0 first; separators count as items).
   bool PickMenu(const ShownWindow& w, std::size_t title, int item);
+  bool Drag(int from_x, int from_y, int to_x, int to_y);
   bool Type(const std::string& text);
   bool Key(const std::string& keysym);
 

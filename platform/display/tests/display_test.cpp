@@ -117,6 +117,18 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   EXPECT_TRUE(Await("Display probe", kTabs, [](const ShownWindow& w) { return w.selection == 1; }));
 }
 
+// The header is drawn by the display; a click on a column is the list's
+// LVN_COLUMNCLICK to its parent, a dragged column edge the column's width.
+TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
+  const ShownWindow list = Control(kParties);
+  ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
+  ASSERT_TRUE(rig_.Drag(list.x + 150, list.y + 8, list.x + 190, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
+  }));
+}
+
 TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {
   // "File", then its first item "Say hello".
   ASSERT_TRUE(rig_.PickMenu(main_, 0, 0));
