@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -72,17 +73,19 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   _exit(127);
 }
 
-// The environment with `extra` set over it.
+// The environment with `extra` set over it (a later entry of `extra` wins).
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const std::string& x : extra) replaced = replaced || x.substr(0, x.find('=')) == name;
-    if (!replaced) env.push_back(entry);
+  std::vector<std::string> names;
+  for (auto it = extra.rbegin(); it != extra.rend(); ++it) {
+    if (std::find(names.begin(), names.end(), name_of(*it)) != names.end()) continue;
+    names.push_back(name_of(*it));
+    env.push_back(*it);
   }
-  env.insert(env.end(), extra.begin(), extra.end());
+  for (char** e = environ; *e; ++e) {
+    if (std::find(names.begin(), names.end(), name_of(*e)) == names.end()) env.push_back(*e);
+  }
   return env;
 }
 
@@ -237,7 +240,13 @@ int DisplayRig::Stop() {
   return status;
 }
 
-bool DisplayRig::Running() { return program_pid_ > 0 && waitpid(program_pid_, nullptr, WNOHANG) == 0; }
+bool DisplayRig::Running() {
+  // Not reaped here: Stop() still reads its exit status.
+  siginfo_t info{};
+  return program_pid_ > 0 &&
+         waitid(P_PID, static_cast<id_t>(program_pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
 
 DisplayState DisplayRig::State() const {
   std::ifstream in(folder_ + "/state", std::ios::binary);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -184,6 +186,22 @@ TEST_F(DisplayProbeTest, ModalDialogTimerTicksWhileAPopupMenuIsOpen) {
   ASSERT_TRUE(close);
   ASSERT_TRUE(rig_.Click(*close));
   EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) { return !s.FindFrame("Modal probe"); }));
+}
+
+// A display that cannot be opened ends the program at once with a message;
+// it never waits.
+TEST(DisplayStartTest, ScreenThatCannotBeOpenedFailsFast) {
+  DisplayRig rig;
+  ASSERT_TRUE(rig.ok());
+  ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}, {"DISPLAY=:987654"}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (rig.Running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(rig.Running()) << "it waits";
+  EXPECT_EQ(1, rig.Stop());
+  std::ifstream log(rig.folder() + "/program.log");
+  const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, output.find("cannot open the display \":987654\"")) << output;
 }
 
 }  // namespace
