@@ -27,7 +27,7 @@ using e2e::wait_record;
 class Scenario : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::load_rig(rig)) GTEST_SKIP();
+    ASSERT_TRUE(e2e::load_rig(rig));
     session = e2e::make_session(rig);
   }
   void TearDown() override { session.reset(); }
