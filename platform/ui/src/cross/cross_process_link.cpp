@@ -205,10 +205,7 @@ bool CrossProcessLink::Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, U
   // messages sent to it while it waits.
   EnsureStarted();
   Fd fd = Connect(hwnd);
-  if (!fd || !WriteAll(fd.get(), EncodeRequest(request))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
+  if (!fd || !WriteAll(fd.get(), EncodeRequest(request))) return InvalidWindow(false);
   auto me = CurrentQueue();
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = hwnd;
@@ -216,10 +213,7 @@ bool CrossProcessLink::Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, U
   sent->sender = me;
   {
     std::lock_guard<std::mutex> g(mu_);
-    if (!thread_) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
+    if (!thread_) return InvalidWindow(false);
     thread_->AwaitReply(std::move(fd), sent);
   }
   if (!AwaitSent(me, sent, flags, deadline)) return false;
