@@ -67,7 +67,7 @@ class MessageTest : public KtTestRoot {
   }
 
   kt::clock::FakeClock clock_{std::chrono::system_clock::from_time_t(1'100'000'000), 0};
-  kt::clock::ScopedClock useClock_{clock_};
+  kt::clock::ScopedClock use_clock_{clock_};
   Panel panel_;
   ScriptedSession* session_ = nullptr;
   std::unique_ptr<Message> message_;
