@@ -11,9 +11,10 @@ Usage: ./tessaroval.sh <command>
   run    build the service simulator and the client (optimised), start the local
          service in the foreground (a Jabber server, a SOCKS5 and an HTTP proxy, and
          the simulator) and the client against it. Ctrl-C stops it all.
-  test   build the fuzz targets (clang) and fuzz each for 30 s, build everything
-         optimised and with the sanitizers (warnings are errors), then run every
-         test; arguments after "test" go to ctest.
+  test   check that the C and C++ files are formatted (.clang-format), build the
+         fuzz targets (clang) and fuzz each for 30 s, build everything optimised
+         and with the sanitizers (warnings are errors), then run every test;
+         arguments after "test" go to ctest.
   -h, --help
          print this text.
 
@@ -70,6 +71,8 @@ cmd_test() {
   trap 'stop_test 130' INT
   trap 'stop_test 143' TERM
   trap 'stop_test 129' HUP
+  # The tree stays formatted: a file that is not fails the run at once.
+  bash scripts/check_format.sh
   # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz --target all_fuzzers
