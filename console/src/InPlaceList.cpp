@@ -52,8 +52,10 @@ void CInPlaceList::FitDroppedWidth() {
 }
 
 BOOL CInPlaceList::PreTranslateMessage(MSG* pMsg) {
-  // Enter and Esc belong to the editor, not to the panel's dialog keys.
-  if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+  // Enter and Esc, and their characters, belong to the editor, not to the
+  // panel's dialog keys.
+  if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR) &&
+      (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
     ::TranslateMessage(pMsg);
     ::DispatchMessage(pMsg);
     return TRUE;
@@ -72,8 +74,13 @@ int CInPlaceList::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 void CInPlaceList::OnKillFocus(CWnd* pNewWnd) {
   (void)pNewWnd;
   Default();
+  // Hiding a window that still holds the focus takes the focus from it again:
+  // that second loss belongs to this one.
+  if (m_bLosingFocus) return;
+  m_bLosingFocus = true;
   if (!TextHasNew()) ReportChoice();
   ShowWindow(SW_HIDE);
+  m_bLosingFocus = false;
 }
 
 void CInPlaceList::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {

@@ -58,4 +58,5 @@ class CInPlaceList : public CComboBox {
   int m_nRow = 0;
   int m_nColumn = 0;
   int m_bCancelled = 0;
+  bool m_bLosingFocus = false;
 };
