@@ -36,14 +36,15 @@ std::vector<std::string_view> SplitGroups(std::string_view groups) {
 GroupDialList::GroupDialList(CallListHost& host, std::string data_folder, std::string install_folder)
     : host_(host), data_folder_(std::move(data_folder)), install_folder_(std::move(install_folder)) {}
 
-void GroupDialList::AddParty(const GroupItem& values) {
+void GroupDialList::AddParty(GroupItem values) {
   if (values.groups == kGroupLastDialed) ApplyLastDialedRule(values);
   if (FindByDataId(values.data_id) >= 0) return;
-  InsertRecord(values);
-  if (host_.DataIdCounter() < values.data_id) host_.SetDataIdCounter(values.data_id);
+  const int data_id = values.data_id;
+  InsertRecord(std::move(values));
+  if (host_.DataIdCounter() < data_id) host_.SetDataIdCounter(data_id);
   sort_column_ = 0;
   if (!loading_) Resort();
-  SaveWhenGroupsValid(values.groups);
+  SaveWhenGroupsValid(rows_.back().groups);
 }
 
 void GroupDialList::ApplyLastDialedRule(const GroupItem& values) {
@@ -56,9 +57,8 @@ void GroupDialList::ApplyLastDialedRule(const GroupItem& values) {
   if (CountLastDialed(lowest) >= kLastDialedCapacity) DeleteParty(lowest);
 }
 
-void GroupDialList::InsertRecord(const GroupItem& values) {
-  GroupItem item = values;
-  item.Sanitize();
+void GroupDialList::InsertRecord(GroupItem&& item) {
+  if (!loading_) item.Sanitize();  // the reader cleans what it reads
   by_data_id_[item.data_id] = rows_.size();
   rows_.push_back(std::move(item));
 }
@@ -288,11 +288,7 @@ void GroupDialList::AddToGroups(int data_id, std::string& new_groups, std::strin
 
 bool GroupDialList::IsInGroup(int data_id, std::string_view name) const {
   const int row = FindByDataId(data_id);
-  if (row < 0) return false;
-  for (std::string_view group : SplitGroups(Item(row).groups)) {
-    if (group == name && kt::client::ValidateText(group) == kValid) return true;
-  }
-  return false;
+  return row >= 0 && kt::client::ValidateText(name) == kValid && IsGroupInList(name, Item(row).groups);
 }
 
 int GroupDialList::CountLastDialed(int& lowest_data_id) const {
@@ -312,33 +308,42 @@ void GroupDialList::SortBy(int column, int direction) {
   SortOnce(column);
 }
 
-void GroupDialList::Resort() {
-  if (sort_column_ == 0) {
-    SortOnce(kColCompany);
-    SortOnce(kColName);
-  } else {
-    SortOnce(sort_column_);
-  }
-}
+void GroupDialList::Resort() { SortOnce(sort_column_); }
 
 void GroupDialList::SortOnce(int column) {
-  if (column == kColDataId) {
-    const bool ascending = sort_direction_ != 0;
-    std::stable_sort(rows_.begin(), rows_.end(), [ascending](const GroupItem& a, const GroupItem& b) {
-      return ascending ? a.data_id < b.data_id : a.data_id > b.data_id;
-    });
-  } else {
-    // Lower-cased keys made once, not on every comparison.
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) keys.emplace_back(Lower(rows_[i].Column(column)), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<GroupItem> sorted;
-    sorted.reserve(rows_.size());
-    for (const auto& key : keys) sorted.push_back(std::move(rows_[key.second]));
-    rows_ = std::move(sorted);
+  // Lower-cased keys made once, then the rows ordered by them; equal keys
+  // keep their order (the row index breaks ties), so sorts build on each other.
+  std::vector<std::string> first(rows_.size());
+  std::vector<std::string> second(column == kColName ? rows_.size() : 0);
+  for (std::size_t i = 0; i < rows_.size() && column != kColDataId; ++i) {
+    first[i] = Lower(rows_[i].Column(column));
+    // By Name, and among equal names by Company: what a sort by Company
+    // followed by a sort by Name gives, in one pass.
+    if (column == kColName) second[i] = Lower(rows_[i].company);
   }
+  std::vector<std::size_t> order(rows_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const bool ascending = sort_direction_ != 0;
+  const auto before = [&](std::size_t a, std::size_t b) {
+    if (column == kColDataId) {
+      const int x = rows_[a].data_id;
+      const int y = rows_[b].data_id;
+      if (x != y) return ascending ? x < y : x > y;
+      return a < b;
+    }
+    if (const int c = first[a].compare(first[b]); c != 0) return c < 0;
+    if (column == kColName) {
+      if (const int c = second[a].compare(second[b]); c != 0) return c < 0;
+    }
+    return a < b;
+  };
+  // A file this client wrote is in order already.
+  if (std::is_sorted(order.begin(), order.end(), before)) return;
+  std::sort(order.begin(), order.end(), before);
+  std::vector<GroupItem> sorted;
+  sorted.reserve(rows_.size());
+  for (const std::size_t row : order) sorted.push_back(std::move(rows_[row]));
+  rows_ = std::move(sorted);
   Reindex();
 }
 

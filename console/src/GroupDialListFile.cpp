@@ -18,6 +18,14 @@ namespace {
 
 bool Exists(const std::string& path) { return PathFileExists(path.c_str()) != FALSE; }
 
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(kt::files::NativePath(path), std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  text.resize(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  return static_cast<bool>(in.read(text.data(), static_cast<std::streamsize>(text.size())));
+}
+
 // The last-write time of a found file, for ordering.
 unsigned long long WriteTime(const WIN32_FIND_DATA& found) {
   return (static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -124,38 +132,44 @@ void GroupDialList::RotateBackups() {
 }
 
 void GroupDialList::LoadFile(const std::string& file) {
-  std::ifstream in(kt::files::NativePath(file), std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<GroupItem> records;
-  ReadGroupItems(text, [&records](GroupItem& item) { records.push_back(std::move(item)); });
+  std::string text;
+  if (!ReadWholeFile(file, text)) {
+    LogMessage("@E Cannot read %s (LoadItems())", file.c_str());
+    return;
+  }
 
   std::vector<GroupItem> early = std::move(rows_);
   rows_.clear();
   by_data_id_.clear();
   if (!early.empty()) {
     std::set<int> used;
-    for (const GroupItem& r : records) used.insert(r.data_id);
+    ReadGroupItems(text, [&used](GroupItem& record) { used.insert(record.data_id); });
     RenumberEarlyRecords(early, used);
   }
+  rows_.reserve(text.size() / 128 + early.size());  // a record takes 128 bytes or more
+  by_data_id_.reserve(rows_.capacity());
 
   const int range = std::max(host_.LoadCount(), 1);
   host_.SetProgressRange(0, range, 1);
   int count = 0;
-  for (const GroupItem& item : records) {
-    AddParty(item);
-    if (party_list_ && IsInGroup(item.data_id, kGroupDialPad)) {
-      party_list_->AddParty(item.name, item.def, item.defext, item.company, item.data_id, nullptr);
+  ReadGroupItems(text, [&](GroupItem& record) {
+    const int data_id = record.data_id;
+    AddParty(std::move(record));
+    const int row = FindByDataId(data_id);
+    if (party_list_ && row >= 0 && IsInGroup(data_id, kGroupDialPad)) {
+      const GroupItem& item = Item(row);
+      party_list_->AddParty(item.name, item.def, item.defext, item.company, data_id, nullptr);
     }
     host_.StepProgress();
     if (++count >= range) {
       host_.SetProgressPos(1);
       count = 1;
     }
-  }
+  });
   host_.SetProgressPos(range);
   // Records made before the load come after the file's, so that a "Last
   // Dialed" copy made meanwhile counts as the newest.
-  for (const GroupItem& item : early) AddParty(item);
+  for (GroupItem& item : early) AddParty(std::move(item));
   if (!early.empty()) save_held_ = true;
 }
 

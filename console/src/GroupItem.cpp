@@ -1,5 +1,7 @@
 #include "console/GroupItem.h"
 
+#include <algorithm>
+
 #include "client/ModeratorInfo.h"
 #include "client/Validation.h"
 
@@ -7,11 +9,16 @@ namespace kt::console {
 
 using kt::client::kValid;
 
-std::string SanitizeValue(std::string_view value, std::size_t max) {
-  std::string out(value.substr(0, max));
-  for (char& c : out) {
+void CleanValue(std::string& value, std::size_t max) {
+  if (value.size() > max) value.resize(max);
+  for (char& c : value) {
     if (c == '\r' || c == '\n' || c == '\0' || c == '\x1a') c = ' ';
   }
+}
+
+std::string SanitizeValue(std::string_view value, std::size_t max) {
+  std::string out(value.substr(0, max));
+  CleanValue(out, max);
   return out;
 }
 
@@ -59,18 +66,17 @@ std::string GroupItem::Column(int column) const {
 }
 
 void GroupItem::Sanitize() {
-  for (std::string* text : {&name, &company, &defeml, &email1, &email2, &email3}) {
-    *text = SanitizeValue(*text, kNameMax);
-  }
-  for (std::string* number : {&def, &work1, &work2, &home, &mobile, &other}) {
-    *number = SanitizeValue(*number, kNumberMax);
-  }
-  groups = SanitizeValue(groups, kGroupsMax);
+  for (std::string* text : {&name, &company, &defeml, &email1, &email2, &email3}) CleanValue(*text, kNameMax);
+  for (std::string* number : {&def, &work1, &work2, &home, &mobile, &other}) CleanValue(*number, kNumberMax);
+  CleanValue(groups, kGroupsMax);
   const struct {
     const std::string& number;
     std::string& extension;
   } pairs[] = {{def, defext}, {work1, work1ext}, {work2, work2ext}, {other, otherext}};
-  for (const auto& p : pairs) p.extension = p.number.empty() ? "" : SanitizeValue(p.extension, kExtensionMax);
+  for (const auto& p : pairs) {
+    if (p.number.empty()) p.extension.clear();
+    CleanValue(p.extension, kExtensionMax);
+  }
 }
 
 bool IsGroupInList(std::string_view name, std::string_view groups) {
@@ -83,6 +89,12 @@ bool IsGroupInList(std::string_view name, std::string_view groups) {
 }
 
 bool IsStorableNumber(std::string& number) {
+  // Ten digits not starting with 1 are a normalised number already (the
+  // common case of a file written by this client).
+  if (number.size() == 10 && number.front() != '1' &&
+      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return true;
+  }
   std::string probe = number;
   const int result = kt::client::ValidatePhoneNumber(probe);
   if (result == kValid) {

@@ -54,22 +54,32 @@ int DecimalInt(std::string_view text) {
 // The record being read.
 struct Reading {
   GroupItem item;
-  bool named = false;
-  bool numbered = false;
 
   void Start(int data_id) {
     item = GroupItem{};
     item.data_id = data_id;
-    named = numbered = false;
   }
-  bool Complete() const { return item.data_id >= 0 && named && numbered; }
+  // A DataId, a name and a number, as the record stands now (a later line
+  // that fails its check empties what an earlier one set).
+  bool Complete() const {
+    const GroupItem& g = item;
+    std::string name = g.name;  // a name of blanks and symbols is none
+    return g.data_id >= 0 && kt::client::TrimLeadingSymbols(name) == kValid &&
+           !(g.work1.empty() && g.work2.empty() && g.mobile.empty() && g.home.empty() && g.other.empty());
+  }
 };
 
 void ReadLine(std::string_view line, Reading& r) {
+  // The key is the line up to its first "=": a key never starts inside a line.
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return;
+  const std::string_view key = line.substr(0, equals + 1);
   for (const LineKey& k : kKeys) {
-    if (!line.starts_with(k.key)) continue;
+    if (key != k.key) continue;
     const std::string_view raw = line.substr(k.key.size());
-    std::string value = SanitizeValue(raw, k.max);
+    // Checked as read, then cleaned of line-breaking bytes (a CR passes the
+    // text check) before it is kept.
+    std::string value(raw.substr(0, k.max));
     const bool fits = raw.size() <= k.max;
     switch (k.field) {
       case Field::kId:
@@ -86,23 +96,22 @@ void ReadLine(std::string_view line, Reading& r) {
       case Field::kCompany:
       case Field::kEmail: {
         const bool valid = !k.checked || kt::client::ValidateText(value) == kValid;
-        r.item.*k.target = valid ? value : "";
-        if (k.field == Field::kName && valid) r.named = true;
-        if (k.field == Field::kCompany && valid && !r.named) {
-          r.item.name = value;
-          r.named = true;
-        }
+        if (!valid) value.clear();
+        CleanValue(value, k.max);
+        if (k.field == Field::kCompany && valid && r.item.name.empty()) r.item.name = value;
+        r.item.*k.target = std::move(value);
         break;
       }
       case Field::kNumber: {
         const bool valid = fits && IsStorableNumber(value);
-        r.item.*k.target = valid ? value : "";
-        if (valid) r.numbered = true;
+        if (!valid) value.clear();
+        r.item.*k.target = std::move(value);
         break;
       }
       case Field::kExtension:
       case Field::kDefExt:
-        r.item.*k.target = fits && kt::client::ValidateExtension(value) == kValid ? value : "";
+        if (!fits || kt::client::ValidateExtension(value) != kValid) value.clear();
+        r.item.*k.target = std::move(value);
         break;
       case Field::kDefEml:
         r.item.defeml = value == "2" ? r.item.email2 : value == "3" ? r.item.email3 : r.item.email1;
@@ -119,8 +128,16 @@ void ReadGroupItems(std::string_view text, const std::function<void(GroupItem&)>
   r.Start(-1);
   const auto finish = [&] {
     if (!r.Complete()) return;
-    r.item.Sanitize();
-    on_record(r.item);
+    // Every value was cut and cleaned as it was read; an extension without
+    // its number goes.
+    GroupItem& g = r.item;
+    for (auto [number, extension] : {std::pair{&g.def, &g.defext},
+                                     {&g.work1, &g.work1ext},
+                                     {&g.work2, &g.work2ext},
+                                     {&g.other, &g.otherext}}) {
+      if (number->empty()) extension->clear();
+    }
+    on_record(g);
   };
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

@@ -127,6 +127,10 @@ TEST(GroupItemsFile, ReadsTheRecordsItShould) {
        "ID=1\nNAME=P\nWORK1=011442079460001234567890\n", 0, "", "", "", ""},
       {"an extension of 11 characters is invalid",
        "ID=1\nNAME=P\nWORK1=2125550100\nWORK1EXT=12345678901\nDEF=1\n", 1, "P", "2125550100", "", ""},
+      {"a later NAME line that fails its check leaves no name", "ID=1\nNAME=P\nNAME=P\xe7\n" + nums, 0, "",
+       "", "", ""},
+      {"a name of NUL bytes is no name", std::string("ID=1\nNAME=\0\0\n", 13) + nums, 0, "", "", "", ""},
+      {"a number that fails later is gone", "ID=1\nNAME=P\nWORK1=2125550100\nWORK1=x\n", 0, "", "", "", ""},
       {"empty file", "", 0, "", "", "", ""},
       {"no line end at the end", "ID=1\nNAME=P\nWORK1=2125550100", 1, "P", "", "", ""},
   };

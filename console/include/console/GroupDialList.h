@@ -40,7 +40,7 @@ class GroupDialList {
   void SetPartyList(CPartyList* list) { party_list_ = list; }
 
   // Records. Values are cut to their columns; a line break in one becomes a space.
-  void AddParty(const GroupItem& values);
+  void AddParty(GroupItem values);
   void UpdateParty(const GroupItem& values);
   // Merges an imported contact into the record of `values.data_id` (empty
   // values keep the stored ones; groups are added). With `put_on_call_list`
@@ -93,7 +93,7 @@ class GroupDialList {
   bool IsLoaded() const { return loaded_; }
 
  private:
-  void InsertRecord(const GroupItem& values);
+  void InsertRecord(GroupItem&& item);
   void RemoveRow(std::size_t row);
   void ApplyLastDialedRule(const GroupItem& values);
   void SortOnce(int column);

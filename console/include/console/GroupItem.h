@@ -69,6 +69,7 @@ struct GroupItem {
 
 // `value` cut to `max` characters, with CR, LF, NUL and 0x1A replaced by spaces.
 std::string SanitizeValue(std::string_view value, std::size_t max);
+void CleanValue(std::string& value, std::size_t max);
 
 // Whether the comma-separated `groups` holds `name` (exactly).
 bool IsGroupInList(std::string_view name, std::string_view groups);
