@@ -1,10 +1,11 @@
-// Load and save of a group dial list of 10,000 records against a plain read
-// and a plain write of the same file's bytes, in the same run. The baselines
-// do the same I/O as the store at its floor: the load baseline reads the
-// whole file, the save baseline replaces it as the save does (temporary
-// file, sync, rename, sync of the folder). The store's load also copies the
-// file to its dated backup and looks through the backups; its save formats
-// every record. Goal: each at most 5 times its baseline.
+// Load and save of a group dial list of 10,000 records (a file as the client
+// writes it, in name order) against a plain read and a plain write of the
+// same file's bytes, in the same run. The load baseline reads the whole file
+// and makes the same backup copy as a load (CopyFile: temporary file, sync,
+// rename); a bare read is shown beside it. The save baseline replaces the
+// file as the save does (temporary file, sync, rename, sync of the folder).
+// What the store adds is the parsing, checking and sorting of the records
+// and the formatting of the file. Goal: at most 5 times the baselines.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -98,6 +99,19 @@ void BM_PlainRead(benchmark::State& state) {
                           static_cast<int64_t>(Root().bytes.size()));
 }
 
+void BM_PlainReadAndCopy(benchmark::State& state) {
+  const std::string backup = (Root().data() / ("000000_000000" + std::string(kGroupItemsBackupSuffix))).string();
+  for (auto _ : state) {
+    std::ifstream in(Root().file(), std::ios::binary | std::ios::ate);
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in || !CopyFile(Root().file().c_str(), backup.c_str(), FALSE)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Root().bytes.size()));
+}
+
 void BM_SaveItems(benchmark::State& state) {
   FakeCallListHost host;
   GroupDialList store(host, Root().data().string(), (Root().path / "install").string());
@@ -119,6 +133,7 @@ void BM_PlainWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveItems)->Unit(benchmark::kMillisecond);

@@ -41,10 +41,11 @@ void GroupDialList::AddParty(GroupItem values) {
   if (FindByDataId(values.data_id) >= 0) return;
   const int data_id = values.data_id;
   InsertRecord(std::move(values));
+  const bool save = kt::client::ValidateText(rows_.back().groups) == kValid;
   if (host_.DataIdCounter() < data_id) host_.SetDataIdCounter(data_id);
   sort_column_ = 0;
   if (!loading_) Resort();
-  SaveWhenGroupsValid(rows_.back().groups);
+  if (save) SaveItems();
 }
 
 void GroupDialList::ApplyLastDialedRule(const GroupItem& values) {
