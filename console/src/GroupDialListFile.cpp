@@ -67,6 +67,9 @@ bool GroupDialList::SaveItems() {
 }
 
 void GroupDialList::LoadItems() {
+  // Records made before the first load are kept beside the file's; a later
+  // load starts from the file alone (everything was saved meanwhile).
+  const bool first = !loaded_;
   loading_ = true;
   loaded_ = false;
   const std::string file = DataPath(kGroupItemsFile);
@@ -89,16 +92,20 @@ void GroupDialList::LoadItems() {
   }
   const std::string backup = DataPath((MakeStampId(kt::clock::Time()) + kGroupItemsBackupSuffix).c_str());
   if (Exists(file)) CopyFile(file.c_str(), backup.c_str(), FALSE);
+  bool read = true;
   if (found) {
     RotateBackups();
-    LoadFile(file);
+    if (!first) rows_.clear();
+    read = LoadFile(file);
   } else {
     LogMessage("WARNING: No data archives exist!");
   }
   Resort();
   if (party_list_) party_list_->Resort();
   loading_ = false;
-  loaded_ = true;
+  // A file that could not be read is not replaced: saves stay held.
+  loaded_ = read;
+  if (!read) return;
   if (save_held_) {
     save_held_ = false;
     SaveItems();
@@ -131,11 +138,11 @@ void GroupDialList::RotateBackups() {
   }
 }
 
-void GroupDialList::LoadFile(const std::string& file) {
+bool GroupDialList::LoadFile(const std::string& file) {
   std::string text;
   if (!ReadWholeFile(file, text)) {
-    LogMessage("@E Cannot read %s (LoadItems())", file.c_str());
-    return;
+    LogMessage("@E Cannot read %s; it is kept as it is and not written (LoadItems())", file.c_str());
+    return false;
   }
 
   std::vector<GroupItem> early = std::move(rows_);
@@ -171,6 +178,7 @@ void GroupDialList::LoadFile(const std::string& file) {
   // Dialed" copy made meanwhile counts as the newest.
   for (GroupItem& item : early) AddParty(std::move(item));
   if (!early.empty()) save_held_ = true;
+  return true;
 }
 
 void GroupDialList::RenumberEarlyRecords(std::vector<GroupItem>& early, const std::set<int>& used) {

@@ -1,11 +1,13 @@
 #include "console/InPlaceList.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "afx/dc.h"
 #include "afx/list_ctrl.h"
 #include "client/Validation.h"
+#include "win32/message_box.h"
 
 BEGIN_MESSAGE_MAP(CInPlaceList, CComboBox)
 ON_WM_CREATE()
@@ -17,6 +19,32 @@ END_MESSAGE_MAP()
 
 CInPlaceList::~CInPlaceList() {
   if (m_hWnd) DestroyWindow();
+}
+
+std::unique_ptr<CInPlaceList> CInPlaceList::Make() {
+  std::unique_ptr<CInPlaceList> editor(new (std::nothrow) CInPlaceList);
+  if (!editor) {
+    ::MessageBoxA(nullptr, "Error Creating CInPlaceList Object", "Initialization Error",
+                  MB_OK | MB_ICONERROR);
+  }
+  return editor;
+}
+
+BOOL CInPlaceList::CreateIn(CListCtrl* list, const RECT& rect) {
+  return Create(WS_CHILD | WS_VSCROLL | WS_BORDER | CBS_DROPDOWNLIST, rect, list, kEditorId);
+}
+
+bool CInPlaceList::PlaceOver(CListCtrl& list, int row, int column, RECT& row_bounds) {
+  CHeaderCtrl* header = list.GetHeaderCtrl();
+  if (header == nullptr || column >= header->GetItemCount() || list.GetColumnWidth(column) <= 9) return false;
+  CRect bounds;
+  if (!list.GetItemRect(row, bounds, LVIR_BOUNDS)) return false;
+  int x = bounds.left;
+  for (int i = 0; i < column; ++i) x += list.GetColumnWidth(i);
+  MoveWindow(x + 4, bounds.top, list.GetColumnWidth(column) - 3, bounds.Height() * 9);
+  m_bCancelled = 0;
+  row_bounds = bounds;
+  return true;
 }
 
 int CInPlaceList::FindEntry(std::string_view number) const {

@@ -48,13 +48,7 @@ ON_NOTIFY_REFLECT(NM_DBLCLK, &CModeratorList::OnDblClick)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, &CModeratorList::OnEndLabelEdit)
 END_MESSAGE_MAP()
 
-CModeratorList::CModeratorList(CallListHost& host)
-    : m_host(host), m_pInPlace(new (std::nothrow) CInPlaceList) {
-  if (!m_pInPlace) {
-    ::MessageBoxA(nullptr, "Error Creating CInPlaceList Object", "Initialization Error",
-                  MB_OK | MB_ICONERROR);
-  }
-}
+CModeratorList::CModeratorList(CallListHost& host) : m_host(host), m_pInPlace(CInPlaceList::Make()) {}
 
 CModeratorList::~CModeratorList() {
   m_pInPlace.reset();
@@ -66,8 +60,8 @@ void CModeratorList::InitColumns() {
   ResizeColumns();
   if (m_pInPlace) {
     CRect bounds;
-    GetClientRect(bounds);
-    m_pInPlace->Create(WS_CHILD | WS_VSCROLL | WS_BORDER | CBS_DROPDOWNLIST, bounds, this, kChooserId);
+    GetItemRect(0, bounds, LVIR_BOUNDS);  // the row's place; the editor moves at each opening
+    m_pInPlace->CreateIn(this, bounds);
   }
   RegisterStatusPictures();
   if (m_images.Create(kStatusBitmapId, kStatusPictureWidth, 9, kStatusPictureMask)) {
@@ -169,17 +163,8 @@ void CModeratorList::OnDblClick(NMHDR* pNMHDR, LRESULT* pResult) {
 }
 
 void CModeratorList::OpenNumberChooser(int row, int column) {
-  if (!m_pInPlace || !m_pInPlace->m_hWnd) return;
-  CHeaderCtrl* header = GetHeaderCtrl();
-  const int columns = header ? header->GetItemCount() : kColumns;
-  if (column >= columns || GetColumnWidth(column) <= 9) return;
   CRect bounds;
-  if (!GetItemRect(row, bounds, LVIR_BOUNDS)) return;
-  int x = bounds.left;
-  for (int i = 0; i < column; ++i) x += GetColumnWidth(i);
-  const int width = GetColumnWidth(column);
-  m_pInPlace->MoveWindow(x + 4, bounds.top, width - 3, bounds.Height() * 9);
-  m_pInPlace->SetCancelled(0);
+  if (!m_pInPlace || !m_pInPlace->m_hWnd || !m_pInPlace->PlaceOver(*this, row, column, bounds)) return;
   FillNumberChooser(row);
   m_pInPlace->ShowWindow(SW_SHOW);
   m_pInPlace->SetItemHeight(-1, static_cast<UINT>(std::max(bounds.Height() - 4, 1)));

@@ -82,12 +82,7 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keys_param) {
 }  // namespace
 
 CPartyList::CPartyList(CallListHost& host, GroupDialList& store, CModeratorList& moderator)
-    : m_host(host), m_store(store), m_moderator(moderator), m_pInPlace(new (std::nothrow) CInPlaceList) {
-  if (!m_pInPlace) {
-    ::MessageBoxA(nullptr, "Error Creating CInPlaceList Object", "Initialization Error",
-                  MB_OK | MB_ICONERROR);
-  }
-}
+    : m_host(host), m_store(store), m_moderator(moderator), m_pInPlace(CInPlaceList::Make()) {}
 
 CPartyList::~CPartyList() {
   m_pInPlace.reset();
@@ -96,10 +91,7 @@ CPartyList::~CPartyList() {
 
 void CPartyList::InitColumns() {
   for (int i = 0; i < kPartyColumnCount; ++i) InsertColumn(i, kHeaders[i], LVCFMT_LEFT, kInsertWidths[i]);
-  if (m_pInPlace) {
-    m_pInPlace->Create(WS_CHILD | WS_VSCROLL | WS_BORDER | CBS_DROPDOWNLIST, CRect(232, 15, 334, 30), this,
-                       kChooserId);
-  }
+  if (m_pInPlace) m_pInPlace->CreateIn(this, CRect(232, 15, 334, 30));
   RegisterStatusPictures();
   if (m_images.Create(kStatusBitmapId, kStatusPictureWidth, 9, kStatusPictureMask)) {
     SetImageList(&m_images, LVSIL_SMALL);

@@ -166,17 +166,9 @@ void CPartyList::OnMouseMove(UINT nFlags, CPoint point) {
 }
 
 void CPartyList::OpenNumberChooser(int row, int column) {
-  if (!m_pInPlace || !m_pInPlace->m_hWnd) return;
-  if (!EnsureVisible(row, TRUE)) return;
-  CHeaderCtrl* header = GetHeaderCtrl();
-  if (header == nullptr || column >= header->GetItemCount() || GetColumnWidth(column) <= 9) return;
+  if (!m_pInPlace || !m_pInPlace->m_hWnd || !EnsureVisible(row, TRUE)) return;
   CRect bounds;
-  GetItemRect(row, bounds, LVIR_BOUNDS);
-  int x = bounds.left;
-  for (int i = 0; i < column; ++i) x += GetColumnWidth(i);
-  const int width = GetColumnWidth(column);
-  m_pInPlace->MoveWindow(x + 4, bounds.top, width - 3, bounds.Height() * 9);
-  m_pInPlace->SetCancelled(0);
+  if (!m_pInPlace->PlaceOver(*this, row, column, bounds)) return;
   FillNumberChooser(row);
   if (!m_chooserFont.GetSafeHandle()) {
     LOGFONTA face{};

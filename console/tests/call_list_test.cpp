@@ -330,3 +330,55 @@ TEST_F(CallListTest, ModeratorRowKeepsItsStatusAndChoosesItsCallbackNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Drawn {
+  std::vector<std::string> texts;
+  std::vector<int> images;
+};
+
+Drawn Paint(kt::ui::Harness& ui, CWnd& window) {
+  kt::ui::ClearDrawnOps(window.m_hWnd);
+  window.Invalidate();
+  ui.RunUntilIdle();
+  Drawn drawn;
+  for (const auto& op : kt::ui::DrawnOps(window.m_hWnd)) {
+    if (op.kind == "text") drawn.texts.push_back(op.text);
+    if (op.kind == "image") drawn.images.push_back(op.image);
+  }
+  return drawn;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(CallListTest, RowsDrawTheirTextsAndStatusPicturesAndConnectedViewBlanksIdleRows) {
+  Add(1, "Ann");
+  Add(2, "Bob");
+  Add(3, "Cid");
+  list().SetStatus(list().FindByDataId(1), "ON");
+  list().SetStatus(list().FindByDataId(3), "Busy");
+  Select({list().FindByDataId(1)});
+  Drawn all = Paint(ui(), list());
+  EXPECT_TRUE(Has(all.texts, "Ann"));
+  EXPECT_TRUE(Has(all.texts, "Bob"));
+  EXPECT_FALSE(Has(all.texts, "ON")) << "the status is a picture, not a text";
+  // Busy (BUSY), the selected ON row (white ON), the OFF row (empty picture).
+  EXPECT_EQ((std::vector<int>{5, 6, 2}), all.images);
+
+  host().view = 1;
+  Drawn connected = Paint(ui(), list());
+  EXPECT_TRUE(Has(connected.texts, "Ann"));
+  EXPECT_FALSE(Has(connected.texts, "Bob"));
+  EXPECT_EQ((std::vector<int>{5, 6}), connected.images);
+
+  // The moderator row: Busy shows DIALING there; texts are white.
+  moderator().SetStatus(0, "Busy");
+  Drawn row = Paint(ui(), moderator());
+  EXPECT_TRUE(Has(row.texts, "Mod"));
+  EXPECT_EQ(std::vector<int>{0}, row.images);
+}
+
+}  // namespace

@@ -229,6 +229,14 @@ TEST_F(GroupDialListTest, ASaveBeforeTheLoadLosesNothingOnDisk) {
   EXPECT_EQ((std::vector<int>{1, 2, 3}), Ids(again));
 }
 
+TEST_F(GroupDialListTest, ALaterLoadStartsFromTheFileAlone) {
+  WriteData({Party(1, "One", "Sales"), Party(2, "Two", "Sales")}, data_ / kGroupItemsFile);
+  store_.LoadItems();
+  store_.AddParty(Party(3, "Three", "Sales"));
+  store_.LoadItems();
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), Ids(store_));
+}
+
 TEST_F(GroupDialListTest, AnAsideCopyIsRestoredOrDropped) {
   WriteData({Party(1, "Aside", "Sales")}, data_ / kGroupItemsAside);
   store_.LoadItems();

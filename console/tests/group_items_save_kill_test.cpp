@@ -7,11 +7,7 @@
 // the test kills it after a varying number of saves plus a varying spin, so
 // that over the runs the kill lands in every step of a save.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -21,6 +17,7 @@
 #include "console/GroupDialList.h"
 #include "console/GroupItemsFile.h"
 #include "fake_call_list_host.h"
+#include "kt_kill_at_random.h"
 #include "kt_test_root.h"
 
 namespace {
@@ -49,7 +46,7 @@ GroupItem Party(int id, const std::string& name) {
   for (int i = 0;; ++i) {
     const int id = 1 + i % kRecords;
     store.UpdateParty(Party(id, "P" + std::to_string(id) + (i % 2 ? " changed" : "")));
-    if (write(report, "s", 1) != 1) _exit(1);
+    kt_test::ReportStep(report);
   }
 }
 
@@ -64,25 +61,7 @@ TEST_F(GroupItemsSaveKillTest, AKilledSaveLosesNoRecord) {
 
   std::mt19937 rng(20261214);
   for (int run = 0; run < kRuns; ++run) {
-    int pipe_fds[2];
-    ASSERT_EQ(0, pipe(pipe_fds));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipe_fds[0]);
-      SaveForever(data, pipe_fds[1]);
-    }
-    close(pipe_fds[1]);
-    const int saves = static_cast<int>(rng() % 3);
-    char byte = 0;
-    for (int i = 0; i < saves; ++i) ASSERT_EQ(1, read(pipe_fds[0], &byte, 1));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 3000);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    close(pipe_fds[0]);
+    ASSERT_TRUE(kt_test::KillAtRandom(rng, 3000, [&](int report) { SaveForever(data, report); }));
 
     std::ifstream in(data / kGroupItemsFile, std::ios::binary);
     std::stringstream text;

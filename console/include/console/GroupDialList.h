@@ -99,7 +99,8 @@ class GroupDialList {
   void SortOnce(int column);
   void Reindex();
   void SaveWhenGroupsValid(std::string_view groups);
-  void LoadFile(const std::string& file);
+  // False when the file cannot be read.
+  bool LoadFile(const std::string& file);
   void RotateBackups();
   // Gives each record made before the load whose DataId the file uses a new
   // DataId (its call-list row too), so that both are kept.

@@ -15,15 +15,31 @@
 // (Esc marks the choice cancelled).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "afx/combo_box.h"
 
+class CListCtrl;
+
+inline constexpr int kEditorId = 101;
+
 class CInPlaceList : public CComboBox {
  public:
   CInPlaceList() = default;
   ~CInPlaceList() override;
+
+  // A new editor object; null, after telling the user, when it cannot be made.
+  static std::unique_ptr<CInPlaceList> Make();
+  // The window: a drop-down list with a vertical scroll bar and a border,
+  // control 101 of `list`.
+  BOOL CreateIn(CListCtrl* list, const RECT& rect);
+  // Moves the editor over cell (row, column) of `list` (4 pixels in, 3
+  // narrower, nine rows high) and clears the cancel flag; false when the
+  // column does not exist or is 9 pixels wide or less. `row_bounds` receives
+  // the row's rectangle.
+  bool PlaceOver(CListCtrl& list, int row, int column, RECT& row_bounds);
 
   void SetCell(int row, int column) {
     m_nRow = row;

@@ -47,7 +47,6 @@ enum PartyColumn : int {
 };
 
 inline constexpr int kCallListId = 1003;
-inline constexpr int kChooserId = 101;
 inline constexpr int kSourceMax = 2083;
 
 bool IsActiveStatus(int status);   // ON, Dialing, Unavailable, Hold, Mute, Busy
