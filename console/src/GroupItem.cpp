@@ -122,27 +122,7 @@ kt::client::ModeratorNumbers NumbersOf(const GroupItem& item) {
 }  // namespace
 
 void ResolveStoredDefault(int& index, const GroupItem& item, std::string& number, std::string& extension) {
-  static const std::string kNone;
-  const struct {
-    const std::string& number;
-    const std::string& extension;
-  } choices[] = {{item.work1, item.work1ext},
-                 {item.work2, item.work2ext},
-                 {item.mobile, kNone},
-                 {item.home, kNone},
-                 {item.other, item.otherext}};
-  number.clear();
-  extension.clear();
-  if (index >= 1 && index <= 5) {
-    number = choices[index - 1].number;
-    extension = choices[index - 1].extension;
-  }
-  if (IsStorableNumber(number)) return;
-  index = kt::client::PickDefaultNumber(NumbersOf(item), number, extension);
-  if (!IsStorableNumber(number)) {
-    number.clear();
-    extension.clear();
-  }
+  kt::client::ResolveDefaultNumber(index, NumbersOf(item), number, extension, IsStorableNumber);
 }
 
 int DefaultType(const GroupItem& item) {
