@@ -36,7 +36,7 @@ std::vector<std::string_view> SplitGroups(std::string_view groups) {
 GroupDialList::GroupDialList(CallListHost& host, std::string data_folder, std::string install_folder)
     : host_(host), data_folder_(std::move(data_folder)), install_folder_(std::move(install_folder)) {}
 
-void GroupDialList::AddParty(GroupItem values) {
+void GroupDialList::AddParty(GroupItem&& values) {
   if (values.groups == kGroupLastDialed) ApplyLastDialedRule(values);
   if (FindByDataId(values.data_id) >= 0) return;
   const int data_id = values.data_id;

@@ -40,7 +40,8 @@ class GroupDialList {
   void SetPartyList(CPartyList* list) { party_list_ = list; }
 
   // Records. Values are cut to their columns; a line break in one becomes a space.
-  void AddParty(GroupItem values);
+  void AddParty(const GroupItem& values) { AddParty(GroupItem(values)); }
+  void AddParty(GroupItem&& values);
   void UpdateParty(const GroupItem& values);
   // Merges an imported contact into the record of `values.data_id` (empty
   // values keep the stored ones; groups are added). With `put_on_call_list`
