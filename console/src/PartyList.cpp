@@ -420,7 +420,7 @@ void CPartyList::SetRecFlag(int row, int flag) {
 }
 
 void CPartyList::SetSource(int row, std::string_view text) {
-  SetItemText(row, kPartySource, SanitizeValue(text, kSourceMax).c_str());
+  SetItemText(row, kPartySource, std::string(text.substr(0, kSourceMax)).c_str());
 }
 
 int CPartyList::GetSelectedRow() const { return GetNextItem(-1, LVNI_SELECTED); }

@@ -320,6 +320,32 @@ TEST_F(CallListTest, ModeratorRowKeepsItsStatusAndChoosesItsCallbackNumber) {
   ui().PressKey(VK_DOWN);
   EXPECT_TRUE(host().Called("SetModeratorCallback 2125550002 x DEF=3"));
 
+  // Esc changes nothing; "New..." opens the moderator set-up.
+  host().Take();
+  ClickCell(moderator(), 0, 2);
+  chooser->SetFocus();
+  ui().PressKey(VK_ESCAPE);
+  EXPECT_FALSE(chooser->IsWindowVisible());
+  EXPECT_EQ((std::vector<std::string>{"UpdateHint"}), host().Take());
+  host().moderator_index = 3;  // the call-back number is the mobile now: preselected
+  ClickCell(moderator(), 0, 2);
+  EXPECT_EQ(1, chooser->GetCurSel());
+  chooser->SetFocus();
+  ui().PressKey(VK_DOWN);
+  EXPECT_TRUE(host().Called("ModeratorSetup"));
+
+  // A double click on the row opens the set-up; beside it, nothing.
+  CRect row;
+  moderator().GetItemRect(0, row, LVIR_BOUNDS);
+  host().Take();
+  moderator().SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(row.left + 2, row.top + 2));
+  ui().RunUntilIdle();
+  EXPECT_TRUE(host().Called("ModeratorSetup"));
+  host().Take();
+  moderator().SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(row.left + 2, row.bottom + 3));
+  ui().RunUntilIdle();
+  EXPECT_FALSE(host().Called("ModeratorSetup"));
+
   // While a party dials, a click only hides an open chooser.
   Add(1, "Pat");
   list().SetStatus(0, "Dialing");
