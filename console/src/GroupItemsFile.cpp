@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/Validation.h"
+#include "win32/clock.h"
 
 namespace kt::console {
 namespace {
@@ -191,8 +192,7 @@ std::string WriteGroupItems(const std::vector<GroupItem>& items, int* written) {
 }
 
 std::string MakeStampId(std::time_t when) {
-  std::tm local{};
-  localtime_r(&when, &local);
+  const std::tm local = kt::clock::LocalTime(when);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d_%02d%02d%02d", local.tm_mon + 1, local.tm_mday,
                 local.tm_year - 100, local.tm_hour, local.tm_min, local.tm_sec);

@@ -137,6 +137,12 @@ TEST_F(CallListTest, RemovingAppliesTheDialPadRuleAndStopsAtAPartyInACall) {
   EXPECT_LT(list().FindByDataId(2), 0);
   ASSERT_GE(store().FindByDataId(2), 0);
   EXPECT_EQ("Sales", store().Item(store().FindByDataId(2)).groups);
+
+  // The newest party leaves: its DataId is handed out again.
+  Add(4, "Dee");
+  EXPECT_EQ(4, host().counter);
+  list().RemoveParty(4);
+  EXPECT_EQ(3, host().counter);
 }
 
 TEST_F(CallListTest, RemovingManyWorksOverDataIdsWhileRowsMove) {
