@@ -234,10 +234,29 @@ TEST_F(CallListTest, NumberChooserChoosesNewOrANumberAndEscChangesNothing) {
   EXPECT_EQ("212-555-0199 (M)", list().GetItemText(row, kPartyNumber));
   EXPECT_EQ("2125550199", store().Item(store().FindByDataId(1)).def);
 
-  // "New...": the party editor.
+  // Enter takes the entry shown when the editor loses the focus.
   ClickCell(list(), row, kPartyNumber);
+  chooser->SetCurSel(0);
   chooser->SetFocus();
-  ui().PressKey(VK_DOWN);
+  ui().PressKey(VK_RETURN);
+  EXPECT_FALSE(chooser->IsWindowVisible());
+  EXPECT_EQ("212-555-0100 (W)", list().GetItemText(row, kPartyNumber));
+
+  // The pointer over the NUMBER cell of another row opens the chooser there;
+  // elsewhere it goes.
+  Add(2, "Zed");
+  CRect cell;
+  list().GetSubItemRect(list().FindByDataId(2), kPartyNumber, LVIR_BOUNDS, cell);
+  list().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(cell.left + 3, cell.top + 2));
+  EXPECT_TRUE(chooser->IsWindowVisible());
+  list().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(2, cell.top + 2));
+  EXPECT_FALSE(chooser->IsWindowVisible());
+
+  // "New...": the party editor.
+  Select({row});
+  ClickCell(list(), row, kPartyNumber);
+  chooser->SetCurSel(chooser->GetCount() - 2);
+  chooser->SetFocus();
   ui().PressKey(VK_DOWN);
   EXPECT_TRUE(host().Called("EditParty 1"));
 }
