@@ -13,9 +13,10 @@ Usage: ./tessaroval.sh <command>
          the simulator) and the client against it, on your display (DISPLAY); with
          none, on a private X server, saving a screenshot of its window to
          build/tessaroval-screen.png. Ctrl-C stops it all.
-  test   build the fuzz targets (clang) and fuzz each for 30 s, build everything
-         optimised and with the sanitizers (warnings are errors), then run every
-         test; arguments after "test" go to ctest.
+  test   check that the C and C++ files are formatted (.clang-format), build the
+         fuzz targets (clang) and fuzz each for 30 s, build everything optimised
+         and with the sanitizers (warnings are errors), then run every test;
+         arguments after "test" go to ctest.
   -h, --help
          print this text.
 
@@ -72,6 +73,8 @@ cmd_test() {
   trap 'stop_test 130' INT
   trap 'stop_test 143' TERM
   trap 'stop_test 129' HUP
+  # The tree stays formatted: a file that is not fails the run at once.
+  bash scripts/check_format.sh
   # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz --target all_fuzzers

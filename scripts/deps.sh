@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(
   # build, and its compiler cache shared by every build folder
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
+  # the test command's format check
+  clang-format
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # network library

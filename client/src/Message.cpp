@@ -50,7 +50,7 @@ void Message::RecordActivity() {
 }
 
 bool Message::Denied(const char* operation, const char* request) {
-  if (!ipProblem_.load() && !reconnectProblem_.load()) return false;
+  if (!ip_problem_.load() && !reconnect_problem_.load()) return false;
   LogMessage("%s() denied: IP Connection problem detected (%s())", operation, request);
   return true;
 }
@@ -77,11 +77,11 @@ int Message::SetServerInfo(int proxyType, const char* host, int port, const char
 
 int Message::Login(std::string& userId, const char* passcode, int resellerId) {
   m_nConnectionState.store(kStateLoginRequested);
-  ipProblem_.store(false);
-  reconnectProblem_.store(false);
-  if (mainWindow_ != nullptr) {
-    mainWindow_->SetCallStatus("Logging on...");
-    mainWindow_->SetMiscInfo("Initializing network connection...");
+  ip_problem_.store(false);
+  reconnect_problem_.store(false);
+  if (main_window_ != nullptr) {
+    main_window_->SetCallStatus("Logging on...");
+    main_window_->SetMiscInfo("Initializing network connection...");
   }
   LowerCaseText(userId);
   EscapeUserId(userId);
@@ -219,7 +219,7 @@ int Message::SetVersionInfo(int userId, const char* version1, const char* versio
     // The client's version, marked when the browser plug-in is installed.
     char version[64];
     std::snprintf(version, sizeof version, "%s%s", Text(version1),
-                  mainWindow_ != nullptr && mainWindow_->ShowZL() ? "-ZL" : "");
+                  main_window_ != nullptr && main_window_->ShowZL() ? "-ZL" : "");
     return Session().SetUserVersionInfo(userId, version, version2, version3, version4, version5);
   });
 }

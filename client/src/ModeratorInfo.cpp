@@ -229,6 +229,12 @@ int PickDefaultNumber(const ModeratorNumbers& n, std::string& number, std::strin
 
 void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number,
                           std::string& extension) {
+  ResolveDefaultNumber(index, n, number, extension,
+                       [](std::string& candidate) { return ValidatePhoneNumber(candidate) == kValid; });
+}
+
+void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number,
+                          std::string& extension, NumberCheck accept) {
   switch (index) {
     case 1:
       number = n.work1;
@@ -255,9 +261,9 @@ void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& nu
       extension.clear();
       break;
   }
-  if (ValidatePhoneNumber(number) == kValid) return;
+  if (accept(number)) return;
   index = PickDefaultNumber(n, number, extension);
-  if (ValidatePhoneNumber(number) != kValid) {
+  if (!accept(number)) {
     number.clear();
     extension.clear();
   }

@@ -23,6 +23,7 @@
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "kt_registry_values.h"
+#include "scripted_session.h"
 #include "skin/skin_control.h"
 #include "ui/menus.h"
 #include "ui_harness_root.h"
@@ -32,27 +33,12 @@
 #include "win32/version.h"
 
 // The library's session: only log-out answers, with `logout_result`.
-class LogoutOnlySession : public kt::client::SessionApi {
+class LogoutOnlySession : public kt::client::testing::RecordingSession {
  public:
   int logout_result = 0;
-  int SetServerInfo(PROXY_TYPE, const char*, int, const char*, int, int, int) override { return 0; }
-  int Login(const char*, const char*, int) override { return 0; }
-  int Logout() override { return logout_result; }
-  int StartSession(const char*, const char*, const char*, const char*, const char*, const char*) override {
-    return 0;
-  }
-  int EndSession() override { return 0; }
-  int AddParticipant(const char*, const char*, int*, const char*) override { return 0; }
-  int RemoveParticipant(int) override { return 0; }
-  int MuteParticipant(int) override { return 0; }
-  int HoldParticipant(int) override { return 0; }
-  int ReconnectParticipant(int) override { return 0; }
-  int StartRecord(const char*, int) override { return 0; }
-  int StopRecord() override { return 0; }
-  int SetUserVersionInfo(int, const char*, const char*, const char*, const char*, const char*) override {
-    return 0;
-  }
-  int GetVersionInfo(int) override { return 0; }
+
+ protected:
+  int Answer(kt::client::testing::SessionCall& call) override { return call.op == "Logout" ? logout_result : 0; }
 };
 
 class FakePanel : public kt::client::ConferencePanel {

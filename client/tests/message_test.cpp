@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <fstream>
 #include <memory>
@@ -17,74 +16,15 @@
 #include "client/LogMessage.h"
 #include "client/ServerDefaults.h"
 #include "kt_test_root.h"
+#include "scripted_session.h"
 #include "win32/fake_clock.h"
 
 namespace {
 
 using kt::client::Message;
 
-// One library call as the scripted session saw it; null texts kept apart
-// from empty ones.
-struct Call {
-  std::string op;
-  std::vector<std::optional<std::string>> texts;
-  std::vector<int> numbers;
-};
-
-std::optional<std::string> Opt(const char* text) {
-  return text == nullptr ? std::nullopt : std::optional<std::string>(text);
-}
-
-class ScriptedSession : public kt::client::SessionApi {
- public:
-  // Results handed out in order; 0 once the script is used up.
-  std::deque<int> results;
-  std::vector<Call> calls;
-  int assignedLeg = 7;
-
-  int SetServerInfo(PROXY_TYPE type, const char* host, int port, const char* proxyHost,
-                    int proxyPort, int heartbeat, int twoWay) override {
-    return Take({"SetServerInfo", {Opt(host), Opt(proxyHost)}, {type, port, proxyPort, heartbeat, twoWay}});
-  }
-  int Login(const char* user, const char* passcode, int reseller) override {
-    return Take({"Login", {Opt(user), Opt(passcode)}, {reseller}});
-  }
-  int Logout() override { return Take({"Logout", {}, {}}); }
-  int StartSession(const char* modPhone, const char* modExt, const char* partyPhone,
-                   const char* partyExt, const char* session, const char* note) override {
-    return Take({"StartSession",
-                 {Opt(modPhone), Opt(modExt), Opt(partyPhone), Opt(partyExt), Opt(session), Opt(note)},
-                 {}});
-  }
-  int EndSession() override { return Take({"EndSession", {}, {}}); }
-  int AddParticipant(const char* phone, const char* ext, int* leg, const char* note) override {
-    const int result = Take({"AddParticipant", {Opt(phone), Opt(ext), Opt(note)}, {}});
-    if (result == 0 && leg != nullptr) *leg = assignedLeg;
-    return result;
-  }
-  int RemoveParticipant(int leg) override { return Take({"RemoveParticipant", {}, {leg}}); }
-  int MuteParticipant(int leg) override { return Take({"MuteParticipant", {}, {leg}}); }
-  int HoldParticipant(int leg) override { return Take({"HoldParticipant", {}, {leg}}); }
-  int ReconnectParticipant(int leg) override { return Take({"ReconnectParticipant", {}, {leg}}); }
-  int StartRecord(const char* name, int beep) override {
-    return Take({"StartRecord", {Opt(name)}, {beep}});
-  }
-  int StopRecord() override { return Take({"StopRecord", {}, {}}); }
-  int SetUserVersionInfo(int user, const char* v1, const char* v2, const char* v3, const char* v4,
-                         const char* v5) override {
-    return Take({"SetUserVersionInfo", {Opt(v1), Opt(v2), Opt(v3), Opt(v4), Opt(v5)}, {user}});
-  }
-  int GetVersionInfo(int asked) override { return Take({"GetVersionInfo", {}, {asked}}); }
-
- private:
-  int Take(Call call) {
-    calls.push_back(std::move(call));
-    if (results.empty()) return 0;
-    const int result = results.front();
-    results.pop_front();
-    return result;
-  }
-};
+using kt::client::testing::ScriptedSession;
+using Call = kt::client::testing::SessionCall;
 
 class Panel : public kt::client::ConferenceActivity, public kt::client::MainWindowStatus {
  public:
@@ -127,7 +67,7 @@ class MessageTest : public KtTestRoot {
   }
 
   kt::clock::FakeClock clock_{std::chrono::system_clock::from_time_t(1'100'000'000), 0};
-  kt::clock::ScopedClock useClock_{clock_};
+  kt::clock::ScopedClock use_clock_{clock_};
   Panel panel_;
   ScriptedSession* session_ = nullptr;
   std::unique_ptr<Message> message_;

@@ -5,14 +5,11 @@
 // pipe; the test kills it after a varying number of saves plus a varying
 // spin, so that over the runs the kill lands in every step of a save.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <random>
 
 #include "client/ModeratorInfo.h"
+#include "kt_kill_at_random.h"
 #include "registry_fixture.h"
 
 namespace {
@@ -33,7 +30,7 @@ std::string Expected(const std::string& name, int def) {
     const bool first = i % 2 == 0;
     SaveModeratorInfo(folder, first ? "First Moderator" : "Second Moderator", "Example Inc", numbers,
                       first ? 1 : 2);
-    if (write(report, "s", 1) != 1) _exit(1);
+    kt_test::ReportStep(report);
   }
 }
 
@@ -49,25 +46,7 @@ TEST_F(ModeratorSaveKillTest, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
 
   std::mt19937 rng(12345);
   for (int run = 0; run < kRuns; ++run) {
-    int pipe_fds[2];
-    ASSERT_EQ(0, pipe(pipe_fds));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipe_fds[0]);
-      SaveForever(data.string(), pipe_fds[1]);
-    }
-    close(pipe_fds[1]);
-    const int saves = static_cast<int>(rng() % 3);
-    char byte = 0;
-    for (int i = 0; i < saves; ++i) ASSERT_EQ(1, read(pipe_fds[0], &byte, 1));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 400);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    close(pipe_fds[0]);
+    ASSERT_TRUE(kt_test::KillAtRandom(rng, 400, [&](int report) { SaveForever(data.string(), report); }));
 
     const std::string content = ReadFile(data / "modinfo.cfg");
     ASSERT_TRUE(content == first || content == second) << "run " << run << ": " << content;

@@ -2,7 +2,7 @@
 // formats it there, and sends it after letting go of the lock (a direct
 // connection may wait in the send for a reconnection, which the dispatcher
 // must stay free to carry out). Each prints its trace text on standard output
-// before it sends.
+// before it sends. make_request is the frame all but AddParticipant share.
 
 #include <algorithm>
 #include <cstdio>
@@ -62,32 +62,40 @@ int KelmoMessage::send_request(std::unique_lock<std::mutex>& lock, void* release
   return KTMSGERR_OK;
 }
 
-int KelmoMessage::StartSession(const char* modPhone, const char* modExt, const char* partyPhone,
-                               const char* partyExt, const char* sessionNumber, const char* note) {
+template <typename Fill>
+int KelmoMessage::make_request(int command, const char* traceText, Fill&& fill) {
   LogSetup::ThreadScope log(logSetup);
   std::unique_lock<std::mutex> lock(sessionLock);
   if (!session_open()) return KTMSGERR_NOSESSION;
-  if (has_comma(modPhone) || has_comma(modExt) || has_comma(partyPhone) || has_comma(partyExt)) {
-    return KTMSGERR_INVALIDPHONENUM;
-  }
-  if (has_comma(sessionNumber) || has_comma(note)) return KTMSGERR_INVALIDID;
-  RpcMsg& msg = *pRpcMsg;
-  msg.legId = 0;
-  msg.modPhone = or_text(modPhone, "");
-  msg.modExt = or_text(modExt, TXT_NONE);
-  msg.partyPhone = or_text(partyPhone, "");
-  msg.partyExt = or_text(partyExt, TXT_NONE);
-  msg.sessionNumber = or_text(sessionNumber, "r");
-  msg.note = or_nonempty(note, TXT_NONE);
-  address_service(msg);
-  msg.legCount = 1;
-  // Each conference starts with every leg free.
-  std::fill(std::begin(legCallId), std::end(legCallId), 0);
-  std::fill(std::begin(legState), std::end(legState), 0);
-  std::fill(std::begin(legReserved), std::end(legReserved), false);
-  msg.command = CMD_START_SESSION;
-  trace("StartSession()\n");
+  const int checked = fill(*pRpcMsg);
+  if (checked != KTMSGERR_OK) return checked == kNothingToSend ? KTMSGERR_OK : checked;
+  pRpcMsg->command = command;
+  trace(traceText);
   return send_request(lock);
+}
+
+int KelmoMessage::StartSession(const char* modPhone, const char* modExt, const char* partyPhone,
+                               const char* partyExt, const char* sessionNumber, const char* note) {
+  return make_request(CMD_START_SESSION, "StartSession()\n", [&](RpcMsg& msg) {
+    if (has_comma(modPhone) || has_comma(modExt) || has_comma(partyPhone) || has_comma(partyExt)) {
+      return KTMSGERR_INVALIDPHONENUM;
+    }
+    if (has_comma(sessionNumber) || has_comma(note)) return KTMSGERR_INVALIDID;
+    msg.legId = 0;
+    msg.modPhone = or_text(modPhone, "");
+    msg.modExt = or_text(modExt, TXT_NONE);
+    msg.partyPhone = or_text(partyPhone, "");
+    msg.partyExt = or_text(partyExt, TXT_NONE);
+    msg.sessionNumber = or_text(sessionNumber, "r");
+    msg.note = or_nonempty(note, TXT_NONE);
+    address_service(msg);
+    msg.legCount = 1;
+    // Each conference starts with every leg free.
+    std::fill(std::begin(legCallId), std::end(legCallId), 0);
+    std::fill(std::begin(legState), std::end(legState), 0);
+    std::fill(std::begin(legReserved), std::end(legReserved), false);
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::EndSession() {
@@ -102,11 +110,7 @@ int KelmoMessage::EndSession() {
   }
   // Each removal sends on its own, without the lock held across the sends.
   for (int leg : busy) RemoveParticipant(leg);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  trace("EndSession()\n");
-  pRpcMsg->command = CMD_DISCONNECT;
-  return send_request(lock);
+  return make_request(CMD_DISCONNECT, "EndSession()\n", [](RpcMsg&) { return KTMSGERR_OK; });
 }
 
 int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* legId,
@@ -150,136 +154,105 @@ int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* 
 }
 
 int KelmoMessage::RemoveParticipant(int leg) {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
-  pRpcMsg->legId = leg;
-  pRpcMsg->callId = legCallId[leg];
-  pRpcMsg->command = CMD_DROP_CALL;
-  trace("RemoveParticipant()\n");
-  return send_request(lock);
+  return make_request(CMD_DROP_CALL, "RemoveParticipant()\n", [&](RpcMsg& msg) {
+    if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+    msg.legId = leg;
+    msg.callId = legCallId[leg];
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::MuteParticipant(int leg) {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
-  if (legState[leg] != KTSTATUS_CONNECTED) return KTMSGERR_CONNECTIONERR;
-  pRpcMsg->legId = leg;
-  pRpcMsg->callId = legCallId[leg];
-  pRpcMsg->command = CMD_MUTE_CALL;
-  trace("MuteParticipant(enable)\n");
-  return send_request(lock);
+  return make_request(CMD_MUTE_CALL, "MuteParticipant(enable)\n", [&](RpcMsg& msg) {
+    if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+    if (legState[leg] != KTSTATUS_CONNECTED) return KTMSGERR_CONNECTIONERR;
+    msg.legId = leg;
+    msg.callId = legCallId[leg];
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::HoldParticipant(int leg) {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
-  if (legState[leg] != KTSTATUS_CONNECTED) {
-    trace("HoldParticipant(): chan not KTSTATUS_CONNECTED\n");
-    return KTMSGERR_CONNECTIONERR;
-  }
-  pRpcMsg->legId = leg;
-  pRpcMsg->callId = legCallId[leg];
-  pRpcMsg->command = CMD_HOLD_CALL;
-  trace("HoldParticipant(enable)\n");
-  return send_request(lock);
+  return make_request(CMD_HOLD_CALL, "HoldParticipant(enable)\n", [&](RpcMsg& msg) {
+    if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+    if (legState[leg] != KTSTATUS_CONNECTED) {
+      trace("HoldParticipant(): chan not KTSTATUS_CONNECTED\n");
+      return KTMSGERR_CONNECTIONERR;
+    }
+    msg.legId = leg;
+    msg.callId = legCallId[leg];
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::ReconnectParticipant(int leg) {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
-  // Already two-way: nothing to undo.
-  if (legState[leg] == KTSTATUS_CONNECTED) return KTMSGERR_OK;
-  pRpcMsg->legId = leg;
-  pRpcMsg->callId = legCallId[leg];
-  pRpcMsg->command = CMD_TWOWAY_CALL;
-  trace("ReconnectParticipant()\n");
-  return send_request(lock);
+  return make_request(CMD_TWOWAY_CALL, "ReconnectParticipant()\n", [&](RpcMsg& msg) {
+    if (!valid_leg(leg)) return KTMSGERR_INVALIDID;
+    // Already two-way: nothing to undo.
+    if (legState[leg] == KTSTATUS_CONNECTED) return kNothingToSend;
+    msg.legId = leg;
+    msg.callId = legCallId[leg];
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::StartRecord(const char* recordingName, int beep) {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  if (has_comma(recordingName)) return KTMSGERR_INVALIDID;
-  pRpcMsg->recordOn = 1;
-  pRpcMsg->recordName = or_text(recordingName, "");
-  pRpcMsg->recordBeep = beep;
-  pRpcMsg->command = CMD_RECORD_CALL;
-  trace("StartRecord()\n");
-  return send_request(lock);
+  return make_request(CMD_RECORD_CALL, "StartRecord()\n", [&](RpcMsg& msg) {
+    if (has_comma(recordingName)) return KTMSGERR_INVALIDID;
+    msg.recordOn = 1;
+    msg.recordName = or_text(recordingName, "");
+    msg.recordBeep = beep;
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::StopRecord() {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  pRpcMsg->recordOn = 0;
-  pRpcMsg->recordName = "0";
-  pRpcMsg->recordBeep = 0;
-  pRpcMsg->command = CMD_RECORD_CALL;
-  trace("StopRecord()\n");
-  return send_request(lock);
+  return make_request(CMD_RECORD_CALL, "StopRecord()\n", [](RpcMsg& msg) {
+    msg.recordOn = 0;
+    msg.recordName = "0";
+    msg.recordBeep = 0;
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::SetUserVersionInfo(int userId, const char* version1, const char* version2,
                                      const char* version3, const char* version4,
                                      const char* version5) {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  for (const char* v : {version1, version2, version3, version4, version5}) {
-    if (has_comma(v)) return KTMSGERR_INVALIDID;
-  }
-  RpcMsg& msg = *pRpcMsg;
-  address_service(msg);
-  msg.userId = userId;
-  msg.userVersion1 = or_text(version1, "");
-  msg.userVersion2 = or_text(version2, "");
-  msg.userVersion3 = or_text(version3, "");
-  msg.userVersion4 = or_text(version4, "");
-  msg.userVersion5 = or_text(version5, "");
-  msg.command = CMD_SET_USER_VERSION_INFO;
-  trace("set user version info insert()\n");
-  return send_request(lock);
+  return make_request(CMD_SET_USER_VERSION_INFO, "set user version info insert()\n", [&](RpcMsg& msg) {
+    for (const char* v : {version1, version2, version3, version4, version5}) {
+      if (has_comma(v)) return KTMSGERR_INVALIDID;
+    }
+    address_service(msg);
+    msg.userId = userId;
+    msg.userVersion1 = or_text(version1, "");
+    msg.userVersion2 = or_text(version2, "");
+    msg.userVersion3 = or_text(version3, "");
+    msg.userVersion4 = or_text(version4, "");
+    msg.userVersion5 = or_text(version5, "");
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::GetVersionInfo(int asked) {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  versionAsked = asked;
-  address_service(*pRpcMsg);
-  pRpcMsg->command = CMD_GET_VERSION_INFO;
-  trace("GetVersionInfo\n");
-  return send_request(lock);
+  return make_request(CMD_GET_VERSION_INFO, "GetVersionInfo\n", [&](RpcMsg& msg) {
+    versionAsked = asked;
+    address_service(msg);
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::ValidatePin() {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  address_service(*pRpcMsg);
-  pRpcMsg->command = CMD_VALIDATE_PIN;
-  trace("Validation\n");
-  return send_request(lock);
+  return make_request(CMD_VALIDATE_PIN, "Validation\n", [](RpcMsg& msg) {
+    address_service(msg);
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::ConfInsert() {
-  LogSetup::ThreadScope log(logSetup);
-  std::unique_lock<std::mutex> lock(sessionLock);
-  if (!session_open()) return KTMSGERR_NOSESSION;
-  address_service(*pRpcMsg);
-  pRpcMsg->command = CMD_CONF_INSERT;
-  trace("conf_bill_table insert()\n");
-  return send_request(lock);
+  return make_request(CMD_CONF_INSERT, "conf_bill_table insert()\n", [](RpcMsg& msg) {
+    address_service(msg);
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::GetStatus(KTMESSAGE_STATUS*, int) { return KTMSGERR_OK; }

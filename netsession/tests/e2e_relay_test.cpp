@@ -26,7 +26,7 @@ using fakeproxy::write_all;
 class RelayScenario : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::load_rig(rig)) GTEST_SKIP();
+    ASSERT_TRUE(e2e::load_rig(rig));
     session = std::make_unique<TestSession>();
   }
   void TearDown() override { session.reset(); }
@@ -157,7 +157,7 @@ TEST_F(RelayScenario, ProxyGoingAwayMidSessionIsReportedAsALoss) {
 class RelayLoss : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::load_rig(rig)) GTEST_SKIP();
+    ASSERT_TRUE(e2e::load_rig(rig));
   }
   void TearDown() override { session.reset(); }
 

@@ -7,6 +7,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,7 +29,7 @@ using e2e::wait_record;
 class Scenario : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::load_rig(rig)) GTEST_SKIP();
+    ASSERT_TRUE(e2e::load_rig(rig));
     session = e2e::make_session(rig);
   }
   void TearDown() override { session.reset(); }
@@ -252,6 +254,12 @@ class TlsAcceptor {
     return ::poll(&p, 1, ms) == 1;
   }
   void serve() {
+    // The client hangs up on a certificate it refuses while this side still
+    // writes its handshake: that SIGPIPE is this thread's, and ends with it.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     // Bounded waits: the test fails rather than hangs when nothing comes.
     if (!wait(fd_, POLLIN, 20000)) return;
     const int client = ::accept(fd_, nullptr, nullptr);

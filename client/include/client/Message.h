@@ -46,7 +46,7 @@ class Message {
   // The windows around the session; each may be null (then nothing is
   // recorded or shown). Set them before the first request.
   void SetActivity(ConferenceActivity* activity) { activity_ = activity; }
-  void SetMainWindow(MainWindowStatus* window) { mainWindow_ = window; }
+  void SetMainWindow(MainWindowStatus* window) { main_window_ = window; }
   // Where the library's event records go (only with the library's session).
   void SetRecordSink(SessionRecordSink* sink);
 
@@ -60,8 +60,8 @@ class Message {
   // Connection-problem flags: while either is set, every request but
   // SetServerInfo, Login and Logout is refused with KTMSGERR_CONNECTIONERR.
   // Both are cleared by construction and by Login.
-  void SetIpProblem(bool set) { ipProblem_.store(set); }
-  void SetReconnectProblem(bool set) { reconnectProblem_.store(set); }
+  void SetIpProblem(bool set) { ip_problem_.store(set); }
+  void SetReconnectProblem(bool set) { reconnect_problem_.store(set); }
 
   // 0 when the library accepted, else 1.
   int SetServerInfo(int proxyType, const char* host, int port, const char* proxyHost,
@@ -112,10 +112,10 @@ class Message {
   SessionClient* m_pSession = nullptr;
   std::atomic<int> m_bDefaultServer{0};
   std::atomic<int> m_nConnectionState{kStateLoggedOut};
-  std::atomic<bool> ipProblem_{false};
-  std::atomic<bool> reconnectProblem_{false};
+  std::atomic<bool> ip_problem_{false};
+  std::atomic<bool> reconnect_problem_{false};
   ConferenceActivity* activity_ = nullptr;
-  MainWindowStatus* mainWindow_ = nullptr;
+  MainWindowStatus* main_window_ = nullptr;
 };
 
 }  // namespace kt::client

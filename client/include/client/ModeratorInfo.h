@@ -69,6 +69,10 @@ bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, 
 // `index` becomes its type; none: both empty.
 void ResolveDefaultNumber(int& index, const ModeratorNumbers& numbers, std::string& number,
                           std::string& extension);
+// The same with another number check (it normalises the number it accepts).
+using NumberCheck = bool (*)(std::string& number);
+void ResolveDefaultNumber(int& index, const ModeratorNumbers& numbers, std::string& number,
+                          std::string& extension, NumberCheck accept);
 // The first of WORK1, WORK2, MOBILE, HOME, OTHER that is not empty, its
 // extension and its type (1-5); 0 and both empty when there is none.
 int PickDefaultNumber(const ModeratorNumbers& numbers, std::string& number, std::string& extension);

@@ -194,6 +194,14 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // Sends the filled RpcMsg: formatted under the lock (releasing the given
   // mutex after that), written after it.
   int send_request(std::unique_lock<std::mutex>& lock, void* releaseAfterFormat = nullptr);
+  // The frame of a request: with this session's log for the calling thread
+  // and sessionLock held, KTMSGERR_NOSESSION without a log-in; otherwise
+  // `fill` checks the arguments and fills the RpcMsg, and its KTMSGERR_OK
+  // sends the message as `command` after tracing `traceText`
+  // (kNothingToSend: success without a send; another code: the refusal).
+  static constexpr int kNothingToSend = -1;
+  template <typename Fill>
+  int make_request(int command, const char* traceText, Fill&& fill);
   // Ends the open log-in; callers then wait_for_callbacks (without the lock).
   void release_session();
   void release_session_locked();

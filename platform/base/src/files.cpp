@@ -17,7 +17,7 @@
 
 #include "atomic_file.h"
 #include "errno_map.h"
-#include "unique_fd.h"
+#include "base/unique_fd.h"
 #include "win32/roots.h"
 
 namespace kt::files {

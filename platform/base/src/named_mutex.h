@@ -17,7 +17,7 @@
 #include <string>
 
 #include "mutex.h"
-#include "unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace kt::kernel {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "errno_map.h"
-#include "unique_fd.h"
+#include "base/unique_fd.h"
 #include "win32/wintypes.h"
 
 namespace kt::kernel {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "errno_map.h"
-#include "unique_fd.h"
+#include "base/unique_fd.h"
 #include "version_note.h"
 #include "win32/files.h"
 #include "win32/version.h"

@@ -49,8 +49,8 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   // Events of a dispinterface arrive through IDispatch.
   connection.sink.As(&connection.dispatch);
   std::lock_guard<std::mutex> hold(lock_);
-  connection.cookie = nextCookie_++;
-  if (nextCookie_ == 0) nextCookie_ = 1;
+  connection.cookie = next_cookie_++;
+  if (next_cookie_ == 0) next_cookie_ = 1;
   *cookie = connection.cookie;
   connections_.push_back(std::move(connection));
   return S_OK;

@@ -9,7 +9,7 @@ DispArgs::DispArgs(const DISPPARAMS& params, UINT* argErr)
     : rgvarg_(params.rgvarg),
       total_(params.cArgs),
       count_(params.cArgs - params.cNamedArgs),
-      argErr_(argErr) {}
+      arg_err_(argErr) {}
 
 const VARIANT* DispArgs::Raw(UINT i) const { return i < count_ ? &rgvarg_[Slot(i)] : nullptr; }
 
@@ -19,7 +19,7 @@ bool DispArgs::Missing(UINT i) const {
 }
 
 HRESULT DispArgs::Fail(UINT i, HRESULT hr) const {
-  if (argErr_ && i < count_) *argErr_ = Slot(i);
+  if (arg_err_ && i < count_) *arg_err_ = Slot(i);
   return hr;
 }
 

@@ -102,7 +102,7 @@ HRESULT DispatchTable::Invoke(DISPID dispid, REFIID riid, WORD flags, DISPPARAMS
     return E_INVALIDARG;
   }
   const Member* m = Find(dispid);
-  if (!m) return acceptUnknown_ ? S_OK : DISP_E_MEMBERNOTFOUND;
+  if (!m) return accept_unknown_ ? S_OK : DISP_E_MEMBERNOTFOUND;
 
   const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
   const Handler* call = nullptr;

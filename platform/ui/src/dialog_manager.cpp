@@ -233,11 +233,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, D
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   {
     UiGuard g(UiLock());
-    auto w = FindWindowObject(dialog);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = LiveWindow(dialog);
+    if (!w) return FALSE;
     w->dialog_ended = true;
     w->dialog_result = result;
     w->queue->Notify();

@@ -86,10 +86,7 @@ HWND SetActiveWindow(HWND hwnd) {
     std::shared_ptr<WindowObject> w;
     if (hwnd) {
       w = FindWindowObject(hwnd);
-      if (!w || w->queue != queue || w->IsChild()) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-      }
+      if (!w || w->queue != queue || w->IsChild()) return InvalidWindow(nullptr);
       new_minimized = w->minimized;
     }
     old = queue->active;
@@ -121,10 +118,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
     UiGuard g(UiLock());
     WindowTable& table = WindowTable::Get();
     auto w = table.Find(hwnd);
-    if (!w && (!hwnd || table.IsLocal(hwnd) || SlotOf(hwnd) == 0)) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    if (!w && (!hwnd || table.IsLocal(hwnd) || SlotOf(hwnd) == 0)) return InvalidWindow(FALSE);
     table.foreground = w ? RootOf(hwnd) : hwnd;
     local_here = w && w->thread_id == GetCurrentThreadId();
   }

@@ -77,10 +77,7 @@ bool MayCrossProcesses(UINT msg, bool posted) {
 bool PostLocal(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   UiGuard g(UiLock());
   auto w = FindWindowObject(hwnd);
-  if (!w || !w->queue->alive) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
+  if (!w || !w->queue->alive) return InvalidWindow(false);
   w->queue->posted.push_back(MakeMsg(hwnd, msg, wparam, lparam));
   w->queue->Notify();
   return true;
@@ -126,10 +123,7 @@ bool SendLocal(const std::shared_ptr<SentMessage>& sent, bool wait, UINT flags, 
   {
     UiGuard g(UiLock());
     auto w = FindWindowObject(sent->hwnd);
-    if (!w || !w->queue->alive) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
+    if (!w || !w->queue->alive) return InvalidWindow(false);
     other_thread = w->queue != me;
     if (other_thread) {
       if (wait) sent->sender = me;
@@ -169,10 +163,7 @@ bool AwaitSent(const std::shared_ptr<ThreadQueue>& me, const std::shared_ptr<Sen
       return false;
     }
   }
-  if (!sent->delivered) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
+  if (!sent->delivered) return InvalidWindow(false);
   return true;
 }
 
@@ -249,11 +240,8 @@ BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   bool same_thread;
   {
     UiGuard g(UiLock());
-    auto w = FindWindowObject(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = LiveWindow(hwnd);
+    if (!w) return FALSE;
     same_thread = w->thread_id == GetCurrentThreadId();
   }
   if (same_thread) {
@@ -282,10 +270,7 @@ BOOL GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
   if (filter && filter != HWND_THREAD_MESSAGES) {
     UiGuard g(UiLock());
     auto w = FindWindowObject(filter);
-    if (!w || w->queue != queue) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return -1;
-    }
+    if (!w || w->queue != queue) return InvalidWindow(-1);
   }
   for (;;) {
     HandleSentMessages(*queue);
@@ -328,10 +313,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
   {
     UiGuard g(UiLock());
     auto w = FindWindowObject(msg->hwnd);
-    if (!w || w->thread_id != GetCurrentThreadId()) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    if (!w || w->thread_id != GetCurrentThreadId()) return InvalidWindow(0);
     if (msg->message == WM_TIMER && !w->queue->timers.Exists(msg->hwnd, msg->wParam)) return 0;
     proc = w->proc;
   }
@@ -413,10 +395,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
   UiGuard g(UiLock());
   if (hwnd) {
     auto w = FindWindowObject(hwnd);
-    if (!w || w->destroying) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
+    if (!w || w->destroying) return InvalidWindow(0);
     queue = w->queue;
   }
   UINT_PTR result = queue->timers.Set(hwnd, id, elapse_ms, proc, kt::clock::Get().Ticks());
@@ -428,11 +407,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   std::shared_ptr<ThreadQueue> queue = hwnd ? nullptr : CurrentQueue();
   UiGuard g(UiLock());
   if (hwnd) {
-    auto w = FindWindowObject(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = LiveWindow(hwnd);
+    if (!w) return FALSE;
     queue = w->queue;
   }
   return queue->timers.Kill(hwnd, id) ? TRUE : FALSE;

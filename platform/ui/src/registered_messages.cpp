@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "cross/process_slots.h"
-#include "cross/unique_fd.h"
+#include "base/unique_fd.h"
 #include "win32/messages.h"
 #include "win32/roots.h"
 
 namespace {
 
-using kt::ui::detail::Fd;
+using kt::base::UniqueFd;
 
 constexpr UINT kFirstRegistered = 0xC000;
 constexpr std::size_t kMaxRegistered = 0x3FFF;
@@ -37,7 +37,7 @@ std::string Lower(std::string text) {
 // The line index of `name` in the shared file, appending it when missing;
 // -1 when the file cannot be used.
 long SharedIndex(const std::filesystem::path& folder, const std::string& name) {
-  Fd fd(open((folder / "messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd fd(open((folder / "messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd || flock(fd.get(), LOCK_EX) != 0) return -1;
   std::string content;
   char buffer[4096];

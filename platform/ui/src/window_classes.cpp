@@ -144,8 +144,7 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
   auto w = FindWindowObject(hwnd);
   if (!w) {
     buffer[0] = '\0';
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    return InvalidWindow(0);
   }
   const std::string& name = w->window_class->name;
   const std::size_t n = std::min(name.size(), static_cast<std::size_t>(size - 1));

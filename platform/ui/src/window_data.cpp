@@ -12,21 +12,8 @@
 
 using namespace kt::ui::detail;
 
-namespace {
-
-std::shared_ptr<WindowObject> LiveWindow(HWND hwnd) {
-  auto w = FindWindowObject(hwnd);
-  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return w;
-}
-
-}  // namespace
-
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
-  if (!IsWindow(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (!IsWindow(hwnd)) return InvalidWindow(FALSE);
   return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
 }
 

@@ -180,11 +180,8 @@ BOOL DestroyWindow(HWND hwnd) {
   bool was_active = false;
   {
     UiGuard g(UiLock());
-    auto w = FindWindowObject(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = LiveWindow(hwnd);
+    if (!w) return FALSE;
     if (w->thread_id != GetCurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
@@ -235,16 +232,14 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD process_id) {
     }
     if (!hwnd || table.IsLocal(hwnd) || SlotOf(hwnd) == 0) {
       if (process_id) *process_id = 0;
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
+      return InvalidWindow(0);
     }
   }
   DWORD thread_id = 0;
   DWORD pid = 0;
   if (!CrossProcessLink::Get().Query(hwnd, &thread_id, &pid)) {
     if (process_id) *process_id = 0;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    return InvalidWindow(0);
   }
   if (process_id) *process_id = pid;
   return thread_id;

@@ -75,11 +75,8 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 
 HWND GetParent(HWND hwnd) {
   UiGuard g(UiLock());
-  auto w = FindWindowObject(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto w = LiveWindow(hwnd);
+  if (!w) return nullptr;
   if (w->IsChild()) return w->parent;
   // A pop-up's parent is its owner, as the system answers.
   return (w->style & WS_POPUP) ? w->owner : nullptr;
@@ -90,10 +87,7 @@ HWND SetParent(HWND child, HWND new_parent) {
   WindowTable& table = WindowTable::Get();
   auto w = table.Find(child);
   auto p = new_parent ? table.Find(new_parent) : nullptr;
-  if (!w || (new_parent && !p) || (new_parent && IsWithin(child, new_parent))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (!w || (new_parent && !p) || (new_parent && IsWithin(child, new_parent))) return InvalidWindow(nullptr);
   HWND old = w->IsChild() ? w->parent : nullptr;
   if (old) {
     if (auto op = table.Find(old)) std::erase(op->children, child);
@@ -112,11 +106,8 @@ HWND SetParent(HWND child, HWND new_parent) {
 
 HWND GetWindow(HWND hwnd, UINT relation) {
   UiGuard g(UiLock());
-  auto w = FindWindowObject(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto w = LiveWindow(hwnd);
+  if (!w) return nullptr;
   switch (relation) {
     case GW_OWNER:
       return w->IsChild() ? nullptr : w->owner;
@@ -195,11 +186,8 @@ HWND GetLastActivePopup(HWND hwnd) {
 
 HWND GetDlgItem(HWND dialog, int id) {
   UiGuard g(UiLock());
-  auto w = FindWindowObject(dialog);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  auto w = LiveWindow(dialog);
+  if (!w) return nullptr;
   for (HWND child : w->children) {
     auto c = FindWindowObject(child);
     if (c && static_cast<int>(c->id) == id) return child;

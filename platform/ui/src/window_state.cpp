@@ -164,11 +164,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool was_disabled;
   {
     UiGuard g(UiLock());
-    auto w = FindWindowObject(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = LiveWindow(hwnd);
+    if (!w) return FALSE;
     was_disabled = (w->style & WS_DISABLED) != 0;
     if (was_disabled == !enable) return was_disabled ? TRUE : FALSE;
   }
@@ -199,11 +196,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool was_visible;
   {
     UiGuard g(UiLock());
-    auto w = FindWindowObject(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = LiveWindow(hwnd);
+    if (!w) return FALSE;
     was_visible = (w->style & WS_VISIBLE) != 0;
   }
   const bool show = command != SW_HIDE;
@@ -280,11 +274,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   RECT now{};
   {
     UiGuard g(UiLock());
-    auto w = FindWindowObject(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+    auto w = LiveWindow(hwnd);
+    if (!w) return FALSE;
     RECT& target = w->minimized ? w->normal_rect : w->rect;
     RECT r = target;
     if (!(flags & SWP_NOMOVE)) r = RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
@@ -321,10 +312,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   UiGuard g(UiLock());
   auto w = FindWindowObject(hwnd);
-  if (!w || !rect) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (!w || !rect) return InvalidWindow(FALSE);
   *rect = ScreenRect(*w);
   return TRUE;
 }
@@ -332,10 +320,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   UiGuard g(UiLock());
   auto w = FindWindowObject(hwnd);
-  if (!w || !rect) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (!w || !rect) return InvalidWindow(FALSE);
   if (w->minimized) {
     *rect = RECT{0, 0, 0, 0};
     return TRUE;

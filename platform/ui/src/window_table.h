@@ -66,6 +66,22 @@ class WindowTable {
 // The window behind `hwnd` (lock held), or null.
 inline std::shared_ptr<WindowObject> FindWindowObject(HWND hwnd) { return WindowTable::Get().Find(hwnd); }
 
+// The answer of a call given a handle it cannot use: sets
+// ERROR_INVALID_WINDOW_HANDLE and returns `result`.
+template <typename Result>
+Result InvalidWindow(Result result) {
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return result;
+}
+
+// The window behind `hwnd` (lock held); null, with ERROR_INVALID_WINDOW_HANDLE
+// set, when there is none.
+inline std::shared_ptr<WindowObject> LiveWindow(HWND hwnd) {
+  auto w = FindWindowObject(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
 // Case-insensitive equality of two texts.
 bool EqualNoCase(const std::string& a, const std::string& b);
 

@@ -55,7 +55,7 @@ class DispArgs {
   VARIANT* rgvarg_;
   UINT total_;
   UINT count_;
-  UINT* argErr_;
+  UINT* arg_err_;
 };
 
 }  // namespace kt::com

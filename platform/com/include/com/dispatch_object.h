@@ -63,7 +63,7 @@ class DispatchTable {
   DispatchTable& Indexed(std::string_view name, DISPID dispid, UINT minArgs, UINT maxArgs, Handler get,
                          PutHandler put = {});
   // Unknown dispatch ids answer S_OK instead of DISP_E_MEMBERNOTFOUND.
-  void AcceptUnknown(bool accept) { acceptUnknown_ = accept; }
+  void AcceptUnknown(bool accept) { accept_unknown_ = accept; }
 
   const Member* Find(DISPID dispid) const;
   const Member* Find(std::string_view name) const;
@@ -76,7 +76,7 @@ class DispatchTable {
   Member& Entry(std::string_view name, DISPID dispid);
 
   std::vector<Member> members_;
-  bool acceptUnknown_ = false;
+  bool accept_unknown_ = false;
 };
 
 // ComObject whose IDispatch is served by a DispatchTable. The first listed

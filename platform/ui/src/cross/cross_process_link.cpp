@@ -35,16 +35,16 @@ bool FillAddress(const fs::path& path, sockaddr_un* address) {
   return true;
 }
 
-Fd Listen(const fs::path& path) {
+UniqueFd Listen(const fs::path& path) {
   sockaddr_un address{};
-  if (!FillAddress(path, &address)) return Fd();
-  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd) return Fd();
+  if (!FillAddress(path, &address)) return UniqueFd();
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return UniqueFd();
   unlink(path.c_str());  // left by the slot's previous process
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return Fd();
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return UniqueFd();
   if (chmod(path.c_str(), 0600) != 0 || listen(fd.get(), 64) != 0) {
     unlink(path.c_str());
-    return Fd();
+    return UniqueFd();
   }
   return fd;
 }
@@ -135,7 +135,7 @@ std::uint32_t CrossProcessLink::EnsureStarted() {
   if (folder.empty()) return 0;
   std::optional<SlotClaim> claim = ClaimSlot(folder);
   if (!claim) return 0;
-  Fd listener = Listen(SlotSocketPath(folder, claim->slot));
+  UniqueFd listener = Listen(SlotSocketPath(folder, claim->slot));
   if (!listener) return 0;
   thread_ = std::make_unique<LinkThread>(std::move(listener), claim->slot);
   claim_ = std::move(claim->lock);
@@ -154,7 +154,7 @@ void CrossProcessLink::Stop() {
   dir_.clear();
 }
 
-Fd CrossProcessLink::Connect(HWND hwnd) {
+UniqueFd CrossProcessLink::Connect(HWND hwnd) {
   fs::path folder;
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -162,17 +162,17 @@ Fd CrossProcessLink::Connect(HWND hwnd) {
   }
   if (folder.empty()) folder = SlotFolder(kt::roots::RuntimeDir());
   sockaddr_un address{};
-  if (folder.empty() || !FillAddress(SlotSocketPath(folder, SlotOf(hwnd)), &address)) return Fd();
-  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd || connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return Fd();
-  if (!PeerIsOurUser(fd.get(), "listener")) return Fd();
+  if (folder.empty() || !FillAddress(SlotSocketPath(folder, SlotOf(hwnd)), &address)) return UniqueFd();
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd || connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return UniqueFd();
+  if (!PeerIsOurUser(fd.get(), "listener")) return UniqueFd();
   return fd;
 }
 
 bool CrossProcessLink::Post(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   WireRequest request;
   if (!MakeRequest(RequestKind::kPost, hwnd, msg, wparam, lparam, &request)) return false;
-  Fd fd = Connect(hwnd);
+  UniqueFd fd = Connect(hwnd);
   WireReply reply;
   if (!fd || !WriteAll(fd.get(), EncodeRequest(request)) || !ReadReply(fd.get(), &reply) ||
       reply.status != ReplyStatus::kDone) {
@@ -185,7 +185,7 @@ bool CrossProcessLink::Post(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 bool CrossProcessLink::Query(HWND hwnd, DWORD* thread_id, DWORD* process_id) {
   WireRequest request;
   MakeRequest(RequestKind::kQuery, hwnd, 0, 0, 0, &request);
-  Fd fd = Connect(hwnd);
+  UniqueFd fd = Connect(hwnd);
   WireReply reply;
   if (!fd || !WriteAll(fd.get(), EncodeRequest(request)) || !ReadReply(fd.get(), &reply) ||
       reply.status != ReplyStatus::kDone) {
@@ -204,11 +204,8 @@ bool CrossProcessLink::Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, U
   // Our own link thread reads the answer, so that this thread can handle
   // messages sent to it while it waits.
   EnsureStarted();
-  Fd fd = Connect(hwnd);
-  if (!fd || !WriteAll(fd.get(), EncodeRequest(request))) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
+  UniqueFd fd = Connect(hwnd);
+  if (!fd || !WriteAll(fd.get(), EncodeRequest(request))) return InvalidWindow(false);
   auto me = CurrentQueue();
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = hwnd;
@@ -216,10 +213,7 @@ bool CrossProcessLink::Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, U
   sent->sender = me;
   {
     std::lock_guard<std::mutex> g(mu_);
-    if (!thread_) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
+    if (!thread_) return InvalidWindow(false);
     thread_->AwaitReply(std::move(fd), sent);
   }
   if (!AwaitSent(me, sent, flags, deadline)) return false;

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "cross/link_thread.h"
-#include "cross/unique_fd.h"
+#include "base/unique_fd.h"
 #include "thread_queue.h"
 #include "win32/messages.h"
 
 namespace kt::ui::detail {
+
+using kt::base::UniqueFd;
 
 class CrossProcessLink {
  public:
@@ -46,12 +48,12 @@ class CrossProcessLink {
   ~CrossProcessLink();
 
   // A connection to the listener of `hwnd`'s slot whose user is ours.
-  Fd Connect(HWND hwnd);
+  UniqueFd Connect(HWND hwnd);
 
   std::mutex mu_;  // guards everything below
   std::filesystem::path dir_;
   std::uint32_t slot_ = 0;
-  Fd claim_;  // the slot's lock
+  UniqueFd claim_;  // the slot's lock
   std::unique_ptr<LinkThread> thread_;
 };
 

@@ -37,7 +37,7 @@ std::function<void(const std::string&)>& LogHandler() {
 
 // A connection that brought (or is bringing) a request.
 struct Incoming {
-  Fd fd;
+  UniqueFd fd;
   std::vector<char> in;
   std::vector<char> out;
   std::size_t written = 0;
@@ -77,7 +77,7 @@ int PollTimeout(const std::map<std::uint64_t, Incoming>& incoming) {
 
 // A connection on which we sent a request and wait for its reply.
 struct Outgoing {
-  Fd fd;
+  UniqueFd fd;
   std::vector<char> in;
   std::shared_ptr<SentMessage> sent;
 };
@@ -91,8 +91,8 @@ struct LinkThread::Shared {
   bool stopping = false;
   std::vector<std::pair<std::uint64_t, WireReply>> answers;
   std::vector<Outgoing> new_outgoing;
-  Fd wake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
-  Fd listener;
+  UniqueFd wake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+  UniqueFd listener;
   std::uint32_t slot = 0;
 
   void Wake() {
@@ -214,7 +214,7 @@ bool ReadSome(int fd, std::vector<char>* into, std::size_t limit) {
 
 }  // namespace
 
-LinkThread::LinkThread(Fd listener, std::uint32_t slot) : shared_(std::make_shared<Shared>()) {
+LinkThread::LinkThread(UniqueFd listener, std::uint32_t slot) : shared_(std::make_shared<Shared>()) {
   shared_->listener = std::move(listener);
   shared_->slot = slot;
   thread_ = std::thread([this] { Run(); });
@@ -229,7 +229,7 @@ LinkThread::~LinkThread() {
   thread_.join();
 }
 
-void LinkThread::AwaitReply(Fd connection, std::shared_ptr<SentMessage> sent) {
+void LinkThread::AwaitReply(UniqueFd connection, std::shared_ptr<SentMessage> sent) {
   {
     std::lock_guard<std::mutex> g(shared_->mu);
     if (!shared_->stopping) {
@@ -335,7 +335,7 @@ void LinkThread::Run() {
     // has just completed its request is not taken for an idle one.
     if (fds[1].revents & POLLIN) {
       for (;;) {
-        Fd fd(accept4(shared_->listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        UniqueFd fd(accept4(shared_->listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!fd) break;
         if (!PeerIsOurUser(fd.get(), "connection")) continue;
         if (incoming.size() >= kMaxIncoming) {

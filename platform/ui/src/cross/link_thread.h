@@ -11,10 +11,12 @@
 #include <memory>
 #include <thread>
 
-#include "cross/unique_fd.h"
+#include "base/unique_fd.h"
 #include "thread_queue.h"
 
 namespace kt::ui::detail {
+
+using kt::base::UniqueFd;
 
 // A connection must deliver its whole request header within this many
 // milliseconds of the installed clock, and its whole request within
@@ -29,7 +31,7 @@ inline constexpr std::size_t kMaxIncoming = 64;
 class LinkThread {
  public:
   // `listener` is a bound, listening, non-blocking socket.
-  LinkThread(Fd listener, std::uint32_t slot);
+  LinkThread(UniqueFd listener, std::uint32_t slot);
   // Stops and joins the thread; answers still to come are dropped.
   ~LinkThread();
   LinkThread(const LinkThread&) = delete;
@@ -37,7 +39,7 @@ class LinkThread {
 
   // Takes over a connection on which a send request has gone out; `sent` is
   // completed when its reply arrives (or the peer hangs up without one).
-  void AwaitReply(Fd connection, std::shared_ptr<SentMessage> sent);
+  void AwaitReply(UniqueFd connection, std::shared_ptr<SentMessage> sent);
 
   struct Shared;
 

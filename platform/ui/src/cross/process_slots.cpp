@@ -35,7 +35,7 @@ fs::path SlotSocketPath(const fs::path& folder, std::uint32_t slot) { return fol
 std::optional<SlotClaim> ClaimSlot(const fs::path& folder) {
   for (std::uint32_t slot = 1; slot <= kMaxSlot; ++slot) {
     fs::path path = LockPath(folder, slot);
-    Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) continue;
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     const std::string pid = std::to_string(getpid());

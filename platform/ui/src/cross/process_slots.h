@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "cross/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace kt::ui::detail {
+
+using kt::base::UniqueFd;
 
 // The registry folder below `runtime_dir`, made private (0700) when missing;
 // empty when it cannot be made so.
@@ -26,7 +28,7 @@ std::filesystem::path SlotSocketPath(const std::filesystem::path& folder, std::u
 
 struct SlotClaim {
   std::uint32_t slot = 0;
-  Fd lock;  // holds the slot while open
+  UniqueFd lock;  // holds the slot while open
 };
 
 // Takes the lowest free slot for this process.

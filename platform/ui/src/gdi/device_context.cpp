@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gdi_objects.h"
+#include "window_table.h"
 
 namespace kt::ui::detail {
 namespace {
@@ -208,10 +209,7 @@ using namespace kt::ui::detail;
 using kt::ui::DrawOp;
 
 HDC GetDC(HWND hwnd) {
-  if (hwnd && !IsWindow(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (hwnd && !IsWindow(hwnd)) return InvalidWindow(nullptr);
   return NewDc(hwnd, false);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "win32/window_layout.h"
+#include "window_table.h"
 
 namespace {
 
@@ -39,8 +40,7 @@ HDWP DeferWindowPos(HDWP queue, HWND hwnd, HWND insert_after, int x, int y, int 
   }
   if (!IsWindow(hwnd)) {
     delete queue;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+    return kt::ui::detail::InvalidWindow(nullptr);
   }
   queue->moves.push_back(Move{hwnd, insert_after, x, y, cx, cy, flags});
   return queue;

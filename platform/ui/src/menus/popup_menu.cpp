@@ -68,8 +68,8 @@ using namespace kt::ui::detail;
 BOOL SetMenu(HWND hwnd, HMENU menu) {
   if (menu && !IsMenu(menu)) return Fail(ERROR_INVALID_MENU_HANDLE);
   UiGuard g(UiLock());
-  auto w = FindWindowObject(hwnd);
-  if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  auto w = LiveWindow(hwnd);
+  if (!w) return FALSE;
   if (w->IsChild()) return Fail(ERROR_CHILD_WINDOW_MENU);
   w->menu = menu;
   return TRUE;
@@ -82,15 +82,12 @@ HMENU GetMenu(HWND hwnd) {
 }
 
 BOOL DrawMenuBar(HWND hwnd) {
-  if (!IsWindow(hwnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!IsWindow(hwnd)) return InvalidWindow(FALSE);
   return TRUE;
 }
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
-  if (!IsWindow(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (!IsWindow(hwnd)) return InvalidWindow(nullptr);
   MenuGuard g(MenuLock());
   MenuTable& table = MenuTable::Get();
   // Forget the menus of windows that are gone.
@@ -118,7 +115,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND owner, LPCRECT /*rect*/) {
-  if (!IsWindow(owner)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!IsWindow(owner)) return InvalidWindow(FALSE);
   if (!IsMenu(menu)) return Fail(ERROR_INVALID_MENU_HANDLE);
   const bool notify = !(flags & TPM_NONOTIFY);
   if (notify) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);

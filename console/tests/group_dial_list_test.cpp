@@ -1,0 +1,275 @@
+// The group dial list as a store on disk: the "Last Dialed" rule, loading
+// with its backups, and saves that never lose what the file holds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/GroupDialList.h"
+#include "console/GroupItemsFile.h"
+#include "fake_call_list_host.h"
+#include "kt_test_root.h"
+
+namespace {
+
+using namespace kt::console;
+namespace fs = std::filesystem;
+
+GroupItem Party(int id, const std::string& name, const std::string& groups) {
+  GroupItem g;
+  g.data_id = id;
+  g.name = name;
+  g.company = "Co";
+  g.groups = groups;
+  g.work1 = "2125550100";
+  g.def = g.work1;
+  return g;
+}
+
+class GroupDialListTest : public KtTestRoot {
+ protected:
+  void SetUp() override {
+    KtTestRoot::SetUp();
+    fs::create_directories(data_);
+    fs::create_directories(install_);
+    host_.store = &store_;
+  }
+  std::string ReadData() const {
+    std::ifstream in(data_ / kGroupItemsFile, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void WriteData(const std::vector<GroupItem>& items, const fs::path& file) {
+    std::ofstream(file, std::ios::binary) << WriteGroupItems(items);
+  }
+  std::vector<int> Ids(const GroupDialList& store) const {
+    std::vector<int> ids;
+    for (int r = 0; r < store.GetCount(); ++r) ids.push_back(store.GetItemDataId(r));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data_)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() > 13 && name.ends_with(kGroupItemsBackupSuffix)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path data_ = root_ / "data";
+  fs::path install_ = root_ / "install";
+  FakeCallListHost host_;
+  GroupDialList store_{host_, data_.string(), install_.string()};
+};
+
+TEST_F(GroupDialListTest, LastDialedKeepsFifteenReplacingTheLowestDataIdOrTheSameParty) {
+  store_.LoadItems();  // no file anywhere: an empty one
+  for (int id = 1; id <= 15; ++id) store_.AddParty(Party(id, "P" + std::to_string(id), kGroupLastDialed));
+  store_.AddParty(Party(16, "P16", kGroupLastDialed));
+  int lowest = 0;
+  EXPECT_EQ(15, store_.CountLastDialed(lowest));
+  EXPECT_EQ(2, lowest);
+  EXPECT_LT(store_.FindByDataId(1), 0);
+  // A copy of a party already there replaces that copy, not the oldest.
+  store_.AddParty(Party(17, "P9", kGroupLastDialed));
+  EXPECT_EQ(15, store_.CountLastDialed(lowest));
+  EXPECT_EQ(2, lowest);
+  EXPECT_LT(store_.FindByDataId(9), 0);
+  EXPECT_EQ(17, host_.counter);
+  // Saved at once.
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  EXPECT_EQ(Ids(store_), Ids(again));
+}
+
+TEST_F(GroupDialListTest, SeventeenLastDialedInTheFileLoadAsFifteen) {
+  std::vector<GroupItem> items;
+  for (int id = 1; id <= 17; ++id) items.push_back(Party(id, "P" + std::to_string(id), kGroupLastDialed));
+  items.push_back(Party(40, "Keeper", "Sales"));
+  WriteData(items, data_ / kGroupItemsFile);
+  host_.load_count = 10;
+  store_.LoadItems();
+  EXPECT_TRUE(store_.IsLoaded());
+  int lowest = 0;
+  EXPECT_EQ(15, store_.CountLastDialed(lowest));
+  EXPECT_EQ(3, lowest);
+  EXPECT_GE(store_.FindByDataId(40), 0);
+  EXPECT_EQ(40, host_.counter);
+  EXPECT_EQ(18, host_.progress_steps);
+  EXPECT_TRUE(host_.Called("ProgressRange 0-10/1"));
+  EXPECT_TRUE(host_.Called("ProgressPos 10"));
+  // Sorted by name, then company.
+  std::string first;
+  store_.GetName(0, first);
+  EXPECT_EQ("Keeper", first);
+}
+
+TEST_F(GroupDialListTest, RecordOperations) {
+  store_.LoadItems();
+  store_.AddParty(Party(5, "Pat", "Sales"));
+  GroupItem other = Party(5, "Other", "Sales");
+  store_.AddParty(other);  // an existing DataId: unchanged
+  EXPECT_EQ(1, store_.GetCount());
+  EXPECT_EQ("Pat", store_.Item(0).name);
+
+  // Groups: add, remove, merge (never past the column, names of at most 63).
+  std::string groups;
+  EXPECT_EQ(2, store_.EditGroupList(5, groups, "DialPad", 1));
+  EXPECT_EQ("Sales,DialPad", groups);
+  store_.SetGroups(5, groups);
+  EXPECT_EQ(1, store_.EditGroupList(5, groups, "DialPad", 0));
+  EXPECT_EQ("Sales", groups);
+  std::string wanted = "Sales,VIP," + std::string(64, 'x') + "," + std::string(600, 'y');
+  store_.AddToGroups(5, wanted, store_.Item(0).groups);
+  EXPECT_EQ("Sales,DialPad,VIP", wanted);
+  EXPECT_TRUE(store_.IsInGroup(5, "VIP"));
+  EXPECT_FALSE(store_.IsInGroup(5, "Vip"));
+
+  // Numbers by index; the default number.
+  std::string number, extension;
+  EXPECT_EQ(1, store_.GetNumberByIndex(0, number, extension, kNumWork1));
+  EXPECT_EQ("2125550100", number);
+  EXPECT_EQ(0, store_.GetNumberByIndex(0, number, extension, 6));
+  EXPECT_EQ(1, store_.GetDefaultType(0));
+  store_.SetDefaultNumber(0, "3125550100", "9");
+  EXPECT_EQ(0, store_.GetDefaultType(0));
+
+  // Empty groups: not written, gone after a restart.
+  store_.AddParty(Party(6, "Nobody", ""));
+  store_.UpdateParty(Party(5, "Pat", "Sales"));  // saves
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  EXPECT_EQ(std::vector<int>{5}, Ids(again));
+
+  // Deleting the newest record hands its DataId out again.
+  host_.counter = 6;
+  store_.DeleteParty(6);
+  EXPECT_EQ(5, host_.counter);
+  store_.DeleteParty(5);
+  EXPECT_EQ(4, host_.counter);
+}
+
+TEST_F(GroupDialListTest, EditPartyMergesAnImportIntoItsRecord) {
+  store_.LoadItems();
+  GroupItem stored = Party(8, "Pat", "Sales");
+  stored.work2 = "2125550101";
+  stored.work2ext = "22";
+  stored.email1 = "pat@example.com";
+  store_.AddParty(stored);
+  GroupItem import;
+  import.data_id = 8;
+  import.name = "Pat";
+  import.company = "Co";
+  import.groups = "Customers";
+  import.mobile = "2125550199";
+  import.def = import.mobile;
+  EXPECT_EQ(store_.FindByDataId(8), store_.EditParty(import, false));
+  const GroupItem& merged = store_.Item(store_.FindByDataId(8));
+  EXPECT_EQ("2125550100", merged.work1);
+  EXPECT_EQ("22", merged.work2ext);
+  EXPECT_EQ("2125550199", merged.mobile);
+  EXPECT_EQ("2125550199", merged.def);
+  EXPECT_EQ("pat@example.com", merged.email1);
+  EXPECT_EQ("Sales,Customers", merged.groups);
+  import.data_id = 99;
+  EXPECT_LT(store_.EditParty(import, false), 0);
+}
+
+TEST_F(GroupDialListTest, TheEighthBackupDeletesTheOldestAndOneLoadDeletesOne) {
+  for (const int present : {7, 10}) {
+    SCOPED_TRACE(present);
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    WriteData({Party(1, "Pat", "Sales")}, data_ / kGroupItemsFile);
+    const auto now = fs::last_write_time(data_ / kGroupItemsFile);
+    for (int i = 0; i < present; ++i) {
+      const fs::path backup = data_ / ("0101" + std::to_string(10 + i) + "_000000.grpitems.dat");
+      std::ofstream(backup) << "old";
+      fs::last_write_time(backup, now - std::chrono::hours(100 - i));
+    }
+    GroupDialList store(host_, data_.string(), install_.string());
+    store.LoadItems();
+    const std::vector<std::string> backups = Backups();
+    EXPECT_EQ(static_cast<std::size_t>(present == 7 ? 7 : 10), backups.size());
+    EXPECT_EQ(std::find(backups.begin(), backups.end(), "010110_000000.grpitems.dat"), backups.end());
+    EXPECT_EQ(1, store.GetCount());
+  }
+}
+
+TEST_F(GroupDialListTest, NoFileMakesAnEmptyOneAndTheInstallFileIsCopied) {
+  WriteData({Party(3, "Installed", "Sales")}, install_ / kGroupItemsFile);
+  store_.LoadItems();
+  EXPECT_EQ(std::vector<int>{3}, Ids(store_));
+  EXPECT_TRUE(fs::exists(data_ / kGroupItemsFile));
+  EXPECT_EQ(1u, Backups().size());
+}
+
+TEST_F(GroupDialListTest, ASaveBeforeTheLoadLosesNothingOnDisk) {
+  WriteData({Party(1, "One", "Sales"), Party(2, "Two", "Sales,DialPad")}, data_ / kGroupItemsFile);
+  const std::string before = ReadData();
+  // A request in the first second: a record with a DataId the file uses.
+  host_.counter = 0;
+  store_.AddParty(Party(1, "Early", "DialPad"));
+  EXPECT_FALSE(store_.IsLoaded());
+  EXPECT_EQ(before, ReadData());
+  store_.LoadItems();
+  EXPECT_EQ(3, store_.GetCount());
+  const int early = store_.FindByDataId(3);
+  ASSERT_GE(early, 0);
+  EXPECT_EQ("Early", store_.Item(early).name);
+  EXPECT_EQ(3, host_.counter);
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), Ids(again));
+}
+
+TEST_F(GroupDialListTest, ALaterLoadStartsFromTheFileAlone) {
+  WriteData({Party(1, "One", "Sales"), Party(2, "Two", "Sales")}, data_ / kGroupItemsFile);
+  store_.LoadItems();
+  store_.AddParty(Party(3, "Three", "Sales"));
+  store_.LoadItems();
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), Ids(store_));
+}
+
+TEST_F(GroupDialListTest, AnAsideCopyIsRestoredOrDropped) {
+  WriteData({Party(1, "Aside", "Sales")}, data_ / kGroupItemsAside);
+  store_.LoadItems();
+  EXPECT_EQ(std::vector<int>{1}, Ids(store_));
+  EXPECT_FALSE(fs::exists(data_ / kGroupItemsAside));
+
+  WriteData({Party(2, "Stale", "Sales")}, data_ / kGroupItemsAside);
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  EXPECT_EQ(std::vector<int>{1}, Ids(again));
+  EXPECT_FALSE(fs::exists(data_ / kGroupItemsAside));
+}
+
+TEST_F(GroupDialListTest, AFailedWriteKeepsThePreviousFile) {
+  store_.LoadItems();
+  for (int id = 1; id < 40; ++id) store_.AddParty(Party(id, "P" + std::to_string(id), "Sales"));
+  const std::string before = ReadData();
+  // Writes beyond 1 KiB fail (as on a full disk), root or not.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto* previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  store_.UpdateParty(Party(1, "Renamed", "Sales"));
+  const bool saved = store_.SaveItems();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(before, ReadData());
+  EXPECT_EQ("Renamed", store_.Item(store_.FindByDataId(1)).name);  // the store in memory keeps the change
+  EXPECT_TRUE(store_.SaveItems());
+  EXPECT_NE(std::string::npos, ReadData().find("NAME=Renamed"));
+}
+
+}  // namespace
