@@ -1,8 +1,8 @@
 #include "tray_mirror.h"
 
 #include <wx/bitmap.h>
-#include <wx/dcmemory.h>
 #include <wx/bmpbndl.h>
+#include <wx/dcmemory.h>
 #include <wx/taskbar.h>
 
 #include <set>
