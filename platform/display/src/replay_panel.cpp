@@ -1,13 +1,16 @@
 #include "replay_panel.h"
 
 #include <wx/dcclient.h>
+#include <wx/image.h>
 #include <wx/settings.h>
 
 #include <cstdlib>
 #include <sstream>
 
 #include "input.h"
+#include "win32/controls.h"
 #include "win32/dialog.h"
+#include "win32/images.h"
 #include "win32/list_view.h"
 #include "win32/messages.h"
 
@@ -53,7 +56,53 @@ wxString Wrapped(wxDC& dc, const wxString& text, int width) {
   return out + line;
 }
 
+// A picture read pixel by pixel through `pixel` (false: transparent); an
+// invalid bitmap when no pixel could be read.
+wxBitmap FromPixels(int width, int height, const std::function<bool(int, int, COLORREF*, bool*)>& pixel) {
+  if (width <= 0 || height <= 0 || width > 2048 || height > 2048) return wxBitmap();
+  wxImage image(width, height);
+  image.InitAlpha();
+  bool any = false;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      COLORREF c = 0;
+      bool transparent = false;
+      if (!pixel(x, y, &c, &transparent))
+        transparent = true;
+      else
+        any = true;
+      image.SetRGB(x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+      image.SetAlpha(x, y, transparent ? 0 : 255);
+    }
+  }
+  return any ? wxBitmap(image) : wxBitmap();
+}
+
+wxBitmap ImageListImage(const kt::ui::DrawOp& op) {
+  auto* list = static_cast<HIMAGELIST>(const_cast<void*>(op.source));
+  int cx = 0, cy = 0;
+  if (!list || !ImageList_GetIconSize(list, &cx, &cy)) return wxBitmap();
+  return FromPixels(cx, cy, [&](int x, int y, COLORREF* c, bool* t) {
+    return kt::ui::GetImageListPixel(list, op.image, x, y, c, t);
+  });
+}
+
 }  // namespace
+
+wxBitmap ReplayPanel::StaticBitmap() {
+  auto bitmap = reinterpret_cast<HBITMAP>(SendMessageA(hwnd_, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  if (bitmap != bitmap_handle_) {
+    bitmap_handle_ = bitmap;
+    BITMAP info{};
+    bitmap_ = bitmap && GetObjectA(bitmap, sizeof info, &info)
+                  ? FromPixels(info.bmWidth, info.bmHeight,
+                               [&](int x, int y, COLORREF* c, bool*) {
+                                 return kt::ui::GetBitmapPixel(bitmap, x, y, c);
+                               })
+                  : wxBitmap();
+  }
+  return bitmap_;
+}
 
 ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const wxSize& size)
     : wxPanel(parent, wxID_ANY, at, size, wxBORDER_NONE), hwnd_(hwnd) {
@@ -114,6 +163,9 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
   if (view_.kind == Kind::kStatic && picture_.empty() && !view_.snap.text.empty()) {
     dc.DrawLabel(view_.snap.text, GetClientRect(), wxALIGN_LEFT | wxALIGN_TOP);
   }
+  if (view_.kind == Kind::kStaticImage) {
+    if (const wxBitmap bitmap = StaticBitmap(); bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, true);
+  }
   if (view_.kind == Kind::kListView || view_.kind == Kind::kStaticImage || view_.kind == Kind::kAnimation ||
       (view_.snap.style & WS_BORDER)) {
     dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
@@ -154,6 +206,8 @@ void ReplayPanel::Replay(wxDC& dc) {
       dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
       dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
       dc.DrawRectangle(r);
+    } else if (wxBitmap image; op.kind == "image" && (image = ImageListImage(op)).IsOk()) {
+      dc.DrawBitmap(image, r.x, r.y, true);
     } else if (op.kind == "icon" || op.kind == "image" || op.kind == "blt") {
       // Pictures are not decoded here: their place shows as a plain frame.
       dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));

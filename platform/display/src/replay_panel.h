@@ -2,11 +2,13 @@
 // a top-level window's client area, a child dialog, a window of the
 // program's own class, a static, an owner-drawn button, a list view in
 // report view, its header, a tab control. It shows the drawing operations
-// the window's last paint recorded (plus the parts the headless controls do
-// not draw: a header's columns, tabs, a list's selected rows), and turns
+// the window's last paint recorded, image-list images and a static's bitmap
+// read pixel by pixel (plus the parts the headless controls do not draw: a
+// header's columns, tabs, a list's selected rows), and turns
 // mouse input into the window's mouse messages.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/panel.h>
 
 #include <functional>
@@ -37,6 +39,8 @@ class ReplayPanel : public wxPanel {
   void DrawTabs(wxDC& dc);
   void DrawSelectedRows(wxDC& dc);
   void Replay(wxDC& dc);
+  // A static's bitmap (STM_GETIMAGE), read again when the handle changes.
+  wxBitmap StaticBitmap();
 
   HWND hwnd_;
   WindowView view_;
@@ -45,6 +49,8 @@ class ReplayPanel : public wxPanel {
   bool painted_ = false;
   int drag_column_ = -1;  // a header's column whose right edge is being dragged
   int drag_from_x_ = 0;
+  HBITMAP bitmap_handle_ = nullptr;
+  wxBitmap bitmap_;
 };
 
 }  // namespace kt::display

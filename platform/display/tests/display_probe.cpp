@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/display.h"
 #include "win32/common_controls.h"
 #include "win32/controls.h"
 #include "win32/dialog.h"
+#include "win32/gdi.h"
+#include "win32/images.h"
 #include "win32/list_controls.h"
 #include "win32/list_view.h"
 #include "win32/menu.h"
@@ -42,6 +45,7 @@ enum : int {
   kExit = 302,
   kFirst = 401,
   kSecond = 402,
+  kRedSquare = 501,
 };
 
 constexpr DWORD kChild = WS_TABSTOP;
@@ -131,10 +135,21 @@ void Fill(HWND hwnd) {
     c.cx = columns[static_cast<std::size_t>(i)].second;
     SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c));
   }
+  // A small image list: one red square with a transparent border, on Alice's row.
+  std::vector<COLORREF> pixels(16 * 16, RGB(255, 0, 255));
+  for (int y = 4; y < 12; ++y)
+    for (int x = 4; x < 12; ++x) pixels[static_cast<std::size_t>(y * 16 + x)] = RGB(255, 0, 0);
+  kt::ui::RegisterBitmapResource(nullptr, kRedSquare, 16, 16, pixels);
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+  HBITMAP square = LoadBitmapA(nullptr, MAKEINTRESOURCEA(kRedSquare));
+  ImageList_AddMasked(images, square, RGB(255, 0, 255));
+  DeleteObject(square);
+  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
   const char* rows[][2] = {{"Alice", "Connected"}, {"Bob", "Ringing"}, {"Carol", "Busy"}};
   for (int i = 0; i < 3; ++i) {
     LVITEMA item{};
-    item.mask = LVIF_TEXT;
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iImage = i == 0 ? 0 : -1;
     item.iItem = i;
     item.pszText = const_cast<char*>(rows[i][0]);
     SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));

@@ -329,6 +329,24 @@ bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
   return true;
 }
 
+std::string DisplayRig::PixelAt(int x, int y) {
+  const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";
+  if (!Run({"import", "-display", display_, "-window", "root", "-crop",
+            "1x1+" + std::to_string(x) + "+" + std::to_string(y), "+repage", shot}))
+    return {};
+  const std::string info = folder_ + "/pixel-info";
+  const pid_t pid =
+      Spawn({"convert", shot, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"},
+            Environment({}), info);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(info);
+  std::string rgb;
+  std::getline(in, rgb);
+  fs::remove(info);
+  return rgb;
+}
+
 void DisplayRig::Keep(const std::string& test_name) {
   const char* keep = std::getenv("KT_DISPLAY_KEEP");
   if (!keep || !*keep) return;

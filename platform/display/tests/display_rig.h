@@ -97,6 +97,8 @@ class DisplayRig {
   // A screenshot of `w`'s screen rectangle: false (and why) when it cannot
   // be taken, is not of `w`'s size, or shows one colour only.
   bool ScreenshotShows(const ShownWindow& w, std::string* why);
+  // The colour at a point of the screen as "r,g,b"; empty when unreadable.
+  std::string PixelAt(int x, int y);
   // Keeps the screenshots and the program's standard error (call on failure).
   void Keep(const std::string& test_name);
 

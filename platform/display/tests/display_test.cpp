@@ -91,6 +91,9 @@ TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
   ASSERT_EQ(3u, list.rows.size());
   EXPECT_EQ((std::vector<std::string>{"Bob", "Ringing"}), list.rows[1].cells);
   EXPECT_EQ((std::vector<std::string>{"Canada", "Germany", "Japan"}), Control(kCountry).items);
+  // Alice's image: red inside, the list's white through its transparent border.
+  EXPECT_EQ("255,0,0", rig_.PixelAt(list.x + 2 + 8, list.y + 20 + 8));
+  EXPECT_EQ("255,255,255", rig_.PixelAt(list.x + 2 + 1, list.y + 20 + 1));
   EXPECT_EQ((std::vector<std::string>{"Dial", "Book"}), Control(kTabs).items);
 }
 
