@@ -4,6 +4,7 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -17,7 +18,21 @@
 namespace kt::display {
 namespace {
 
-wxColour Colour(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
+// A colour drawn; the window system's own colours (a dialog's face, a
+// window's background, text) become GTK's, so that drawn parts match its widgets.
+wxColour Colour(COLORREF c) {
+  static const struct {
+    int ours;
+    wxSystemColour theirs;
+  } kSystem[] = {{COLOR_3DFACE, wxSYS_COLOUR_BTNFACE},
+                 {COLOR_WINDOW, wxSYS_COLOUR_WINDOW},
+                 {COLOR_WINDOWTEXT, wxSYS_COLOUR_WINDOWTEXT},
+                 {COLOR_BTNTEXT, wxSYS_COLOUR_BTNTEXT},
+                 {COLOR_HIGHLIGHT, wxSYS_COLOUR_HIGHLIGHT}};
+  for (const auto& s : kSystem)
+    if (GetSysColor(s.ours) == c) return wxSystemSettings::GetColour(s.theirs);
+  return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 wxRect Rect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -156,8 +171,9 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
   dc.SetBackground(
       wxBrush(view_.kind == Kind::kListView ? *wxWHITE : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
   dc.Clear();
-  if (view_.kind == Kind::kListView && !view_.owner_draw) DrawSelectedRows(dc);
-  Replay(dc);
+  std::vector<wxRect> selected;
+  if (view_.kind == Kind::kListView && !view_.owner_draw) selected = DrawSelectedRows(dc);
+  Replay(dc, selected);
   if (view_.kind == Kind::kHeader) DrawHeader(dc);
   if (view_.kind == Kind::kTab) DrawTabs(dc);
   if (view_.kind == Kind::kStatic && picture_.empty() && !view_.snap.text.empty()) {
@@ -177,7 +193,7 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
   if (first_paint_) CallAfter(std::exchange(first_paint_, nullptr));
 }
 
-void ReplayPanel::Replay(wxDC& dc) {
+void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
   for (const kt::ui::DrawOp& op : picture_) {
     const wxRect r = Rect(op.rect);
     if (op.kind == "fill") {
@@ -192,9 +208,13 @@ void ReplayPanel::Replay(wxDC& dc) {
       dc.SetPen(wxPen(Colour(op.color)));
       dc.DrawLine(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom);
     } else if (op.kind == "text") {
+      // Text on a selected row (the list draws no highlight of its own).
+      const bool on_selected =
+          std::any_of(selected.begin(), selected.end(), [&](const wxRect& row) { return row.Intersects(r); });
       dc.SetFont(FontOf(op));
-      dc.SetTextForeground(Colour(op.color));
-      if (op.background_mode == OPAQUE) {
+      dc.SetTextForeground(on_selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                       : Colour(op.color));
+      if (op.background_mode == OPAQUE && !on_selected) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(Colour(op.background)));
         dc.DrawRectangle(r);
@@ -253,15 +273,19 @@ void ReplayPanel::DrawTabs(wxDC& dc) {
   dc.DrawRectangle(0, bottom, size.x, size.y - bottom);
 }
 
-void ReplayPanel::DrawSelectedRows(wxDC& dc) {
+std::vector<wxRect> ReplayPanel::DrawSelectedRows(wxDC& dc) {
+  std::vector<wxRect> rows;
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
   for (std::size_t i = 0; i < view_.selected.size(); ++i) {
     if (!view_.selected[i]) continue;
     RECT r{};
     r.left = LVIR_BOUNDS;
-    if (SendMessageA(hwnd_, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) dc.DrawRectangle(Rect(r));
+    if (!SendMessageA(hwnd_, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) continue;
+    rows.push_back(Rect(r));
+    dc.DrawRectangle(rows.back());
   }
+  return rows;
 }
 
 }  // namespace kt::display

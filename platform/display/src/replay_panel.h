@@ -37,8 +37,9 @@ class ReplayPanel : public wxPanel {
   bool DragColumnEdge(wxMouseEvent& event);
   void DrawHeader(wxDC& dc);
   void DrawTabs(wxDC& dc);
-  void DrawSelectedRows(wxDC& dc);
-  void Replay(wxDC& dc);
+  // Highlights the selected rows of a list; their rectangles.
+  std::vector<wxRect> DrawSelectedRows(wxDC& dc);
+  void Replay(wxDC& dc, const std::vector<wxRect>& selected);
   // A static's bitmap (STM_GETIMAGE), read again when the handle changes.
   wxBitmap StaticBitmap();
 
