@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "glib_wait.h"
+#include "input.h"
 #include "mirror.h"
 #include "popup_presenter.h"
 #include "ui/interaction.h"
@@ -82,7 +83,8 @@ std::unique_ptr<Display> Display::Start(int /*argc*/, char** argv, std::string* 
   wxTheApp->CallOnInit();
   impl->mirror = std::make_unique<Mirror>();
   Mirror* mirror = impl->mirror.get();
-  impl->wait = std::make_unique<GlibWait>(GetCurrentThreadId(), [mirror] { mirror->Sync(); });
+  impl->wait = std::make_unique<GlibWait>(
+      GetCurrentThreadId(), [mirror] { mirror->Sync(); }, [] { input::RunLater(); });
   impl->presenter = std::make_unique<PopupPresenter>(*impl->mirror, *impl->wait);
   impl->previous_wait = kt::ui::SetMessageWait(impl->wait.get());
   impl->previous_interaction = kt::ui::SetInteractionProvider(&impl->interaction);

@@ -37,8 +37,8 @@ gboolean WakeOnly(gpointer fired) {
 
 }  // namespace
 
-GlibWait::GlibWait(DWORD ui_thread, std::function<void()> before_block)
-    : ui_thread_(ui_thread), before_block_(std::move(before_block)) {
+GlibWait::GlibWait(DWORD ui_thread, std::function<void()> before_block, std::function<void()> after_pump)
+    : ui_thread_(ui_thread), before_block_(std::move(before_block)), after_pump_(std::move(after_pump)) {
   event_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (event_fd_ < 0) throw std::runtime_error("eventfd failed");
   GSource* source = g_unix_fd_source_new(event_fd_, G_IO_IN);
@@ -67,6 +67,7 @@ void GlibWait::OnWake() {
   while (read(event_fd_, &count, sizeof count) > 0) {
   }
   if (blocking_.load(std::memory_order_acquire) == 0) return;
+  if (after_pump_) after_pump_();
   DispatchQueue();
   if (before_block_ && !in_before_block_) {
     in_before_block_ = true;
@@ -122,6 +123,7 @@ void GlibWait::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_
       timer = g_timeout_add(static_cast<guint>(std::min<std::int64_t>(timeout, G_MAXINT)), WakeOnly, &fired);
     g_main_context_iteration(nullptr, TRUE);
     if (timer && !fired) g_source_remove(timer);
+    if (after_pump_) after_pump_();
     lock.lock();
   }
 }

@@ -19,7 +19,9 @@ class GlibWait : public kt::ui::MessageWait {
  public:
   // `before_block` runs on the UI thread (window lock not held) each time the
   // thread is about to block: the mirror catches up with the window table.
-  GlibWait(DWORD ui_thread, std::function<void()> before_block);
+  // `after_pump` runs after each round of GLib: input taken meanwhile is
+  // delivered.
+  GlibWait(DWORD ui_thread, std::function<void()> before_block, std::function<void()> after_pump);
   ~GlibWait() override;
   GlibWait(const GlibWait&) = delete;
   GlibWait& operator=(const GlibWait&) = delete;
@@ -50,6 +52,7 @@ class GlibWait : public kt::ui::MessageWait {
 
   const DWORD ui_thread_;
   std::function<void()> before_block_;
+  std::function<void()> after_pump_;
   int event_fd_ = -1;
   unsigned fd_source_ = 0;
   std::atomic<int> blocking_{0};

@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include <vector>
+
 #include "ui/menus.h"
 #include "win32/controls.h"
 #include "win32/list_controls.h"
@@ -7,6 +9,26 @@
 #include "win32/menu.h"
 
 namespace kt::display::input {
+namespace {
+
+// The UI thread's input waiting for delivery (only the UI thread uses it).
+std::vector<std::function<void()>>& Waiting() {
+  static std::vector<std::function<void()>> waiting;
+  return waiting;
+}
+
+}  // namespace
+
+void Later(std::function<void()> action) { Waiting().push_back(std::move(action)); }
+
+void RunLater() {
+  // Delivery may add more (a nested loop's toolkit handlers): taken in rounds.
+  while (!Waiting().empty()) {
+    std::vector<std::function<void()>> now;
+    now.swap(Waiting());
+    for (auto& action : now) action();
+  }
+}
 
 bool Reachable(HWND hwnd) {
   if (!hwnd || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return false;

@@ -3,9 +3,19 @@
 // enabled, in an enabled top-level window) and answers false otherwise.
 #pragma once
 
+#include <functional>
+
 #include "win32/window.h"
 
 namespace kt::display::input {
+
+// Input whose delivery runs the program's code at once (it sends, not
+// posts) waits here until the toolkit's handler has returned: RunLater(),
+// called by our message loop between two rounds of the toolkit's, delivers
+// it, so that a dialog the program opens then never runs inside a toolkit
+// handler whose widget it may destroy.
+void Later(std::function<void()> action);
+void RunLater();
 
 bool Reachable(HWND hwnd);
 

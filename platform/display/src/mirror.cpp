@@ -128,6 +128,10 @@ Mirror::Entry* Mirror::Find(HWND hwnd) const {
   return it == entries_.end() ? nullptr : it->second.get();
 }
 
+void Mirror::Touch(HWND hwnd) {
+  if (Entry* e = Find(hwnd)) e->stale = true;
+}
+
 wxFrame* Mirror::FrameOf(HWND hwnd) const {
   Entry* e = Find(hwnd);
   return e && e->frame && e->frame->IsShown() ? e->frame : nullptr;
@@ -149,7 +153,8 @@ void Mirror::Sync() {
     if (IsToolTip(now)) tips.push_back(hwnd);
     if (now.kind == Kind::kNone) continue;
     if (Entry* e = Find(hwnd)) {
-      if (!SameLook(e->view, now)) Update(*e, now, false);
+      if (e->stale || !SameLook(e->view, now)) Update(*e, now, false);
+      e->stale = false;
       continue;
     }
     Entry* parent = nullptr;
@@ -217,7 +222,9 @@ void Mirror::CreateFrame(Entry& e) {
     Entry* now = Find(hwnd);
     if (!now) return;
     auto it = now->menu_commands.find(ev.GetId());
-    if (it != now->menu_commands.end()) input::PickMenuCommand(hwnd, it->second);
+    if (it == now->menu_commands.end()) return;
+    const UINT command = it->second;
+    input::Later([hwnd, command] { input::PickMenuCommand(hwnd, command); });
   });
   frame->Bind(wxEVT_MENU_OPEN, [this, hwnd](wxMenuEvent&) {
     // The program brings its items up to date, then they show so.

@@ -45,17 +45,21 @@ class Mirror {
     wxWindow* window = nullptr;     // the control, the panel, or the frame
     wxFrame* frame = nullptr;       // top-level windows
     ReplayPanel* canvas = nullptr;  // where its children live and its drawing shows
+    bool stale = false;             // the toolkit may show a change our window refused
     std::string menu_signature;
     std::map<int, UINT> menu_commands;  // toolkit id -> command
   };
 
   Entry* Find(HWND hwnd) const;
+  // Shows `hwnd`'s state again at the next catch-up, whatever changed.
+  void Touch(HWND hwnd);
   void Create(Entry& e);
   void CreateFrame(Entry& e);
   void CreateControl(Entry& e);
   void Update(Entry& e, const WindowView& now, bool fresh);
   void UpdateControl(Entry& e, const WindowView& now, bool fresh);
   void UpdateMenuBar(Entry& e);
+  void PickLater(HWND combo, int index);
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);
   void SyncFocus();

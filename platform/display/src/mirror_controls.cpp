@@ -66,6 +66,15 @@ bool UsesCanvas(const WindowView& v) {
 
 }  // namespace
 
+void Mirror::PickLater(HWND combo, int index) {
+  if (syncing_) return;
+  // Selecting sends to the program (focus, the parent's notifications).
+  input::Later([this, combo, index] {
+    input::PickComboItem(combo, index);
+    Touch(combo);
+  });
+}
+
 void Mirror::CreateControl(Entry& e) {
   const WindowView& v = e.view;
   const HWND hwnd = e.hwnd;
@@ -90,7 +99,9 @@ void Mirror::CreateControl(Entry& e) {
         auto* c = new wxCheckBox(parent, wxID_ANY, Text(v.snap.text), at, size,
                                  three ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : 0);
         c->Bind(wxEVT_CHECKBOX, [this, hwnd](wxCommandEvent&) {
-          if (!syncing_) input::Click(hwnd);
+          if (syncing_) return;
+          input::Click(hwnd);
+          Touch(hwnd);  // the toolkit toggled itself; our button decides
         });
         e.window = c;
         break;
@@ -99,7 +110,9 @@ void Mirror::CreateControl(Entry& e) {
         // Each one alone: our buttons keep the group's state.
         auto* r = new wxRadioButton(parent, wxID_ANY, Text(v.snap.text), at, size, wxRB_SINGLE);
         r->Bind(wxEVT_RADIOBUTTON, [this, hwnd](wxCommandEvent&) {
-          if (!syncing_) input::Click(hwnd);
+          if (syncing_) return;
+          input::Click(hwnd);
+          Touch(hwnd);
         });
         e.window = r;
         break;
@@ -133,14 +146,10 @@ void Mirror::CreateControl(Entry& e) {
         wxControlWithItems* c = nullptr;
         if (list_only) {
           c = new wxChoice(parent, wxID_ANY, at, wxSize(size.x, -1), Items(v.items));
-          c->Bind(wxEVT_CHOICE, [this, hwnd](wxCommandEvent& ev) {
-            if (!syncing_) input::PickComboItem(hwnd, ev.GetSelection());
-          });
+          c->Bind(wxEVT_CHOICE, [this, hwnd](wxCommandEvent& ev) { PickLater(hwnd, ev.GetSelection()); });
         } else {
           c = new wxComboBox(parent, wxID_ANY, Text(v.snap.text), at, wxSize(size.x, -1), Items(v.items));
-          c->Bind(wxEVT_COMBOBOX, [this, hwnd](wxCommandEvent& ev) {
-            if (!syncing_) input::PickComboItem(hwnd, ev.GetSelection());
-          });
+          c->Bind(wxEVT_COMBOBOX, [this, hwnd](wxCommandEvent& ev) { PickLater(hwnd, ev.GetSelection()); });
         }
         e.window = c;
         break;
@@ -148,10 +157,14 @@ void Mirror::CreateControl(Entry& e) {
       case Kind::kListBox: {
         auto* l = new wxListBox(parent, wxID_ANY, at, size, Items(v.items), wxLB_SINGLE);
         l->Bind(wxEVT_LISTBOX, [this, hwnd](wxCommandEvent& ev) {
-          if (!syncing_) input::PickListBoxItem(hwnd, ev.GetSelection(), false);
+          if (syncing_) return;
+          input::PickListBoxItem(hwnd, ev.GetSelection(), false);
+          Touch(hwnd);
         });
         l->Bind(wxEVT_LISTBOX_DCLICK, [this, hwnd](wxCommandEvent& ev) {
-          if (!syncing_) input::PickListBoxItem(hwnd, ev.GetSelection(), true);
+          if (syncing_) return;
+          input::PickListBoxItem(hwnd, ev.GetSelection(), true);
+          Touch(hwnd);
         });
         e.window = l;
         break;

@@ -147,7 +147,8 @@ bool ReplayPanel::DragColumnEdge(wxMouseEvent& event) {
     const int width =
         std::max(0, view_.columns[static_cast<std::size_t>(column)].width + event.GetX() - drag_from_x_);
     // The list takes the new width as the program would set it.
-    input::SetColumnWidth(GetAncestor(hwnd_, GA_PARENT), column, width);
+    const HWND list = GetAncestor(hwnd_, GA_PARENT);
+    input::Later([list, column, width] { input::SetColumnWidth(list, column, width); });
     return true;
   }
   return false;

@@ -116,6 +116,14 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
     return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && !w.rows[2].selected;
   }));
 
+  // The combo box's drop-down is GTK's, its first item over the box; the
+  // second item picked is our combo box's selection.
+  const ShownWindow combo = Control(kCountry);
+  ASSERT_TRUE(rig_.Click(combo));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(rig_.ClickAt(combo.x + 40, combo.y + combo.height / 2 + 30));
+  EXPECT_TRUE(Await("Display probe", kCountry, [](const ShownWindow& w) { return w.selection == 1; }));
+
   // The second tab.
   const ShownWindow tabs = Control(kTabs);
   ASSERT_TRUE(rig_.ClickAt(tabs.x + 50, tabs.y + 10));
