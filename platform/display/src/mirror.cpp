@@ -138,6 +138,9 @@ wxFrame* Mirror::FrameOf(HWND hwnd) const {
 }
 
 void Mirror::Sync() {
+  // Reading a control may run the program's code (a list asking its parent
+  // for a row's text), which may wait for messages again: one catch-up at a time.
+  if (syncing_) return;
   syncing_ = true;
   const std::vector<HWND> live = kt::ui::ListWindows(GetCurrentThreadId());
   const std::set<HWND> alive(live.begin(), live.end());
