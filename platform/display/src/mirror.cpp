@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -104,7 +105,11 @@ bool IsToolTip(const WindowView& v) { return strcasecmp(v.snap.class_name.c_str(
 
 }  // namespace
 
-Mirror::Mirror() {
+Mirror::Mirror()
+    : keys_([this]() -> wxTextCtrl* {
+        Entry* e = Find(GetFocus());
+        return e && e->view.kind == Kind::kEdit ? static_cast<wxTextCtrl*>(e->window) : nullptr;
+      }) {
   if (const char* path = std::getenv("TESSAROVAL_DISPLAY_STATE"); path && *path) state_path_ = path;
   if (const char* fd = std::getenv("TESSAROVAL_FIRST_PAINT_FD"); fd && *fd) {
     char* end = nullptr;
@@ -240,8 +245,8 @@ void Mirror::CreateFrame(Entry& e) {
     }
     if (Entry* now = Find(hwnd)) UpdateMenuBar(*now);
   });
-  RouteKeys(frame);
-  RouteCharacters(e.canvas);
+  keys_.RouteKeys(frame);
+  keys_.RouteCharacters(e.canvas);
 }
 
 void Mirror::UpdateMenuBar(Entry& e) {

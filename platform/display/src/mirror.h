@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mirror_keys.h"
 #include "tray_mirror.h"
 #include "win32/gdi.h"
 #include "window_view.h"
@@ -68,6 +69,7 @@ class Mirror {
 
   std::map<HWND, std::unique_ptr<Entry>> entries_;
   TrayMirror tray_;
+  KeyRouter keys_;
   std::map<HWND, long> tip_counts_;  // tooltip control -> its tools, when last shown
   std::vector<HWND> order_;          // creation order of entries_
   HWND focus_ = nullptr;

@@ -181,7 +181,7 @@ void Mirror::CreateControl(Entry& e) {
         break;
     }
   }
-  RouteCharacters(e.window);
+  keys_.RouteCharacters(e.window);
 }
 
 void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
@@ -220,9 +220,15 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
     case Kind::kEdit: {
       auto* t = static_cast<wxTextCtrl*>(e.window);
       const wxString text = Text(now.snap.text);
-      if (t->GetValue() != text) {
-        t->ChangeValue(text);
-        t->SetInsertionPointEnd();
+      const bool changed = t->GetValue() != text;
+      if (changed) t->ChangeValue(text);
+      // Our edit's caret and selection when they moved (bytes; the toolkit
+      // counts characters); a caret the person moved on the screen stays.
+      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end) {
+        const auto chars = [&](DWORD bytes) {
+          return static_cast<long>(wxString::FromUTF8(now.snap.text.substr(0, bytes)).length());
+        };
+        t->SetSelection(chars(now.sel_start), chars(now.sel_end));
       }
       if (fresh || was.read_only != now.read_only) t->SetEditable(!now.read_only);
       break;

@@ -48,6 +48,8 @@ struct WindowView {
   bool password = false;
   bool read_only = false;
   bool multiline = false;
+  DWORD sel_start = 0;  // the selection (the caret when empty), in bytes
+  DWORD sel_end = 0;
   // Combo box, list box, tab: items and the selected one (-1: none).
   std::vector<std::string> items;
   std::vector<RECT> item_rects;  // tabs, in the control's client co-ordinates

@@ -101,6 +101,11 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Click(Control(kUserId)));
   ASSERT_TRUE(rig_.Type("moderator"));
   EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "moderator"; }));
+  // The caret moved on the screen is where our edit inserts.
+  ASSERT_TRUE(rig_.Key("Home"));
+  ASSERT_TRUE(rig_.Type("the "));
+  EXPECT_TRUE(
+      Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderator"; }));
   // The passcode edit takes digits only, and its text is never reported.
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
   ASSERT_TRUE(rig_.Type("12ab34"));
