@@ -180,8 +180,14 @@ write_client_install() { # root install-folder program host port
 # Starts a private X server (Xvfb) on a free display, its pid in xvfb_pid;
 # sets DISPLAY to it.
 start_xvfb() {
-  local number_file="$run_dir/xvfb.display" number=""
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >"$run_dir/xvfb.log" 2>&1 &
+  local number_file="$run_dir/xvfb.display" number="" cookie
+  # Only those holding the cookie (in the run's folder, 0700) reach the screen.
+  export XAUTHORITY="$run_dir/xauthority"
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$cookie" |
+    xauth -q -f "$XAUTHORITY" nmerge - 2>/dev/null
+  Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
+    >"$run_dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     number=$(head -n1 "$number_file" 2>/dev/null)
@@ -269,7 +275,7 @@ cmd_run() {
     rm -f -- "$screenshot"
     mkfifo "$run_dir/painted"
     exec {paint_fd}<>"$run_dir/painted"
-    shows="on the private display $DISPLAY (Xvfb pid $xvfb_pid); screenshot: $screenshot"
+    shows="on the private display $DISPLAY (Xvfb pid $xvfb_pid, its cookie in $XAUTHORITY); screenshot: $screenshot"
   fi
   env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" \
     ${paint_fd:+TESSAROVAL_FIRST_PAINT_FD=$paint_fd} "$TESSAROVAL_BIN" &

@@ -68,6 +68,7 @@ bool FirstPaint(const std::string& program, double* seconds, long* rss_kb) {
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   const std::string fd = std::to_string(fds[1]);
   const std::string display = Rig().display();
+  const std::string xauthority = Rig().xauthority();
   const std::string root = ClientRoot();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -79,6 +80,7 @@ bool FirstPaint(const std::string& program, double* seconds, long* rss_kb) {
     dup2(null, 1);
     dup2(null, 2);
     setenv("DISPLAY", display.c_str(), 1);
+    setenv("XAUTHORITY", xauthority.c_str(), 1);
     setenv("TESSAROVAL_FIRST_PAINT_FD", fd.c_str(), 1);
     setenv("TESSAROVAL_ROOT", root.c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);

@@ -89,6 +89,30 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   return env;
 }
 
+// An authority file with one cookie for any display of this machine
+// (family "wild"), from the kernel's random bytes; mode 0600.
+bool WriteCookie(const std::string& path) {
+  unsigned char cookie[16];
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  if (!random.read(reinterpret_cast<char*>(cookie), sizeof cookie)) return false;
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  std::string record;
+  auto field = [&](const void* data, std::size_t size) {
+    record += static_cast<char>(size >> 8);
+    record += static_cast<char>(size & 0xFF);
+    record.append(static_cast<const char*>(data), size);
+  };
+  record += "\xff\xff";  // FamilyWild
+  field("", 0);          // address
+  field("", 0);          // display number
+  field(name.data(), name.size());
+  field(cookie, sizeof cookie);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+  return close(fd) == 0 && ok;
+}
+
 int StopPid(pid_t pid, std::chrono::seconds grace) {
   if (pid <= 0) return -1;
   kill(pid, SIGTERM);
@@ -185,9 +209,12 @@ DisplayRig::DisplayRig() {
   std::vector<char> buffer(templ.begin(), templ.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data())) folder_ = buffer.data();
+  // Only holders of the cookie (in the rig's folder, 0700) reach the screen.
+  xauthority_ = folder_ + "/xauthority";
+  if (folder_.empty() || !WriteCookie(xauthority_)) return;
   // Xvfb picks a free display and writes its number to the pipe.
   int fds[2];
-  if (folder_.empty() || pipe2(fds, O_CLOEXEC) != 0) return;
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
   fcntl(fds[1], F_SETFD, 0);
   xvfb_pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
                      "-nolisten", "tcp", "-noreset"},
@@ -267,7 +294,8 @@ std::optional<DisplayState> DisplayRig::WaitFor(const std::function<bool(const D
 }
 
 bool DisplayRig::Run(const std::vector<std::string>& argv) {
-  const pid_t pid = Spawn(argv, Environment({"DISPLAY=" + display_}), folder_ + "/tools.log");
+  const pid_t pid =
+      Spawn(argv, Environment({"DISPLAY=" + display_, "XAUTHORITY=" + xauthority_}), folder_ + "/tools.log");
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -70,6 +70,8 @@ class DisplayRig {
 
   bool ok() const { return xvfb_pid_ > 0; }
   const std::string& display() const { return display_; }
+  // The X authority file with the display's cookie (XAUTHORITY).
+  const std::string& xauthority() const { return xauthority_; }
   const std::string& folder() const { return folder_; }
 
   // Starts `program` on the display with `env` ("NAME=value") added.
@@ -106,6 +108,7 @@ class DisplayRig {
   bool Run(const std::vector<std::string>& argv);
   std::string folder_;
   std::string display_;
+  std::string xauthority_;
   pid_t xvfb_pid_ = -1;
   pid_t program_pid_ = -1;
   int shots_ = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -202,6 +203,15 @@ TEST_F(DisplayProbeTest, ModalDialogTimerTicksWhileAPopupMenuIsOpen) {
   ASSERT_TRUE(close);
   ASSERT_TRUE(rig_.Click(*close));
   EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) { return !s.FindFrame("Modal probe"); }));
+}
+
+// The private screen takes only clients that hold its cookie.
+TEST(DisplayStartTest, PrivateScreenRefusesClientsWithoutItsCookie) {
+  DisplayRig rig;
+  ASSERT_TRUE(rig.ok());
+  const std::string probe = "DISPLAY=" + rig.display() + " XAUTHORITY=";
+  EXPECT_NE(0, std::system((probe + "/dev/null xdotool getmouselocation >/dev/null 2>&1").c_str()));
+  EXPECT_EQ(0, std::system((probe + rig.xauthority() + " xdotool getmouselocation >/dev/null 2>&1").c_str()));
 }
 
 // A display that cannot be opened ends the program at once with a message;
