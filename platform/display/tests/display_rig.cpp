@@ -216,8 +216,8 @@ DisplayRig::DisplayRig() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   fcntl(fds[1], F_SETFD, 0);
-  xvfb_pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                     "-nolisten", "tcp", "-noreset"},
+  xvfb_pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-auth", xauthority_, "-screen", "0",
+                     "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                     Environment({}), folder_ + "/xvfb.log");
   close(fds[1]);
   std::string number;
@@ -253,9 +253,16 @@ bool DisplayRig::Start(const std::string& program, const std::vector<std::string
   if (!ok()) return false;
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
+  // clang-format off
   std::vector<std::string> extra{
-      "DISPLAY=" + display_, "TESSAROVAL_HEADLESS=0",    "TESSAROVAL_DISPLAY_STATE=" + folder_ + "/state",
-      "NO_AT_BRIDGE=1",      "GSETTINGS_BACKEND=memory", "LSAN_OPTIONS=suppressions=" KT_LSAN_SUPPRESSIONS};
+      "DISPLAY=" + display_,
+      "XAUTHORITY=" + xauthority_,
+      "TESSAROVAL_HEADLESS=0",
+      "TESSAROVAL_DISPLAY_STATE=" + folder_ + "/state",
+      "NO_AT_BRIDGE=1",
+      "GSETTINGS_BACKEND=memory",
+      "LSAN_OPTIONS=suppressions=" KT_LSAN_SUPPRESSIONS};
+  // clang-format on
   extra.insert(extra.end(), env.begin(), env.end());
   program_pid_ = Spawn(argv, Environment(extra), folder_ + "/program.log");
   return program_pid_ > 0;
