@@ -186,6 +186,10 @@ start_xvfb() {
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$cookie" |
     xauth -q -f "$XAUTHORITY" nmerge - 2>/dev/null
+  if [ ! -s "$XAUTHORITY" ]; then
+    echo "The private X server's cookie could not be written ($XAUTHORITY)." >&2
+    return 1
+  fi
   Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
     >"$run_dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
