@@ -10,7 +10,9 @@ Usage: ./tessaroval.sh <command>
 
   run    build the service simulator and the client (optimised), start the local
          service in the foreground (a Jabber server, a SOCKS5 and an HTTP proxy, and
-         the simulator) and the client against it. Ctrl-C stops it all.
+         the simulator) and the client against it, on your display (DISPLAY); with
+         none, on a private X server, saving a screenshot of its window to
+         build/tessaroval-screen.png. Ctrl-C stops it all.
   test   check that the C and C++ files are formatted (.clang-format), build the
          fuzz targets (clang) and fuzz each for 30 s, build everything optimised
          and with the sanitizers (warnings are errors), then run every test;
@@ -82,6 +84,8 @@ cmd_test() {
   # The run command's optimised build: some warnings only show when optimising.
   build release
   build debug
+  # Programs the tests start stay headless; the display's own tests say otherwise.
+  export TESSAROVAL_HEADLESS=1
   ctest --preset debug -j "$jobs" --timeout 600 "$@"
 }
 
@@ -94,6 +98,8 @@ cmd_test() {
 run_dir=""
 run_step_pid=""
 run_pids=()
+# The private X server the client shows on when there is no display.
+xvfb_pid=
 
 # Runs one step of the start in the background and waits for it, so that a
 # signal's trap runs at once rather than when the step ends.
@@ -121,6 +127,11 @@ stop_run() { # exit status
   local pid
   for pid in "${run_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   for pid in "${run_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  # The client's X server goes after the client.
+  if [ -n "$xvfb_pid" ]; then
+    kill -TERM "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
   bash tools/kqvsim/sim.sh stop "$run_dir/rig.env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
   bash tests/rig/rig.sh stop "$run_dir/rig.env"
   rm -rf -- "$run_dir"
@@ -132,7 +143,8 @@ stop_run() { # exit status
 ended() {
   local name pid
   for name in ejabberd:"$RIG_EJABBERD_PID" microsocks:"$RIG_SOCKS_PID" \
-      tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" "${run_pids[@]/#/the client:}"; do
+      tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" "${run_pids[@]/#/the client:}" \
+      ${xvfb_pid:+"the X server:$xvfb_pid"}; do
     pid=${name##*:}
     running "$pid" && continue
     echo "${name%:*} (pid $pid) ended; the local service stops." >&2
@@ -163,6 +175,60 @@ write_client_install() { # root install-folder program host port
     printf '"DirectPort" = dword:%08x\n' "$port"
     echo "END"
   } > "$root/machine/machine.reg"
+}
+
+# Starts a private X server (Xvfb) on a free display, its pid in xvfb_pid;
+# sets DISPLAY to it.
+start_xvfb() {
+  local number_file="$run_dir/xvfb.display" number="" cookie
+  # Only those holding the cookie (in the run's folder, 0700) reach the screen.
+  export XAUTHORITY="$run_dir/xauthority"
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$cookie" |
+    xauth -q -f "$XAUTHORITY" nmerge - 2>/dev/null
+  if [ ! -s "$XAUTHORITY" ]; then
+    echo "The private X server's cookie could not be written ($XAUTHORITY)." >&2
+    return 1
+  fi
+  Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
+    >"$run_dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    number=$(head -n1 "$number_file" 2>/dev/null)
+    [ -n "$number" ] && break
+    running "$xvfb_pid" || break
+    run_step sleep 0.1
+  done
+  if [ -z "$number" ]; then
+    echo "The private X server did not start:" >&2
+    show_logs "$run_dir/xvfb.log"
+    return 1
+  fi
+  export DISPLAY=":$number"
+}
+
+# Saves a screenshot of the private display once the client's window has
+# painted (the client writes a line to TESSAROVAL_FIRST_PAINT_FD then).
+save_screenshot() { # paint-fd file client-pid
+  local line="" _
+  for _ in $(seq 60); do
+    read -r -t 1 -u "$1" line && break
+    running "$3" || break
+  done
+  # The screen may lag the paint a moment: a blank picture is taken again.
+  local blank=1
+  if [ "$line" = painted ]; then
+    for _ in $(seq 10); do
+      import -window root "$2" 2>/dev/null || break
+      [ "$(convert "$2" -format '%[fx:standard_deviation>0]' info: 2>/dev/null)" = 1 ] && { blank=0; break; }
+      run_step sleep 0.2
+    done
+  fi
+  if [ "$blank" -eq 0 ]; then
+    echo "Screenshot of the client's window: $2"
+  else
+    echo "No screenshot of the client's window (it did not paint within 60 s)." >&2
+  fi
 }
 
 cmd_run() {
@@ -199,7 +265,24 @@ cmd_run() {
   local client_root="$run_dir/client"
   write_client_install "$client_root" "$(dirname "$TESSAROVAL_BIN")" "$(basename "$TESSAROVAL_BIN")" \
     "$RIG_DOMAIN" "$RIG_TLS_PORT"
-  TESSAROVAL_ROOT=$client_root TESSAROVAL_CA_FILE=$RIG_CA_FILE "$TESSAROVAL_BIN" &
+  # Where the client shows: the user's display, a private one, or none.
+  local shows screenshot="" paint_fd=""
+  if [ -n "${TESSAROVAL_HEADLESS:-}" ] && [ "$TESSAROVAL_HEADLESS" != 0 ]; then
+    shows="nowhere (TESSAROVAL_HEADLESS is set: its windows are headless)"
+  elif [ -n "${DISPLAY:-}" ]; then
+    shows="on your display $DISPLAY"
+  else
+    echo "There is no display (DISPLAY is not set): the client shows on a private X server."
+    start_xvfb
+    screenshot=${TESSAROVAL_SCREENSHOT:-$here/build/tessaroval-screen.png}
+    mkdir -p "$(dirname "$screenshot")"
+    rm -f -- "$screenshot"
+    mkfifo "$run_dir/painted"
+    exec {paint_fd}<>"$run_dir/painted"
+    shows="on the private display $DISPLAY (Xvfb pid $xvfb_pid, its cookie in $XAUTHORITY); screenshot: $screenshot"
+  fi
+  env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" \
+    ${paint_fd:+TESSAROVAL_FIRST_PAINT_FD=$paint_fd} "$TESSAROVAL_BIN" &
   run_pids+=("$!")
 
   cat <<MSG
@@ -215,7 +298,12 @@ The local service is running (Ctrl-C stops it):
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
   Proxy passwords RIG_SOCKS_PASS and RIG_HTTP_PROXY_PASS in $env
   Client          $TESSAROVAL_BIN (pid ${run_pids[0]}), its files in $client_root
+  Its windows     $shows
 MSG
+  if [ -n "$paint_fd" ]; then
+    save_screenshot "$paint_fd" "$screenshot" "${run_pids[0]}"
+    exec {paint_fd}<&-
+  fi
   until ended; do run_step sleep 1; done
   exit 1
 }

@@ -15,3 +15,14 @@ pkg_check_modules(ACE_SSL REQUIRED IMPORTED_TARGET ACE_SSL)
 pkg_check_modules(STROPHE REQUIRED IMPORTED_TARGET libstrophe)
 
 include(GoogleTest)
+
+# The display (platform/display): wxWidgets 3.2 on GTK 3, and GLib for its loop.
+find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+add_library(KtWx INTERFACE)
+target_include_directories(KtWx SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+target_compile_definitions(KtWx INTERFACE ${wxWidgets_DEFINITIONS})
+target_compile_options(KtWx INTERFACE ${wxWidgets_CXX_FLAGS})
+target_link_libraries(KtWx INTERFACE ${wxWidgets_LIBRARIES})
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+# The screen positions of menu-bar titles, for the display's state report.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)

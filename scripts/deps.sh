@@ -21,6 +21,12 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libxml2-dev
   # service simulator and rig self-test (independent XMPP client)
   libstrophe-dev
+  # the display: wxWidgets on GTK 3 (GLib for its loop, GTK for menu-bar
+  # positions in its state report), a fallback font
+  libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev fonts-dejavu-core
+  # a private X server for the display's tests and the run command without a
+  # screen; a person's input and screenshots through it
+  xvfb xauth xdotool imagemagick
   # real peers of the test rig
   ejabberd microsocks tinyproxy-bin
   # rig helpers: port probing, process listing, running the servers as their own user

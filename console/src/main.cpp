@@ -1,8 +1,9 @@
 // tessaroval: the desktop client program.
 //
-// Its windows are headless until the display driver comes: the program says
-// on standard output where its log is, then runs the client's start-up (a
-// second copy hands its request to the running one and ends). It ends when
+// Its windows show on the X display named by DISPLAY (headless without one,
+// or with TESSAROVAL_HEADLESS=1): the program says on standard output where
+// its log is, then runs the client's start-up (a second copy hands its
+// request to the running one and ends). It ends when
 // the main window closes (its exit command, a second copy's "-r", an
 // installer's WM_FORCE_CLOSE) or on SIGINT / SIGTERM, which a watcher thread
 // turns into WM_QUIT for the user-interface thread.
@@ -10,12 +11,16 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "client/LogMessage.h"
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "console/ClientParts.h"
+#include "display/display.h"
 #include "win32/thread.h"
 
 namespace {
@@ -53,8 +58,23 @@ int main(int argc, char** argv) {
   PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
   SignalWatcher watcher(GetCurrentThreadId());
 
-  std::printf("Tessaroval Desktop (no display: windows are headless). Log: %s\n",
-              (kt::client::DataFolder() / "KQV.LOG").c_str());
+  // After the signal mask: the toolkit's threads inherit it.
+  std::unique_ptr<kt::display::Display> display;
+  if (kt::display::DisplayWanted()) {
+    std::string error;
+    display = kt::display::Display::Start(argc, argv, &error);
+    if (!display) {
+      std::fprintf(stderr, "Tessaroval Desktop: %s. Set TESSAROVAL_HEADLESS=1 to run without a display.\n",
+                   error.c_str());
+      return 1;
+    }
+  }
+  if (display)
+    std::printf("Tessaroval Desktop (on display %s). Log: %s\n", std::getenv("DISPLAY"),
+                (kt::client::DataFolder() / "KQV.LOG").c_str());
+  else
+    std::printf("Tessaroval Desktop (no display: windows are headless). Log: %s\n",
+                (kt::client::DataFolder() / "KQV.LOG").c_str());
   std::fflush(stdout);
 
   kt::console::RegisterClientResources();

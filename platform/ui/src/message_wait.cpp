@@ -38,12 +38,16 @@ std::atomic<MessageWait*> g_installed{nullptr};
 
 MessageWait* SetMessageWait(MessageWait* wait) { return g_installed.exchange(wait, std::memory_order_acq_rel); }
 
+MessageWait& HeadlessMessageWait() {
+  static HeadlessWait* headless = new HeadlessWait;
+  return *headless;
+}
+
 namespace detail {
 
 MessageWait& ActiveMessageWait() {
-  static HeadlessWait* headless = new HeadlessWait;
   MessageWait* installed = g_installed.load(std::memory_order_acquire);
-  return installed ? *installed : *headless;
+  return installed ? *installed : HeadlessMessageWait();
 }
 
 }  // namespace detail

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # `tessaroval.sh run` leaves nothing behind, however it ends:
-#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start
+#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start|display
+# ("display": without a screen the client shows on a private X server, whose
+# screenshot is saved; then Ctrl-C.)
 # It runs with a TMPDIR of its own; afterwards no process may remain in its
 # session or work in that folder, and the folder must be empty.
 set -euo pipefail
@@ -38,7 +40,13 @@ bin=$kqvsim
 [ "$how" = failed-start ] && bin=/bin/false   # cannot list the demo accounts: the start fails
 # A session of its own, as a terminal would give it, so that Ctrl-C can be
 # played; SIGINT as a terminal leaves it, not ignored as for a background job.
-TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client setsid env --default-signal=INT "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
+screen=()
+if [ "$how" = display ]; then
+  screen=(-u DISPLAY -u TESSAROVAL_HEADLESS "TESSAROVAL_SCREENSHOT=$work/screen.png"
+    "LSAN_OPTIONS=suppressions=$root/platform/display/tests/lsan.supp")
+fi
+TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client setsid env --default-signal=INT "${screen[@]}" \
+  "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
 run_pid=$!
 
 if [ "$how" != failed-start ]; then
@@ -60,6 +68,15 @@ if [ "$how" != failed-start ]; then
     sigterm) kill -TERM "$run_pid" ;;
     sighup) kill -HUP "$run_pid" ;;
     sigint) kill -INT -- "-$run_pid" ;;   # Ctrl-C: the whole foreground group
+    display)
+      deadline=$((SECONDS + 60))
+      until grep -q "Screenshot of the client's window: $work/screen.png" "$out"; do
+        grep -q "No screenshot" "$out" && fail "no screenshot"
+        (( SECONDS < deadline )) || fail "no screenshot within 60 s"
+        sleep 0.2
+      done
+      [ -s "$work/screen.png" ] || fail "the screenshot is empty"
+      kill -INT -- "-$run_pid" ;;
     *) fail "unknown case" ;;
   esac
 fi
@@ -70,7 +87,7 @@ wait "$run_pid" || status=$?
 case "$how" in
   sigterm) [ "$status" -eq 143 ] || fail "status $status, not 143" ;;
   sighup) [ "$status" -eq 129 ] || fail "status $status, not 129" ;;
-  sigint) [ "$status" -eq 130 ] || fail "status $status, not 130" ;;
+  sigint|display) [ "$status" -eq 130 ] || fail "status $status, not 130" ;;
   simulator-killed) grep -q "the simulator (pid $sim_pid) ended" "$out" || fail "the ended simulator was not named" ;;
   server-killed) grep -q "ejabberd (pid $server_pid) ended" "$out" || fail "the ended server was not named" ;;
   client-killed) grep -q "the client (pid $client_pid) ended" "$out" || fail "the ended client was not named" ;;

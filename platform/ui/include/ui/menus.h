@@ -55,6 +55,17 @@ std::vector<ShownPopup> ShownPopups();
 // Forgets the shown pop-ups and the picks not taken.
 void ClearPopups();
 
+// Shows a pop-up to a person (a display driver) and answers the command
+// picked, 0 when dismissed. TrackPopupMenu asks it when no pick is queued.
+class PopupPresenter {
+ public:
+  virtual ~PopupPresenter() = default;
+  virtual UINT Present(const MenuSnapshot& menu, HWND owner, POINT at, UINT flags) = 0;
+};
+// Installs `presenter` (nullptr: none, pop-ups are dismissed) and returns
+// the one it replaces.
+PopupPresenter* SetPopupPresenter(PopupPresenter* presenter);
+
 // A person picks a command from `window`'s menu bar: only an enabled item of
 // it (or of its pop-ups) on an enabled window; WM_INITMENU goes first, the
 // command is posted as WM_COMMAND. False when it cannot be picked.

@@ -38,4 +38,7 @@ class MessageWait {
 // returns the one it replaces. Install before the UI threads start.
 MessageWait* SetMessageWait(MessageWait* wait);
 
+// The headless wait, for a driver's threads that have nothing to pump.
+MessageWait& HeadlessMessageWait();
+
 }  // namespace kt::ui

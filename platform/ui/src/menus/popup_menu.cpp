@@ -1,4 +1,6 @@
 // Menus in use: window menu bars, system menus, pop-ups and a person's picks.
+#include <atomic>
+
 #include "menus/menu_table.h"
 #include "ui_lock.h"
 #include "window_table.h"
@@ -7,6 +9,8 @@ namespace kt::ui::detail {
 namespace {
 
 constexpr std::size_t kShownPopupsKept = 256;
+
+std::atomic<kt::ui::PopupPresenter*> g_presenter{nullptr};
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -118,6 +122,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
 
   kt::ui::ShownPopup shown;
   HMENU holder = nullptr;
+  bool queued = false;
+  UINT pick = 0;
   {
     MenuGuard g(MenuLock());
     MenuTable& table = MenuTable::Get();
@@ -127,14 +133,22 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
     shown.at = POINT{x, y};
     shown.flags = flags;
     if (!table.popup_picks.empty()) {
-      const UINT pick = table.popup_picks.front();
+      queued = true;
+      pick = table.popup_picks.front();
       table.popup_picks.erase(table.popup_picks.begin());
-      holder = EnabledCommandHolder(menu, pick);
-      if (holder)
-        shown.picked = pick;
-      else
-        shown.pick_refused = pick != 0;
     }
+  }
+  // A person picks (outside the menu lock: the presenter runs a loop).
+  kt::ui::PopupPresenter* presenter = g_presenter.load(std::memory_order_acquire);
+  if (!queued && presenter) pick = presenter->Present(shown.menu, owner, shown.at, flags);
+  {
+    MenuGuard g(MenuLock());
+    if (!MenuTable::Get().Find(menu)) return Fail(ERROR_INVALID_MENU_HANDLE);
+    holder = EnabledCommandHolder(menu, pick);
+    if (holder)
+      shown.picked = pick;
+    else
+      shown.pick_refused = pick != 0;
   }
   if (notify && shown.picked)
     SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(shown.picked, 0), reinterpret_cast<LPARAM>(holder));
@@ -153,6 +167,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
 }
 
 namespace kt::ui {
+
+PopupPresenter* SetPopupPresenter(PopupPresenter* presenter) {
+  return g_presenter.exchange(presenter, std::memory_order_acq_rel);
+}
 
 void QueuePopupPick(UINT command_id) {
   MenuGuard g(MenuLock());

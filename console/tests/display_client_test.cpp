@@ -1,0 +1,112 @@
+// The program tessaroval on a real X server (Xvfb, no window manager),
+// against the test rig's Jabber server and the service simulator, driven as
+// a person would through xdotool; our window table's state is read from the
+// display's state report at each step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "display_rig.h"
+#include "rig_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
+constexpr int kOk = 1;  // IDOK
+
+class DisplayClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(ktrig::load(rig_env_, &error)) << error;
+    ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
+    // What the installation writes: the program, its folder and the service.
+    const fs::path root = fs::path(rig_.folder()) / "client";
+    fs::create_directories(root / "machine");
+    const fs::path program = KT_PROGRAM_PATH;
+    std::ofstream reg(root / "machine" / "machine.reg");
+    char port[16];
+    std::snprintf(port, sizeof port, "%08x", rig_env_.tls_port);
+    reg << "TESSAROVAL REGISTRY 1\n[SOFTWARE\\Tessaroval\\Tessaroval]\n"
+        << "\"InstallPath\" = sz:\"" << program.parent_path().string() << "\"\n"
+        << "\"AppExecName\" = sz:\"" << program.filename().string() << "\"\n"
+        << "\"SvrIp\" = sz:\"" << rig_env_.domain << "\"\n"
+        << "\"DirectPort\" = dword:" << port << "\nEND\n";
+    reg.close();
+    ASSERT_TRUE(rig_.Start(program.string(), {},
+                           {"TESSAROVAL_ROOT=" + root.string(), "TESSAROVAL_CA_FILE=" + rig_env_.ca_file}));
+  }
+  void TearDown() override {
+    if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // The frame titled `title` once it is shown, with the control `id` when asked.
+  std::optional<ShownWindow> Frame(const std::string& title) {
+    std::optional<ShownWindow> found;
+    rig_.WaitFor([&](const DisplayState& s) {
+      if (const ShownWindow* f = s.FindFrame(title)) found = *f;
+      return found.has_value();
+    });
+    return found;
+  }
+
+  ktrig::RigEnv rig_env_;
+  DisplayRig rig_;
+};
+
+TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
+  // The main window shows at its size, painted.
+  auto main = Frame(kMainTitle);
+  ASSERT_TRUE(main) << "the main window did not show";
+  EXPECT_EQ(main->table_width, main->width);
+  EXPECT_EQ(main->table_height, main->height);
+  EXPECT_GT(main->bar_height, 0) << "its menu bar shows";
+  std::string why;
+  bool shows = false;
+  for (int i = 0; i < 50 && !(shows = rig_.ScreenshotShows(*main, &why)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(shows) << why;
+
+  // "View" > "Connected Parties" with no conference: the program's WM_COMMAND
+  // handler answers with a message box, a real modal window.
+  ASSERT_EQ(6u, main->menu_titles.size());
+  ASSERT_TRUE(rig_.PickMenu(*main, 2, 0));
+  auto box = Frame("No Connected Parties");
+  ASSERT_TRUE(box) << "the box did not show";
+  auto ok = rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* b = s.FindFrame("No Connected Parties");
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    return b && s.FindControl(*b, kOk) && m && !m->enabled;
+  });
+  ASSERT_TRUE(ok) << "the box has no OK button, or its owner still takes input";
+  const ShownWindow* box_now = ok->FindFrame("No Connected Parties");
+  bool says = false;
+  for (const ShownWindow& w : ok->windows)
+    says = says || (w.root == box_now->hwnd && w.text == "There are no connected parties.");
+  EXPECT_TRUE(says) << "the box's text";
+  ASSERT_TRUE(rig_.Click(*ok->FindControl(*box_now, kOk)));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    return !s.FindFrame("No Connected Parties") && m && m->enabled;
+  })) << "the box did not close, or its owner stayed disabled";
+
+  // Still to come, with the windows they need:
+  // - the log-in dialog: type the demo account's user id and passcode
+  //   (rig_env_.account("demo")) into its edits, click "Log In", see the
+  //   main window's status strip say the moderator is logged in;
+  // - the conference panel: start a conference;
+  // - the call list: dial a party (a number of the simulator's e2e.conf
+  //   that answers), see its row's status go from ringing to connected;
+  // - end the conference, log out.
+
+  // SIGTERM ends the program through its own loop.
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The display's message wait: while the UI thread has no message, GLib runs
+// (so GTK paints and takes input); the thread's queue wakes it through an
+// eventfd watched as a GLib source, and our next timer through a GLib
+// timeout. Other threads wait headless.
+//
+// While the driver is inside a blocking toolkit call (a pop-up menu), GLib's
+// loop is the toolkit's, not ours: then the eventfd and a short timeout
+// dispatch our queue themselves, as the system's own menu loop does.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "ui/message_wait.h"
+
+namespace kt::display {
+
+class GlibWait : public kt::ui::MessageWait {
+ public:
+  // `before_block` runs on the UI thread (window lock not held) each time the
+  // thread is about to block: the mirror catches up with the window table.
+  // `after_pump` runs after each round of GLib: input taken meanwhile is
+  // delivered.
+  GlibWait(DWORD ui_thread, std::function<void()> before_block, std::function<void()> after_pump);
+  ~GlibWait() override;
+  GlibWait(const GlibWait&) = delete;
+  GlibWait& operator=(const GlibWait&) = delete;
+
+  void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed, std::uint64_t deadline,
+            const std::function<bool()>& ready, std::chrono::milliseconds poll) override;
+  void Notify(DWORD thread_id) override;
+
+  // For its GLib sources: empties the eventfd; dispatches everything our
+  // queue holds when inside a blocking call.
+  void OnWake();
+
+  // Marks a blocking toolkit call for its lifetime.
+  class Blocking {
+   public:
+    explicit Blocking(GlibWait& wait);
+    ~Blocking();
+    Blocking(const Blocking&) = delete;
+    Blocking& operator=(const Blocking&) = delete;
+
+   private:
+    GlibWait& wait_;
+    unsigned timeout_source_ = 0;
+  };
+
+ private:
+  void DispatchQueue();
+
+  const DWORD ui_thread_;
+  std::function<void()> before_block_;
+  std::function<void()> after_pump_;
+  int event_fd_ = -1;
+  unsigned fd_source_ = 0;
+  std::atomic<int> blocking_{0};
+  bool in_before_block_ = false;  // UI thread only
+};
+
+}  // namespace kt::display

@@ -1,0 +1,46 @@
+// A person's input on the screen, as the messages the window system's
+// controls handle. Each acts only on a window a person could reach (visible,
+// enabled, in an enabled top-level window) and answers false otherwise.
+#pragma once
+
+#include <functional>
+
+#include "win32/window.h"
+
+namespace kt::display::input {
+
+// Input whose delivery runs the program's code at once (it sends, not
+// posts) waits here until the toolkit's handler has returned: RunLater(),
+// called by our message loop between two rounds of the toolkit's, delivers
+// it, so that a dialog the program opens then never runs inside a toolkit
+// handler whose widget it may destroy.
+void Later(std::function<void()> action);
+void RunLater();
+
+bool Reachable(HWND hwnd);
+
+// A mouse message at client point (x, y) (WM_LBUTTONDOWN, WM_RBUTTONUP, ...).
+bool Mouse(HWND hwnd, UINT msg, int x, int y);
+// A left click (down and up) at the window's centre.
+bool Click(HWND hwnd);
+
+// A key that is no character (Tab, Enter, Esc, arrows, Delete, ...): down and
+// up to the focus window. A typed character: WM_CHAR to the focus window.
+bool Key(UINT vk);
+bool Char(unsigned char c);
+
+// Item picks that the toolkit's own lists take: the control's item is
+// clicked where our control has it.
+bool PickListBoxItem(HWND list, int index, bool double_click);
+bool PickListViewRow(HWND list, int row, UINT mouse_message);
+bool ClickColumn(HWND list, int column);
+bool SetColumnWidth(HWND list, int column, int width);
+// A combo box's list closes on `index`: selected and its parent told, as the
+// control's drop-down does.
+bool PickComboItem(HWND combo, int index);
+
+// The menu bar's command; the close box (SC_CLOSE).
+bool PickMenuCommand(HWND window, UINT command);
+bool Close(HWND window);
+
+}  // namespace kt::display::input

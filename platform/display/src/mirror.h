@@ -1,0 +1,86 @@
+// The mirror: one toolkit window for each window of the UI thread that a
+// person sees, kept like its window object (class, styles, text, state,
+// position) and made, changed and destroyed as the window table changes.
+// What a person does to it goes back as the messages of the window it
+// mirrors; the mirror never changes a window object itself.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mirror_keys.h"
+#include "tray_mirror.h"
+#include "win32/gdi.h"
+#include "window_view.h"
+
+class wxWindow;
+class wxFrame;
+class wxMenuBar;
+
+namespace kt::display {
+
+class ReplayPanel;
+
+class Mirror {
+ public:
+  Mirror();
+  ~Mirror();
+  Mirror(const Mirror&) = delete;
+  Mirror& operator=(const Mirror&) = delete;
+
+  // Catches up with the window table (UI thread, window lock not held).
+  void Sync();
+  // The frame that shows the top-level window `hwnd`, if any.
+  wxFrame* FrameOf(HWND hwnd) const;
+  // True while a pop-up menu is open (for the state report).
+  void SetPopupOpen(bool open) { popup_open_ = open; }
+
+ private:
+  struct Entry {
+    HWND hwnd = nullptr;
+    Entry* parent = nullptr;
+    WindowView view;
+    bool shown_once = false;
+    wxWindow* window = nullptr;     // the control, the panel, or the frame
+    wxFrame* frame = nullptr;       // top-level windows
+    ReplayPanel* canvas = nullptr;  // where its children live and its drawing shows
+    bool stale = false;             // the toolkit may show a change our window refused
+    std::string menu_signature;
+    std::map<int, UINT> menu_commands;  // toolkit id -> command
+  };
+
+  Entry* Find(HWND hwnd) const;
+  // Shows `hwnd`'s state again at the next catch-up, whatever changed.
+  void Touch(HWND hwnd);
+  void Create(Entry& e);
+  void CreateFrame(Entry& e);
+  void CreateControl(Entry& e);
+  void Update(Entry& e, const WindowView& now, bool fresh);
+  void UpdateControl(Entry& e, const WindowView& now, bool fresh);
+  void UpdateMenuBar(Entry& e);
+  void PickLater(HWND combo, int index);
+  void TakePicture(Entry& e);
+  void Remove(HWND hwnd);
+  void SyncFocus();
+  void SyncToolTips(const std::vector<HWND>& tips);
+  void WriteState();
+
+  std::map<HWND, std::unique_ptr<Entry>> entries_;
+  TrayMirror tray_;
+  KeyRouter keys_;
+  std::map<HWND, long> tip_counts_;  // tooltip control -> its tools, when last shown
+  std::vector<HWND> order_;          // creation order of entries_
+  HWND focus_ = nullptr;
+  bool syncing_ = false;  // toolkit events raised by our own setters are not input
+  bool popup_open_ = false;
+  std::string state_path_;
+  std::string last_state_;
+  int first_paint_fd_ = -1;
+
+  friend class ReplayPanel;
+  friend struct MirrorInput;
+};
+
+}  // namespace kt::display

@@ -1,0 +1,114 @@
+#include "mirror_keys.h"
+
+#include <wx/event.h>
+#include <wx/textctrl.h>
+#include <wx/window.h>
+
+#include <strings.h>
+
+#include "input.h"
+#include "win32/controls.h"
+#include "win32/messages.h"
+
+namespace kt::display {
+namespace {
+
+// The virtual key of a key that is no character, 0 for a character.
+UINT VirtualKey(int code) {
+  switch (code) {
+    case WXK_TAB:
+      return VK_TAB;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      return VK_RETURN;
+    case WXK_ESCAPE:
+      return VK_ESCAPE;
+    case WXK_BACK:
+      return VK_BACK;
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE:
+      return VK_DELETE;
+    case WXK_SPACE:
+      return VK_SPACE;
+    case WXK_LEFT:
+      return VK_LEFT;
+    case WXK_RIGHT:
+      return VK_RIGHT;
+    case WXK_UP:
+      return VK_UP;
+    case WXK_DOWN:
+      return VK_DOWN;
+    case WXK_HOME:
+      return VK_HOME;
+    case WXK_END:
+      return VK_END;
+    case WXK_PAGEUP:
+      return VK_PRIOR;
+    case WXK_PAGEDOWN:
+      return VK_NEXT;
+    default:
+      if (code >= WXK_F1 && code <= WXK_F9) return static_cast<UINT>(VK_F1 + (code - WXK_F1));
+      return 0;
+  }
+}
+
+}  // namespace
+
+void KeyRouter::TakeSelection() {
+  wxTextCtrl* text = focused_edit_ ? focused_edit_() : nullptr;
+  if (!text) return;
+  long from = 0, to = 0;
+  text->GetSelection(&from, &to);
+  const wxString value = text->GetValue();
+  const auto bytes = [&](long chars) {
+    return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
+  };
+  PostMessageA(GetFocus(), EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
+}
+
+void KeyRouter::OnCharHook(wxKeyEvent& event) {
+  const int code = event.GetKeyCode();
+  if (event.AltDown() || code == WXK_F10) {
+    event.Skip();
+    return;
+  }
+  // GetKeyState answers what the keyboard holds now (Shift+Tab, Ctrl+key).
+  kt::ui::SetKeyDown(VK_SHIFT, event.ShiftDown());
+  kt::ui::SetKeyDown(VK_CONTROL, event.ControlDown());
+  if (const UINT vk = VirtualKey(code)) {
+    if (vk == VK_BACK || vk == VK_DELETE || vk == VK_SPACE) TakeSelection();
+    input::Key(vk);
+    // The caret keys also move the toolkit's caret in an edit: our edit
+    // takes that place with the next key that changes its text.
+    const bool caret = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END;
+    if (caret && focused_edit_ && focused_edit_()) event.Skip();
+    return;
+  }
+  if (event.ControlDown()) {
+    // Ctrl+letter: the key itself, for our accelerators and edits.
+    if (code >= 'A' && code <= 'Z') input::Key(static_cast<UINT>(code));
+    return;
+  }
+  // A character: the toolkit works out which (shift, layout) and sends it as
+  // a char event, which RouteCharacters takes.
+  event.DoAllowNextEvent();
+  event.Skip();
+}
+
+void KeyRouter::OnChar(wxKeyEvent& event) {
+  const wxChar c = event.GetUnicodeKey();
+  if (c == WXK_NONE || c < 32 || c == 127) {
+    // No character (a caret key let through): the toolkit's to handle.
+    event.Skip();
+    return;
+  }
+  TakeSelection();
+  const wxString one(c);
+  for (unsigned char byte : one.utf8_string()) input::Char(byte);
+}
+
+void KeyRouter::RouteKeys(wxWindow* frame) { frame->Bind(wxEVT_CHAR_HOOK, &KeyRouter::OnCharHook, this); }
+
+void KeyRouter::RouteCharacters(wxWindow* window) { window->Bind(wxEVT_CHAR, &KeyRouter::OnChar, this); }
+
+}  // namespace kt::display

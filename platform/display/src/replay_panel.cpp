@@ -1,0 +1,292 @@
+#include "replay_panel.h"
+
+#include <wx/dcclient.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "input.h"
+#include "win32/controls.h"
+#include "win32/dialog.h"
+#include "win32/images.h"
+#include "win32/list_view.h"
+#include "win32/messages.h"
+
+namespace kt::display {
+namespace {
+
+// A colour drawn; the window system's own colours (a dialog's face, a
+// window's background, text) become GTK's, so that drawn parts match its widgets.
+wxColour Colour(COLORREF c) {
+  static const struct {
+    int ours;
+    wxSystemColour theirs;
+  } kSystem[] = {{COLOR_3DFACE, wxSYS_COLOUR_BTNFACE},
+                 {COLOR_WINDOW, wxSYS_COLOUR_WINDOW},
+                 {COLOR_WINDOWTEXT, wxSYS_COLOUR_WINDOWTEXT},
+                 {COLOR_BTNTEXT, wxSYS_COLOUR_BTNTEXT},
+                 {COLOR_HIGHLIGHT, wxSYS_COLOUR_HIGHLIGHT}};
+  for (const auto& s : kSystem)
+    if (GetSysColor(s.ours) == c) return wxSystemSettings::GetColour(s.theirs);
+  return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+wxRect Rect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+wxFont FontOf(const kt::ui::DrawOp& op) {
+  wxFontInfo info(wxSize(0, op.font_height ? std::abs(op.font_height) : 13));
+  info.Family(wxFONTFAMILY_SWISS).Bold(op.font_weight >= 700);
+  return wxFont(info);
+}
+
+// DrawText's format as the toolkit's alignment.
+int Alignment(UINT format) {
+  int align = (format & DT_CENTER)  ? wxALIGN_CENTER_HORIZONTAL
+              : (format & DT_RIGHT) ? wxALIGN_RIGHT
+                                    : wxALIGN_LEFT;
+  align |= (format & DT_VCENTER)  ? wxALIGN_CENTER_VERTICAL
+           : (format & DT_BOTTOM) ? wxALIGN_BOTTOM
+                                  : wxALIGN_TOP;
+  return align;
+}
+
+// Breaks `text` into lines no wider than `width` at spaces (DT_WORDBREAK).
+wxString Wrapped(wxDC& dc, const wxString& text, int width) {
+  wxString out;
+  wxString line;
+  std::istringstream words(text.ToStdString());
+  std::string word;
+  while (words >> word) {
+    const wxString candidate = line.empty() ? wxString(word) : line + " " + wxString(word);
+    if (!line.empty() && dc.GetTextExtent(candidate).x > width) {
+      out += line + "\n";
+      line = word;
+    } else {
+      line = candidate;
+    }
+  }
+  return out + line;
+}
+
+// A picture read pixel by pixel through `pixel` (false: transparent); an
+// invalid bitmap when no pixel could be read.
+wxBitmap FromPixels(int width, int height, const std::function<bool(int, int, COLORREF*, bool*)>& pixel) {
+  if (width <= 0 || height <= 0 || width > 2048 || height > 2048) return wxBitmap();
+  wxImage image(width, height);
+  image.InitAlpha();
+  bool any = false;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      COLORREF c = 0;
+      bool transparent = false;
+      if (!pixel(x, y, &c, &transparent))
+        transparent = true;
+      else
+        any = true;
+      image.SetRGB(x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+      image.SetAlpha(x, y, transparent ? 0 : 255);
+    }
+  }
+  return any ? wxBitmap(image) : wxBitmap();
+}
+
+wxBitmap ImageListImage(const kt::ui::DrawOp& op) {
+  auto* list = static_cast<HIMAGELIST>(const_cast<void*>(op.source));
+  int cx = 0, cy = 0;
+  if (!list || !ImageList_GetIconSize(list, &cx, &cy)) return wxBitmap();
+  return FromPixels(cx, cy, [&](int x, int y, COLORREF* c, bool* t) {
+    return kt::ui::GetImageListPixel(list, op.image, x, y, c, t);
+  });
+}
+
+}  // namespace
+
+wxBitmap ReplayPanel::StaticBitmap() {
+  auto bitmap = reinterpret_cast<HBITMAP>(SendMessageA(hwnd_, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  if (bitmap != bitmap_handle_) {
+    bitmap_handle_ = bitmap;
+    BITMAP info{};
+    bitmap_ = bitmap && GetObjectA(bitmap, sizeof info, &info)
+                  ? FromPixels(info.bmWidth, info.bmHeight,
+                               [&](int x, int y, COLORREF* c, bool*) {
+                                 return kt::ui::GetBitmapPixel(bitmap, x, y, c);
+                               })
+                  : wxBitmap();
+  }
+  return bitmap_;
+}
+
+ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const wxSize& size)
+    : wxPanel(parent, wxID_ANY, at, size, wxBORDER_NONE), hwnd_(hwnd) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &ReplayPanel::OnPaint, this);
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+    Bind(type, &ReplayPanel::OnMouse, this);
+}
+
+bool ReplayPanel::DragColumnEdge(wxMouseEvent& event) {
+  if (view_.kind != Kind::kHeader) return false;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN) {
+    int edge = 0;
+    for (std::size_t i = 0; i < view_.columns.size(); ++i) {
+      edge += view_.columns[i].width;
+      if (std::abs(event.GetX() - edge) <= 3) {
+        drag_column_ = static_cast<int>(i);
+        drag_from_x_ = event.GetX();
+        return true;
+      }
+    }
+    return false;
+  }
+  if (type == wxEVT_LEFT_UP && drag_column_ >= 0) {
+    const int column = std::exchange(drag_column_, -1);
+    const int width =
+        std::max(0, view_.columns[static_cast<std::size_t>(column)].width + event.GetX() - drag_from_x_);
+    // The list takes the new width as the program would set it.
+    const HWND list = GetAncestor(hwnd_, GA_PARENT);
+    input::Later([list, column, width] { input::SetColumnWidth(list, column, width); });
+    return true;
+  }
+  return false;
+}
+
+void ReplayPanel::OnMouse(wxMouseEvent& event) {
+  if (DragColumnEdge(event)) return;
+  UINT msg = 0;
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN) msg = WM_LBUTTONDOWN;
+  if (type == wxEVT_LEFT_UP) msg = WM_LBUTTONUP;
+  if (type == wxEVT_LEFT_DCLICK) msg = WM_LBUTTONDBLCLK;
+  if (type == wxEVT_RIGHT_DOWN) msg = WM_RBUTTONDOWN;
+  if (type == wxEVT_RIGHT_UP) msg = WM_RBUTTONUP;
+  input::Mouse(hwnd_, msg, event.GetX(), event.GetY());
+  event.Skip();
+}
+
+void ReplayPanel::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  dc.SetBackground(
+      wxBrush(view_.kind == Kind::kListView ? *wxWHITE : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  dc.Clear();
+  std::vector<wxRect> selected;
+  if (view_.kind == Kind::kListView && !view_.owner_draw) selected = DrawSelectedRows(dc);
+  Replay(dc, selected);
+  if (view_.kind == Kind::kHeader) DrawHeader(dc);
+  if (view_.kind == Kind::kTab) DrawTabs(dc);
+  if (view_.kind == Kind::kStatic && picture_.empty() && !view_.snap.text.empty()) {
+    dc.DrawLabel(view_.snap.text, GetClientRect(), wxALIGN_LEFT | wxALIGN_TOP);
+  }
+  if (view_.kind == Kind::kStaticImage) {
+    if (const wxBitmap bitmap = StaticBitmap(); bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, true);
+  }
+  if (view_.kind == Kind::kListView || view_.kind == Kind::kStaticImage || view_.kind == Kind::kAnimation ||
+      (view_.snap.style & WS_BORDER)) {
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(GetClientRect());
+  }
+  painted_ = true;
+  // Told once the toolkit has put this frame's drawing on the screen.
+  if (first_paint_) CallAfter(std::exchange(first_paint_, nullptr));
+}
+
+void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
+  for (const kt::ui::DrawOp& op : picture_) {
+    const wxRect r = Rect(op.rect);
+    if (op.kind == "fill") {
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(Colour(op.color)));
+      dc.DrawRectangle(r);
+    } else if (op.kind == "frame" || op.kind == "rectangle" || op.kind == "focus-rect") {
+      dc.SetPen(wxPen(Colour(op.color), 1, op.kind == "focus-rect" ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
+      dc.SetBrush(op.kind == "rectangle" ? wxBrush(Colour(op.background)) : *wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(r);
+    } else if (op.kind == "line") {
+      dc.SetPen(wxPen(Colour(op.color)));
+      dc.DrawLine(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom);
+    } else if (op.kind == "text") {
+      // Text on a selected row (the list draws no highlight of its own).
+      const bool on_selected =
+          std::any_of(selected.begin(), selected.end(), [&](const wxRect& row) { return row.Intersects(r); });
+      dc.SetFont(FontOf(op));
+      dc.SetTextForeground(on_selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                       : Colour(op.color));
+      if (op.background_mode == OPAQUE && !on_selected) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(Colour(op.background)));
+        dc.DrawRectangle(r);
+      }
+      wxString text = wxString::FromUTF8(op.text);
+      if (op.flags & DT_WORDBREAK) text = Wrapped(dc, text, r.width);
+      dc.DrawLabel(text, r, Alignment(op.flags));
+    } else if (op.kind == "frame-control") {
+      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+      dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+      dc.DrawRectangle(r);
+    } else if (wxBitmap image; op.kind == "image" && (image = ImageListImage(op)).IsOk()) {
+      dc.DrawBitmap(image, r.x, r.y, true);
+    } else if (op.kind == "icon" || op.kind == "image" || op.kind == "blt") {
+      // Pictures are not decoded here: their place shows as a plain frame.
+      dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(r.x, r.y, std::max(r.width, 16), std::max(r.height, 16));
+    }
+  }
+}
+
+void ReplayPanel::DrawHeader(wxDC& dc) {
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  const int height = GetClientSize().y;
+  int left = 0;
+  for (const ListColumn& column : view_.columns) {
+    const wxRect cell(left, 0, column.width, height);
+    dc.DrawRectangle(cell);
+    dc.DrawLabel(wxString::FromUTF8(column.text), cell.Deflate(4, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    left += column.width;
+  }
+}
+
+void ReplayPanel::DrawTabs(wxDC& dc) {
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  int bottom = 0;
+  for (std::size_t i = 0; i < view_.items.size() && i < view_.item_rects.size(); ++i) {
+    const bool current = static_cast<int>(i) == view_.selection;
+    wxRect r = Rect(view_.item_rects[i]);
+    if (current) r.Inflate(0, 2);
+    dc.SetBrush(wxBrush(current ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)
+                                : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawRectangle(r);
+    dc.DrawLabel(wxString::FromUTF8(view_.items[i]), r, wxALIGN_CENTER);
+    bottom = std::max(bottom, static_cast<int>(view_.item_rects[i].bottom));
+  }
+  // The page's frame below the tabs.
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  const wxSize size = GetClientSize();
+  dc.DrawRectangle(0, bottom, size.x, size.y - bottom);
+}
+
+std::vector<wxRect> ReplayPanel::DrawSelectedRows(wxDC& dc) {
+  std::vector<wxRect> rows;
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+  for (std::size_t i = 0; i < view_.selected.size(); ++i) {
+    if (!view_.selected[i]) continue;
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    if (!SendMessageA(hwnd_, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) continue;
+    rows.push_back(Rect(r));
+    dc.DrawRectangle(rows.back());
+  }
+  return rows;
+}
+
+}  // namespace kt::display

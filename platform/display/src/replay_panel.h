@@ -1,0 +1,57 @@
+// The toolkit panel for a window whose look our window system draws itself:
+// a top-level window's client area, a child dialog, a window of the
+// program's own class, a static, an owner-drawn button, a list view in
+// report view, its header, a tab control. It shows the drawing operations
+// the window's last paint recorded, image-list images and a static's bitmap
+// read pixel by pixel (plus the parts the headless controls do not draw: a
+// header's columns, tabs, a list's selected rows), and turns
+// mouse input into the window's mouse messages.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/panel.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "win32/gdi.h"
+#include "window_view.h"
+
+namespace kt::display {
+
+class ReplayPanel : public wxPanel {
+ public:
+  ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const wxSize& size);
+
+  void SetView(const WindowView& view) { view_ = view; }
+  void SetPicture(std::vector<kt::ui::DrawOp> ops) { picture_ = std::move(ops); }
+  bool painted() const { return painted_; }
+  // Called once the first time the panel paints.
+  void OnFirstPaint(std::function<void()> call) { first_paint_ = std::move(call); }
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  // A header's column edge dragged: true when the event was part of a drag.
+  bool DragColumnEdge(wxMouseEvent& event);
+  void DrawHeader(wxDC& dc);
+  void DrawTabs(wxDC& dc);
+  // Highlights the selected rows of a list; their rectangles.
+  std::vector<wxRect> DrawSelectedRows(wxDC& dc);
+  void Replay(wxDC& dc, const std::vector<wxRect>& selected);
+  // A static's bitmap (STM_GETIMAGE), read again when the handle changes.
+  wxBitmap StaticBitmap();
+
+  HWND hwnd_;
+  WindowView view_;
+  std::vector<kt::ui::DrawOp> picture_;
+  std::function<void()> first_paint_;
+  bool painted_ = false;
+  int drag_column_ = -1;  // a header's column whose right edge is being dragged
+  int drag_from_x_ = 0;
+  HBITMAP bitmap_handle_ = nullptr;
+  wxBitmap bitmap_;
+};
+
+}  // namespace kt::display

@@ -1,0 +1,54 @@
+// An opt-in report of what the display shows, for tests in another process:
+// with TESSAROVAL_DISPLAY_STATE naming a file, the display rewrites it
+// (temporary file and rename) whenever what it shows changed. Password
+// edits report their length only.
+//
+//   popup 0|1
+//   window <hwnd hex> <kind> <shown 0|1> <x> <y> <width> <height>
+//   root <hwnd hex of its top-level window>
+//   class <class name>
+//   size <width> <height>                     (our window's client area)
+//   id <control id>
+//   text <escaped text>
+//   flags <visible> <enabled> <focused> <check> <selection>
+//   menubar <x> <y> <width> <height>
+//   menutitle <x> <y> <width> <height>         (each title of the menu bar)
+//   item <escaped text>                       (combo, list box, tab)
+//   column <width> <escaped text>             (list view)
+//   row <selected 0|1> <escaped cell>\t...    (list view)
+//   end
+//
+// Co-ordinates are the screen's (a frame's: its client area's). A frame is
+// shown once it has painted. Texts escape
+// backslash, tab and newline as \\, \t and \n.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "window_view.h"
+
+namespace kt::display {
+
+struct StateReport {
+  struct Window {
+    const WindowView* view = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+    bool shown = false;
+    struct Box {
+      int x = 0, y = 0, width = 0, height = 0;
+    };
+    Box menu_bar;
+    std::vector<Box> menu_titles;  // each title of the menu bar
+  };
+  bool popup_open = false;
+  std::vector<Window> windows;
+
+  std::string Render() const;
+};
+
+// Writes `text` to `path` through a temporary file beside it; false (and a
+// message on standard error) when it could not.
+bool WriteStateFile(const std::string& path, const std::string& text);
+
+}  // namespace kt::display

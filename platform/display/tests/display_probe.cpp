@@ -1,0 +1,257 @@
+// A small program over the window system, shown on the display: one dialog
+// of every control kind the display mirrors, a menu bar, a message box, and
+// a modal dialog whose timer ticks while its pop-up menu is open. The display
+// tests drive it through the X server.
+#include <pthread.h>
+#include <signal.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/display.h"
+#include "win32/common_controls.h"
+#include "win32/controls.h"
+#include "win32/dialog.h"
+#include "win32/gdi.h"
+#include "win32/images.h"
+#include "win32/list_controls.h"
+#include "win32/list_view.h"
+#include "win32/menu.h"
+#include "win32/message_box.h"
+#include "win32/thread.h"
+
+namespace {
+
+enum : int {
+  kMainTemplate = 1000,
+  kModalTemplate = 1001,
+  kUserId = 101,
+  kPasscode = 102,
+  kRemember = 103,
+  kCountry = 105,
+  kParties = 106,
+  kProgress = 107,
+  kTabs = 108,
+  kOpenModal = 110,
+  kAsk = 111,
+  kResult = 112,
+  kTicks = 201,
+  kPop = 202,
+  kPicked = 203,
+  kSayHello = 301,
+  kExit = 302,
+  kFirst = 401,
+  kSecond = 402,
+  kRedSquare = 501,
+};
+
+constexpr DWORD kChild = WS_TABSTOP;
+
+const kt::ui::DialogTemplate kTemplates[] = {
+    {kMainTemplate,
+     "Display probe",
+     300,
+     190,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+     {
+         {0, "Static", "User id:", 7, 8, 50, 10},
+         {kUserId, "Edit", "", 60, 6, 100, 13, kChild | WS_BORDER | ES_AUTOHSCROLL},
+         {0, "Static", "Passcode:", 7, 24, 50, 10},
+         {kPasscode, "Edit", "", 60, 22, 100, 13, kChild | WS_BORDER | ES_PASSWORD | ES_NUMBER},
+         {kRemember, "Button", "Remember me", 170, 6, 80, 12, kChild | BS_AUTOCHECKBOX},
+         {kCountry, "ComboBox", "", 170, 22, 80, 60, kChild | CBS_DROPDOWNLIST},
+         {kParties, "SysListView32", "", 7, 42, 200, 80,
+          kChild | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+         {kTabs, "SysTabControl32", "", 212, 42, 80, 40, kChild},
+         {kProgress, "msctls_progress32", "", 212, 90, 80, 10, 0},
+         {kOpenModal, "Button", "Modal...", 7, 128, 50, 14, kChild},
+         {kAsk, "Button", "Ask...", 62, 128, 50, 14, kChild},
+         {kResult, "Static", "", 120, 130, 100, 10},
+         {IDOK, "Button", "OK", 243, 170, 50, 14, kChild | BS_DEFPUSHBUTTON},
+     }},
+    {kModalTemplate,
+     "Modal probe",
+     160,
+     70,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     {
+         {kTicks, "Static", "0", 7, 7, 60, 10},
+         {kPicked, "Static", "none", 70, 7, 60, 10},
+         {kPop, "Button", "Pop", 7, 30, 50, 14, kChild},
+         {IDCANCEL, "Button", "Close", 103, 50, 50, 14, kChild},
+     },
+     40,
+     40},
+};
+
+int g_ticks = 0;
+
+INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      g_ticks = 0;
+      SetTimer(hwnd, 1, 100, nullptr);
+      return TRUE;
+    case WM_TIMER:
+      SetDlgItemInt(hwnd, kTicks, static_cast<UINT>(++g_ticks), FALSE);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == kPop) {
+        HMENU menu = CreatePopupMenu();
+        AppendMenuA(menu, MF_STRING, kFirst, "First");
+        AppendMenuA(menu, MF_STRING, kSecond, "Second");
+        RECT r{};
+        GetWindowRect(GetDlgItem(hwnd, kPop), &r);
+        const UINT picked =
+            static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, r.left, r.bottom, 0, hwnd, nullptr));
+        DestroyMenu(menu);
+        SetDlgItemTextA(hwnd, kPicked,
+                        picked == kFirst    ? "first"
+                        : picked == kSecond ? "second"
+                                            : "dismissed");
+      } else if (LOWORD(wparam) == IDCANCEL) {
+        KillTimer(hwnd, 1);
+        EndDialog(hwnd, IDCANCEL);
+      }
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void Fill(HWND hwnd) {
+  HWND combo = GetDlgItem(hwnd, kCountry);
+  for (const char* c : {"Canada", "Germany", "Japan"})
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+  HWND list = GetDlgItem(hwnd, kParties);
+  const std::array<std::pair<const char*, int>, 2> columns{{{"Party", 150}, {"Status", 120}}};
+  for (int i = 0; i < 2; ++i) {
+    LVCOLUMNA c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH;
+    c.pszText = const_cast<char*>(columns[static_cast<std::size_t>(i)].first);
+    c.cx = columns[static_cast<std::size_t>(i)].second;
+    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&c));
+  }
+  // A small image list: one red square with a transparent border, on Alice's row.
+  std::vector<COLORREF> pixels(16 * 16, RGB(255, 0, 255));
+  for (int y = 4; y < 12; ++y)
+    for (int x = 4; x < 12; ++x) pixels[static_cast<std::size_t>(y * 16 + x)] = RGB(255, 0, 0);
+  kt::ui::RegisterBitmapResource(nullptr, kRedSquare, 16, 16, pixels);
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
+  HBITMAP square = LoadBitmapA(nullptr, MAKEINTRESOURCEA(kRedSquare));
+  ImageList_AddMasked(images, square, RGB(255, 0, 255));
+  DeleteObject(square);
+  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+  const char* rows[][2] = {{"Alice", "Connected"}, {"Bob", "Ringing"}, {"Carol", "Busy"}};
+  for (int i = 0; i < 3; ++i) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iImage = i == 0 ? 0 : -1;
+    item.iItem = i;
+    item.pszText = const_cast<char*>(rows[i][0]);
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    LVITEMA cell{};
+    cell.iSubItem = 1;
+    cell.pszText = const_cast<char*>(rows[i][1]);
+    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&cell));
+  }
+  HWND tabs = GetDlgItem(hwnd, kTabs);
+  for (int i = 0; i < 2; ++i) {
+    TCITEMA tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = const_cast<char*>(i == 0 ? "Dial" : "Book");
+    SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tab));
+  }
+  SendMessageA(GetDlgItem(hwnd, kProgress), PBM_SETPOS, 40, 0);
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, kSayHello, "&Say hello");
+  AppendMenuA(file, MF_STRING, kExit, "E&xit");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  SetMenu(hwnd, bar);
+}
+
+INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      Fill(hwnd);
+      return TRUE;
+    case WM_NOTIFY: {
+      const auto* list = reinterpret_cast<const NMLISTVIEW*>(lparam);
+      if (list->hdr.idFrom == kParties && list->hdr.code == LVN_COLUMNCLICK) {
+        SetDlgItemTextA(hwnd, kResult, ("column " + std::to_string(list->iSubItem)).c_str());
+      }
+      return FALSE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case kSayHello:
+          SetDlgItemTextA(hwnd, kResult, "hello");
+          return TRUE;
+        case kOpenModal:
+          DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kModalTemplate), hwnd, &ModalProc, 0);
+          return TRUE;
+        case kAsk: {
+          const int answer =
+              MessageBoxA(hwnd, "Proceed with the call?", "Display probe", MB_YESNO | MB_ICONQUESTION);
+          SetDlgItemTextA(hwnd, kResult, answer == IDYES ? "yes" : answer == IDNO ? "no" : "other");
+          return TRUE;
+        }
+        case kExit:
+        case IDOK:
+        case IDCANCEL:
+          DestroyWindow(hwnd);
+          PostQuitMessage(0);
+          return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // SIGTERM ends the program through our loop (blocked before the toolkit's
+  // threads start); SIGUSR1 ends the watcher.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  MSG msg{};
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  const DWORD ui_thread = GetCurrentThreadId();
+  std::thread watcher([&signals, ui_thread] {
+    int sig = 0;
+    while (sigwait(&signals, &sig) == 0 && sig != SIGUSR1) PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
+  });
+  struct StopWatcher {
+    std::thread& thread;
+    ~StopWatcher() {
+      pthread_kill(thread.native_handle(), SIGUSR1);
+      thread.join();
+    }
+  } stop_watcher{watcher};
+
+  std::string error;
+  auto display = kt::display::Display::Start(argc, argv, &error);
+  if (!display) {
+    std::fprintf(stderr, "display_probe: %s\n", error.c_str());
+    return 1;
+  }
+  kt::ui::RegisterDialogTemplates(nullptr, kTemplates);
+  HWND main_window = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kMainTemplate), nullptr, &MainProc, 0);
+  if (!main_window) return 1;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (IsWindow(main_window) && IsDialogMessageA(main_window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (IsWindow(main_window)) DestroyWindow(main_window);
+  return 0;
+}

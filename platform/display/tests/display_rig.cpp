@@ -1,0 +1,396 @@
+#include "display_rig.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char c = text[++i];
+      out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitTabs(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cell;
+  for (char c : text) {
+    if (c == '\t') {
+      out.push_back(Unescaped(cell));
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  out.push_back(Unescaped(cell));
+  return out;
+}
+
+// Spawns `argv` with `env`, its standard output and error to `log` (or /dev/null).
+// Spawns `argv` with `env`, its standard output and error to `log`.
+// Descriptors without FD_CLOEXEC are inherited. The child ends with the test
+// program, even when that crashes.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& log) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+  execvpe(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
+// The environment with `extra` set over it (a later entry of `extra` wins).
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> env;
+  std::vector<std::string> names;
+  for (auto it = extra.rbegin(); it != extra.rend(); ++it) {
+    if (std::find(names.begin(), names.end(), name_of(*it)) != names.end()) continue;
+    names.push_back(name_of(*it));
+    env.push_back(*it);
+  }
+  for (char** e = environ; *e; ++e) {
+    if (std::find(names.begin(), names.end(), name_of(*e)) == names.end()) env.push_back(*e);
+  }
+  return env;
+}
+
+// An authority file with one cookie for any display of this machine
+// (family "wild"), from the kernel's random bytes; mode 0600.
+bool WriteCookie(const std::string& path) {
+  unsigned char cookie[16];
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  if (!random.read(reinterpret_cast<char*>(cookie), sizeof cookie)) return false;
+  const std::string name = "MIT-MAGIC-COOKIE-1";
+  std::string record;
+  auto field = [&](const void* data, std::size_t size) {
+    record += static_cast<char>(size >> 8);
+    record += static_cast<char>(size & 0xFF);
+    record.append(static_cast<const char*>(data), size);
+  };
+  record += "\xff\xff";  // FamilyWild
+  field("", 0);          // address
+  field("", 0);          // display number
+  field(name.data(), name.size());
+  field(cookie, sizeof cookie);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool ok = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+  return close(fd) == 0 && ok;
+}
+
+int StopPid(pid_t pid, std::chrono::seconds grace) {
+  if (pid <= 0) return -1;
+  kill(pid, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + grace;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
+const ShownWindow* DisplayState::FindFrame(const std::string& title) const {
+  for (const ShownWindow& w : windows)
+    if (w.kind == "frame" && w.shown && w.text == title) return &w;
+  return nullptr;
+}
+
+const ShownWindow* DisplayState::FindControl(const ShownWindow& frame, int id) const {
+  for (const ShownWindow& w : windows)
+    if (w.root == frame.hwnd && w.hwnd != frame.hwnd && w.id == id) return &w;
+  return nullptr;
+}
+
+DisplayState DisplayState::Parse(const std::string& text) {
+  DisplayState state;
+  std::istringstream lines(text);
+  std::string line;
+  ShownWindow* w = nullptr;
+  while (std::getline(lines, line)) {
+    const std::size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    std::istringstream in(rest);
+    if (key == "popup") {
+      state.popup_open = rest == "1";
+    } else if (key == "window") {
+      state.windows.emplace_back();
+      w = &state.windows.back();
+      int shown = 0;
+      in >> std::hex >> w->hwnd >> std::dec >> w->kind >> shown >> w->x >> w->y >> w->width >> w->height;
+      w->shown = shown != 0;
+    } else if (!w) {
+      continue;
+    } else if (key == "root") {
+      in >> std::hex >> w->root;
+    } else if (key == "class") {
+      w->class_name = Unescaped(rest);
+    } else if (key == "size") {
+      in >> w->table_width >> w->table_height;
+    } else if (key == "id") {
+      in >> w->id;
+    } else if (key == "text") {
+      w->text = Unescaped(rest);
+    } else if (key == "flags") {
+      int visible = 0, enabled = 0, focused = 0;
+      in >> visible >> enabled >> focused >> w->check >> w->selection;
+      w->visible = visible != 0;
+      w->enabled = enabled != 0;
+      w->focused = focused != 0;
+    } else if (key == "menubar") {
+      in >> w->bar_x >> w->bar_y >> w->bar_width >> w->bar_height;
+    } else if (key == "menutitle") {
+      ShownWindow::Box b;
+      in >> b.x >> b.y >> b.width >> b.height;
+      w->menu_titles.push_back(b);
+    } else if (key == "item") {
+      w->items.push_back(Unescaped(rest));
+    } else if (key == "column") {
+      int width = 0;
+      in >> width;
+      const std::size_t at = rest.find(' ');
+      w->columns.emplace_back(width,
+                              at == std::string::npos ? std::string() : Unescaped(rest.substr(at + 1)));
+    } else if (key == "row") {
+      ShownWindow::Row row;
+      row.selected = !rest.empty() && rest[0] == '1';
+      row.cells = SplitTabs(rest.size() > 2 ? rest.substr(2) : std::string());
+      w->rows.push_back(std::move(row));
+    } else if (key == "end") {
+      w = nullptr;
+    }
+  }
+  return state;
+}
+
+DisplayRig::DisplayRig() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kt-display.XXXXXX";
+  std::vector<char> buffer(templ.begin(), templ.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data())) folder_ = buffer.data();
+  // Only holders of the cookie (in the rig's folder, 0700) reach the screen.
+  xauthority_ = folder_ + "/xauthority";
+  if (folder_.empty() || !WriteCookie(xauthority_)) return;
+  // Xvfb picks a free display and writes its number to the pipe.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  fcntl(fds[1], F_SETFD, 0);
+  xvfb_pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-auth", xauthority_, "-screen", "0",
+                     "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                    Environment({}), folder_ + "/xvfb.log");
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (xvfb_pid_ > 0 && std::chrono::steady_clock::now() < until &&
+         number.find('\n') == std::string::npos) {
+    if (poll(&p, 1, 100) > 0) {
+      char c[16];
+      const ssize_t n = read(fds[0], c, sizeof c);
+      if (n <= 0) break;
+      number.append(c, static_cast<std::size_t>(n));
+    }
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    StopPid(xvfb_pid_, std::chrono::seconds(5));
+    xvfb_pid_ = -1;
+    return;
+  }
+  display_ = ":" + number.substr(0, number.find('\n'));
+}
+
+DisplayRig::~DisplayRig() {
+  Stop();
+  StopPid(xvfb_pid_, std::chrono::seconds(10));
+  std::error_code ec;
+  if (!folder_.empty()) fs::remove_all(folder_, ec);
+}
+
+bool DisplayRig::Start(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
+  if (!ok()) return false;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  // clang-format off
+  std::vector<std::string> extra{
+      "DISPLAY=" + display_,
+      "XAUTHORITY=" + xauthority_,
+      "TESSAROVAL_HEADLESS=0",
+      "TESSAROVAL_DISPLAY_STATE=" + folder_ + "/state",
+      "NO_AT_BRIDGE=1",
+      "GSETTINGS_BACKEND=memory",
+      "LSAN_OPTIONS=suppressions=" KT_LSAN_SUPPRESSIONS};
+  // clang-format on
+  extra.insert(extra.end(), env.begin(), env.end());
+  program_pid_ = Spawn(argv, Environment(extra), folder_ + "/program.log");
+  return program_pid_ > 0;
+}
+
+int DisplayRig::Stop() {
+  const int status = StopPid(program_pid_, std::chrono::seconds(15));
+  program_pid_ = -1;
+  return status;
+}
+
+bool DisplayRig::Running() {
+  // Not reaped here: Stop() still reads its exit status.
+  siginfo_t info{};
+  return program_pid_ > 0 &&
+         waitid(P_PID, static_cast<id_t>(program_pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+DisplayState DisplayRig::State() const {
+  std::ifstream in(folder_ + "/state", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return DisplayState::Parse(text.str());
+}
+
+std::optional<DisplayState> DisplayRig::WaitFor(const std::function<bool(const DisplayState&)>& done,
+                                                std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    DisplayState state = State();
+    if (done(state)) return state;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool DisplayRig::Run(const std::vector<std::string>& argv) {
+  const pid_t pid =
+      Spawn(argv, Environment({"DISPLAY=" + display_, "XAUTHORITY=" + xauthority_}), folder_ + "/tools.log");
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool DisplayRig::ClickAt(int x, int y, int button) {
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
+              std::to_string(button)});
+}
+
+bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
+  if (title >= w.menu_titles.size()) return false;
+  const ShownWindow::Box& t = w.menu_titles[title];
+  if (!ClickAt(t.x + t.width / 2, t.y + t.height / 2)) return false;
+  // The menu drops below its title; items are about a title's height apart
+  // (separators less, which a short offset into the item absorbs).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return ClickAt(t.x + 20, t.y + t.height + 4 + item * (t.height + 1) + t.height / 2);
+}
+
+bool DisplayRig::Drag(int from_x, int from_y, int to_x, int to_y) {
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(from_x), std::to_string(from_y), "mousedown",
+              "1", "mousemove", "--sync", std::to_string(to_x), std::to_string(to_y), "mouseup", "1"});
+}
+
+bool DisplayRig::Type(const std::string& text) {
+  return Run({"xdotool", "type", "--delay", "30", "--", text});
+}
+
+bool DisplayRig::Key(const std::string& keysym) { return Run({"xdotool", "key", "--", keysym}); }
+
+bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
+  const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";
+  if (!Run({"import", "-display", display_, "-window", "root", "-crop",
+            std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
+                std::to_string(w.y),
+            "+repage", shot})) {
+    *why = "no screenshot";
+    return false;
+  }
+  const std::string info = folder_ + "/shot-info";
+  const pid_t pid =
+      Spawn({"identify", "-format", "%w %h %[fx:standard_deviation]", shot}, Environment({}), info);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(info);
+  int width = 0, height = 0;
+  double deviation = 0;
+  in >> width >> height >> deviation;
+  fs::remove(info);
+  if (width != w.width || height != w.height) {
+    *why = "screenshot is " + std::to_string(width) + "x" + std::to_string(height) + ", the window " +
+           std::to_string(w.width) + "x" + std::to_string(w.height);
+    return false;
+  }
+  if (deviation <= 0.0) {
+    *why = "the window's screenshot is one colour";
+    return false;
+  }
+  return true;
+}
+
+std::string DisplayRig::PixelAt(int x, int y) {
+  const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";
+  if (!Run({"import", "-display", display_, "-window", "root", "-crop",
+            "1x1+" + std::to_string(x) + "+" + std::to_string(y), "+repage", shot}))
+    return {};
+  const std::string info = folder_ + "/pixel-info";
+  const pid_t pid =
+      Spawn({"convert", shot, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"},
+            Environment({}), info);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(info);
+  std::string rgb;
+  std::getline(in, rgb);
+  fs::remove(info);
+  return rgb;
+}
+
+void DisplayRig::Keep(const std::string& test_name) {
+  const char* keep = std::getenv("KT_DISPLAY_KEEP");
+  if (!keep || !*keep) return;
+  const fs::path to = fs::path(keep) / test_name;
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".png") || name.ends_with(".log") || name == "state")
+      fs::copy_file(entry.path(), to / name, fs::copy_options::overwrite_existing, ec);
+  }
+}

@@ -1,0 +1,115 @@
+// A test rig for programs on the display: a private X server (Xvfb, started
+// and stopped by pid), the program under test started on it with the
+// display's state report switched on, a person's input through the X server
+// (xdotool), and screenshots (ImageMagick) as smoke checks.
+//
+//   DisplayRig rig;                                  // Xvfb on a free display
+//   ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}));
+//   auto main = rig.WaitFor([](const DisplayState& s) { return s.FindFrame("Display probe"); });
+//   rig.ClickAt(*edit); rig.Type("moderator");
+//   EXPECT_TRUE(rig.WaitFor([](const DisplayState& s) { ... text == "moderator" ... }));
+//   rig.ExpectScreenshotShows(*main);                // not blank, the frame's size
+//
+// Screenshots and the program's standard error are kept in KT_DISPLAY_KEEP
+// (beside the test log) when a test fails.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ShownWindow {
+  unsigned hwnd = 0;
+  unsigned root = 0;  // its top-level window
+  std::string kind;   // "frame", "edit", "push-button", "list-view", ...
+  bool shown = false;
+  int x = 0, y = 0, width = 0, height = 0;  // screen
+  std::string class_name;
+  int table_width = 0, table_height = 0;  // our window's client area
+  int id = 0;
+  std::string text;
+  bool visible = false, enabled = false, focused = false;
+  unsigned check = 0;
+  int selection = -1;
+  int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
+  struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::vector<Box> menu_titles;  // its titles, in order
+  std::vector<std::string> items;
+  std::vector<std::pair<int, std::string>> columns;
+  struct Row {
+    bool selected = false;
+    std::vector<std::string> cells;
+  };
+  std::vector<Row> rows;
+};
+
+struct DisplayState {
+  bool popup_open = false;
+  std::vector<ShownWindow> windows;
+
+  // The shown top-level window titled `title`.
+  const ShownWindow* FindFrame(const std::string& title) const;
+  // The control `id` inside the top-level window `frame`.
+  const ShownWindow* FindControl(const ShownWindow& frame, int id) const;
+  // Parses the report the display writes (TESSAROVAL_DISPLAY_STATE).
+  static DisplayState Parse(const std::string& text);
+};
+
+class DisplayRig {
+ public:
+  DisplayRig();
+  ~DisplayRig();
+  DisplayRig(const DisplayRig&) = delete;
+  DisplayRig& operator=(const DisplayRig&) = delete;
+
+  bool ok() const { return xvfb_pid_ > 0; }
+  const std::string& display() const { return display_; }
+  // The X authority file with the display's cookie (XAUTHORITY).
+  const std::string& xauthority() const { return xauthority_; }
+  const std::string& folder() const { return folder_; }
+
+  // Starts `program` on the display with `env` ("NAME=value") added.
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             const std::vector<std::string>& env = {});
+  // SIGTERM, then SIGKILL after 15 s; its exit status (-1: killed or none).
+  int Stop();
+  bool Running();
+
+  DisplayState State() const;
+  // Polls the report until `done` holds; the last state read when it did not.
+  std::optional<DisplayState> WaitFor(const std::function<bool(const DisplayState&)>& done,
+                                      std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+  // Input through the X server.
+  bool ClickAt(int x, int y, int button = 1);
+  bool Click(const ShownWindow& w) { return ClickAt(w.x + w.width / 2, w.y + w.height / 2); }
+  // Opens the menu-bar title `title` (0 first) of frame `w` and clicks its
+  // item `item` (0 first; separators count as items).
+  bool PickMenu(const ShownWindow& w, std::size_t title, int item);
+  bool Drag(int from_x, int from_y, int to_x, int to_y);
+  bool Type(const std::string& text);
+  bool Key(const std::string& keysym);
+
+  // A screenshot of `w`'s screen rectangle: false (and why) when it cannot
+  // be taken, is not of `w`'s size, or shows one colour only.
+  bool ScreenshotShows(const ShownWindow& w, std::string* why);
+  // The colour at a point of the screen as "r,g,b"; empty when unreadable.
+  std::string PixelAt(int x, int y);
+  // Keeps the screenshots and the program's standard error (call on failure).
+  void Keep(const std::string& test_name);
+
+ private:
+  bool Run(const std::vector<std::string>& argv);
+  std::string folder_;
+  std::string display_;
+  std::string xauthority_;
+  pid_t xvfb_pid_ = -1;
+  pid_t program_pid_ = -1;
+  int shots_ = 0;
+};

@@ -1,0 +1,233 @@
+// The display under a real X server (Xvfb, no window manager), driven as a
+// person would through xdotool: the probe program's controls show our
+// windows' state and take input as their messages; a message box is a modal
+// window answered by a click; a modal dialog's timer ticks while a pop-up
+// menu is open.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "display_rig.h"
+#include "win32/dialog.h"
+
+namespace {
+
+constexpr int kUserId = 101;
+constexpr int kPasscode = 102;
+constexpr int kRemember = 103;
+constexpr int kCountry = 105;
+constexpr int kParties = 106;
+constexpr int kTabs = 108;
+constexpr int kOpenModal = 110;
+constexpr int kAsk = 111;
+constexpr int kResult = 112;
+constexpr int kTicks = 201;
+constexpr int kPicked = 203;
+constexpr int kPop = 202;
+constexpr int kClose = 2;  // IDCANCEL
+constexpr int kYes = 6;    // IDYES
+
+class DisplayProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
+    ASSERT_TRUE(rig_.Start(KT_PROBE_PATH, {}));
+    auto state = rig_.WaitFor([](const DisplayState& s) {
+      const ShownWindow* f = s.FindFrame("Display probe");
+      return f && s.FindControl(*f, kUserId);
+    });
+    ASSERT_TRUE(state) << "the probe's window did not show";
+    state_ = *state;
+    main_ = *state_.FindFrame("Display probe");
+  }
+  void TearDown() override {
+    if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // The control `id` of the frame titled `title`, once `done` holds for it.
+  std::optional<ShownWindow> Await(const std::string& title, int id,
+                                   const std::function<bool(const ShownWindow&)>& done) {
+    std::optional<ShownWindow> found;
+    rig_.WaitFor([&](const DisplayState& s) {
+      for (const ShownWindow& f : s.windows) {
+        if (f.kind != "frame" || !f.shown || f.text != title) continue;
+        const ShownWindow* c = s.FindControl(f, id);
+        if (c && done(*c)) found = *c;
+      }
+      return found.has_value();
+    });
+    return found;
+  }
+  ShownWindow Control(int id) {
+    const DisplayState state = rig_.State();
+    const ShownWindow* c = state.FindControl(main_, id);
+    return c ? *c : ShownWindow{};
+  }
+
+  DisplayRig rig_;
+  DisplayState state_;
+  ShownWindow main_;
+};
+
+TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
+  // Painting follows the first report; a blank window is retried a while.
+  std::string why;
+  bool shows = false;
+  for (int i = 0; i < 50 && !(shows = rig_.ScreenshotShows(main_, &why)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(shows) << why;
+  // 300 x 190 dialog units at the dialog font's base units.
+  EXPECT_EQ(kt::ui::DialogUnitsToPixelsX(300), main_.width);
+  EXPECT_EQ(kt::ui::DialogUnitsToPixelsY(190), main_.height);
+  EXPECT_EQ(main_.table_width, main_.width);
+  EXPECT_EQ(main_.table_height, main_.height);
+  EXPECT_GT(main_.bar_height, 0) << "the menu bar shows";
+  const ShownWindow list = Control(kParties);
+  EXPECT_EQ("list-view", list.kind);
+  ASSERT_EQ(3u, list.rows.size());
+  EXPECT_EQ((std::vector<std::string>{"Bob", "Ringing"}), list.rows[1].cells);
+  EXPECT_EQ((std::vector<std::string>{"Canada", "Germany", "Japan"}), Control(kCountry).items);
+  // Alice's image: red inside, the list's white through its transparent border.
+  EXPECT_EQ("255,0,0", rig_.PixelAt(list.x + 2 + 8, list.y + 20 + 8));
+  EXPECT_EQ("255,255,255", rig_.PixelAt(list.x + 2 + 1, list.y + 20 + 1));
+  EXPECT_EQ((std::vector<std::string>{"Dial", "Book"}), Control(kTabs).items);
+}
+
+TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(rig_.Type("moderator"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "moderator"; }));
+  // The caret moved on the screen is where our edit inserts.
+  ASSERT_TRUE(rig_.Key("Home"));
+  ASSERT_TRUE(rig_.Type("the "));
+  EXPECT_TRUE(
+      Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderator"; }));
+  // The passcode edit takes digits only, and its text is never reported.
+  ASSERT_TRUE(rig_.Click(Control(kPasscode)));
+  ASSERT_TRUE(rig_.Type("12ab34"));
+  EXPECT_TRUE(Await("Display probe", kPasscode, [](const ShownWindow& w) { return w.text == "****"; }));
+
+  ASSERT_TRUE(rig_.Click(Control(kRemember)));
+  EXPECT_TRUE(Await("Display probe", kRemember, [](const ShownWindow& w) { return w.check == 1; }));
+
+  // The second row, clicked, is our list's selected row.
+  const ShownWindow list = Control(kParties);
+  ASSERT_TRUE(rig_.ClickAt(list.x + 20, list.y + 20 + 16 + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && !w.rows[2].selected;
+  }));
+
+  // The combo box's drop-down is GTK's, its first item over the box; the
+  // second item picked is our combo box's selection.
+  const ShownWindow combo = Control(kCountry);
+  ASSERT_TRUE(rig_.Click(combo));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(rig_.ClickAt(combo.x + 40, combo.y + combo.height / 2 + 30));
+  EXPECT_TRUE(Await("Display probe", kCountry, [](const ShownWindow& w) { return w.selection == 1; }));
+
+  // The second tab.
+  const ShownWindow tabs = Control(kTabs);
+  ASSERT_TRUE(rig_.ClickAt(tabs.x + 50, tabs.y + 10));
+  EXPECT_TRUE(Await("Display probe", kTabs, [](const ShownWindow& w) { return w.selection == 1; }));
+}
+
+// The header is drawn by the display; a click on a column is the list's
+// LVN_COLUMNCLICK to its parent, a dragged column edge the column's width.
+TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
+  const ShownWindow list = Control(kParties);
+  ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
+  ASSERT_TRUE(rig_.Drag(list.x + 150, list.y + 8, list.x + 190, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
+  }));
+}
+
+TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {
+  // "File", then its first item "Say hello".
+  ASSERT_TRUE(rig_.PickMenu(main_, 0, 0));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "hello"; }));
+}
+
+TEST_F(DisplayProbeTest, MessageBoxIsAModalWindowAnsweredByAClick) {
+  ASSERT_TRUE(rig_.Click(Control(kAsk)));
+  auto yes = Await("Display probe", kYes, [](const ShownWindow& w) { return w.shown; });
+  ASSERT_TRUE(yes) << "the box did not show";
+  const DisplayState open = rig_.State();
+  const ShownWindow* main_now = nullptr;
+  for (const ShownWindow& w : open.windows)
+    if (w.hwnd == main_.hwnd) main_now = &w;
+  ASSERT_TRUE(main_now);
+  EXPECT_FALSE(main_now->enabled) << "its owner takes no input while it is open";
+  // A click on the owner does nothing meanwhile.
+  ASSERT_TRUE(rig_.Click(Control(kAsk)));
+  ASSERT_TRUE(rig_.Click(*yes));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "yes"; }));
+  auto after = rig_.WaitFor([&](const DisplayState& s) {
+    for (const ShownWindow& w : s.windows)
+      if (w.hwnd == main_.hwnd) return w.enabled;
+    return false;
+  });
+  ASSERT_TRUE(after);
+  int boxes = 0;
+  for (const ShownWindow& w : after->windows) boxes += w.kind == "frame" && w.hwnd != main_.hwnd && w.shown;
+  EXPECT_EQ(0, boxes) << "one box, answered once";
+}
+
+// Our loop runs at every depth: while the pop-up menu's own loop runs, the
+// modal dialog's timer still ticks and the dialog still repaints.
+TEST_F(DisplayProbeTest, ModalDialogTimerTicksWhileAPopupMenuIsOpen) {
+  ASSERT_TRUE(rig_.Click(Control(kOpenModal)));
+  auto pop = Await("Modal probe", kPop, [](const ShownWindow& w) { return w.shown; });
+  ASSERT_TRUE(pop);
+  ASSERT_TRUE(rig_.Click(*pop));
+  auto open = rig_.WaitFor([](const DisplayState& s) { return s.popup_open; });
+  ASSERT_TRUE(open) << "the pop-up menu did not open";
+  const ShownWindow* modal = open->FindFrame("Modal probe");
+  ASSERT_TRUE(modal);
+  const int ticks_at_open = std::stoi(open->FindControl(*modal, kTicks)->text);
+  auto later = rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame("Modal probe");
+    const ShownWindow* t = f ? s.FindControl(*f, kTicks) : nullptr;
+    return s.popup_open && t && std::stoi(t->text) >= ticks_at_open + 5;
+  });
+  EXPECT_TRUE(later) << "no timer ticked while the pop-up was open";
+  ASSERT_TRUE(rig_.Key("Escape"));
+  EXPECT_TRUE(Await("Modal probe", kPicked, [](const ShownWindow& w) { return w.text == "dismissed"; }));
+  auto close = Await("Modal probe", kClose, [](const ShownWindow& w) { return w.shown; });
+  ASSERT_TRUE(close);
+  ASSERT_TRUE(rig_.Click(*close));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) { return !s.FindFrame("Modal probe"); }));
+}
+
+// The private screen takes only clients that hold its cookie.
+TEST(DisplayStartTest, PrivateScreenRefusesClientsWithoutItsCookie) {
+  DisplayRig rig;
+  ASSERT_TRUE(rig.ok());
+  const std::string probe = "DISPLAY=" + rig.display() + " XAUTHORITY=";
+  EXPECT_NE(0, std::system((probe + "/dev/null xdotool getmouselocation >/dev/null 2>&1").c_str()));
+  EXPECT_EQ(0, std::system((probe + rig.xauthority() + " xdotool getmouselocation >/dev/null 2>&1").c_str()));
+}
+
+// A display that cannot be opened ends the program at once with a message;
+// it never waits.
+TEST(DisplayStartTest, ScreenThatCannotBeOpenedFailsFast) {
+  DisplayRig rig;
+  ASSERT_TRUE(rig.ok());
+  ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}, {"DISPLAY=:987654"}));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (rig.Running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(rig.Running()) << "it waits";
+  EXPECT_EQ(1, rig.Stop());
+  std::ifstream log(rig.folder() + "/program.log");
+  const std::string output((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, output.find("cannot open the display \":987654\"")) << output;
+}
+
+}  // namespace
