@@ -6,9 +6,9 @@
 #include "win32/images.h"
 
 BEGIN_MESSAGE_MAP(CColorLabel, CStatic)
-  ON_WM_CTLCOLOR_REFLECT()
-  ON_MESSAGE(WM_SETCURSOR, &CColorLabel::OnSetCursorMessage)
-  ON_WM_DESTROY()
+ON_WM_CTLCOLOR_REFLECT()
+ON_MESSAGE(WM_SETCURSOR, &CColorLabel::OnSetCursorMessage)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CColorLabel::CColorLabel() : m_crText(RGB(0, 0, 0)), m_crBackground(RGB(237, 255, 223)) {
@@ -44,7 +44,8 @@ void CColorLabel::SetFontUnderline(int underline) {
   LOGFONTA lf{};
   HFONT current = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
   // A control without a font of its own draws with the system font.
-  if (!::GetObjectA(current ? static_cast<HGDIOBJ>(current) : ::GetStockObject(SYSTEM_FONT), sizeof lf, &lf)) return;
+  if (!::GetObjectA(current ? static_cast<HGDIOBJ>(current) : ::GetStockObject(SYSTEM_FONT), sizeof lf, &lf))
+    return;
   lf.lfUnderline = underline ? 1 : 0;
   CFont replacement;
   if (!replacement.CreateFontIndirect(&lf)) return;

@@ -31,9 +31,11 @@ bool ParseDialLink(const std::vector<std::string>& tokens, PendingRequest& reque
   return true;
 }
 
-bool ParseViewRecordings(const std::vector<std::string>& tokens, CommandLineRole role, PendingRequest& request) {
-  LogMessage(role == CommandLineRole::kPrimary ? "View recordings request: %s" : "MSG_VIEW_RECORDING request: %s",
-             tokens[0].c_str());
+bool ParseViewRecordings(const std::vector<std::string>& tokens, CommandLineRole role,
+                         PendingRequest& request) {
+  LogMessage(
+      role == CommandLineRole::kPrimary ? "View recordings request: %s" : "MSG_VIEW_RECORDING request: %s",
+      tokens[0].c_str());
   if (tokens.size() != 1) {
     LogMessage("%s", kDenied);
     return false;
@@ -142,8 +144,10 @@ bool ParseCommandLine(std::string_view line, CommandLineRole role, PendingReques
     }
   }
   const std::string& first = tokens[0];
-  if (first.compare(0, kDialLinkPrefixLength, QV_DIAL_LINK_PREFIX) == 0) return ParseDialLink(tokens, request);
-  if (first.find(QV_COMMAND_LINE_VIEWREC) != std::string::npos) return ParseViewRecordings(tokens, role, request);
+  if (first.compare(0, kDialLinkPrefixLength, QV_DIAL_LINK_PREFIX) == 0)
+    return ParseDialLink(tokens, request);
+  if (first.find(QV_COMMAND_LINE_VIEWREC) != std::string::npos)
+    return ParseViewRecordings(tokens, role, request);
   switch (LeadingNumber(first)) {
     case CMD_ADD_CONTACT:
       return ParseAddContact(tokens, request);

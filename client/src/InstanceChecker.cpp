@@ -82,8 +82,8 @@ BOOL CInstanceChecker::PublishMainWindow() {
     }
     Sleep(kt::client::kPublishPollMs);
   }
-  HANDLE mapping =
-      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, QV_INSTANCE_MAPPING_SIZE, name.c_str());
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      QV_INSTANCE_MAPPING_SIZE, name.c_str());
   if (!mapping) return FALSE;
   // Another copy published between the look and the creation: it is the primary.
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -91,7 +91,8 @@ BOOL CInstanceChecker::PublishMainWindow() {
     ReleaseLock();
     return FALSE;
   }
-  auto* view = static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE));
+  auto* view =
+      static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE));
   if (!view) {
     CloseHandle(mapping);
     return FALSE;
@@ -106,7 +107,9 @@ BOOL CInstanceChecker::PublishMainWindow() {
   return TRUE;
 }
 
-BOOL CInstanceChecker::IsAnotherInstanceRunning() { return kt::client::BlockExists(GetMappingName()) ? TRUE : FALSE; }
+BOOL CInstanceChecker::IsAnotherInstanceRunning() {
+  return kt::client::BlockExists(GetMappingName()) ? TRUE : FALSE;
+}
 
 HWND CInstanceChecker::ActivateRunningInstance() {
   HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, GetMappingName().c_str());

@@ -71,7 +71,13 @@ int ReadNumber(std::string_view text, std::size_t from, std::size_t count) {
 
 int MonthLength(int month) {
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
       return 31;
     default:
       return 30;
@@ -165,8 +171,8 @@ bool ReadLogDate(std::string_view first_line, LogDate& date) {
   date.year = ReadNumber(head, 0, 4);
   date.month = ReadNumber(head, 5, 2);
   date.day = ReadNumber(head, 8, 2);
-  return date.year >= 2002 && date.year <= 3000 && date.month >= 1 && date.month <= 12 &&
-         date.day >= 1 && date.day <= 31;
+  return date.year >= 2002 && date.year <= 3000 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+         date.day <= 31;
 }
 
 bool LogIsStale(const LogDate& first, const LogDate& today) {

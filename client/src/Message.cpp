@@ -17,9 +17,7 @@ namespace kt::client {
 namespace {
 
 // Empty extensions go to the library as null, which sends its placeholder.
-const char* NullIfEmpty(const char* text) {
-  return text == nullptr || *text == '\0' ? nullptr : text;
-}
+const char* NullIfEmpty(const char* text) { return text == nullptr || *text == '\0' ? nullptr : text; }
 
 const char* Text(const char* text) { return text == nullptr ? "" : text; }
 
@@ -32,9 +30,7 @@ Message::Message() {
   session_ = std::move(session);
 }
 
-Message::Message(std::unique_ptr<SessionApi> session) : session_(std::move(session)) {
-  ACE::init();
-}
+Message::Message(std::unique_ptr<SessionApi> session) : session_(std::move(session)) { ACE::init(); }
 
 Message::~Message() {
   session_.reset();
@@ -64,14 +60,14 @@ void Message::PrepareNote(std::string& note) {
   }
 }
 
-int Message::SetServerInfo(int proxyType, const char* host, int port, const char* proxyHost,
-                           int proxyPort, int heartbeatSecs, int twoWayPing) {
+int Message::SetServerInfo(int proxyType, const char* host, int port, const char* proxyHost, int proxyPort,
+                           int heartbeatSecs, int twoWayPing) {
   m_bDefaultServer.store(host != nullptr && std::strcmp(host, BuiltInServerHost()) == 0 ? 1 : 0);
-  const int result = Session().SetServerInfo(static_cast<PROXY_TYPE>(proxyType), host, port,
-                                             proxyHost, proxyPort, heartbeatSecs, twoWayPing);
+  const int result = Session().SetServerInfo(static_cast<PROXY_TYPE>(proxyType), host, port, proxyHost,
+                                             proxyPort, heartbeatSecs, twoWayPing);
   if (result != KTMSGERR_OK) return 1;
-  LogMessage("SetServerInfo(%d, %s, %d, %s, %d, %d, %d) = KTMSGERR_OK", proxyType, Text(host),
-             port, Text(proxyHost), proxyPort, heartbeatSecs, twoWayPing);
+  LogMessage("SetServerInfo(%d, %s, %d, %s, %d, %d, %d) = KTMSGERR_OK", proxyType, Text(host), port,
+             Text(proxyHost), proxyPort, heartbeatSecs, twoWayPing);
   return 0;
 }
 
@@ -101,15 +97,13 @@ int Message::Logout() {
 }
 
 int Message::StartConference(const char* modPhone, const char* modExt, const char* partyPhone,
-                             const char* partyExt, const char* sessionNumber, std::string& note,
-                             int* legId) {
+                             const char* partyExt, const char* sessionNumber, std::string& note, int* legId) {
   if (Denied("StartSession", "StartConference")) return KTMSGERR_CONNECTIONERR;
   modExt = NullIfEmpty(modExt);
   partyExt = NullIfEmpty(partyExt);
   RecordActivity();
   PrepareNote(note);
-  int result =
-      Session().StartSession(modPhone, modExt, partyPhone, partyExt, sessionNumber, note.c_str());
+  int result = Session().StartSession(modPhone, modExt, partyPhone, partyExt, sessionNumber, note.c_str());
   if (result == KTMSGERR_OK) {
     LogMessage("StartSession() = KTMSGERR_OK");
     return 0;
@@ -118,8 +112,8 @@ int Message::StartConference(const char* modPhone, const char* modExt, const cha
 
   // A conference is already running: add the party to it instead.
   LogMessage("StartSession() failed: INPROGRESS / Calling AddParticipant() instead");
-  LogMessage("AddParticipant(%s,%s,&callId) called... (Message::StartConference())",
-             Text(partyPhone), Text(partyExt));
+  LogMessage("AddParticipant(%s,%s,&callId) called... (Message::StartConference())", Text(partyPhone),
+             Text(partyExt));
   int addedLeg = 0;
   result = Session().AddParticipant(partyPhone, partyExt, &addedLeg, note.c_str());
   if (result != KTMSGERR_OK) return result;
@@ -136,9 +130,8 @@ int Message::EndConference() {
   return 0;
 }
 
-int Message::AddParty(const char* partyPhone, const char* partyExt, int* legId,
-                      const char* modPhone, const char* modExt, const char* sessionNumber,
-                      std::string& note) {
+int Message::AddParty(const char* partyPhone, const char* partyExt, int* legId, const char* modPhone,
+                      const char* modExt, const char* sessionNumber, std::string& note) {
   if (Denied("AddParticipant", "AddParty")) return KTMSGERR_CONNECTIONERR;
   RecordActivity();
   modExt = NullIfEmpty(modExt);
@@ -153,10 +146,9 @@ int Message::AddParty(const char* partyPhone, const char* partyExt, int* legId,
 
   // No conference to add to: start one with this party.
   LogMessage("AddParticipant() failed: INVALIDPHONENUM / Calling StartConference() instead");
-  LogMessage("StartSession(%s,%s,%s,%s,%s) called... (Message::AddParty())", Text(modPhone),
-             Text(modExt), Text(partyPhone), Text(partyExt), Text(sessionNumber));
-  result =
-      Session().StartSession(modPhone, modExt, partyPhone, partyExt, sessionNumber, note.c_str());
+  LogMessage("StartSession(%s,%s,%s,%s,%s) called... (Message::AddParty())", Text(modPhone), Text(modExt),
+             Text(partyPhone), Text(partyExt), Text(sessionNumber));
+  result = Session().StartSession(modPhone, modExt, partyPhone, partyExt, sessionNumber, note.c_str());
   if (result != KTMSGERR_OK) return result;
   LogMessage("StartSession() = KTMSGERR_OK");
   // The new conference's party is the one the library dials after the
@@ -184,8 +176,8 @@ int Message::MuteParty(int legId, bool on) {
     return Request("MuteParticipant", "MuteParty", "MuteParticipant() = KTMSGERR_OK",
                    [&] { return Session().MuteParticipant(legId); });
   }
-  return Request("ReconnectParticipant", "MuteParty",
-                 "ReconnectParticipant() = KTMSGERR_OK (MuteParty())", [&] {
+  return Request("ReconnectParticipant", "MuteParty", "ReconnectParticipant() = KTMSGERR_OK (MuteParty())",
+                 [&] {
                    LogMessage("ReconnectParticipant(%d) called... (MuteParty())", legId);
                    return Session().ReconnectParticipant(legId);
                  });
@@ -196,8 +188,8 @@ int Message::HoldParty(int legId, bool on) {
     return Request("HoldParticipant", "HoldParty", "HoldParticipant() = KTMSGERR_OK",
                    [&] { return Session().HoldParticipant(legId); });
   }
-  return Request("ReconnectParticipant", "HoldParty",
-                 "ReconnectParticipant() = KTMSGERR_OK (HoldParty())", [&] {
+  return Request("ReconnectParticipant", "HoldParty", "ReconnectParticipant() = KTMSGERR_OK (HoldParty())",
+                 [&] {
                    LogMessage("ReconnectParticipant(%d) called... (HoldParty())", legId);
                    return Session().ReconnectParticipant(legId);
                  });
@@ -213,8 +205,8 @@ int Message::StopRecord() {
                  [&] { return Session().StopRecord(); });
 }
 
-int Message::SetVersionInfo(int userId, const char* version1, const char* version2,
-                            const char* version3, const char* version4, const char* version5) {
+int Message::SetVersionInfo(int userId, const char* version1, const char* version2, const char* version3,
+                            const char* version4, const char* version5) {
   return Request("SetUserVersionInfo", "SetVersionInfo", "SetVersionInfo() = KTMSGERR_OK", [&] {
     // The client's version, marked when the browser plug-in is installed.
     char version[64];

@@ -233,8 +233,8 @@ void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& nu
                        [](std::string& candidate) { return ValidatePhoneNumber(candidate) == kValid; });
 }
 
-void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number,
-                          std::string& extension, NumberCheck accept) {
+void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number, std::string& extension,
+                          NumberCheck accept) {
   switch (index) {
     case 1:
       number = n.work1;

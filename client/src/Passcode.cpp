@@ -47,8 +47,7 @@ bool UnscramblePasscode(std::string_view stored, std::string& passcode) {
   }
   DATA_BLOB in{static_cast<DWORD>(blob.size()), blob.data()};
   DATA_BLOB out{0, nullptr};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &out)) {
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     return false;
   }
   passcode.assign(reinterpret_cast<const char*>(out.pbData), out.cbData);

@@ -36,7 +36,7 @@ DWORD OpenError(int error, const std::filesystem::path& path) {
       std::error_code ec;
       const auto parent = path.parent_path();
       return parent.empty() || std::filesystem::is_directory(parent, ec) ? ERROR_FILE_NOT_FOUND
-                                                                          : ERROR_PATH_NOT_FOUND;
+                                                                         : ERROR_PATH_NOT_FOUND;
     }
     default:
       return ERROR_ACCESS_DENIED;
@@ -57,7 +57,8 @@ std::vector<BYTE> ReadWhole(std::FILE* file) {
   std::vector<BYTE> bytes;
   if (std::fseek(file, 0, SEEK_END) != 0) return bytes;
   const long length = std::ftell(file);
-  if (length <= 0 || length > std::numeric_limits<int>::max() || std::fseek(file, 0, SEEK_SET) != 0) return bytes;
+  if (length <= 0 || length > std::numeric_limits<int>::max() || std::fseek(file, 0, SEEK_SET) != 0)
+    return bytes;
   bytes.resize(static_cast<std::size_t>(length));
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   return bytes;
@@ -148,8 +149,8 @@ BOOL CPicture::Paint(CDC* pDC, int x, int y, int cx, int cy, int magnifyX, int m
   const int magnified_x = kt::client::HimetricToPixels(width, pDC->GetDeviceCaps(LOGPIXELSX)) * magnifyX;
   const int magnified_y = kt::client::HimetricToPixels(height, pDC->GetDeviceCaps(LOGPIXELSY)) * magnifyY;
   // The source starts at the top (HIMETRIC y grows upwards) and runs down.
-  const HRESULT hr = m_pPicture->Render(pDC->GetSafeHdc(), x, y, cx + magnified_x, cy + magnified_y, 0, height,
-                                        width, -height, nullptr);
+  const HRESULT hr = m_pPicture->Render(pDC->GetSafeHdc(), x, y, cx + magnified_x, cy + magnified_y, 0,
+                                        height, width, -height, nullptr);
   if (FAILED(hr)) {
     ShowPictureError(kNoMemory);
     return FALSE;

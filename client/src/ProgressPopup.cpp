@@ -57,14 +57,12 @@ ProgressPopupLayout LayoutProgressPopup(int lines, int width, int line_height, S
 }  // namespace kt::client
 
 BEGIN_MESSAGE_MAP(CProgressPopup, CWnd)
-  ON_MESSAGE(WM_ERASEBKGND, &CProgressPopup::OnEraseBkgnd)
+ON_MESSAGE(WM_ERASEBKGND, &CProgressPopup::OnEraseBkgnd)
 END_MESSAGE_MAP()
 
 CProgressPopup::CProgressPopup() = default;
 
-CProgressPopup::~CProgressPopup() {
-  CProgressPopup::DestroyWindow();
-}
+CProgressPopup::~CProgressPopup() { CProgressPopup::DestroyWindow(); }
 
 BOOL CProgressPopup::DestroyWindow() {
   const BOOL destroyed = m_hWnd ? CWnd::DestroyWindow() : FALSE;
@@ -78,7 +76,8 @@ int CProgressPopup::Create(CWnd* pParent, LPCSTR pszText, int bSmooth) {
 
   NONCLIENTMETRICSA ncm{};
   ncm.cbSize = sizeof ncm;
-  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) m_Font.CreateFontIndirect(&ncm.lfMessageFont);
+  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+    m_Font.CreateFontIndirect(&ncm.lfMessageFont);
 
   CWnd* owner = pParent ? pParent : AfxGetMainWnd();
   if (!CreateEx(WS_EX_DLGMODALFRAME, kPopupWindowClass, pszText ? pszText : "", WS_POPUP | WS_CAPTION, 0, 0,
@@ -111,8 +110,9 @@ void CProgressPopup::Layout(int nLines, int nWidth) {
     label_extent = dc.GetTextExtent(std::string(m_pszCancelLabel) + "  ");
     if (old) dc.SelectObject(old);
   }
-  const auto layout = kt::client::LayoutProgressPopup(
-      nLines, nWidth, letter.cy, label_extent, SIZE{GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE)});
+  const auto layout =
+      kt::client::LayoutProgressPopup(nLines, nWidth, letter.cy, label_extent,
+                                      SIZE{GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE)});
   m_Text.MoveWindow(&layout.text);
   m_Bar.MoveWindow(&layout.bar);
 
@@ -121,7 +121,8 @@ void CProgressPopup::Layout(int nLines, int nWidth) {
   GetWindowRect(&window);
   GetClientRect(&client);
   SetWindowPos(nullptr, 0, 0, window.Width() - client.Width() + layout.client.cx,
-               window.Height() - client.Height() + layout.client.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+               window.Height() - client.Height() + layout.client.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CenterWindow();
 }
 

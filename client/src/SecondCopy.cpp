@@ -62,9 +62,10 @@ void ForwardCommandLine(std::string_view line, HWND primary, HWND owner) {
   if (!BuildForwardRecord(request, record)) return;
   COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
   DWORD_PTR reply = 0;
-  if (!SendMessageTimeoutA(primary, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                           kForwardTimeoutMs, &reply)) {
-    LogMessage("@E The running copy did not take the request (error %lu)", static_cast<unsigned long>(GetLastError()));
+  if (!SendMessageTimeoutA(primary, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                           SMTO_BLOCK | SMTO_ABORTIFHUNG, kForwardTimeoutMs, &reply)) {
+    LogMessage("@E The running copy did not take the request (error %lu)",
+               static_cast<unsigned long>(GetLastError()));
   }
 }
 

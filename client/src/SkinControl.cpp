@@ -34,7 +34,8 @@ bool StartSkin(const std::string& skin_file) {
   }
   kt::com::Invoke(control.Get(), kSkinStart, DISPATCH_METHOD, nullptr, {Variant(0)});
   kt::com::Invoke(control.Get(), kSkinEnable, DISPATCH_METHOD, nullptr, {Variant(1)});
-  kt::com::Invoke(control.Get(), kSkinLoadFile, DISPATCH_METHOD, nullptr, {Variant(std::string_view(skin_file))});
+  kt::com::Invoke(control.Get(), kSkinLoadFile, DISPATCH_METHOD, nullptr,
+                  {Variant(std::string_view(skin_file))});
   kt::com::Invoke(control.Get(), kSkinApply, DISPATCH_METHOD, nullptr, {});
   return true;
 }

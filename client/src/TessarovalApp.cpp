@@ -34,11 +34,13 @@ ProcessValues& Values() {
 // characters; kValueNotFound otherwise.
 std::string ReadMachineText(const char* name, std::size_t max_length) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return kValueNotFound;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return kValueNotFound;
   std::string buffer(max_length + 1, '\0');
   DWORD type = 0;
   DWORD size = static_cast<DWORD>(buffer.size());
-  const LONG result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
+  const LONG result =
+      RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
   RegCloseKey(key);
   if (result != ERROR_SUCCESS || type != REG_SZ) return kValueNotFound;
   buffer.resize(std::min<std::size_t>(size, buffer.size()));
@@ -57,15 +59,16 @@ bool MachineSettingsDamaged() {
 // "Tessaroval" in the user's roaming application-data folder.
 std::string FindDataFolder() {
   char folder[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return kValueNotFound;
+  if (FAILED(SHGetFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    return kValueNotFound;
   return kt::files::JoinPath(folder, "Tessaroval");
 }
 
 bool Found(const std::string& value) { return value != kValueNotFound; }
 
 void LogRequest(const PendingRequest& request) {
-  LogMessage("cmdtype=%d | phone=%s | eid=%s | sid=%s | autodialtype=%d", request.kind, request.number, request.eid,
-             request.sid, request.number_type);
+  LogMessage("cmdtype=%d | phone=%s | eid=%s | sid=%s | autodialtype=%d", request.kind, request.number,
+             request.eid, request.sid, request.number_type);
 }
 
 }  // namespace
@@ -89,7 +92,8 @@ bool RegisterMainWindowClass() {
 
 using namespace kt::client;
 
-CTessarovalApp::CTessarovalApp() : count_processes_(static_cast<int (*)(const char*, int)>(&CountRunningProcesses)) {}
+CTessarovalApp::CTessarovalApp()
+    : count_processes_(static_cast<int (*)(const char*, int)>(&CountRunningProcesses)) {}
 
 CTessarovalApp::~CTessarovalApp() {
   EndSkin();
@@ -119,7 +123,8 @@ BOOL CTessarovalApp::InitInstance() {
                kt::registry::HiveFile(HKEY_LOCAL_MACHINE).c_str(), values.install_folder.c_str());
   }
   // Not installed for this user: end without a word.
-  if (!Found(values.install_folder) || !Found(values.data_folder) || !Found(values.program_name)) return FALSE;
+  if (!Found(values.install_folder) || !Found(values.data_folder) || !Found(values.program_name))
+    return FALSE;
 
   com_initialized_ = SUCCEEDED(CoInitialize(nullptr));
   StartSkin(InstallFilePath(kSkinFileName));

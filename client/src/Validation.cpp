@@ -94,26 +94,30 @@ int ValidateEmailAddress(std::string_view text) {
   return text.find('@') != std::string_view::npos ? kValid : kNoAtSign;
 }
 
-int ValidateKeyValueLine(std::string_view line, std::string& value, int index,
-                         std::size_t max_length) {
+int ValidateKeyValueLine(std::string_view line, std::string& value, int index, std::size_t max_length) {
   // Characters of the key (with "=") for each field index.
-  static constexpr std::size_t kKeyLength[16] = {4, 5, 8, 6, 6, 6, 7, 5,
-                                                 6, 3, 4, 9, 7, 7, 7, 7};
+  static constexpr std::size_t kKeyLength[16] = {4, 5, 8, 6, 6, 6, 7, 5, 6, 3, 4, 9, 7, 7, 7, 7};
   if (line.empty() || index < 0 || index > 15) return 0;
   const std::size_t skip = std::min(kKeyLength[index], line.size());
   value.assign(line.substr(skip, max_length));
   int result = kValid;
   switch (index) {
-    case 4: case 5: case 6: case 7: case 8:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
       result = ValidatePhoneNumber(value);
       break;
-    case 9: case 10:
+    case 9:
+    case 10:
       result = ValidateDigits(value);
       break;
     case 11:
       result = ValidateExtension(value);
       break;
-    case 13: case 14:
+    case 13:
+    case 14:
       break;
     default:
       result = ValidateText(value);
@@ -160,13 +164,20 @@ namespace {
 // The escape of one note character (the character itself when it has none).
 std::string_view NoteEscape(const char& c) {
   switch (c) {
-    case ',': return "%2C";
-    case '<': return "%3C";
-    case '>': return "%3E";
-    case '&': return "%26";
-    case '\'': return "%27";
-    case '"': return "%22";
-    default: return std::string_view(&c, 1);
+    case ',':
+      return "%2C";
+    case '<':
+      return "%3C";
+    case '>':
+      return "%3E";
+    case '&':
+      return "%26";
+    case '\'':
+      return "%27";
+    case '"':
+      return "%22";
+    default:
+      return std::string_view(&c, 1);
   }
 }
 

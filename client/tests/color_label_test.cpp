@@ -23,7 +23,13 @@ const kt::ui::DialogTemplate kTemplates[] = {
      .caption = "About",
      .cx = 200,
      .cy = 100,
-     .items = {{.id = IDC_WEBSITE, .kind = "Static", .text = "www", .x = 10, .y = 10, .cx = 120, .cy = 10,
+     .items = {{.id = IDC_WEBSITE,
+                .kind = "Static",
+                .text = "www",
+                .x = 10,
+                .y = 10,
+                .cx = 120,
+                .cy = 10,
                 .style = SS_NOTIFY}}},
 };
 

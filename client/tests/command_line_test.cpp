@@ -69,8 +69,12 @@ TEST_F(CommandLineTest, FormsTable) {
       {"20,EID,x,SID", true, 20, "", "EID", "SID", 0},
       {"20,EID,99999999999,SID", true, 20, "", "EID", "SID", 0},
       {"30,EID,0", true, 30, "", "EID", "", 0},
-      {"30,EID,S\x01" "D", true, 30, "", "EID", "", 0},
-      {"30,E\x01" "D,SID", false, 0, "", "", "", 0},
+      {"30,EID,S\x01"
+       "D",
+       true, 30, "", "EID", "", 0},
+      {"30,E\x01"
+       "D,SID",
+       false, 0, "", "", "", 0},
       {add_long.c_str(), true, 30, "", long_eid.c_str(), long_sid.c_str(), 0},
       {add_too_long_eid.c_str(), false, 0, "", "", "", 0},
       {add_too_long_sid.c_str(), false, 0, "", "", "", 0},  // a token beyond its slot

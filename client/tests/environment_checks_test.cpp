@@ -25,15 +25,14 @@ class EnvironmentChecks : public KtTestRoot {
     KtTestRoot::TearDown();
   }
   static void MakeKey(const char* version, bool with_path) {
-    const std::string key =
-        std::string("SOFTWARE\\Microsoft\\Office\\") + version + "\\Outlook\\InstallRoot";
+    const std::string key = std::string("SOFTWARE\\Microsoft\\Office\\") + version + "\\Outlook\\InstallRoot";
     HKEY hkey = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
-                                            KEY_ALL_ACCESS, nullptr, &hkey, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                            nullptr, &hkey, nullptr));
     if (with_path) {
       const char path[] = "C:\\Office\\";
-      ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(hkey, "Path", 0, REG_SZ,
-                                             reinterpret_cast<const BYTE*>(path), sizeof path));
+      ASSERT_EQ(ERROR_SUCCESS,
+                RegSetValueEx(hkey, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path));
     }
     RegCloseKey(hkey);
   }

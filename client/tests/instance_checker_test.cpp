@@ -66,8 +66,8 @@ class InstanceCheckerTest : public UiHarnessRoot {
 
 TEST_F(InstanceCheckerTest, PublishesTheMainWindowUnderTheLowerCaseName) {
   ASSERT_TRUE(kt::client::RegisterMainWindowClass());
-  HWND main = CreateWindowExA(0, kt::client::kMainWindowClass, "Main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
-                              nullptr, nullptr, nullptr);
+  HWND main = CreateWindowExA(0, kt::client::kMainWindowClass, "Main", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
+                              nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(nullptr, main);
   CInstanceChecker checker(kInstanceMutexName);
   EXPECT_EQ(QV_INSTANCE_MAPPING_NAME, checker.GetMappingName());
@@ -145,7 +145,8 @@ TEST_F(InstanceCheckerTest, AnotherProcessesBlockAndLockAndADeadPrimarysBlock) {
 TEST_F(InstanceCheckerTest, WaitsForAReplacedCopysBlockThenPublishes) {
   kt::clock::FakeClock fake;
   kt::clock::ScopedClock use(fake);
-  HANDLE old_block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, QV_INSTANCE_MAPPING_NAME);
+  HANDLE old_block =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, QV_INSTANCE_MAPPING_NAME);
   ASSERT_NE(nullptr, old_block);
   FixedChecker primary(kt::ui::HwndFromValue(0x00100009));
   auto published = std::async(std::launch::async, [&] {
@@ -167,7 +168,8 @@ TEST_F(InstanceCheckerTest, GivesUpOnABlockThatStaysAndReleasesTheLock) {
   kt::clock::FakeClock fake;
   fake.SetAutoAdvance(true);
   kt::clock::ScopedClock use(fake);
-  HANDLE old_block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, QV_INSTANCE_MAPPING_NAME);
+  HANDLE old_block =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, QV_INSTANCE_MAPPING_NAME);
   ASSERT_NE(nullptr, old_block);
   FixedChecker primary(kt::ui::HwndFromValue(0x00100009));
   primary.LockInstanceMutex();

@@ -43,23 +43,21 @@ TEST(LogRestartRule, DatesTable) {
     LogDate first, today;
     bool stale;
   } cases[] = {
-      {{2005, 3, 1}, {2005, 3, 7}, false},    // six days
-      {{2005, 3, 1}, {2005, 3, 8}, true},     // seven days
-      {{2005, 1, 28}, {2005, 2, 3}, false},   // 31 - 28 + 3 = 6
-      {{2005, 1, 28}, {2005, 2, 4}, true},
-      {{2005, 2, 27}, {2005, 3, 4}, true},    // February counts 30 days
-      {{2004, 12, 29}, {2005, 1, 4}, false},  // 4 + 31 - 29 = 6
-      {{2004, 12, 29}, {2005, 1, 5}, true},
-      {{2004, 11, 30}, {2005, 1, 1}, true},   // months apart
-      {{2003, 6, 1}, {2005, 6, 1}, true},     // years apart
-      {{2005, 1, 10}, {2005, 3, 1}, true},    // two months
-      {{2005, 3, 20}, {2005, 3, 4}, false},   // later this month
+      {{2005, 3, 1}, {2005, 3, 7}, false},                                          // six days
+      {{2005, 3, 1}, {2005, 3, 8}, true},                                           // seven days
+      {{2005, 1, 28}, {2005, 2, 3}, false},                                         // 31 - 28 + 3 = 6
+      {{2005, 1, 28}, {2005, 2, 4}, true},   {{2005, 2, 27}, {2005, 3, 4}, true},   // February counts 30 days
+      {{2004, 12, 29}, {2005, 1, 4}, false},                                        // 4 + 31 - 29 = 6
+      {{2004, 12, 29}, {2005, 1, 5}, true},  {{2004, 11, 30}, {2005, 1, 1}, true},  // months apart
+      {{2003, 6, 1}, {2005, 6, 1}, true},                                           // years apart
+      {{2005, 1, 10}, {2005, 3, 1}, true},                                          // two months
+      {{2005, 3, 20}, {2005, 3, 4}, false},                                         // later this month
       {{2005, 3, 4}, {2005, 3, 4}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.stale, kt::client::LogIsStale(c.first, c.today))
-        << c.first.year << "/" << c.first.month << "/" << c.first.day << " on " << c.today.year
-        << "/" << c.today.month << "/" << c.today.day;
+        << c.first.year << "/" << c.first.month << "/" << c.first.day << " on " << c.today.year << "/"
+        << c.today.month << "/" << c.today.day;
   }
 }
 

@@ -38,7 +38,9 @@ class LogoutOnlySession : public kt::client::testing::RecordingSession {
   int logout_result = 0;
 
  protected:
-  int Answer(kt::client::testing::SessionCall& call) override { return call.op == "Logout" ? logout_result : 0; }
+  int Answer(kt::client::testing::SessionCall& call) override {
+    return call.op == "Logout" ? logout_result : 0;
+  }
 };
 
 class FakePanel : public kt::client::ConferencePanel {

@@ -51,8 +51,8 @@ class CollectingSink : public kt::client::SessionRecordSink {
     std::lock_guard<std::mutex> g(lock_);
     std::string out;
     for (const Seen& s : seen_) {
-      out += " {" + std::to_string(s.state) + "," + std::to_string(s.status) + "," +
-             std::to_string(s.leg) + "}";
+      out +=
+          " {" + std::to_string(s.state) + "," + std::to_string(s.status) + "," + std::to_string(s.leg) + "}";
     }
     return out;
   }
@@ -99,9 +99,9 @@ TEST_F(MessageE2e, LogInConferenceAndLogOut) {
   }
 
   std::ifstream log(kt::client::DataFolder() / "KQV.LOG");
-  std::vector<std::string> wanted = {"Calling Login()...", "Login() = KTMSGERR_OK",
+  std::vector<std::string> wanted = {"Calling Login()...",           "Login() = KTMSGERR_OK",
                                      "StartSession() = KTMSGERR_OK", "MuteParticipant() = KTMSGERR_OK",
-                                     "EndSession() = KTMSGERR_OK", "Logout() = KTMSGERR_OK"};
+                                     "EndSession() = KTMSGERR_OK",   "Logout() = KTMSGERR_OK"};
   size_t next = 0;
   for (std::string line; std::getline(log, line) && next < wanted.size();) {
     if (line.ends_with(wanted[next])) ++next;

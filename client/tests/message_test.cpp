@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -157,12 +157,14 @@ TEST_F(MessageTest, NotesAreEscapedAndCut) {
     std::string sent;
   } cases[] = {
       {"a<b>&'c\",%", "a%3Cb%3E%26%27c%22%2C%"},
-      {std::string(200, ','), [] {
+      {std::string(200, ','),
+       [] {
          std::string s;
          for (int i = 0; i < 170; ++i) s += "%2C";
          return s.substr(0, 508) + "...";
        }()},
-      {std::string(170, ',') + "xx", [] {  // escapes to exactly 512: sent whole
+      {std::string(170, ',') + "xx",
+       [] {  // escapes to exactly 512: sent whole
          std::string s;
          for (int i = 0; i < 170; ++i) s += "%2C";
          return s + "xx";
@@ -234,8 +236,8 @@ TEST_F(MessageTest, MuteAndHoldOffReconnectTheLeg) {
   ASSERT_EQ(0, message_->HoldParty(6, false));
   std::vector<std::string> ops;
   for (const Call& c : session_->calls) ops.push_back(c.op + " " + std::to_string(c.numbers[0]));
-  EXPECT_EQ((std::vector<std::string>{"MuteParticipant 4", "ReconnectParticipant 4",
-                                      "HoldParticipant 6", "ReconnectParticipant 6"}),
+  EXPECT_EQ((std::vector<std::string>{"MuteParticipant 4", "ReconnectParticipant 4", "HoldParticipant 6",
+                                      "ReconnectParticipant 6"}),
             ops);
   for (const char* line :
        {"MuteParticipant() = KTMSGERR_OK", "ReconnectParticipant(4) called... (MuteParty())",

@@ -8,16 +8,27 @@
 #include <vector>
 
 #include "client/Picture.h"
-#include "kt_test_root.h"
 #include "com/failure.h"
+#include "kt_test_root.h"
 #include "ui/harness.h"
 #include "win32/message_box.h"
 
 namespace {
 
 std::vector<BYTE> Gif(int width, int height) {
-  return {'G', 'I', 'F', '8', '9', 'a', static_cast<BYTE>(width), static_cast<BYTE>(width >> 8),
-          static_cast<BYTE>(height), static_cast<BYTE>(height >> 8), 0, 0, 0};
+  return {'G',
+          'I',
+          'F',
+          '8',
+          '9',
+          'a',
+          static_cast<BYTE>(width),
+          static_cast<BYTE>(width >> 8),
+          static_cast<BYTE>(height),
+          static_cast<BYTE>(height >> 8),
+          0,
+          0,
+          0};
 }
 
 void Put32(std::vector<BYTE>& b, unsigned v) {
@@ -45,13 +56,12 @@ TEST(HimetricToPixels, RoundsToTheNearestPixelAtTheGivenResolution) {
     int himetric, dpi, pixels;
   };
   const Case cases[] = {
-      {2540, 96, 96},   // one inch on the screen
-      {344, 96, 13},    // 13 pixels stored as 343.96 hundredths of a millimetre, rounded
-      {1270, 96, 48},   // half an inch
-      {2540, 600, 600}, // one inch on a printer
-      {26, 96, 1},      // a quarter millimetre rounds up to a pixel
-      {13, 96, 0},
-      {0, 96, 0},
+      {2540, 96, 96},    // one inch on the screen
+      {344, 96, 13},     // 13 pixels stored as 343.96 hundredths of a millimetre, rounded
+      {1270, 96, 48},    // half an inch
+      {2540, 600, 600},  // one inch on a printer
+      {26, 96, 1},       // a quarter millimetre rounds up to a pixel
+      {13, 96, 0},      {0, 96, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.pixels, kt::client::HimetricToPixels(c.himetric, c.dpi)) << c.himetric << " at " << c.dpi;
@@ -71,8 +81,8 @@ class PictureTest : public KtTestRoot {
   }
   std::string Write(const std::string& name, const std::vector<BYTE>& bytes) {
     const auto path = root_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
 

@@ -19,10 +19,10 @@ TEST(ProgressStepTest, AStepPastTheUpperBoundStartsAgainFromTheFirstStep) {
   struct Case {
     int position, step, upper, next;
   } const cases[] = {
-      {0, 1, 3, 1}, {1, 1, 3, 2}, {2, 1, 3, 3}, {3, 1, 3, 1},  // four steps over 0..3
-      {0, 5, 3, 5},                                            // a step wider than the range
-      {95, 5, 100, 100}, {96, 5, 100, 5},
-      {INT_MAX, 1, INT_MAX, 1},                                // no overflow at the top
+      {0, 1, 3, 1},      {1, 1, 3, 2},    {2, 1, 3, 3},
+      {3, 1, 3, 1},                                                  // four steps over 0..3
+      {0, 5, 3, 5},                                                  // a step wider than the range
+      {95, 5, 100, 100}, {96, 5, 100, 5}, {INT_MAX, 1, INT_MAX, 1},  // no overflow at the top
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.next, NextProgressPosition(c.position, c.step, c.upper))
@@ -50,8 +50,8 @@ class ProgressPopupTest : public UiHarnessRoot {
  protected:
   void SetUp() override {
     UiHarnessRoot::SetUp();
-    ASSERT_TRUE(main_.CreateEx(0, "Static", "Tessaroval", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 600, 400,
-                               nullptr, nullptr));
+    ASSERT_TRUE(main_.CreateEx(0, "Static", "Tessaroval", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 600,
+                               400, nullptr, nullptr));
     app_.m_pMainWnd = &main_;
   }
   void TearDown() override {
@@ -174,7 +174,8 @@ TEST_F(ProgressPopupTest, TheBackgroundIsErasedWithTheButtonFaceColour) {
   ::ReleaseDC(popup, dc);
   bool filled = false;
   for (const auto& op : kt::ui::DrawnOps(popup)) {
-    if (op.kind == "fill" && op.color == ::GetSysColor(COLOR_BTNFACE) && CRect(op.rect) == CRect(0, 0, 410, 96)) {
+    if (op.kind == "fill" && op.color == ::GetSysColor(COLOR_BTNFACE) &&
+        CRect(op.rect) == CRect(0, 0, 410, 96)) {
       filled = true;
     }
   }

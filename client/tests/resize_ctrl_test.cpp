@@ -106,8 +106,8 @@ class ResizeCtrlTest : public KtTestRoot {
   }
   static HWND MakeChild(HWND parent, int id, RECT r) {
     return CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                           r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
-                           nullptr);
+                           r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           nullptr, nullptr);
   }
   // A child's rectangle in its parent's client co-ordinates.
   static RECT ChildRect(HWND child) {
@@ -146,10 +146,16 @@ TEST_F(ResizeCtrlTest, ChildrenFollowTheirSharesOfTheSizeChange) {
     RECT after;  // once the window is 100 wider and 50 higher
   };
   const Row rows[] = {
-      {"keeps its distance to the bottom-right corner", 11, {11, 100, 100, 0, 0}, {300, 240, 380, 260},
+      {"keeps its distance to the bottom-right corner",
+       11,
+       {11, 100, 100, 0, 0},
+       {300, 240, 380, 260},
        {400, 290, 480, 310}},
       {"grows with the window", 12, {12, 0, 0, 100, 100}, {0, 0, 300, 200}, {0, 0, 400, 250}},
-      {"moves down and takes 40% of the width change", 13, {13, 0, 100, 40, 0}, {10, 210, 110, 230},
+      {"moves down and takes 40% of the width change",
+       13,
+       {13, 0, 100, 40, 0},
+       {10, 210, 110, 230},
        {10, 260, 150, 280}},
       {"unregistered: stays put", 14, {0, 0, 0, 0, 0}, {5, 5, 25, 25}, {5, 5, 25, 25}},
   };
@@ -181,7 +187,8 @@ TEST_F(ResizeCtrlTest, AddControlsStopsAtTheFirstEntryItCannotRegister) {
 
   const CResizeInfo empty[] = {{0, 100, 100, 0, 0}, {21, 100, 100, 0, 0}};
   EXPECT_TRUE(layout.AddControls(empty)) << "a table that starts with id 0 is empty";
-  const CResizeInfo too_wide[] = {{21, 100, 0, 0, 0}, {22, 60, 0, 50, 0}, {23, 100, 0, 0, 0}, {0, 0, 0, 0, 0}};
+  const CResizeInfo too_wide[] = {
+      {21, 100, 0, 0, 0}, {22, 60, 0, 50, 0}, {23, 100, 0, 0, 0}, {0, 0, 0, 0, 0}};
   EXPECT_FALSE(layout.AddControls(too_wide));
   const CResizeInfo missing[] = {{99, 0, 0, 0, 0}, {0, 0, 0, 0, 0}};
   EXPECT_FALSE(layout.AddControls(missing)) << "no such control";
@@ -354,7 +361,13 @@ const kt::ui::DialogTemplate kTemplates[] = {
      .cx = 200,
      .cy = 120,
      .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-     .items = {{.id = IDC_STATUS, .kind = "Static", .text = "Please Log In", .x = 0, .y = 100, .cx = 100, .cy = 10}}},
+     .items = {{.id = IDC_STATUS,
+                .kind = "Static",
+                .text = "Please Log In",
+                .x = 0,
+                .y = 100,
+                .cx = 100,
+                .cy = 10}}},
 };
 
 class CPanel : public CDialog {
@@ -376,7 +389,7 @@ class CPanel : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CPanel, CDialog)
-  ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 TEST_F(ResizeCtrlTest, ADialogKeepsItsOwnHandlersUnderTheLayoutObject) {

@@ -35,12 +35,13 @@ TEST(CountRunningProcesses, NamesAndModes) {
     const kt::client::ProcessLister* lister;
     int expected;
   } cases[] = {
-      {"tessaroval", 0, &one, 1},     {"tessaroval", 1, &one, 0},      {"TESSAROVAL.EXE", 1, &two, 1},
-      {"tessaroval.exe", 0, &one, 1}, {"outlook.exe", 0, &one, 1},     {"act.exe", 0, &one, 0},
-      {"tessaroval", -3, &two, 1},    {"tessarova", 0, &one, 0},       {"outlook", 0, &one, 0},
+      {"tessaroval", 0, &one, 1},     {"tessaroval", 1, &one, 0},  {"TESSAROVAL.EXE", 1, &two, 1},
+      {"tessaroval.exe", 0, &one, 1}, {"outlook.exe", 0, &one, 1}, {"act.exe", 0, &one, 0},
+      {"tessaroval", -3, &two, 1},    {"tessarova", 0, &one, 0},   {"outlook", 0, &one, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.expected, kt::client::CountRunningProcesses(c.name, c.mode, *c.lister)) << c.name << " " << c.mode;
+    EXPECT_EQ(c.expected, kt::client::CountRunningProcesses(c.name, c.mode, *c.lister))
+        << c.name << " " << c.mode;
   }
 }
 
@@ -60,8 +61,8 @@ TEST(CountRunningProcesses, Errors) {
   const auto list = ListOf({{1, "x"}});
   EXPECT_EQ(632, kt::client::CountRunningProcesses("", 0, list));
   EXPECT_EQ(632, kt::client::CountRunningProcesses(std::string(261, 'x'), 0, list));
-  EXPECT_EQ(1, kt::client::CountRunningProcesses(std::string(260, 'x') , 0,
-                                                 ListOf({{1, std::string(260, 'x')}})));
+  EXPECT_EQ(
+      1, kt::client::CountRunningProcesses(std::string(260, 'x'), 0, ListOf({{1, std::string(260, 'x')}})));
   EXPECT_EQ(632, CountRunningProcesses(nullptr, 0));
   EXPECT_EQ(605, kt::client::CountRunningProcesses("x", 0, [](std::vector<ProcessEntry>&) { return false; }));
 
@@ -94,7 +95,8 @@ TEST_F(RealProcesses, SeesASecondCopyOfAProgram) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION info{};
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info));
+    EXPECT_TRUE(
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info));
     return info;
   };
   auto stop = [](PROCESS_INFORMATION& info) {

@@ -52,8 +52,8 @@ class ProbeMainWindow : public kt::client::MainWindowHost {
     wc.lpfnWndProc = &ProbeMainProc;
     wc.lpszClassName = "KtProbeMain";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "KtProbeMain", "Probe", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "KtProbeMain", "Probe", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
     window_.Attach(hwnd);
     const bool published = checker_.PublishMainWindow();
     Report(std::string(published ? "ready " : "unpublished ") + std::to_string(kt::ui::HwndToValue(hwnd)));

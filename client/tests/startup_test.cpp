@@ -33,8 +33,8 @@ using kt::client::PendingRequest;
 void SetMachineValue(const char* name, const std::string& value) {
   kt::registry::AllowMachineWrites(true);
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                          &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &key, nullptr));
   RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                 static_cast<DWORD>(value.size() + 1));
   RegCloseKey(key);
@@ -94,9 +94,8 @@ class StartupTest : public UiHarnessRoot {
     std::string text = line;
     app.m_lpCmdLine = text.data();
     app.SetProcessCounter([running](const char*, int) { return running; });
-    app.SetMainWindowFactory([this](const PendingRequest& request) {
-      return std::make_unique<FakeMainWindow>(request, seen_);
-    });
+    app.SetMainWindowFactory(
+        [this](const PendingRequest& request) { return std::make_unique<FakeMainWindow>(request, seen_); });
     const BOOL result = app.InitInstance();
     app.ExitInstance();
     return result;
@@ -136,9 +135,10 @@ TEST_F(StartupTest, PrimaryRunsTheMainWindowWithItsRequest) {
   EXPECT_FALSE(Run("-r", 0));
   EXPECT_EQ(0, seen_.request.kind);
   const std::string log = ReadLog();
-  for (const char* text : {"***Starting primary instance***", "cmdtype=30 | phone= | eid=EID | sid=SID | autodialtype=0",
-                           "***Closing primary instance***", "Restart requested, but previous instance was not found",
-                           "cmdtype=0 | phone= | eid= | sid= | autodialtype=0"}) {
+  for (const char* text :
+       {"***Starting primary instance***", "cmdtype=30 | phone= | eid=EID | sid=SID | autodialtype=0",
+        "***Closing primary instance***", "Restart requested, but previous instance was not found",
+        "cmdtype=0 | phone= | eid= | sid= | autodialtype=0"}) {
     EXPECT_NE(std::string::npos, log.find(text)) << text;
   }
 
@@ -220,7 +220,8 @@ class TwoCopiesTest : public KtTestRoot {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     Probe probe;
-    EXPECT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &probe.info));
+    EXPECT_TRUE(
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &probe.info));
     close(fds[1]);
     probe.out = fds[0];
     probes_.push_back(probe);
@@ -237,7 +238,9 @@ class TwoCopiesTest : public KtTestRoot {
       line += c;
     }
   }
-  static bool Ended(const Probe& probe) { return WaitForSingleObject(probe.info.hProcess, 20'000) == WAIT_OBJECT_0; }
+  static bool Ended(const Probe& probe) {
+    return WaitForSingleObject(probe.info.hProcess, 20'000) == WAIT_OBJECT_0;
+  }
 
   std::filesystem::path probe_;
   std::deque<Probe> probes_;  // stable references as probes are added
@@ -253,7 +256,8 @@ std::string Hex(const QV_COPYDATA_COMMAND& record) {
   return hex;
 }
 
-QV_COPYDATA_COMMAND Record(int cmdtype, const char* phone, const char* eid, const char* sid, int type, int source) {
+QV_COPYDATA_COMMAND Record(int cmdtype, const char* phone, const char* eid, const char* sid, int type,
+                           int source) {
   QV_COPYDATA_COMMAND record;
   std::memset(&record, 0, sizeof record);
   record.cmdtype = cmdtype;
@@ -309,12 +313,12 @@ TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
   EXPECT_TRUE(Ended(restart));
 
   const std::string log = ReadLog();
-  for (const char* text : {"Sending WM_COPYDATA: CMD_START_SESSION", "Sending WM_COPYDATA: MSG_CMD_START_SESSION",
-                           "Sending WM_COPYDATA: CMD_ADD_CONTACT", "Sending WM_VIEW_RECORDINGS",
-                           "Sending WM_REFRESH_ACTSEL", "MSG_VIEW_RECORDING request: x:\\data\\viewrec.qvc",
-                           "Invalid number of arguments; request denied", "Activated primary instance",
-                           "***Closing secondary instance***", "Restart detected... closing primary instance...",
-                           "***Primary instance reassigned***"}) {
+  for (const char* text :
+       {"Sending WM_COPYDATA: CMD_START_SESSION", "Sending WM_COPYDATA: MSG_CMD_START_SESSION",
+        "Sending WM_COPYDATA: CMD_ADD_CONTACT", "Sending WM_VIEW_RECORDINGS", "Sending WM_REFRESH_ACTSEL",
+        "MSG_VIEW_RECORDING request: x:\\data\\viewrec.qvc", "Invalid number of arguments; request denied",
+        "Activated primary instance", "***Closing secondary instance***",
+        "Restart detected... closing primary instance...", "***Primary instance reassigned***"}) {
     EXPECT_NE(std::string::npos, log.find(text)) << text;
   }
 }

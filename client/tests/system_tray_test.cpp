@@ -57,7 +57,8 @@ class SystemTrayTest : public UiHarnessRoot {
                               {.flags = MF_SEPARATOR},
                               {.id = kExit, .text = "Exit and Log Off"}}}}}};
     kt::ui::RegisterMenuResources(nullptr, menus);
-    ASSERT_TRUE(main_.CreateEx(0, "Static", "Tessaroval", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+    ASSERT_TRUE(
+        main_.CreateEx(0, "Static", "Tessaroval", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
     app_.m_pMainWnd = &main_;
     icon_ = LoadIconA(nullptr, MAKEINTRESOURCEA(128));
   }
@@ -75,7 +76,9 @@ class SystemTrayTest : public UiHarnessRoot {
     EXPECT_EQ(1u, icons.size());
     return icons.empty() ? kt::ui::TrayIcon{} : icons[0];
   }
-  bool CreateTray(CSystemTray& tray) { return tray.Create(nullptr, kIconMessage, "Tessaroval", icon_, kTrayId); }
+  bool CreateTray(CSystemTray& tray) {
+    return tray.Create(nullptr, kIconMessage, "Tessaroval", icon_, kTrayId);
+  }
 
   CWinApp app_{"Tessaroval"};
   CMainWnd main_;

@@ -100,7 +100,8 @@ void BM_PlainRead(benchmark::State& state) {
 }
 
 void BM_PlainReadAndCopy(benchmark::State& state) {
-  const std::string backup = (Root().data() / ("000000_000000" + std::string(kGroupItemsBackupSuffix))).string();
+  const std::string backup =
+      (Root().data() / ("000000_000000" + std::string(kGroupItemsBackupSuffix))).string();
   for (auto _ : state) {
     std::ifstream in(Root().file(), std::ios::binary | std::ios::ate);
     std::string text(static_cast<std::size_t>(in.tellg()), '\0');
@@ -109,7 +110,8 @@ void BM_PlainReadAndCopy(benchmark::State& state) {
     if (!in || !CopyFile(Root().file().c_str(), backup.c_str(), FALSE)) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(text.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Root().bytes.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(Root().bytes.size()));
 }
 
 void BM_SaveItems(benchmark::State& state) {

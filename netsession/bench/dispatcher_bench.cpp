@@ -97,7 +97,8 @@ void BM_DispatcherStatusRecords(benchmark::State& state) {
     // A conference of 255 parties: every leg holds its call id.
     ScriptedSSL* handler = factory.last;
     for (int leg = 1; leg <= kParties; ++leg) {
-      handler->queue_data(("3,5," + std::to_string(leg) + "," + std::to_string(9000 + leg) + ",77,16" + kSender).c_str());
+      handler->queue_data(
+          ("3,5," + std::to_string(leg) + "," + std::to_string(9000 + leg) + ",77,16" + kSender).c_str());
     }
     session.wait_count(1 + kParties);
     std::vector<std::string> texts;
@@ -128,10 +129,7 @@ void BM_DispatcherStatusRecords(benchmark::State& state) {
     if (ringing != delivered + kParties) state.SkipWithError("records lost");
   }
 }
-BENCHMARK(BM_DispatcherStatusRecords)
-    ->Apply(bench::log_levels)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatcherStatusRecords)->Apply(bench::log_levels)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One status text at a time, from the queue to the callback: the hand-off
 // from the reactor's side to the dispatcher and out to a waiting thread.

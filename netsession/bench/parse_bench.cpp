@@ -21,12 +21,12 @@ std::string captured_stream() {
   std::string login((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The captured header and log-in, then 10,000 answers as ejabberd routes them.
   std::string stream = login.substr(0, login.find("<iq xml:lang='en' to="));
-  const char* texts[] = {"17,5,9,3", "3,5,2,9,11,16", "17,5,9,29", "4,5,2,9,11",
-                         "62,1.2.3,2.0,3.0,4.0,0"};
+  const char* texts[] = {"17,5,9,3", "3,5,2,9,11,16", "17,5,9,29", "4,5,2,9,11", "62,1.2.3,2.0,3.0,4.0,0"};
   for (int i = 0; i < 10000; ++i) {
-    stream += "<iq xml:lang='en' to='alice@localhost/kqv' from='kqvserver@localhost/kqvserver' "
-              "type='result' id='1'><query xmlns='jabber:iq:rpc'><methodResponse><params><param>"
-              "<value><string>";
+    stream +=
+        "<iq xml:lang='en' to='alice@localhost/kqv' from='kqvserver@localhost/kqvserver' "
+        "type='result' id='1'><query xmlns='jabber:iq:rpc'><methodResponse><params><param>"
+        "<value><string>";
     stream += texts[i % 5];
     stream += "</string></value></param></params></methodResponse></query></iq>";
   }
@@ -56,11 +56,11 @@ void BM_RawExpat(benchmark::State& state) {
   const std::string stream = captured_stream();
   for (auto _ : state) {
     XML_Parser p = XML_ParserCreateNS(nullptr, '|');
-    XML_SetElementHandler(p, [](void*, const XML_Char*, const XML_Char**) {},
-                          [](void*, const XML_Char*) {});
+    XML_SetElementHandler(
+        p, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
     XML_SetCharacterDataHandler(p, [](void*, const XML_Char*, int) {});
-    XML_SetNamespaceDeclHandler(p, [](void*, const XML_Char*, const XML_Char*) {},
-                                [](void*, const XML_Char*) {});
+    XML_SetNamespaceDeclHandler(
+        p, [](void*, const XML_Char*, const XML_Char*) {}, [](void*, const XML_Char*) {});
     for (size_t at = 0; at < stream.size(); at += kChunk) {
       const size_t n = std::min(kChunk, stream.size() - at);
       XML_Parse(p, stream.data() + at, static_cast<int>(n), 0);

@@ -104,8 +104,8 @@ void BM_RawLibraryStanzaRoundTrip(benchmark::State& state) {
   msg.command = CMD_GET_VERSION_INFO;
   stanza::rpc_request(msg, rig.domain, 0, versions, logText);
   if (!raw.connect(rig.host, rig.tls_port, rig.domain) ||
-      !raw.legacy_log_in(rig.domain, account.user, account.password) ||
-      !raw.send(accountCheck.view()) || !raw.read_past("</iq>")) {
+      !raw.legacy_log_in(rig.domain, account.user, account.password) || !raw.send(accountCheck.view()) ||
+      !raw.read_past("</iq>")) {
     state.SkipWithError("raw log-in failed");
   } else {
     for (auto _ : state) {
@@ -181,8 +181,8 @@ void raw_start(RawClient& client, const ktrig::RigEnv& rig, const ktrig::Account
   xmpp_conn_set_pass(client.conn, account.password.c_str());
   xmpp_conn_set_flags(client.conn, XMPP_CONN_FLAG_LEGACY_SSL | XMPP_CONN_FLAG_MANDATORY_TLS);
   xmpp_conn_set_cafile(client.conn, rig.ca_file.c_str());
-  xmpp_connect_client(client.conn, rig.host.c_str(), static_cast<unsigned short>(rig.tls_port),
-                      raw_conn, &client);
+  xmpp_connect_client(client.conn, rig.host.c_str(), static_cast<unsigned short>(rig.tls_port), raw_conn,
+                      &client);
 }
 
 void raw_free(RawClient& client) {
@@ -216,8 +216,7 @@ void BM_RawIqRoundTrip(benchmark::State& state) {
   raw_start(asker, rig, alice, alice.user + "@" + rig.domain + "/asker");
   xmpp_handler_add(asker.conn, raw_result, nullptr, "iq", "result", &asker);
   if (!run_until(asker.ctx, [&] { return asker.connected || asker.closed; }) || !asker.connected ||
-      !run_until(asker.ctx, [&] { return answerer.connected || answerer.closed; }) ||
-      !answerer.connected) {
+      !run_until(asker.ctx, [&] { return answerer.connected || answerer.closed; }) || !answerer.connected) {
     state.SkipWithError("the two clients did not connect");
   } else {
     long sent = 0;

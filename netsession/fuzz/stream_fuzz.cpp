@@ -21,8 +21,7 @@ const bool kQuietLog = [] {
 }();
 
 void trace_all(bool on) {
-  ACE_LOG_MSG->priority_mask(on ? LM_TRACE | LM_DEBUG | LM_INFO | LM_ERROR : LM_ERROR,
-                             ACE_Log_Msg::PROCESS);
+  ACE_LOG_MSG->priority_mask(on ? LM_TRACE | LM_DEBUG | LM_INFO | LM_ERROR : LM_ERROR, ACE_Log_Msg::PROCESS);
 }
 
 }  // namespace
@@ -43,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string>& shorter =
       whole.events.size() <= split.events.size() ? whole.events : split.events;
   const std::vector<std::string>& longer = &shorter == &whole.events ? split.events : whole.events;
-  const bool same = wholeResult == 0 && splitResult == 0 ? whole.events == split.events
-                                                         : std::equal(shorter.begin(), shorter.end(),
-                                                                      longer.begin());
+  const bool same = wholeResult == 0 && splitResult == 0
+                        ? whole.events == split.events
+                        : std::equal(shorter.begin(), shorter.end(), longer.begin());
   if (!same) std::abort();
   return 0;
 }

@@ -8,8 +8,8 @@
 
 std::unique_ptr<AppendFileStream> AppendFileStream::open(const std::string& path, mode_t mode) {
   // Not blocking: a planted FIFO must not hold the open until a reader comes.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                        mode);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
   if (fd < 0) return nullptr;
   struct stat st {};
   int refusal = 0;
@@ -33,8 +33,7 @@ std::unique_ptr<AppendFileStream> AppendFileStream::open(const std::string& path
   return std::unique_ptr<AppendFileStream>(new AppendFileStream(fd));
 }
 
-AppendFileStream::AppendFileStream(int fd)
-    : std::ostream(nullptr), buf_(fd, std::ios::out | std::ios::app) {
+AppendFileStream::AppendFileStream(int fd) : std::ostream(nullptr), buf_(fd, std::ios::out | std::ios::app) {
   rdbuf(&buf_);
 }
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "SigpipeGuard.h"
 #include "NetLog.h"
+#include "SigpipeGuard.h"
 
 namespace {
 constexpr std::uint64_t kHandshakeTimeoutMs = 20000;
@@ -144,8 +144,7 @@ int JSH_SSL::connect_transport() {
     const int r = SSL_connect(ssl);
     if (r == 1) break;
     const int error = SSL_get_error(ssl, r);
-    const short events =
-        error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+    const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
     if (events != 0 && wait_io(fd, events, deadline) == 1) continue;
     KLOG(LM_ERROR, "[%D]TLS handshake with %s refused: %s\n", serverHost.c_str(),
          TlsTrust::failure_reason(ssl).c_str());

@@ -16,9 +16,9 @@
 #include "JabberDigest.h"
 #include "JabberStanzas.h"
 #include "LogMask.h"
-#include "kelmo/ProtocolStrings.h"
-#include "PlatformClock.h"
 #include "NetLog.h"
+#include "PlatformClock.h"
+#include "kelmo/ProtocolStrings.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ JabCon::~JabCon() {
   if (wakeFd >= 0) ::close(wakeFd);
 }
 
-int JabCon::configure(int type, const std::string& host, int port, const std::string& pHost,
-                      int pPort) {
+int JabCon::configure(int type, const std::string& host, int port, const std::string& pHost, int pPort) {
   proxyType = type;
   if (type == PROXY_DIRECT) {
     connectHost = host;
@@ -157,8 +156,7 @@ int JabCon::format_rpc(const RpcMsg& msg, SecretText& text, std::string& logText
   return 0;
 }
 
-void JabCon::send_rpc(int command, const SecretText& text, const std::string& logText,
-                      bool mayRetry) {
+void JabCon::send_rpc(int command, const SecretText& text, const std::string& logText, bool mayRetry) {
   const bool retry = mayRetry && proxyType == PROXY_DIRECT && command != CMD_PING;
   const int length = static_cast<int>(text.size());
   const int n = retry ? send_retry(text.data(), length, 0) : send(text.data(), length, 0);
@@ -343,12 +341,18 @@ void JabCon::change_link(Link next) {
 
 const char* JabCon::link_name(Link l) {
   switch (l) {
-    case Link::Idle: return "idle";
-    case Link::Connecting: return "connecting";
-    case Link::Connected: return "connected";
-    case Link::Lost: return "lost";
-    case Link::Failed: return "failed";
-    case Link::Closed: return "closed";
+    case Link::Idle:
+      return "idle";
+    case Link::Connecting:
+      return "connecting";
+    case Link::Connected:
+      return "connected";
+    case Link::Lost:
+      return "lost";
+    case Link::Failed:
+      return "failed";
+    case Link::Closed:
+      return "closed";
   }
   return "?";
 }
@@ -433,8 +437,7 @@ int JabCon::wait_io(int fd, short events, std::uint64_t deadlineMs) {
 bool JabCon::wait_for(std::uint64_t ms, const std::function<bool()>& done) {
   std::unique_lock<std::mutex> lock(waitLock);
   const std::uint64_t deadline = netclock::ticks() + ms;
-  return netclock::wait_until(lock, waitChanged, deadline,
-                              [&] { return shuttingDown.load() || done(); });
+  return netclock::wait_until(lock, waitChanged, deadline, [&] { return shuttingDown.load() || done(); });
 }
 
 bool JabCon::pause(std::uint64_t ms) {
@@ -479,5 +482,3 @@ int JabCon::finish_close() {
   change_link(Link::Closed);
   return hadConnection;
 }
-
-

@@ -67,8 +67,8 @@ class JabCon : public XmlParse {
   JabCon();
   ~JabCon() override;
 
-  int configure(int proxyType, const std::string& serverHost, int serverPort,
-                const std::string& proxyHost, int proxyPort);
+  int configure(int proxyType, const std::string& serverHost, int serverPort, const std::string& proxyHost,
+                int proxyPort);
 
   // The port of the local relay that carries the stream (set after configure).
   void set_connect_port(int port) { connectPort = port; }

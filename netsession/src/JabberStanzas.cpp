@@ -15,11 +15,20 @@ void append_escaped(Out& out, std::string_view value) {
   for (size_t i = 0; i < value.size(); ++i) {
     const char* entity = nullptr;
     switch (value[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '\'': entity = "&apos;"; break;
-      default: continue;
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '\'':
+        entity = "&apos;";
+        break;
+      default:
+        continue;
     }
     out += value.substr(plain, i - plain);
     out += entity;
@@ -94,8 +103,7 @@ int auth_query(std::string_view username, std::string& out) {
   return bounded(out);
 }
 
-int auth_digest(std::string_view username, std::string_view digest, SecretText& out,
-                std::string& logText) {
+int auth_digest(std::string_view username, std::string_view digest, SecretText& out, std::string& logText) {
   out.clear();
   logText.clear();
   if (digest.empty()) return -1;

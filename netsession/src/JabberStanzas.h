@@ -27,8 +27,7 @@ int auth_query(std::string_view username, std::string& out);
 
 // The digest log-in with resource "kqv"; logText is the same stanza with the
 // digest left out. 0, or -1 for an empty digest or when too long.
-int auth_digest(std::string_view username, std::string_view digest, SecretText& out,
-                std::string& logText);
+int auth_digest(std::string_view username, std::string_view digest, SecretText& out, std::string& logText);
 
 // "<presence/>"
 std::string presence();

@@ -11,15 +11,15 @@
 #include <cstdio>
 
 #include "HandlerFactory.h"
-#include "LegMutex.h"
 #include "JSH_PLAIN.h"
 #include "JSH_SSL.h"
+#include "LegMutex.h"
+#include "NetLog.h"
 #include "ReactorTask.h"
 #include "RelayTask.h"
 #include "SigpipeGuard.h"
 #include "WakeupQueue.h"
 #include "kelmo/ProtocolStrings.h"
-#include "NetLog.h"
 
 namespace {
 
@@ -43,9 +43,8 @@ KelmoMessage::KelmoMessage() {
   // reach it through their own reactor(). The library handles no signals,
   // so the reactor need not mask them around each dispatch (two system
   // calls per event).
-  reactor_ = new ACE_Reactor(new ACE_Select_Reactor(nullptr, nullptr, ACE_DISABLE_NOTIFY_PIPE_DEFAULT,
-                                                    nullptr, false),
-                             true);
+  reactor_ = new ACE_Reactor(
+      new ACE_Select_Reactor(nullptr, nullptr, ACE_DISABLE_NOTIFY_PIPE_DEFAULT, nullptr, false), true);
   port_ = std::make_unique<WakeupQueue>(msg_queue(), reactor_);
   reactorTask = new ReactorTask(reactor_);
   reactorTask->start();
@@ -74,8 +73,8 @@ KelmoMessage::~KelmoMessage() {
   logSetup.close_file();
 }
 
-int KelmoMessage::SetServerInfo(PROXY_TYPE type, const char* host, int port, const char* pHost,
-                                int pPort, int heartbeat, int twoWay) {
+int KelmoMessage::SetServerInfo(PROXY_TYPE type, const char* host, int port, const char* pHost, int pPort,
+                                int heartbeat, int twoWay) {
   LogSetup::ThreadScope log(logSetup);
   std::lock_guard<std::mutex> lock(sessionLock);
   proxyType = type;
@@ -103,8 +102,8 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
   int relayPort = 0;
   if (proxyType != PROXY_DIRECT) {
     relayTask = new RelayTask;
-    if (relayTask->configure(proxyType == PROXY_SOCKS ? RELAY_SOCKS : RELAY_HTTP,
-                             serverHost.c_str(), serverPort, proxyHost.c_str(), proxyPort) != 0) {
+    if (relayTask->configure(proxyType == PROXY_SOCKS ? RELAY_SOCKS : RELAY_HTTP, serverHost.c_str(),
+                             serverPort, proxyHost.c_str(), proxyPort) != 0) {
       KLOG(LM_ERROR,
            "[%D]Login(): the server and proxy hosts must be given, "
            "at most %d characters each\n",
@@ -240,4 +239,3 @@ bool KelmoMessage::dispatcher_should_stop() {
 }
 
 void KelmoMessage::cnxn_callback_handler() { std::fputs("cnxn_callback_handler()\n", stdout); }
-

@@ -22,17 +22,17 @@
 #include "kelmo/KelmoMessage.h"
 
 struct KelmoMessage::FollowUp {
-  bool report = true;          // the record goes to the callback
-  bool openStream = false;     // 50,12,25: the stream header
-  bool reconnect = false;      // 51,13,27: 13 when started, else 14
-  bool authenticate = false;   // 52,17,25: the log-in stanzas
-  bool sessionReady = false;   // 54,20,25: requests may go out ...
-  bool validatePin = false;    // ... and the account check does
-  bool getVersions = false;    // account accepted
-  bool logout = false;         // account refused: reported after the log-out
-  bool confInsert = false;     // a conference started
-  bool dialFirstParty = false; // the moderator's leg connected
-  std::vector<int> dropLegs;   // the moderator's leg dropped: these, in order
+  bool report = true;           // the record goes to the callback
+  bool openStream = false;      // 50,12,25: the stream header
+  bool reconnect = false;       // 51,13,27: 13 when started, else 14
+  bool authenticate = false;    // 52,17,25: the log-in stanzas
+  bool sessionReady = false;    // 54,20,25: requests may go out ...
+  bool validatePin = false;     // ... and the account check does
+  bool getVersions = false;     // account accepted
+  bool logout = false;          // account refused: reported after the log-out
+  bool confInsert = false;      // a conference started
+  bool dialFirstParty = false;  // the moderator's leg connected
+  std::vector<int> dropLegs;    // the moderator's leg dropped: these, in order
 };
 
 namespace {
@@ -151,15 +151,18 @@ void KelmoMessage::report(KTMESSAGE_STATUS* record, unsigned long generation, bo
 
 KTCALLSTATUS KelmoMessage::call_state(int serverResult) {
   switch (serverResult) {
-    case -1: return KTSTATUS_CALLBACKREJECTED;
-    case 16: return KTSTATUS_DIALING;
-    case 17: return KTSTATUS_BUSY;
-    default: return KTSTATUS_NOSTATUS;
+    case -1:
+      return KTSTATUS_CALLBACKREJECTED;
+    case 16:
+      return KTSTATUS_DIALING;
+    case 17:
+      return KTSTATUS_BUSY;
+    default:
+      return KTSTATUS_NOSTATUS;
   }
 }
 
-KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string& text,
-                                          FollowUp& next) {
+KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string& text, FollowUp& next) {
   RpcMsg& msg = *pRpcMsg;
   auto* record = new KTMESSAGE_STATUS;
   // Repeated log-in steps after the first complete log-in.
@@ -315,8 +318,8 @@ KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string&
   return record;
 }
 
-void KelmoMessage::translate_status(const EventText& f, const std::string& text,
-                                    KTMESSAGE_STATUS* record, FollowUp& next) {
+void KelmoMessage::translate_status(const EventText& f, const std::string& text, KTMESSAGE_STATUS* record,
+                                    FollowUp& next) {
   RpcMsg& msg = *pRpcMsg;
   msg.sessionId = f.number(1);
   msg.callId = f.number(2);
@@ -369,8 +372,7 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
   }
 }
 
-void KelmoMessage::translate_account(const EventText& f, KTMESSAGE_STATUS* record,
-                                     FollowUp& next) {
+void KelmoMessage::translate_account(const EventText& f, KTMESSAGE_STATUS* record, FollowUp& next) {
   RpcMsg& msg = *pRpcMsg;
   msg.userId = f.number(1);
   msg.PinText2 = f.text(2);

@@ -11,9 +11,9 @@
 
 #include "JabCon.h"
 #include "LegMutex.h"
+#include "NetLog.h"
 #include "kelmo/KelmoMessage.h"
 #include "kelmo/ProtocolStrings.h"
-#include "NetLog.h"
 
 namespace {
 
@@ -113,8 +113,7 @@ int KelmoMessage::EndSession() {
   return make_request(CMD_DISCONNECT, "EndSession()\n", [](RpcMsg&) { return KTMSGERR_OK; });
 }
 
-int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* legId,
-                                 const char* note) {
+int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* legId, const char* note) {
   LogSetup::ThreadScope log(logSetup);
   if (has_comma(phone) || has_comma(extension)) return KTMSGERR_INVALIDPHONENUM;
   if (has_comma(note)) return KTMSGERR_INVALIDID;
@@ -216,8 +215,7 @@ int KelmoMessage::StopRecord() {
 }
 
 int KelmoMessage::SetUserVersionInfo(int userId, const char* version1, const char* version2,
-                                     const char* version3, const char* version4,
-                                     const char* version5) {
+                                     const char* version3, const char* version4, const char* version5) {
   return make_request(CMD_SET_USER_VERSION_INFO, "set user version info insert()\n", [&](RpcMsg& msg) {
     for (const char* v : {version1, version2, version3, version4, version5}) {
       if (has_comma(v)) return KTMSGERR_INVALIDID;

@@ -28,8 +28,8 @@ void LogSetup::set_priority_mask(int mask) {
   ACE_LOG_MSG->priority_mask(static_cast<u_long>(mask), ACE_Log_Msg::PROCESS);
 }
 
-std::string LogSetup::make_file_name(const std::string& programName, int year, int month, int day,
-                                     int hour, int minute, int second) {
+std::string LogSetup::make_file_name(const std::string& programName, int year, int month, int day, int hour,
+                                     int minute, int second) {
   char date[96];
   std::snprintf(date, sizeof date, "%d%d%d_%d%d%d", year, month, day, hour, minute, second);
   return "log/" + programName + date + TXT_LOG_EXT;

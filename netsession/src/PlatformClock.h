@@ -19,7 +19,7 @@ std::chrono::system_clock::time_point now();
 std::uint64_t ticks();
 // Waits on cv (lock held) until done() or ticks() reaches deadline; the last
 // answer of done(). Whoever changes what done() reads notifies cv under lock.
-bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
-                std::uint64_t deadline, const std::function<bool()>& done);
+bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, std::uint64_t deadline,
+                const std::function<bool()>& done);
 
 }  // namespace netclock

@@ -3,8 +3,8 @@
 #include <ace/Reactor.h>
 #include <ace/Thread.h>
 
-#include "SigpipeGuard.h"
 #include "NetLog.h"
+#include "SigpipeGuard.h"
 
 ReactorTask::ReactorTask(ACE_Reactor* reactor) { this->reactor(reactor); }
 

@@ -20,9 +20,9 @@ constexpr size_t kMaxField = 255;
 SecretText base64(const SecretText& text) {
   SecretText out;
   out.resize(4 * ((text.size() + 2) / 3) + 1);
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data_for_write()),
-                                reinterpret_cast<const unsigned char*>(text.data()),
-                                static_cast<int>(text.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data_for_write()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return out;
 }
@@ -104,8 +104,8 @@ bool basic_credentials(const RelayTarget& target, int wakeFd, SecretText& out) {
   SecretText password;
   if (!relaycred::from_environment({"HTTP_PROXY_PASSWORD", "CONNECT_PASSWORD"}, password)) {
     char prompt[512];
-    std::snprintf(prompt, sizeof prompt, "Enter proxy authentication password for %s@%s: ",
-                  user.c_str(), target.proxyHost.c_str());
+    std::snprintf(prompt, sizeof prompt, "Enter proxy authentication password for %s@%s: ", user.c_str(),
+                  target.proxyHost.c_str());
     relaycred::ask_password(prompt, wakeFd, password);
   }
   if (password.empty()) {
@@ -139,14 +139,22 @@ const char* socks_reply_text(int code) {
 
 const char* socks_method_text(int method) {
   switch (method) {
-    case 0: return "NO-AUTH";
-    case 1: return "GSSAPI";
-    case 2: return "USERPASS";
-    case 3: return "CHAP";
-    case 5: return "EAP";
-    case 8: return "MAF";
-    case 255: return "REJECTED";
-    default: return "(unknown)";
+    case 0:
+      return "NO-AUTH";
+    case 1:
+      return "GSSAPI";
+    case 2:
+      return "USERPASS";
+    case 3:
+      return "CHAP";
+    case 5:
+      return "EAP";
+    case 8:
+      return "MAF";
+    case 255:
+      return "REJECTED";
+    default:
+      return "(unknown)";
   }
 }
 
@@ -190,8 +198,7 @@ int begin_socks_relay(const RelayIo& io, int fd, const RelayTarget& target) {
   unsigned char reply[4];
   if (io.atomic_in(fd, reply, sizeof reply) != 0) return -1;
   if (reply[1] != 0) {
-    relaylog::error("Got error response from SOCKS server: %d (%s).\n", reply[1],
-                    socks_reply_text(reply[1]));
+    relaylog::error("Got error response from SOCKS server: %d (%s).\n", reply[1], socks_reply_text(reply[1]));
     return -1;
   }
   // The bound address that follows, read and discarded.
@@ -223,15 +230,14 @@ int http_status(const std::string& line) {
   return std::atoi(line.c_str() + space + 1);
 }
 
-HttpOutcome begin_http_relay(const RelayIo& io, int fd, const RelayTarget& target,
-                             RelayShared& shared) {
+HttpOutcome begin_http_relay(const RelayIo& io, int fd, const RelayTarget& target, RelayShared& shared) {
   SecretText credentials;
   const bool withCredentials = shared.basicAuthNeeded.load();
   if (withCredentials && !basic_credentials(target, io.wake_fd(), credentials)) {
     return HttpOutcome::Failed;
   }
-  const std::string connect = "CONNECT " + target.destHost + ":" + std::to_string(target.destPort) +
-                              " HTTP/1.0\r\n";
+  const std::string connect =
+      "CONNECT " + target.destHost + ":" + std::to_string(target.destPort) + " HTTP/1.0\r\n";
   SecretText request;
   if (withCredentials) {
     const SecretText encoded = base64(credentials);

@@ -32,5 +32,4 @@ enum class HttpOutcome { Open, Retry, Failed };
 // 999 when it has none.
 int http_status(const std::string& line);
 
-HttpOutcome begin_http_relay(const RelayIo& io, int fd, const RelayTarget& target,
-                             RelayShared& shared);
+HttpOutcome begin_http_relay(const RelayIo& io, int fd, const RelayTarget& target, RelayShared& shared);

@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "NetLog.h"
 #include "PlatformClock.h"
 #include "RelayCredentials.h"
 #include "RelayHandshake.h"
 #include "RelayIo.h"
 #include "RelayLog.h"
 #include "SigpipeGuard.h"
-#include "NetLog.h"
 
 RelayTask::RelayTask(RelayShared& shared) : shared_(shared) {
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
@@ -130,8 +130,7 @@ int RelayTask::svc() {
       return -1;
     }
     local = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (local < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
-        errno != ECONNABORTED) {
+    if (local < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
       relaylog::fatal("accept() failed, errno=%d\n", errno);
       ::close(listener);
       return -1;

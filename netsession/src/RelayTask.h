@@ -41,8 +41,7 @@ class RelayTask : public ACE_Task<ACE_MT_SYNCH> {
 
   // Stores the method, destination and proxy, and the working values; 0, or
   // -1 for another method, a null or empty host or one longer than kMaxHost.
-  int configure(int method, const char* destHost, int destPort, const char* proxyHost,
-                int proxyPort);
+  int configure(int method, const char* destHost, int destPort, const char* proxyHost, int proxyPort);
   // Starts the relay thread; 0, or -1 when it cannot start.
   int start();
   // Waits on the installed clock, at most ms, until the relay listens: its

@@ -3,9 +3,12 @@
 #include "kelmo/ProtocolStrings.h"
 
 XmlExpat::XmlExpat()
-    : nsStates{{TXT_NS_STREAMS, NS_STREAM},         {TXT_NS_CLIENT, NS_CLIENT},
-               {TXT_NS_IQ_AUTH, NS_IQ_AUTH},        {TXT_NS_IQ_RPC, NS_IQ_RPC},
-               {TXT_NS_X_DELAY, NS_X_DELAY},        {TXT_NS_X_EVENT, NS_X_EVENT},
+    : nsStates{{TXT_NS_STREAMS, NS_STREAM},
+               {TXT_NS_CLIENT, NS_CLIENT},
+               {TXT_NS_IQ_AUTH, NS_IQ_AUTH},
+               {TXT_NS_IQ_RPC, NS_IQ_RPC},
+               {TXT_NS_X_DELAY, NS_X_DELAY},
+               {TXT_NS_X_EVENT, NS_X_EVENT},
                {TXT_NS_UNSUPPORTED, NS_INT_UNSUPPORTED}} {}
 
 XmlExpat::~XmlExpat() { free_parser(); }
@@ -66,9 +69,7 @@ long long XmlExpat::current_byte_index() const {
 
 int XmlExpat::current_byte_count() const { return parser_ ? XML_GetCurrentByteCount(parser_) : 0; }
 
-int XmlExpat::error_line() const {
-  return parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0;
-}
+int XmlExpat::error_line() const { return parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0; }
 
 const char* XmlExpat::error_text() const {
   if (!parser_) return "no parser";
@@ -96,14 +97,12 @@ void XMLCALL XmlExpat::on_end_namespace(void* user, const XML_Char* prefix) {
   static_cast<XmlExpat*>(user)->end_namespace(prefix);
 }
 
-void XMLCALL XmlExpat::on_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
-                                  int) {
+void XMLCALL XmlExpat::on_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
   XML_StopParser(static_cast<XmlExpat*>(user)->parser_, XML_FALSE);
 }
 
-void XMLCALL XmlExpat::on_entity_decl(void* user, const XML_Char*, int, const XML_Char*, int,
-                                      const XML_Char*, const XML_Char*, const XML_Char*,
-                                      const XML_Char*) {
+void XMLCALL XmlExpat::on_entity_decl(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                      const XML_Char*, const XML_Char*, const XML_Char*) {
   XML_StopParser(static_cast<XmlExpat*>(user)->parser_, XML_FALSE);
 }
 

@@ -68,9 +68,8 @@ class XmlExpat {
   static void XMLCALL on_start_namespace(void* user, const XML_Char* prefix, const XML_Char* uri);
   static void XMLCALL on_end_namespace(void* user, const XML_Char* prefix);
   static void XMLCALL on_doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int);
-  static void XMLCALL on_entity_decl(void* user, const XML_Char*, int, const XML_Char*, int,
-                                     const XML_Char*, const XML_Char*, const XML_Char*,
-                                     const XML_Char*);
+  static void XMLCALL on_entity_decl(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                     const XML_Char*, const XML_Char*, const XML_Char*);
   static void XMLCALL on_processing_instruction(void* user, const XML_Char*, const XML_Char*);
 
   XML_Parser parser_ = nullptr;

@@ -1,14 +1,13 @@
 #include "XmlParse.h"
 
-
+#include <strings.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "LogMask.h"
-#include "kelmo/ProtocolStrings.h"
 #include "NetLog.h"
+#include "kelmo/ProtocolStrings.h"
 
 namespace {
 
@@ -192,8 +191,7 @@ void XmlParse::watch_text(int length) {
   if (begin < 0) return;
   // The bytes of the text as it stood in the stream (entities included).
   const int count = current_byte_count();
-  maskedRanges.push_back({begin, begin + (count > 0 ? count : length),
-                          watchSecrecy == Secrecy::Undecided});
+  maskedRanges.push_back({begin, begin + (count > 0 ? count : length), watchSecrecy == Secrecy::Undecided});
 }
 
 void XmlParse::decide_secrecy() {
@@ -316,9 +314,8 @@ void XmlParse::drop(const char* what) {
 
 void XmlParse::trace_state() const {
   if (nsStack.empty()) return;  // no declaration in scope: no state in force
-  static const char* const kStateNames[] = {"NS_STREAM",  "NS_CLIENT",  "NS_IQ_AUTH",
-                                            "NS_IQ_RPC",  "NS_X_DELAY", "NS_X_EVENT",
-                                            "NS_INT_UNSUPPORTED"};
+  static const char* const kStateNames[] = {"NS_STREAM",  "NS_CLIENT",  "NS_IQ_AUTH",        "NS_IQ_RPC",
+                                            "NS_X_DELAY", "NS_X_EVENT", "NS_INT_UNSUPPORTED"};
   if (state >= NS_STREAM && state <= NS_INT_UNSUPPORTED) {
     KLOG(LM_INFO, "[%D]%s state\n", kStateNames[state]);
   }

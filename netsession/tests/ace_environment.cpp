@@ -11,7 +11,6 @@ class AceEnvironment : public ::testing::Environment {
   void TearDown() override { ACE::fini(); }
 };
 
-const ::testing::Environment* const kAce =
-    ::testing::AddGlobalTestEnvironment(new AceEnvironment);
+const ::testing::Environment* const kAce = ::testing::AddGlobalTestEnvironment(new AceEnvironment);
 
 }  // namespace

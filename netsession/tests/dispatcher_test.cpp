@@ -159,9 +159,9 @@ TEST_F(SessionTest, AccountRecordFieldsFollowTheFieldCount) {
   };
   const Case cases[] = {
       {"60,4711,t2,1,t4,7,6,a@b.c", "a@b.c", 0, "", 0},                       // 9 fields
-      {"60,4711,t2,1,t4,7,6,a@b.c,1", "a@b.c", 1, kResponder, 0},            // 10 fields
-      {"60,4711,t2,1,t4,7,6,a@b.c,1,5551234", "a@b.c", 1, "5551234", 0},     // 11 fields
-      {"60,4711,t2,1,t4,7,6,a@b.c,1,5551234,15", "a@b.c", 1, "5551234", 15}, // 12 fields
+      {"60,4711,t2,1,t4,7,6,a@b.c,1", "a@b.c", 1, kResponder, 0},             // 10 fields
+      {"60,4711,t2,1,t4,7,6,a@b.c,1,5551234", "a@b.c", 1, "5551234", 0},      // 11 fields
+      {"60,4711,t2,1,t4,7,6,a@b.c,1,5551234,15", "a@b.c", 1, "5551234", 15},  // 12 fields
       {"60,4711,t2,1,t4,7,6", "", 0, "", 0},                                  // 8 fields
   };
   log_in();

@@ -12,8 +12,8 @@
 
 #include <filesystem>
 
-#include "PrivateService.h"
 #include "JSH_SSL.h"
+#include "PrivateService.h"
 #include "e2e_support.h"
 #include "jabber_peer.h"
 

@@ -50,8 +50,8 @@ class RelayScenario : public ::testing::Test {
 TEST_F(RelayScenario, ThroughSocksProxyWithUserAndPassword) {
   setenv("LOGNAME", rig.socks_user.c_str(), 1);
   setenv("SOCKS5_PASSWORD", rig.socks_pass.c_str(), 1);
-  session->SetServerInfo(PROXY_SOCKS, rig.domain.c_str(), rig.plain_port, rig.host.c_str(),
-                         rig.socks_port, 0, 0);
+  session->SetServerInfo(PROXY_SOCKS, rig.domain.c_str(), rig.plain_port, rig.host.c_str(), rig.socks_port, 0,
+                         0);
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e6")));
   EXPECT_EQ(kLogInRecords, session->records());
   short_conference();
@@ -65,8 +65,8 @@ TEST_F(RelayScenario, ThroughHttpProxyWithBasicAuthenticationOverTls) {
   for (PROXY_TYPE type : {PROXY_HTTP, PROXY_HTTP_ALT}) {
     SCOPED_TRACE(type);
     session->clear();
-    session->SetServerInfo(type, rig.domain.c_str(), rig.tls_port, rig.host.c_str(),
-                           rig.http_proxy_port, 0, 0);
+    session->SetServerInfo(type, rig.domain.c_str(), rig.tls_port, rig.host.c_str(), rig.http_proxy_port, 0,
+                           0);
     ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e8")));
     EXPECT_EQ(kLogInRecords, session->records());
     short_conference();
@@ -81,8 +81,8 @@ TEST_F(RelayScenario, TlsThroughTheProxyIsCheckedAgainstTheServerName) {
   // certificate names only the domain: the handshake through the tunnel to
   // 127.0.0.1 is refused. (The log-ins above pass only because the check is
   // made against the server's name, not the relay's address.)
-  session->SetServerInfo(PROXY_HTTP, rig.host.c_str(), rig.tls_port, rig.host.c_str(),
-                         rig.http_proxy_port, 0, 0);
+  session->SetServerInfo(PROXY_HTTP, rig.host.c_str(), rig.tls_port, rig.host.c_str(), rig.http_proxy_port, 0,
+                         0);
   const ktrig::Account account = rig.account("e2e5");
   ASSERT_EQ(0, session->Login(account.user.c_str(), account.password.c_str(), e2e::kReseller));
   EXPECT_TRUE(wait_record(*session, {KTSTATUS_IPCONNECTION, KTSTATUS_FAILED, -1}));
@@ -112,8 +112,7 @@ class VanishingProxy {
     }
     const int server = fakeproxy::connect_local(serverPort);
     if (server < 0) return;
-    write_all(fd, http ? std::string("HTTP/1.0 200 OK\r\n\r\n")
-                       : bytes({5, 0, 0, 1, 127, 0, 0, 1, 0, 1}));
+    write_all(fd, http ? std::string("HTTP/1.0 200 OK\r\n\r\n") : bytes({5, 0, 0, 1, 127, 0, 0, 1, 0, 1}));
     char buffer[4096];
     while (!gone_.load()) {
       pollfd p[2] = {{fd, POLLIN, 0}, {server, POLLIN, 0}};
@@ -138,8 +137,8 @@ class VanishingProxy {
 
 TEST_F(RelayScenario, ProxyGoingAwayMidSessionIsReportedAsALoss) {
   VanishingProxy proxy(false, rig.plain_port);
-  session->SetServerInfo(PROXY_SOCKS, rig.domain.c_str(), rig.plain_port, rig.host.c_str(),
-                         proxy.port(), 0, 0);
+  session->SetServerInfo(PROXY_SOCKS, rig.domain.c_str(), rig.plain_port, rig.host.c_str(), proxy.port(), 0,
+                         0);
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e4")));
   const size_t mark = session->count();
   proxy.vanish();
@@ -156,9 +155,7 @@ TEST_F(RelayScenario, ProxyGoingAwayMidSessionIsReportedAsALoss) {
 // The library's pauses run on a fake clock that the test moves.
 class RelayLoss : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(e2e::load_rig(rig));
-  }
+  void SetUp() override { ASSERT_TRUE(e2e::load_rig(rig)); }
   void TearDown() override { session.reset(); }
 
   kt::clock::FakeClock clock;
@@ -172,8 +169,7 @@ class RelayLoss : public ::testing::Test {
 TEST_F(RelayLoss, HttpProxyGoingAwayEndsInGivingUp) {
   VanishingProxy proxy(true, rig.tls_port);
   session = std::make_unique<TestSession>();
-  session->SetServerInfo(PROXY_HTTP, rig.domain.c_str(), rig.tls_port, rig.host.c_str(),
-                         proxy.port(), 0, 0);
+  session->SetServerInfo(PROXY_HTTP, rig.domain.c_str(), rig.tls_port, rig.host.c_str(), proxy.port(), 0, 0);
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e5")));
   session->clear();
   proxy.vanish();
@@ -190,9 +186,12 @@ TEST_F(RelayLoss, HttpProxyGoingAwayEndsInGivingUp) {
   }
   ASSERT_TRUE(wait_record(*session, {KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1}));
   const std::vector<Record> expected = {
-      {KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1},   {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
-      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},               {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
-      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},               {KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1},
+      {KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1},
+      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
+      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
+      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
+      {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1},
+      {KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1},
   };
   EXPECT_EQ(expected, session->records());
   EXPECT_EQ(0, session->Logout());

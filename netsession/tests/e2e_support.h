@@ -59,8 +59,7 @@ inline int find(TestSession& session, const Record& wanted) {
 }
 
 // Waits for a record with these values among those from index `from` on.
-inline ::testing::AssertionResult wait_record(TestSession& session, const Record& wanted,
-                                              size_t from = 0) {
+inline ::testing::AssertionResult wait_record(TestSession& session, const Record& wanted, size_t from = 0) {
   if (session.wait_for(
           [&](const KTMESSAGE_STATUS& r) {
             return r.CallState == wanted.state && r.CallStatus == wanted.status && r.LegID == wanted.leg;

@@ -17,9 +17,9 @@
 
 #include "JabberDigest.h"
 #include "e2e_support.h"
+#include "jabber_peer.h"
 #include "log_capture.h"
 #include "test_certs.h"
-#include "jabber_peer.h"
 
 namespace {
 
@@ -129,8 +129,7 @@ TEST_F(Scenario, RefusedDigestEchoedByTheServerIsMaskedInTheLog) {
 // unhold, drop, recording on and off, the end.
 TEST_F(Scenario, WholeConference) {
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e3")));
-  ASSERT_EQ(KTMSGERR_OK,
-            session->StartSession("5550100000", nullptr, "5550100001", nullptr, nullptr, "e2e"));
+  ASSERT_EQ(KTMSGERR_OK, session->StartSession("5550100000", nullptr, "5550100001", nullptr, nullptr, "e2e"));
   ASSERT_TRUE(wait_record(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 0}));
 
   int party = 0, busy = 0;
@@ -156,11 +155,19 @@ TEST_F(Scenario, WholeConference) {
   };
   const Step steps[] = {
       {"mute", [&] { return session->MuteParticipant(party); }, {KTSTATUS_LISTENONLY, KTSTATUS_OK, party}},
-      {"unmute", [&] { return session->ReconnectParticipant(party); }, {KTSTATUS_CONNECTED, KTSTATUS_OK, party}},
+      {"unmute",
+       [&] { return session->ReconnectParticipant(party); },
+       {KTSTATUS_CONNECTED, KTSTATUS_OK, party}},
       {"hold", [&] { return session->HoldParticipant(party); }, {KTSTATUS_HOLD, KTSTATUS_OK, party}},
-      {"unhold", [&] { return session->ReconnectParticipant(party); }, {KTSTATUS_CONNECTED, KTSTATUS_OK, party}},
-      {"drop", [&] { return session->RemoveParticipant(party); }, {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, party}},
-      {"record", [&] { return session->StartRecord("e2e-board", 1); }, {KTSTATUS_RECORDRESULT, KTSTATUS_OK, -1}},
+      {"unhold",
+       [&] { return session->ReconnectParticipant(party); },
+       {KTSTATUS_CONNECTED, KTSTATUS_OK, party}},
+      {"drop",
+       [&] { return session->RemoveParticipant(party); },
+       {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, party}},
+      {"record",
+       [&] { return session->StartRecord("e2e-board", 1); },
+       {KTSTATUS_RECORDRESULT, KTSTATUS_OK, -1}},
       {"stop recording", [&] { return session->StopRecord(); }, {KTSTATUS_RECORDRESULT, KTSTATUS_OK, -1}},
       {"end", [&] { return session->EndSession(); }, {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0}},
   };
@@ -195,7 +202,8 @@ TEST_F(Scenario, AnswerForgedByAnotherAccountIsIgnored) {
   for (const char* forged : {"60,0,,0,,0,0,,0,,0", "17,5001,0,11", "62,6.6.6.6,6,6,6,1"}) {
     mallory.send_raw("<iq type='result' to='" + to +
                      "' id='1'><query xmlns='jabber:iq:rpc'><methodResponse><params><param><value>"
-                     "<string>" + std::string(forged) +
+                     "<string>" +
+                     std::string(forged) +
                      "</string></value></param></params></methodResponse></query></iq>");
   }
   // A round trip of the forger's own: the server has routed its stanzas.
@@ -310,8 +318,7 @@ TEST_F(Scenario, CertificatesThatDoNotProveTheServerAreRefused) {
       {"test CA not trusted", rig.dir + "/server.pem", "", false},
       {"host only in the common name", certs.server("localhost", ""), certs.ca_file(), false},
       {"the server's own", rig.dir + "/server.pem", rig.ca_file, true},
-      {"host in subjectAltName only", certs.server("other.invalid", "DNS:localhost"),
-       certs.ca_file(), true},
+      {"host in subjectAltName only", certs.server("other.invalid", "DNS:localhost"), certs.ca_file(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

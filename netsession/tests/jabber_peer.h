@@ -37,8 +37,8 @@ class JabberPeer {
   JabberPeer& operator=(const JabberPeer&) = delete;
 
   bool connect() {
-    if (xmpp_connect_client(conn_, rig_.host.c_str(), static_cast<unsigned short>(rig_.tls_port),
-                            on_conn, this) != XMPP_EOK) {
+    if (xmpp_connect_client(conn_, rig_.host.c_str(), static_cast<unsigned short>(rig_.tls_port), on_conn,
+                            this) != XMPP_EOK) {
       return false;
     }
     return run_until([&] { return connected_ || failed_; }, std::chrono::seconds(20)) && connected_;
@@ -51,8 +51,8 @@ class JabberPeer {
   void send_rpc(const std::string& payload) {
     send_raw("<iq type='set' to='kqvserver@" + rig_.domain +
              "/kqvserver' id='1'><query xmlns='jabber:iq:rpc'><methodCall><methodName>StartSession"
-             "</methodName><params><param><value><string>" + payload +
-             "</string></value></param></params></methodCall></query></iq>");
+             "</methodName><params><param><value><string>" +
+             payload + "</string></value></param></params></methodCall></query></iq>");
   }
   // Runs the event loop until `count` iq replies arrived: an XML-RPC
   // answer's text, "error", or "" for any other result.

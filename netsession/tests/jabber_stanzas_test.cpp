@@ -49,35 +49,40 @@ std::string string_value(const std::string& stanza) {
 TEST(JabberStanzas, LogInStanzasAreByteExact) {
   std::string out, logText;
   ASSERT_EQ(0, stanza::stream_header("localhost", nullptr, out));
-  EXPECT_EQ("<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
-            "xmlns='jabber:client' to='localhost'>",
-            out);
+  EXPECT_EQ(
+      "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+      "xmlns='jabber:client' to='localhost'>",
+      out);
   ASSERT_EQ(0, stanza::stream_header("", nullptr, out));
-  EXPECT_EQ("<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
-            "xmlns='jabber:client' to=''>",
-            out);
+  EXPECT_EQ(
+      "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+      "xmlns='jabber:client' to=''>",
+      out);
   ASSERT_EQ(0, stanza::stream_header("a'b", nullptr, out));
   EXPECT_NE(std::string::npos, out.find("to='a&apos;b'>"));
   ASSERT_EQ(0, stanza::stream_header("ignored", "\"other.example\"", out));
   EXPECT_NE(std::string::npos, out.find("xmlns='jabber:client' to=\"other.example\">"));
 
   ASSERT_EQ(0, stanza::auth_query("alice", out));
-  EXPECT_EQ("<iq type='get' id='j_auth_1'><query xmlns='jabber:iq:auth'><username>alice"
-            "</username></query></iq>",
-            out);
+  EXPECT_EQ(
+      "<iq type='get' id='j_auth_1'><query xmlns='jabber:iq:auth'><username>alice"
+      "</username></query></iq>",
+      out);
   ASSERT_EQ(0, stanza::auth_query("a&<>'", out));
   EXPECT_NE(std::string::npos, out.find("<username>a&amp;&lt;&gt;&apos;</username>"));
 
   const std::string digest = "5eb08ee20198252ce21390dc8fdbef2b6113163c";
   SecretText withDigest;
   ASSERT_EQ(0, stanza::auth_digest("alice", digest, withDigest, logText));
-  EXPECT_EQ("<iq type='set' id='j_auth_2'><query xmlns='jabber:iq:auth'><username>alice"
-            "</username><digest>5eb08ee20198252ce21390dc8fdbef2b6113163c</digest>"
-            "<resource>kqv</resource></query></iq>",
-            withDigest.view());
-  EXPECT_EQ("<iq type='set' id='j_auth_2'><query xmlns='jabber:iq:auth'><username>alice"
-            "</username><digest></digest><resource>kqv</resource></query></iq>",
-            logText);
+  EXPECT_EQ(
+      "<iq type='set' id='j_auth_2'><query xmlns='jabber:iq:auth'><username>alice"
+      "</username><digest>5eb08ee20198252ce21390dc8fdbef2b6113163c</digest>"
+      "<resource>kqv</resource></query></iq>",
+      withDigest.view());
+  EXPECT_EQ(
+      "<iq type='set' id='j_auth_2'><query xmlns='jabber:iq:auth'><username>alice"
+      "</username><digest></digest><resource>kqv</resource></query></iq>",
+      logText);
   EXPECT_EQ(-1, stanza::auth_digest("alice", "", withDigest, logText));
 
   EXPECT_EQ("<presence/>", stanza::presence());
@@ -113,37 +118,105 @@ TEST(RpcPayload, EveryCommandHasItsForm) {
     fill(m);
     cases.push_back({m, ping, std::move(payload)});
   };
-  add(CMD_CALL_PARTY, [](RpcMsg& m) {
-    m.sessionId = 5; m.callPhone = "2125551234"; m.callExt = "z"; m.legId = 2;
-    m.serverRef = -7; m.note = "z";
-  }, "3,5,2125551234,z,2,-7,z");
+  add(
+      CMD_CALL_PARTY,
+      [](RpcMsg& m) {
+        m.sessionId = 5;
+        m.callPhone = "2125551234";
+        m.callExt = "z";
+        m.legId = 2;
+        m.serverRef = -7;
+        m.note = "z";
+      },
+      "3,5,2125551234,z,2,-7,z");
   for (int c : {CMD_MUTE_CALL, CMD_TWOWAY_CALL, CMD_DROP_CALL, CMD_HOLD_CALL}) {
-    add(c, [](RpcMsg& m) { m.sessionId = 5; m.callId = 9; m.legId = 3; m.serverRef = 11; },
+    add(
+        c,
+        [](RpcMsg& m) {
+          m.sessionId = 5;
+          m.callId = 9;
+          m.legId = 3;
+          m.serverRef = 11;
+        },
         std::to_string(c) + ",5,9,3,11");
   }
-  add(CMD_DISCONNECT, [](RpcMsg& m) { m.sessionId = 5; m.serverRef = 11; }, "12,5,11");
-  add(CMD_RECORD_CALL, [](RpcMsg& m) {
-    m.sessionId = 5; m.recordOn = 1; m.recordName = "board"; m.recordBeep = 1; m.serverRef = 11;
-  }, "13,5,1,board,1,11");
-  add(CMD_RECORD_CALL, [](RpcMsg& m) { m.sessionId = 5; m.recordName = "0"; m.serverRef = 11; },
+  add(
+      CMD_DISCONNECT,
+      [](RpcMsg& m) {
+        m.sessionId = 5;
+        m.serverRef = 11;
+      },
+      "12,5,11");
+  add(
+      CMD_RECORD_CALL,
+      [](RpcMsg& m) {
+        m.sessionId = 5;
+        m.recordOn = 1;
+        m.recordName = "board";
+        m.recordBeep = 1;
+        m.serverRef = 11;
+      },
+      "13,5,1,board,1,11");
+  add(
+      CMD_RECORD_CALL,
+      [](RpcMsg& m) {
+        m.sessionId = 5;
+        m.recordName = "0";
+        m.serverRef = 11;
+      },
       "13,5,0,0,0,11");
-  add(CMD_STATUS, [](RpcMsg& m) { m.sessionId = 5; m.callId = 9; m.status = 27; }, "17,5,9,27");
-  add(CMD_START_SESSION, [](RpcMsg& m) {
-    m.modPhone = "2125550000"; m.modExt = "z"; m.userId = -1; m.sessionNumber = "r"; m.note = "z";
-  }, "20,2125550000,z,-1,r,z");
-  add(CMD_VALIDATE_PIN, [](RpcMsg& m) { m.passcode = "123456"; m.resellerId = 77; },
+  add(
+      CMD_STATUS,
+      [](RpcMsg& m) {
+        m.sessionId = 5;
+        m.callId = 9;
+        m.status = 27;
+      },
+      "17,5,9,27");
+  add(
+      CMD_START_SESSION,
+      [](RpcMsg& m) {
+        m.modPhone = "2125550000";
+        m.modExt = "z";
+        m.userId = -1;
+        m.sessionNumber = "r";
+        m.note = "z";
+      },
+      "20,2125550000,z,-1,r,z");
+  add(
+      CMD_VALIDATE_PIN,
+      [](RpcMsg& m) {
+        m.passcode = "123456";
+        m.resellerId = 77;
+      },
       "60,123456,77");
-  add(CMD_CONF_INSERT, [](RpcMsg& m) {
-    m.sessionId = 5; m.userId = 4321; m.modPhone = "2125550000"; m.resellerId = 77;
-    m.PinValue6 = 3;
-  }, "61,5,4321,2125550000,77,3");
-  add(CMD_GET_VERSION_INFO, [](RpcMsg&) {}, "62");
-  add(CMD_PING, [](RpcMsg&) {}, "63,1", 1);
-  add(CMD_PING, [](RpcMsg&) {}, "63,2", 2);
-  add(CMD_SET_USER_VERSION_INFO, [](RpcMsg& m) {
-    m.userId = 4321; m.userVersion1 = "3.1-ZL"; m.userVersion2 = "2.0"; m.userVersion3 = "11";
-    m.userVersion4 = ""; m.userVersion5 = "5.1";
-  }, "65,4321,3.1-ZL,2.0,11,,5.1");
+  add(
+      CMD_CONF_INSERT,
+      [](RpcMsg& m) {
+        m.sessionId = 5;
+        m.userId = 4321;
+        m.modPhone = "2125550000";
+        m.resellerId = 77;
+        m.PinValue6 = 3;
+      },
+      "61,5,4321,2125550000,77,3");
+  add(
+      CMD_GET_VERSION_INFO, [](RpcMsg&) {}, "62");
+  add(
+      CMD_PING, [](RpcMsg&) {}, "63,1", 1);
+  add(
+      CMD_PING, [](RpcMsg&) {}, "63,2", 2);
+  add(
+      CMD_SET_USER_VERSION_INFO,
+      [](RpcMsg& m) {
+        m.userId = 4321;
+        m.userVersion1 = "3.1-ZL";
+        m.userVersion2 = "2.0";
+        m.userVersion3 = "11";
+        m.userVersion4 = "";
+        m.userVersion5 = "5.1";
+      },
+      "65,4321,3.1-ZL,2.0,11,,5.1");
 
   for (const Case& c : cases) {
     SecretText payload("stale");
@@ -179,11 +252,12 @@ TEST(JabberStanzas, RequestStanzaIsByteExactAndCarriesValuesUnchanged) {
   SecretText out;
   std::string logText;
   ASSERT_EQ(0, stanza::rpc_request(request(CMD_GET_VERSION_INFO), "localhost", 0, out, logText));
-  EXPECT_EQ("<iq type='set' to='kqvserver@localhost/kqvserver' id='1'>"
-            "<query xmlns='jabber:iq:rpc'><methodCall><methodName>StartSession</methodName>"
-            "<params><param><value><string>62</string></value></param></params>"
-            "</methodCall></query></iq>",
-            out.view());
+  EXPECT_EQ(
+      "<iq type='set' to='kqvserver@localhost/kqvserver' id='1'>"
+      "<query xmlns='jabber:iq:rpc'><methodCall><methodName>StartSession</methodName>"
+      "<params><param><value><string>62</string></value></param></params>"
+      "</methodCall></query></iq>",
+      out.view());
   EXPECT_EQ(out.view(), logText);
   EXPECT_EQ(216 + 9 + 2, out.size());  // fixed part + host + payload
   EXPECT_EQ("kqvserver@localhost/kqvserver",
@@ -215,8 +289,7 @@ TEST(JabberStanzas, LoggedRequestsLeaveTheAccountSecretsOut) {
   const struct {
     RpcMsg msg;
     std::string sent, logged;
-  } cases[] = {{pin, "60,918273,77", "60,,77"},
-               {record, "61,5,4321,2125550000,77,864209", "61,5,*,*,77,*"}};
+  } cases[] = {{pin, "60,918273,77", "60,,77"}, {record, "61,5,4321,2125550000,77,864209", "61,5,*,*,77,*"}};
   for (const auto& c : cases) {
     SecretText out;
     std::string logText;
@@ -232,7 +305,9 @@ TEST(JabberStanzas, LongStanzasAreBuiltUpToTheBound) {
   SecretText out;
   std::string logText;
   ASSERT_EQ(0, stanza::rpc_request(party, "localhost", 0, out, logText));
-  EXPECT_EQ(party.note, string_value(std::string(out.view())).substr(string_value(std::string(out.view())).size() - 3000));
+  EXPECT_EQ(
+      party.note,
+      string_value(std::string(out.view())).substr(string_value(std::string(out.view())).size() - 3000));
 
   party.note = std::string(stanza::kMaxStanza, 'n');
   EXPECT_EQ(-1, stanza::rpc_request(party, "localhost", 0, out, logText));

@@ -80,8 +80,7 @@ class RelayTest : public ::testing::Test {
 const std::string kSocksOk = bytes({5, 0, 0, 1, 10, 0, 0, 1, 0, 80});
 
 std::string socks_request(const std::string& host, int port) {
-  return bytes({5, 1, 0, 3, static_cast<int>(host.size())}) + host +
-         bytes({(port >> 8) & 0xff, port & 0xff});
+  return bytes({5, 1, 0, 3, static_cast<int>(host.size())}) + host + bytes({(port >> 8) & 0xff, port & 0xff});
 }
 
 TEST_F(RelayTest, SocksWithoutAuthenticationSendsExactBytesAndForwardsWithHalfClose) {
@@ -156,8 +155,7 @@ TEST_F(RelayTest, SocksUserAndPasswordFromEnvironmentAndFromPasswordProgram) {
       EXPECT_EQ(bytes({5, 2, 0, 2}), read_exact(fd, 4));
       write_all(fd, bytes({5, 2}));
       const std::string expected = bytes({1, 9}) + "socksuser" +
-                                   bytes({static_cast<int>(c.expectedPassword.size())}) +
-                                   c.expectedPassword;
+                                   bytes({static_cast<int>(c.expectedPassword.size())}) + c.expectedPassword;
       EXPECT_EQ(expected, read_exact(fd, expected.size()));
       write_all(fd, bytes({1, 0}));
       read_exact(fd, socks_request(kDest, 443).size());
@@ -195,15 +193,20 @@ TEST_F(RelayTest, SocksRefusalsEndTheRelayWithTheirDiagnostic) {
       {"GSSAPI", bytes({5, 1}), "", "ERROR: Unsupported authentication method: GSSAPI\n"},
       {"password refused", bytes({5, 2, 1, 1}), "", "ERROR: Authentication failed.\n"},
   };
-  const char* const texts[] = {"general SOCKS server failure", "connection not allowed by ruleset",
-                               "Network unreachable", "Host unreachable", "connection refused",
-                               "TTL expired", "Command not supported", "Address not supported",
+  const char* const texts[] = {"general SOCKS server failure",
+                               "connection not allowed by ruleset",
+                               "Network unreachable",
+                               "Host unreachable",
+                               "connection refused",
+                               "TTL expired",
+                               "Command not supported",
+                               "Address not supported",
                                "Invalid address"};
   for (int code = 1; code <= 10; ++code) {
     const std::string text = code <= 9 ? texts[code - 1] : "(unknown)";
-    refusals.push_back({"error reply", bytes({5, 0}), bytes({5, code, 0, 1, 0, 0, 0, 0, 0, 0}),
-                        "ERROR: Got error response from SOCKS server: " + std::to_string(code) +
-                            " (" + text + ").\n"});
+    refusals.push_back(
+        {"error reply", bytes({5, 0}), bytes({5, code, 0, 1, 0, 0, 0, 0, 0, 0}),
+         "ERROR: Got error response from SOCKS server: " + std::to_string(code) + " (" + text + ").\n"});
   }
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.diagnostic);
@@ -264,8 +267,7 @@ TEST_F(RelayTest, HttpBasicChallengeIsAnsweredOnceOnANewConnection) {
       return;  // closes
     }
     // base64("webuser:Pw:0ne-Secret")
-    EXPECT_EQ(std::string(kConnect) +
-                  "Proxy-Authorization: Basic d2VidXNlcjpQdzowbmUtU2VjcmV0\r\n\r\n",
+    EXPECT_EQ(std::string(kConnect) + "Proxy-Authorization: Basic d2VidXNlcjpQdzowbmUtU2VjcmV0\r\n\r\n",
               request);
     write_all(fd, std::string(k200) + "ok");
     read_all(fd);
@@ -305,7 +307,9 @@ TEST_F(RelayTest, HttpAnswersThatEndTheRelay) {
        {"HTTP/1.0 407 Auth\r\nproxy-authenticate: Basic\r\n\r\n"},
        1,
        "FATAL: failed to begin relaying via HTTP.\n"},
-      {"no space in the status line", {"HTTP/1.0-200\r\n\r\n"}, 1,
+      {"no space in the status line",
+       {"HTTP/1.0-200\r\n\r\n"},
+       1,
        "FATAL: failed to begin relaying via HTTP.\n"},
       {"forbidden", {"HTTP/1.0 403 Forbidden\r\n\r\n"}, 1, "FATAL: failed to begin relaying via HTTP.\n"},
       {"nothing at all", {""}, 1, "FATAL: failed to begin relaying via HTTP.\n"},

@@ -77,9 +77,8 @@ TEST_F(RequestTest, PayloadsOfTheConferenceRequests) {
   EXPECT_EQ("20,5551000,z,4711,r,z", sent_by([&] {
               return session->StartSession("5551000", nullptr, "5552000", nullptr, nullptr, "");
             }));
-  EXPECT_EQ("20,5551000,12,4711,S1,hi", sent_by([&] {
-              return session->StartSession("5551000", "12", "5552000", "34", "S1", "hi");
-            }));
+  EXPECT_EQ("20,5551000,12,4711,S1,hi",
+            sent_by([&] { return session->StartSession("5551000", "12", "5552000", "34", "S1", "hi"); }));
   EXPECT_EQ("3,0,5553000,z,2,0,z",
             sent_by([&] { return session->AddParticipant("5553000", nullptr, &leg, nullptr); }));
   EXPECT_EQ(2, leg);
@@ -108,8 +107,7 @@ TEST_F(RequestTest, TextsHoldingACommaAreRefusedAndNothingIsSent) {
        KTMSGERR_INVALIDID},
       {"party phone", [&] { return session->AddParticipant("1,2", nullptr, &leg, nullptr); },
        KTMSGERR_INVALIDPHONENUM},
-      {"party note", [&] { return session->AddParticipant("12", nullptr, &leg, "x,y"); },
-       KTMSGERR_INVALIDID},
+      {"party note", [&] { return session->AddParticipant("12", nullptr, &leg, "x,y"); }, KTMSGERR_INVALIDID},
       {"recording", [&] { return session->StartRecord("rec,1", 0); }, KTMSGERR_INVALIDID},
       {"version", [&] { return session->SetUserVersionInfo(1, "1", "2", "3,4", "5", "6"); },
        KTMSGERR_INVALIDID},
@@ -149,8 +147,8 @@ TEST_F(RequestTest, NoLegBeyond255) {
     ASSERT_EQ(KTMSGERR_OK, session->AddParticipant("3", nullptr, &leg, nullptr));
     ASSERT_EQ(expected, leg);
   }
-  EXPECT_EQ("", sent_by([&] { return session->AddParticipant("3", nullptr, &leg, nullptr); },
-                        KTMSGERR_INVALIDID));
+  EXPECT_EQ(
+      "", sent_by([&] { return session->AddParticipant("3", nullptr, &leg, nullptr); }, KTMSGERR_INVALIDID));
   EXPECT_EQ(-1, leg);
   for (int bad : {-1, 256, 100000}) {
     EXPECT_EQ(KTMSGERR_INVALIDID, session->RemoveParticipant(bad));
@@ -197,8 +195,7 @@ TEST_F(RequestTest, EndSessionDropsBusyLegsFromTheHighestDown) {
 }
 
 TEST_F(RequestTest, ModeratorConnectedDialsTheFirstPartyAndDroppedEndsTheRest) {
-  ASSERT_EQ(KTMSGERR_OK,
-            session->StartSession("5551000", nullptr, "5552000", "34", nullptr, "note1"));
+  ASSERT_EQ(KTMSGERR_OK, session->StartSession("5551000", nullptr, "5552000", "34", nullptr, "note1"));
   inject("20,5,4711,77,16" + S);  // started: session 5, conference record chained
   ASSERT_TRUE(session->wait_records(1));
   int leg = 0;

@@ -19,7 +19,8 @@ inline const std::string kResponder = "kqvserver@localhost/kqvserver";
 
 inline std::string stream_header(const std::string& id = "s1") {
   return "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
-         "xmlns='jabber:client' id='" + id + "' from='localhost'>";
+         "xmlns='jabber:client' id='" +
+         id + "' from='localhost'>";
 }
 
 inline std::string auth_result(bool accepted) {
@@ -29,9 +30,10 @@ inline std::string auth_result(bool accepted) {
 
 // An XML-RPC answer whose string is text, from `from`.
 inline std::string answer(const std::string& text, const std::string& from = kResponder) {
-  return "<iq type='result' from='" + from + "' to='4711@localhost/kqv' id='1'>"
-         "<query xmlns='jabber:iq:rpc'><methodResponse><params><param><value><string>" + text +
-         "</string></value></param></params></methodResponse></query></iq>";
+  return "<iq type='result' from='" + from +
+         "' to='4711@localhost/kqv' id='1'>"
+         "<query xmlns='jabber:iq:rpc'><methodResponse><params><param><value><string>" +
+         text + "</string></value></param></params></methodResponse></query></iq>";
 }
 
 // The payload inside a request stanza ("" when it is none).
@@ -80,9 +82,8 @@ class SessionTest : public ::testing::Test {
   // back as a record), then forgets the records.
   void settle() {
     inject("99");
-    ASSERT_TRUE(session->wait_for([](const KTMESSAGE_STATUS& r) {
-      return r.CallState == KTSTATUS_NOSTATUS && r.LegID == -1;
-    }));
+    ASSERT_TRUE(session->wait_for(
+        [](const KTMESSAGE_STATUS& r) { return r.CallState == KTSTATUS_NOSTATUS && r.LegID == -1; }));
     session->clear();
   }
   // What the parser would queue for a server text (the sender appended).

@@ -158,7 +158,7 @@ TEST_F(SessionTest, LogOutEndsARequestWaitingForTheSession) {
   const size_t before = net.sent().size();
   std::thread request([&] { session->StopRecord(); });
   ASSERT_TRUE(clock.WaitForWaiters(3));  // heartbeat, retry pause, request
-  session->Logout();  // wakes both without moving the clock
+  session->Logout();                     // wakes both without moving the clock
   request.join();
   EXPECT_EQ(before, net.sent().size());
   EXPECT_EQ(0u, clock.Waiters());
@@ -299,7 +299,7 @@ TEST_F(HandlerTest, HeartbeatWaitsForTheStreamHeaderAndIsOneWrite) {
 TEST_F(HandlerTest, NothingToReadYetIsNoLoss) {
   ASSERT_EQ(0, handler->ip_connect());
   std::string text;
-  ASSERT_TRUE(handler->take_text(text));  // "50,12,25"
+  ASSERT_TRUE(handler->take_text(text));          // "50,12,25"
   EXPECT_EQ(0, handler->JabCon::handle_input());  // it would block: wait, do not count
   EXPECT_FALSE(handler->take_text(text));
   EXPECT_EQ(JabCon::Link::Connected, handler->link());

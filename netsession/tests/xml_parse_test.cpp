@@ -25,7 +25,8 @@ std::string read_stream(const std::string& name) {
 std::string answer(const std::string& text, const std::string& from = kResponder) {
   return "<iq type='result' id='1' from='" + from +
          "' to='alice@localhost/kqv'><query xmlns='jabber:iq:rpc'><methodResponse><params><param>"
-         "<value><string>" + text + "</string></value></param></params></methodResponse></query></iq>";
+         "<value><string>" +
+         text + "</string></value></param></params></methodResponse></query></iq>";
 }
 
 const std::string kHeader =
@@ -45,17 +46,22 @@ std::vector<StreamCase> stream_cases() {
        read_stream("ejabberd-login.xml"),
        {"52,17,25", "54,20,25", "60,4321,PIN2,1,PIN4,77,5,mod@example.com,1,5551234567,x,10" + r,
         "62,1.2.3,2.0,3.0,4.0,0" + r, "17,5,9,3" + r, "55,0,0"}},
-      {"ejabberd refuses the digest", read_stream("ejabberd-auth-error.xml"),
+      {"ejabberd refuses the digest",
+       read_stream("ejabberd-auth-error.xml"),
        {"52,17,25", "54,20,26", "1,24,26", "55,0,0"}},
       {"ejabberd answers a request with an error; the echoed request text is not an answer",
-       read_stream("ejabberd-rpc-error.xml"), {"52,17,25", "54,20,25", "1,24,26"}},
+       read_stream("ejabberd-rpc-error.xml"),
+       {"52,17,25", "54,20,25", "1,24,26"}},
       {"prosody declares the default namespace first and sends stream features",
-       read_stream("prosody-login.xml"), {"52,17,25", "54,20,25", "20,5,4321,9,16" + r}},
+       read_stream("prosody-login.xml"),
+       {"52,17,25", "54,20,25", "20,5,4321,9,16" + r}},
       {"an answer without a sender is dropped", kHeader + answer("3,1,2,3,4,16", ""), {"52,17,25"}},
       {"an answer from the server itself is not the responder's",
-       kHeader + answer("3,1,2,3,4,16", "localhost"), {"52,17,25"}},
+       kHeader + answer("3,1,2,3,4,16", "localhost"),
+       {"52,17,25"}},
       {"an answer from another resource of the responder's account is dropped",
-       kHeader + answer("3,1,2,3,4,16", "kqvserver@localhost/other"), {"52,17,25"}},
+       kHeader + answer("3,1,2,3,4,16", "kqvserver@localhost/other"),
+       {"52,17,25"}},
       {"the responder's domain is compared without regard to case",
        kHeader + answer("17,5,9,29", "kqvserver@LocalHost/kqvserver"),
        {"52,17,25", "17,5,9,29,kqvserver@LocalHost/kqvserver"}},
@@ -87,7 +93,8 @@ std::vector<StreamCase> stream_cases() {
                  "</stream:error></stream:stream>",
        {"52,17,25", "55,0,0"}},
       {"a root that is not a stream carries no answers",
-       "<foo xmlns='jabber:client'>" + answer("17,5,9,3") + "</foo>", {}},
+       "<foo xmlns='jabber:client'>" + answer("17,5,9,3") + "</foo>",
+       {}},
   };
 }
 
@@ -104,8 +111,7 @@ TEST_P(XmlParseStreams, GiveTheSameEventsWholeAndByteByByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, XmlParseStreams,
-                         ::testing::Range(size_t{0}, stream_cases().size()));
+INSTANTIATE_TEST_SUITE_P(Streams, XmlParseStreams, ::testing::Range(size_t{0}, stream_cases().size()));
 
 TEST(XmlParse, KeepsTheStreamIdPerStreamHeader) {
   LogCapture log;
@@ -118,12 +124,13 @@ TEST(XmlParse, KeepsTheStreamIdPerStreamHeader) {
   // header without id leaves the stream id empty.
   p.start();
   p.events.clear();
-  p.feed_all("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
-             "xmlns='jabber:client'>" + answer("17,5,9,3"));
+  p.feed_all(
+      "<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+      "xmlns='jabber:client'>" +
+      answer("17,5,9,3"));
   EXPECT_EQ("", p.stream_id());
   EXPECT_EQ("", p.stream_from());
-  EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}),
-            p.events);
+  EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}), p.events);
 }
 
 TEST(XmlParse, ReportsMalformedAndRefusedInputToItsOwner) {
@@ -159,8 +166,7 @@ TEST(XmlParse, DropsAnOverlongAnswerAndGoesOn) {
   CollectingParser p;
   const std::string huge = "17," + std::string(XmlParse::kMaxAnswer, '9');
   p.feed_all(kHeader + answer(huge) + answer("17,5,9,3"), 4096);
-  EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}),
-            p.events);
+  EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}), p.events);
   EXPECT_NE(std::string::npos, log.text().find("Dropped an answer longer than"));
 }
 
@@ -202,18 +208,25 @@ TEST(XmlParse, MasksSecretsWhereverTheyAppearInTheLoggedInput) {
     std::vector<std::string> secrets;
     std::string keptInTheClear;  // shows the mask is no blanket
   } cases[] = {
-      {"account answer", read_stream("ejabberd-login.xml"),
+      {"account answer",
+       read_stream("ejabberd-login.xml"),
        {",4321,", "PIN2", "PIN4", "mod@example.com", "5551234567"},
        "<string>62,1.2.3,2.0,3.0,4.0,0</string>"},
-      {"refused digest echoed", read_stream("ejabberd-auth-error.xml"),
-       {"ab50873a2331d1f1ecffb669ebbb8c7f1731a82c"}, "<username>alice</username>"},
+      {"refused digest echoed",
+       read_stream("ejabberd-auth-error.xml"),
+       {"ab50873a2331d1f1ecffb669ebbb8c7f1731a82c"},
+       "<username>alice</username>"},
       // (Texts no time stamp of the log can hold by chance.)
       {"account check echoed", echoing("60,pass9z7q,77"), {"pass9z7q"}, "User session not found"},
-      {"conference record echoed", echoing("61,5,uid7f3k,tel4q8w,77,pin2x9v"),
-       {"uid7f3k", "tel4q8w", "pin2x9v"}, "User session not found"},
-      {"password element", kHeader + "<iq type='result' id='x'><query xmlns='jabber:iq:auth'>"
-                                     "<password>s&amp;cret</password></query></iq>",
-       {"s&amp;cret", "s&cret"}, "<password>"},
+      {"conference record echoed",
+       echoing("61,5,uid7f3k,tel4q8w,77,pin2x9v"),
+       {"uid7f3k", "tel4q8w", "pin2x9v"},
+       "User session not found"},
+      {"password element",
+       kHeader + "<iq type='result' id='x'><query xmlns='jabber:iq:auth'>"
+                 "<password>s&amp;cret</password></query></iq>",
+       {"s&amp;cret", "s&cret"},
+       "<password>"},
   };
   for (const auto& c : cases) {
     for (size_t chunk : {size_t{0}, size_t{1}, size_t{5}, size_t{64}}) {

@@ -43,7 +43,8 @@ TEST(QvContractsTest, AShortOrOverlongRecordReadsSafely) {
   // The add-in's 804 bytes: srcname reads as zero.
   std::vector<unsigned char> sent(QV_COPYDATA_SIZE, 'x');
   QV_COPYDATA_COMMAND shortened = QvReadCopyData(sent.data(), QV_COPYDATA_SHORT_SIZE);
-  EXPECT_TRUE(std::all_of(std::begin(shortened.srcname), std::end(shortened.srcname), [](char c) { return c == 0; }));
+  EXPECT_TRUE(
+      std::all_of(std::begin(shortened.srcname), std::end(shortened.srcname), [](char c) { return c == 0; }));
   // Texts without their NUL end inside their fields; bytes past the record are ignored.
   sent.resize(QV_COPYDATA_SIZE + 100, 'y');
   QV_COPYDATA_COMMAND full = QvReadCopyData(sent.data(), sent.size());
@@ -57,7 +58,8 @@ TEST(QvContractsTest, TheBlockNameIsThePrefixAndTheLowerCaseGuid) {
   std::string guid = QV_INSTANCE_GUID;
   std::transform(guid.begin(), guid.end(), guid.begin(), [](unsigned char c) { return std::tolower(c); });
   EXPECT_EQ(std::string(QV_INSTANCE_MAPPING_PREFIX) + guid, QV_INSTANCE_MAPPING_NAME);
-  EXPECT_EQ("CInstanceChecker_MMF_{b84fe794-be42-4823-a22c-3099e0fd7baf}", std::string(QV_INSTANCE_MAPPING_NAME));
+  EXPECT_EQ("CInstanceChecker_MMF_{b84fe794-be42-4823-a22c-3099e0fd7baf}",
+            std::string(QV_INSTANCE_MAPPING_NAME));
 }
 
 }  // namespace

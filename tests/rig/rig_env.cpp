@@ -38,7 +38,8 @@ bool RigEnv::register_account(const std::string& user, const std::string& passwo
   int in[2];
   if (pipe2(in, O_CLOEXEC) != 0) return false;
   const std::string line = password + "\n";
-  const bool sent = line.size() < PIPE_BUF && write(in[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  const bool sent =
+      line.size() < PIPE_BUF && write(in[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
   close(in[1]);
   pid_t pid = sent ? fork() : -1;
   if (pid < 0) {

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "afx/afx_types.h"
-#include "win32/wintypes.h"
 #include "win32/window.h"
+#include "win32/wintypes.h"
 
 namespace kt::client {
 

@@ -64,8 +64,8 @@ class Message {
   void SetReconnectProblem(bool set) { reconnect_problem_.store(set); }
 
   // 0 when the library accepted, else 1.
-  int SetServerInfo(int proxyType, const char* host, int port, const char* proxyHost,
-                    int proxyPort, int heartbeatSecs, int twoWayPing);
+  int SetServerInfo(int proxyType, const char* host, int port, const char* proxyHost, int proxyPort,
+                    int heartbeatSecs, int twoWayPing);
   // `userId` is lower-cased and every "@" becomes "?"; the caller keeps that
   // form. 0 when the library accepted, else 1; the outcome comes as events.
   int Login(std::string& userId, const char* passcode, int resellerId);
@@ -76,9 +76,8 @@ class Message {
   // "..."; it keeps the form that was sent. The library's code is returned.
   // When a conference is already running the party is added to it instead,
   // and `legId` (when given) receives the leg it was given.
-  int StartConference(const char* modPhone, const char* modExt, const char* partyPhone,
-                      const char* partyExt, const char* sessionNumber, std::string& note,
-                      int* legId = nullptr);
+  int StartConference(const char* modPhone, const char* modExt, const char* partyPhone, const char* partyExt,
+                      const char* sessionNumber, std::string& note, int* legId = nullptr);
   // 0 when the library accepted, else 1.
   int EndConference();
   // When there is no conference to add to, one is started with the party,

@@ -12,11 +12,11 @@ namespace kt::client {
 
 enum ExternalRequestKind : int {
   kNoRequest = 0,
-  kDialContact = 20,       // load an Outlook contact and dial one of its numbers
-  kAddContact = 30,        // add an Outlook contact to the call list
-  kActSelection = 99,      // the contacts selected in ACT!'s current view
-  kViewRecordings = 101,   // open the recordings page
-  kDialNumber = 102,       // dial the number of a dial link
+  kDialContact = 20,      // load an Outlook contact and dial one of its numbers
+  kAddContact = 30,       // add an Outlook contact to the call list
+  kActSelection = 99,     // the contacts selected in ACT!'s current view
+  kViewRecordings = 101,  // open the recordings page
+  kDialNumber = 102,      // dial the number of a dial link
 };
 
 struct PendingRequest {

@@ -45,9 +45,13 @@ class CTessarovalApp : public CWinApp {
   int ExitInstance() override;
 
   // The main window the primary copy runs (set by the program).
-  void SetMainWindowFactory(kt::client::MainWindowFactory factory) { main_window_factory_ = std::move(factory); }
+  void SetMainWindowFactory(kt::client::MainWindowFactory factory) {
+    main_window_factory_ = std::move(factory);
+  }
   // Whether another copy runs; CountRunningProcesses unless a test sets it.
-  void SetProcessCounter(std::function<int(const char*, int)> counter) { count_processes_ = std::move(counter); }
+  void SetProcessCounter(std::function<int(const char*, int)> counter) {
+    count_processes_ = std::move(counter);
+  }
 
  private:
   // Answers false when the program is to end without running the main window.

@@ -34,8 +34,7 @@ bool IsTollFree(std::string_view digits);
 int ValidateEmailAddress(std::string_view text);
 // Checks one KEY=value line of field `index` (0-15); the value, cut to
 // `max_length`, lands in `value`. Returns 1 or 0.
-int ValidateKeyValueLine(std::string_view line, std::string& value, int index,
-                         std::size_t max_length);
+int ValidateKeyValueLine(std::string_view line, std::string& value, int index, std::size_t max_length);
 
 // Trims white space, then leading characters up to a letter or digit.
 // Returns 1, or -2 when nothing is left.

@@ -106,8 +106,8 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   KelmoMessage& operator=(const KelmoMessage&) = delete;
 
   // Stores the settings the next Login uses (null texts read as empty); 0.
-  int SetServerInfo(PROXY_TYPE proxyType, const char* host, int port, const char* proxyHost,
-                    int proxyPort, int heartbeatSecs, int twoWayPing);
+  int SetServerInfo(PROXY_TYPE proxyType, const char* host, int port, const char* proxyHost, int proxyPort,
+                    int heartbeatSecs, int twoWayPing);
   // Starts a log-in: 0, or -1 for a proxy type outside 0-3 or, through a
   // proxy, a server or proxy host that is empty or longer than 63 characters.
   // Through a proxy (types 1-3) it starts the local relay first and waits at
@@ -125,8 +125,8 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // 0-255 (or no free leg), KTMSGERR_INVALIDPHONENUM for a number or extension
   // holding ",", KTMSGERR_INVALIDID for another text holding ",", and
   // KTMSGERR_CONNECTIONERR where noted.
-  int StartSession(const char* modPhone, const char* modExt, const char* partyPhone,
-                   const char* partyExt, const char* sessionNumber, const char* note);
+  int StartSession(const char* modPhone, const char* modExt, const char* partyPhone, const char* partyExt,
+                   const char* sessionNumber, const char* note);
   int EndSession();
   // KTMSGERR_CONNECTIONERR when the leg mutex cannot be taken.
   int AddParticipant(const char* phone, const char* extension, int* legId, const char* note);
@@ -137,8 +137,8 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   int ReconnectParticipant(int leg);
   int StartRecord(const char* recordingName, int beep);
   int StopRecord();
-  int SetUserVersionInfo(int userId, const char* version1, const char* version2,
-                         const char* version3, const char* version4, const char* version5);
+  int SetUserVersionInfo(int userId, const char* version1, const char* version2, const char* version3,
+                         const char* version4, const char* version5);
   int GetVersionInfo(int asked);
   int ValidatePin();
   int ConfInsert();

@@ -41,8 +41,8 @@ class LogSetup {
 
   // "log/" + program name + "%d%d%d_%d%d%d" of the date and time (no padding)
   // + ".out": 2 June 2005, 04:13:03 gives "log/qvr200562_4133.out".
-  static std::string make_file_name(const std::string& programName, int year, int month, int day,
-                                    int hour, int minute, int second);
+  static std::string make_file_name(const std::string& programName, int year, int month, int day, int hour,
+                                    int minute, int second);
 
   const std::string& file_name() const { return fileName; }
   int priority_mask() const { return priorityMask; }

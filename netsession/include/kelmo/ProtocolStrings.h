@@ -26,8 +26,7 @@ inline constexpr char TXT_AUTH_SET_HEAD[] =
     "iq type='set' id='j_auth_2'><query xmlns='jabber:iq:auth'><username>";
 inline constexpr char TXT_AUTH_DIGEST_OPEN[] = "</username><digest>";
 inline constexpr char TXT_AUTH_DIGEST_TAIL[] = "</digest><resource>kqv</resource></query></iq";
-inline constexpr char TXT_RPC_SET_HEAD[] =
-    "<iq type='set' to='%s' id='1'><query xmlns='jabber:iq:rpc'>";
+inline constexpr char TXT_RPC_SET_HEAD[] = "<iq type='set' to='%s' id='1'><query xmlns='jabber:iq:rpc'>";
 inline constexpr char TXT_METHOD_CALL_HEAD[] = "<methodCall><methodName>%s</methodName>";
 inline constexpr char TXT_METHOD_CALL_TAIL[] = "</methodCall></query></iq>";
 inline constexpr char TXT_STRING_PARAM[] =

@@ -135,8 +135,7 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-int WriteFileAtomically(const fs::path& target, std::string_view data, unsigned mode,
-                        bool no_replace) {
+int WriteFileAtomically(const fs::path& target, std::string_view data, unsigned mode, bool no_replace) {
   UniqueFd fd;
   fs::path temp;
   if (int err = OpenTempNextTo(target, mode, fd, temp)) return err;

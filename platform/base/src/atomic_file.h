@@ -22,8 +22,7 @@ int OpenTempNextTo(const std::filesystem::path& target, unsigned mode, UniqueFd&
 // with `no_replace`, failing with EEXIST when it exists. The temporary file is
 // gone afterwards either way. The folder is synced after the rename, so a 0
 // means the new content survives a power loss too. Answers 0 or an errno.
-int CommitTemp(const std::filesystem::path& temp, const std::filesystem::path& target,
-               bool no_replace);
+int CommitTemp(const std::filesystem::path& temp, const std::filesystem::path& target, bool no_replace);
 
 // Writes all of `data` to `fd`. Answers 0 or an errno.
 int WriteAll(int fd, std::string_view data);

@@ -25,9 +25,8 @@ class RealClock : public Clock {
     std::this_thread::sleep_for(milliseconds(ms));
   }
 
-  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
-                 std::uint64_t deadline, const std::function<bool()>& done,
-                 milliseconds poll) override {
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, std::uint64_t deadline,
+                 const std::function<bool()>& done, milliseconds poll) override {
     // Deadlines beyond a century are as good as never.
     constexpr std::uint64_t kFar = std::uint64_t{100} * 365 * 24 * 3600 * 1000;
     const bool forever = deadline >= kFar;

@@ -70,8 +70,8 @@ std::filesystem::path KeyFile() { return roots::UserConfigRoot() / "protect.key"
 using namespace kt::dpapi;
 
 BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR /*szDataDescr*/, DATA_BLOB* pOptionalEntropy,
-                      LPVOID /*pvReserved*/, CRYPTPROTECT_PROMPTSTRUCT* /*pPromptStruct*/,
-                      DWORD dwFlags, DATA_BLOB* pDataOut) {
+                      LPVOID /*pvReserved*/, CRYPTPROTECT_PROMPTSTRUCT* /*pPromptStruct*/, DWORD dwFlags,
+                      DATA_BLOB* pDataOut) {
   if (!ValidBlob(pDataIn) || !pDataOut || (pOptionalEntropy && !ValidBlob(pOptionalEntropy))) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
@@ -91,8 +91,8 @@ BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR /*szDataDescr*/, DATA_BLOB* pO
   int len = 0;
   bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), iv) == 1 &&
             AddAad(ctx.get(), blob.data(), pOptionalEntropy) &&
-            (pDataIn->cbData == 0 ||
-             EVP_EncryptUpdate(ctx.get(), sealed, &len, pDataIn->pbData, static_cast<int>(pDataIn->cbData)) == 1) &&
+            (pDataIn->cbData == 0 || EVP_EncryptUpdate(ctx.get(), sealed, &len, pDataIn->pbData,
+                                                       static_cast<int>(pDataIn->cbData)) == 1) &&
             EVP_EncryptFinal_ex(ctx.get(), sealed + len, &len) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
   if (!ok) return Fail(ERROR_GEN_FAILURE);

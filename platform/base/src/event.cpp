@@ -43,7 +43,8 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
-  HANDLE h = kt::kernel::AddHandle(std::make_shared<kt::kernel::Event>(manual_reset != FALSE, initial_state != FALSE));
+  HANDLE h = kt::kernel::AddHandle(
+      std::make_shared<kt::kernel::Event>(manual_reset != FALSE, initial_state != FALSE));
   SetLastError(ERROR_SUCCESS);
   return h;
 }

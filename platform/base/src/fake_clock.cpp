@@ -32,8 +32,7 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-FakeClock::FakeClock()
-    : FakeClock(std::chrono::system_clock::from_time_t(1577836800), 0) {}
+FakeClock::FakeClock() : FakeClock(std::chrono::system_clock::from_time_t(1577836800), 0) {}
 
 FakeClock::FakeClock(std::chrono::system_clock::time_point start, std::uint64_t ticks)
     : now_(start), ticks_(ticks) {}

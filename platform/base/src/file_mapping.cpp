@@ -53,7 +53,8 @@ Views& AllViews() {
 }
 
 // Opens or creates the block `name` under the object-files lock.
-std::shared_ptr<FileMapping> Open(const char* name, bool create, bool writable, std::uint64_t size, bool* existed) {
+std::shared_ptr<FileMapping> Open(const char* name, bool create, bool writable, std::uint64_t size,
+                                  bool* existed) {
   std::filesystem::path path = ObjectFilePath(name ? name : "", ".map");
   if (path.empty()) return nullptr;
   ObjectFilesGuard guard(path.parent_path());

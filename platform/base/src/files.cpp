@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "errno_map.h"
 #include "base/unique_fd.h"
+#include "errno_map.h"
 #include "win32/roots.h"
 
 namespace kt::files {
@@ -131,9 +131,8 @@ BOOL WriteWholeFile(std::string_view path, std::string_view data, unsigned mode)
 
 FILETIME FileTimeFromUnix(long long seconds, long nanoseconds) {
   constexpr long long kEpochDifference = 11644473600LL;  // 1601-01-01 to 1970-01-01
-  const unsigned long long ticks =
-      static_cast<unsigned long long>(seconds + kEpochDifference) * 10000000ULL +
-      static_cast<unsigned long long>(nanoseconds / 100);
+  const unsigned long long ticks = static_cast<unsigned long long>(seconds + kEpochDifference) * 10000000ULL +
+                                   static_cast<unsigned long long>(nanoseconds / 100);
   return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "base/unique_fd.h"
 #include "errno_map.h"
 #include "hive_text.h"
-#include "base/unique_fd.h"
 #include "win32/roots.h"
 
 namespace kt::registry {
@@ -50,8 +50,8 @@ LONG HiveStore::Update(const Change& change) const {
   }
   std::filesystem::path lock_path = file_;
   lock_path += ".lock";
-  base::UniqueFd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                           static_cast<mode_t>(mode_)));
+  base::UniqueFd lock(
+      open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode_)));
   if (!lock) return AccessOr(errno, ERROR_CANTWRITE);
   while (flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return ERROR_CANTWRITE;

@@ -86,7 +86,8 @@ void AppendValue(std::string& out, const RegValue& v) {
     AppendQuoted(out, std::string_view(v.data).substr(0, v.data.size() - 1));
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     std::uint32_t d = 0;
-    for (int i = 3; i >= 0; --i) d = (d << 8) | static_cast<unsigned char>(v.data[static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      d = (d << 8) | static_cast<unsigned char>(v.data[static_cast<std::size_t>(i)]);
     out += "dword:";
     for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(d >> shift) & 0xf];
   } else if (v.type == REG_BINARY) {

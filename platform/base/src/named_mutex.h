@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "mutex.h"
 #include "base/unique_fd.h"
+#include "mutex.h"
 
 namespace kt::kernel {
 

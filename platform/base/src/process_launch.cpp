@@ -162,7 +162,8 @@ DWORD Spawn(const std::string& program, const std::vector<std::string>& argv, co
 }
 
 // Starts a program and keeps nobody's handle: the child is collected later.
-DWORD StartDetached(const std::string& token, const std::vector<std::string>& argv, const std::string& directory) {
+DWORD StartDetached(const std::string& token, const std::vector<std::string>& argv,
+                    const std::string& directory) {
   std::string path;
   DWORD error = ResolveProgram(token, &path);
   pid_t pid = 0;
@@ -179,7 +180,8 @@ DWORD StartDetached(const std::string& token, const std::vector<std::string>& ar
 bool IsAddress(const std::string& s) {
   std::size_t i = 0;
   if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-  while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '.' || s[i] == '-')) {
+  while (i < s.size() &&
+         (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '.' || s[i] == '-')) {
     ++i;
   }
   return i >= 2 && i < s.size() && s[i] == ':';
@@ -218,7 +220,8 @@ std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dire
   std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
   if (!v.empty() && v != "open") return SE_ERR_NOASSOC;
   std::string target = file ? file : "";
-  if (target.size() >= 2 && target.front() == '"' && target.back() == '"') target = target.substr(1, target.size() - 2);
+  if (target.size() >= 2 && target.front() == '"' && target.back() == '"')
+    target = target.substr(1, target.size() - 2);
   DWORD error;
   if (IsAddress(target)) {
     std::string opener;
@@ -242,8 +245,9 @@ std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dire
 
 }  // namespace kt::process
 
-BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD flags, LPVOID environment, LPCSTR directory, LPSTARTUPINFOA, LPPROCESS_INFORMATION info) {
+BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL, DWORD flags, LPVOID environment, LPCSTR directory, LPSTARTUPINFOA,
+                    LPPROCESS_INFORMATION info) {
   using namespace kt::process;
   constexpr DWORD kCreateSuspended = 0x00000004u;
   if (environment || (flags & kCreateSuspended)) {

@@ -43,7 +43,8 @@ std::string ProgramName(const std::string& proc) {
   if (n > 0) {
     std::string path(target, static_cast<std::size_t>(n));
     const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
       path.resize(path.size() - deleted.size());
     }
     std::size_t slash = path.rfind('/');

@@ -182,8 +182,7 @@ std::filesystem::path HiveFile(HKEY root) {
 
 using namespace kt::registry;
 
-LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
-                  PHKEY phkResult) {
+LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired, PHKEY phkResult) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   HKEY__ ref;
@@ -200,9 +199,9 @@ LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDes
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
-                    DWORD dwOptions, REGSAM samDesired, LPSECURITY_ATTRIBUTES /*sa*/,
-                    PHKEY phkResult, LPDWORD lpdwDisposition) {
+LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/, DWORD dwOptions,
+                    REGSAM samDesired, LPSECURITY_ATTRIBUTES /*sa*/, PHKEY phkResult,
+                    LPDWORD lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   if (dwOptions != REG_OPTION_NON_VOLATILE) return ERROR_INVALID_PARAMETER;
@@ -251,8 +250,8 @@ LONG RegCloseKey(HKEY hKey) {
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
-                     LPBYTE lpData, LPDWORD lpcbData) {
+LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData,
+                     LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   HKEY__ ref;
   if (!Resolve(hKey, ref)) return ERROR_INVALID_HANDLE;
@@ -265,8 +264,8 @@ LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDW
   return CopyOut(value->data, lpData, lpcbData);
 }
 
-LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
-                   const BYTE* lpData, DWORD cbData) {
+LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType, const BYTE* lpData,
+                   DWORD cbData) {
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   if (cbData > kMaxValueDataSize) return ERROR_INVALID_PARAMETER;
   std::string_view name = lpValueName ? lpValueName : "";
@@ -322,8 +321,8 @@ LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey) { return DeleteSubkey(hKey, lpSubK
 
 LONG RegDeleteTree(HKEY hKey, LPCSTR lpSubKey) { return DeleteSubkey(hKey, lpSubKey, true); }
 
-LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
-                  LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD /*lpReserved*/,
+                  LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
   HKEY__ ref;
   if (!Resolve(hKey, ref)) return ERROR_INVALID_HANDLE;
@@ -337,9 +336,8 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValu
   return CopyOut(value.data, lpData, lpcbData);
 }
 
-LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
-                  LPDWORD /*lpReserved*/, LPSTR lpClass, LPDWORD lpcchClass,
-                  PFILETIME lpftLastWriteTime) {
+LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD /*lpReserved*/,
+                  LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
   HKEY__ ref;
   if (!Resolve(hKey, ref)) return ERROR_INVALID_HANDLE;

@@ -67,7 +67,8 @@ base::UniqueFd OpenPrivateFile(const std::filesystem::path& path, int flags) {
     return fd;
   }
   struct stat st {};
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 077) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return base::UniqueFd();
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "errno_map.h"
 #include "base/unique_fd.h"
+#include "errno_map.h"
 #include "win32/wintypes.h"
 
 namespace kt::kernel {

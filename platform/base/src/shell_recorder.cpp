@@ -44,7 +44,8 @@ bool RecordShellCall(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directo
   Record& r = TheRecord();
   std::lock_guard<std::mutex> g(r.lock);
   if (!r.installed) return false;
-  r.calls.push_back({verb ? verb : "", file ? file : "", parameters ? parameters : "", directory ? directory : ""});
+  r.calls.push_back(
+      {verb ? verb : "", file ? file : "", parameters ? parameters : "", directory ? directory : ""});
   return true;
 }
 

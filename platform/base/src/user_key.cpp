@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "atomic_file.h"
-#include "errno_map.h"
 #include "base/unique_fd.h"
+#include "errno_map.h"
 #include "win32/roots.h"
 
 namespace kt::dpapi {

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "errno_map.h"
 #include "base/unique_fd.h"
+#include "errno_map.h"
 #include "version_note.h"
 #include "win32/files.h"
 #include "win32/version.h"

@@ -31,7 +31,8 @@ DWORD WaitAny(const std::vector<std::shared_ptr<Waitable>>& objects, DWORD timeo
   };
   std::unique_lock<std::mutex> lock(WaitLock());
   if (!attempt() && timeout_ms != 0) {
-    clock.WaitUntil(lock, WaitChanged(), deadline, attempt, poll ? kPollInterval : std::chrono::milliseconds(0));
+    clock.WaitUntil(lock, WaitChanged(), deadline, attempt,
+                    poll ? kPollInterval : std::chrono::milliseconds(0));
   }
   return result;
 }

@@ -20,8 +20,10 @@ using namespace std::chrono_literals;
 TEST(FakeClockTest, ATenSecondWaitTimesOutOnlyWhenTheClockPassesItsDeadline) {
   FakeClock fake;
   ScopedClock use(fake);
-  HANDLE events[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr)};
-  auto waited = std::async(std::launch::async, [&] { return WaitForMultipleObjects(2, events, FALSE, 10000); });
+  HANDLE events[2] = {CreateEventA(nullptr, TRUE, FALSE, nullptr),
+                      CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  auto waited =
+      std::async(std::launch::async, [&] { return WaitForMultipleObjects(2, events, FALSE, 10000); });
   ASSERT_TRUE(fake.WaitForWaiters(1));
   fake.Advance(9999);
   EXPECT_EQ(1u, fake.Waiters());

@@ -31,7 +31,8 @@ TEST(CommandLineTest, SplitsByTheRuntimeRules) {
 }
 
 TEST(CommandLineTest, QuotedArgumentsSplitBackUnchanged) {
-  const Args args{"", "plain", "a b", "a\"b", "ends\\", "ends\\\"", "\\\\server\\share", "tab\there", "\"", "99"};
+  const Args args{"",          "plain", "a b", "a\"b", "ends\\", "ends\\\"", "\\\\server\\share",
+                  "tab\there", "\"",    "99"};
   std::vector<const char*> argv{"prog"};
   for (const auto& a : args) argv.push_back(a.c_str());
   EXPECT_EQ(args, SplitArguments(CommandLineFromArgs(static_cast<int>(argv.size()), argv.data())));

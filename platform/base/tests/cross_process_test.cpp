@@ -56,7 +56,8 @@ class CrossProcessTest : public KtTestRoot {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory, &si, &pi))
+    EXPECT_TRUE(CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory,
+                               &si, &pi))
         << command_line << " error " << GetLastError();
     return pi;
   }
@@ -100,7 +101,8 @@ TEST_F(CrossProcessTest, AMutexHeldByAnotherProcessTimesOutOnTheClockAndIsTakenW
 
 TEST_F(CrossProcessTest, AMutexOfAKilledOwnerIsAbandonedAndCanBeTaken) {
   Pipe ready, release;
-  PROCESS_INFORMATION child = Start(Probe() + " hold-mutex Tessaroval " + ready.writer() + " " + release.reader());
+  PROCESS_INFORMATION child =
+      Start(Probe() + " hold-mutex Tessaroval " + ready.writer() + " " + release.reader());
   ASSERT_EQ('1', ready.Read());
   HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "Tessaroval");
   ASSERT_NE(nullptr, m);
@@ -237,8 +239,9 @@ TEST_F(LaunchTest, AWindowsCommandLineReachesTheChildAsItsArgumentText) {
 TEST_F(LaunchTest, TheShellStartsProgramsAndHandsAddressesToTheOpener) {
   std::string program = "\"" + (root_ / "Program Files" / "Kt Probe").string() + "\"";
   std::string work = (root_ / "Program Files" / "work dir").string();
-  EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", program.c_str(), "-r", work.c_str(), 1)),
-            32);
+  EXPECT_GT(
+      reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", program.c_str(), "-r", work.c_str(), 1)),
+      32);
   ASSERT_EQ('1', ready_.Read());
   auto [cwd, argv] = ReadRecord(root_ / "record");
   EXPECT_EQ(work, cwd);
@@ -260,7 +263,8 @@ TEST_F(LaunchTest, StartFailuresAreReportedWithTheirCodes) {
   std::string present = "\"" + (root_ / "Program Files" / "Kt Probe").string() + "\"";
   STARTUPINFOA si{};
   PROCESS_INFORMATION pi{};
-  EXPECT_FALSE(CreateProcessA(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_FALSE(
+      CreateProcessA(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
   std::string bare = "no-such-program-here";
   EXPECT_FALSE(CreateProcessA(nullptr, bare.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
@@ -269,9 +273,10 @@ TEST_F(LaunchTest, StartFailuresAreReportedWithTheirCodes) {
   EXPECT_FALSE(
       CreateProcessA(nullptr, present.data(), nullptr, nullptr, FALSE, 0, nullptr, no_dir.c_str(), &si, &pi));
   EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());
-  EXPECT_EQ(SE_ERR_FNF, reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", "\"\"", nullptr, nullptr, 1)));
-  EXPECT_EQ(SE_ERR_NOASSOC,
-            reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "print", present.c_str(), nullptr, nullptr, 1)));
+  EXPECT_EQ(SE_ERR_FNF,
+            reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", "\"\"", nullptr, nullptr, 1)));
+  EXPECT_EQ(SE_ERR_NOASSOC, reinterpret_cast<std::intptr_t>(
+                                ShellExecuteA(nullptr, "print", present.c_str(), nullptr, nullptr, 1)));
   EXPECT_EQ(static_cast<UINT>(ERROR_PATH_NOT_FOUND), WinExec(missing.c_str(), 1));
 }
 

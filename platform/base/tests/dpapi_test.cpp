@@ -16,7 +16,8 @@ namespace {
 class DpapiTest : public TempRootTest {
  protected:
   static DATA_BLOB In(const std::string& text) {
-    return DATA_BLOB{static_cast<DWORD>(text.size()), reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))};
+    return DATA_BLOB{static_cast<DWORD>(text.size()),
+                     reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))};
   }
   static std::vector<BYTE> Take(DATA_BLOB& out) {
     std::vector<BYTE> bytes(out.pbData, out.pbData + out.cbData);
@@ -26,7 +27,8 @@ class DpapiTest : public TempRootTest {
   // Protects `text`; an empty vector when that fails.
   static std::vector<BYTE> Protect(const std::string& text, DATA_BLOB* entropy = nullptr) {
     DATA_BLOB in = In(text), out{};
-    if (!CryptProtectData(&in, nullptr, entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return {};
+    if (!CryptProtectData(&in, nullptr, entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+      return {};
     return Take(out);
   }
   // Unprotects `blob` into `text`; the last error when that fails, else 0.
@@ -70,7 +72,8 @@ TEST_F(DpapiTest, AnyChangedByteOrOtherEntropyFails) {
     bad[i] ^= 0x01;
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), Unprotect(bad, text, &entropy)) << "byte " << i;
   }
-  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), Unprotect({blob.begin(), blob.end() - 1}, text, &entropy));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA),
+            Unprotect({blob.begin(), blob.end() - 1}, text, &entropy));
   DATA_BLOB other = In("bane");
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), Unprotect(blob, text, &other));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), Unprotect(blob, text, nullptr));
@@ -86,8 +89,8 @@ TEST_F(DpapiTest, AnotherProcessOfTheUserSharesTheKey) {
   std::string blob_file = (root_ / "blob").string();
   ASSERT_TRUE(Succeeded(Spawn([&] {
     std::vector<BYTE> blob = Protect("4321");
-    std::ofstream(blob_file, std::ios::binary).write(reinterpret_cast<const char*>(blob.data()),
-                                                     static_cast<std::streamsize>(blob.size()));
+    std::ofstream(blob_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
     return !blob.empty();
   })));
   std::ifstream in(blob_file, std::ios::binary);

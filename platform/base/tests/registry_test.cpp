@@ -26,8 +26,8 @@ class RegistryTest : public TempRootTest {
 
   static HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS) {
     HKEY key = nullptr;
-    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                            access, nullptr, &key, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                                            &key, nullptr));
     return key;
   }
   static LONG SetString(HKEY key, const char* name, const std::string& text) {
@@ -69,19 +69,22 @@ TEST_F(RegistryTest, ValuesKeepTypeAndBytesAndShortBuffersGetMoreData) {
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key));
   char text[64];
   DWORD type = 0, size = sizeof text;
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegQueryValueEx(key, "InstallPath", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
   EXPECT_EQ(REG_SZ, type);
   EXPECT_EQ(16u, size);
   EXPECT_STREQ("/opt/tessaroval", text);
 
   DWORD dword = 0;
   size = sizeof dword;
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "ShowZL", nullptr, &type, reinterpret_cast<BYTE*>(&dword), &size));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegQueryValueEx(key, "ShowZL", nullptr, &type, reinterpret_cast<BYTE*>(&dword), &size));
   EXPECT_EQ(REG_DWORD, type);
   EXPECT_EQ(0xFFFFFFFFu, dword);
 
   size = 99;
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "{ccb7}", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegQueryValueEx(key, "{ccb7}", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
   EXPECT_EQ(REG_BINARY, type);
   EXPECT_EQ(0u, size);
 
@@ -92,7 +95,8 @@ TEST_F(RegistryTest, ValuesKeepTypeAndBytesAndShortBuffersGetMoreData) {
 
   // A buffer one byte short: ERROR_MORE_DATA and the size needed; no buffer: the size.
   size = 15;
-  EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueEx(key, "installpath", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
+  EXPECT_EQ(ERROR_MORE_DATA,
+            RegQueryValueEx(key, "installpath", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
   EXPECT_EQ(16u, size);
   size = 0;
   EXPECT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "InstallPath", nullptr, nullptr, nullptr, &size));
@@ -108,8 +112,9 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndATrailingBackslashIsAccepted) {
   RegCloseKey(key);
 
   DWORD disposition = 0;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, "software\\TESSAROVAL\\zentrimax plugin", 0, nullptr,
-                                          REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key, &disposition));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyEx(HKEY_CURRENT_USER, "software\\TESSAROVAL\\zentrimax plugin", 0, nullptr,
+                           REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key, &disposition));
   EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
   EXPECT_EQ(std::vector<std::string>{"EnableLinking"}, ValueNames(key));
   RegCloseKey(key);
@@ -173,8 +178,9 @@ TEST_F(RegistryTest, MachineHiveIsReadOnlyUnlessAnInstallerWritesIt) {
   HKEY key = nullptr;
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_LOCAL_MACHINE, kSettings, 0, KEY_READ, &key));
   EXPECT_EQ(nullptr, key);
-  EXPECT_EQ(ERROR_ACCESS_DENIED, RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSettings, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  EXPECT_EQ(ERROR_ACCESS_DENIED,
+            RegCreateKeyEx(HKEY_LOCAL_MACHINE, kSettings, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr));
 
   kt::registry::AllowMachineWrites(true);
   key = Create(HKEY_LOCAL_MACHINE, kSettings);
@@ -215,17 +221,17 @@ TEST_F(RegistryTest, UserHiveIsPrivateToTheUser) {
 
 TEST_F(RegistryTest, DamagedHiveIsRefusedAndNeverOverwritten) {
   const char* cases[] = {
-      "",                                                               // empty file
-      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = dword:00000001\n",           // cut short: no END
-      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = dword:0001\nEND\n",          // short dword
-      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = hex:0g\nEND\n",              // bad hex
-      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = sz:\"open\nEND\n",          // unterminated text
+      "",                                                                       // empty file
+      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = dword:00000001\n",                   // cut short: no END
+      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = dword:0001\nEND\n",                  // short dword
+      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = hex:0g\nEND\n",                      // bad hex
+      "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = sz:\"open\nEND\n",                   // unterminated text
       "TESSAROVAL REGISTRY 1\n[A]\n\"x\" = sz:\"a\"\n\"X\" = sz:\"b\"\nEND\n",  // value twice
-      "TESSAROVAL REGISTRY 1\n[A]\n[a]\nEND\n",                         // key twice
-      "TESSAROVAL REGISTRY 1\n\"x\" = sz:\"a\"\nEND\n",                  // value outside a key
-      "TESSAROVAL REGISTRY 1\n[A\\\\B]\nEND\n",                         // empty key name
-      "TESSAROVAL REGISTRY 1\nEND\n[A]\n",                              // text after END
-      "REGEDIT4\n[A]\nEND\n",                                           // some other format
+      "TESSAROVAL REGISTRY 1\n[A]\n[a]\nEND\n",                                 // key twice
+      "TESSAROVAL REGISTRY 1\n\"x\" = sz:\"a\"\nEND\n",                         // value outside a key
+      "TESSAROVAL REGISTRY 1\n[A\\\\B]\nEND\n",                                 // empty key name
+      "TESSAROVAL REGISTRY 1\nEND\n[A]\n",                                      // text after END
+      "REGEDIT4\n[A]\nEND\n",                                                   // some other format
   };
   fs::path hive = kt::registry::HiveFile(HKEY_CURRENT_USER);
   fs::create_directories(hive.parent_path());
@@ -233,8 +239,10 @@ TEST_F(RegistryTest, DamagedHiveIsRefusedAndNeverOverwritten) {
     { std::ofstream(hive, std::ios::binary) << text; }
     HKEY key = nullptr;
     EXPECT_EQ(ERROR_REGISTRY_CORRUPT, RegOpenKeyEx(HKEY_CURRENT_USER, "A", 0, KEY_READ, &key)) << text;
-    EXPECT_EQ(ERROR_REGISTRY_CORRUPT, RegCreateKeyEx(HKEY_CURRENT_USER, "B", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                     KEY_ALL_ACCESS, nullptr, &key, nullptr)) << text;
+    EXPECT_EQ(ERROR_REGISTRY_CORRUPT,
+              RegCreateKeyEx(HKEY_CURRENT_USER, "B", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr))
+        << text;
     EXPECT_EQ(text, ReadFile(hive));
   }
 }
@@ -263,7 +271,8 @@ TEST_F(RegistryTest, TheFileIsTextThatAPersonCanReadAndEdit) {
   char text[8];
   DWORD size = sizeof text;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key));
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "KeepAlive", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegQueryValueEx(key, "KeepAlive", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
   EXPECT_STREQ("30", text);
   RegCloseKey(key);
 }
@@ -344,7 +353,8 @@ TEST_F(RegistryTest, AnOpenHandleSeesWhatAnotherProcessWrote) {
            SetDword(writer, "EnableJLog", 7) == ERROR_SUCCESS;
   })));
   DWORD value = 0, size = sizeof value;
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "EnableJLog", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegQueryValueEx(key, "EnableJLog", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
   EXPECT_EQ(7u, value);
   RegCloseKey(key);
 }

@@ -11,10 +11,12 @@ TEST(ShellRecorderTest, CallsAreRecordedAsMadeAndNothingStartsUntilTheRecorderEn
   const char* missing = "\"/nonexistent/tessaroval folder/tessaroval\"";
   {
     kt::process::ShellRecorder recorder;
-    EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", "https://example.com/help?id=7", nullptr,
-                                                            nullptr, 1)),
+    EXPECT_GT(reinterpret_cast<std::intptr_t>(
+                  ShellExecuteA(nullptr, "open", "https://example.com/help?id=7", nullptr, nullptr, 1)),
               32);
-    EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", missing, "-r", "/nonexistent", 1)), 32);
+    EXPECT_GT(
+        reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", missing, "-r", "/nonexistent", 1)),
+        32);
     const auto calls = recorder.Calls();
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("open", calls[0].verb);

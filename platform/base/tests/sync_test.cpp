@@ -68,11 +68,12 @@ TEST_F(SyncTest, AMutexIsRecursiveForItsOwnerAndClosedToOtherThreads) {
   ASSERT_NE(nullptr, m);
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m, 0));  // owned twice now
   auto other = [m] {
-    return std::async(std::launch::async, [m] {
-             DWORD r = WaitForSingleObject(m, 0);
-             BOOL released = ReleaseMutex(m);
-             return std::make_pair(r, released ? 0u : GetLastError());
-           })
+    return std::async(std::launch::async,
+                      [m] {
+                        DWORD r = WaitForSingleObject(m, 0);
+                        BOOL released = ReleaseMutex(m);
+                        return std::make_pair(r, released ? 0u : GetLastError());
+                      })
         .get();
   };
   EXPECT_EQ(std::make_pair(WAIT_TIMEOUT, static_cast<DWORD>(ERROR_NOT_OWNER)), other());

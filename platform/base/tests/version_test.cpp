@@ -25,7 +25,8 @@ std::string VersionString(const std::string& file, const std::string& name) {
   WORD translation[2];
   std::memcpy(translation, p, 4);
   char query[64];
-  std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", translation[0], translation[1], name.c_str());
+  std::snprintf(query, sizeof query, "\\StringFileInfo\\%04x%04x\\%s", translation[0], translation[1],
+                name.c_str());
   if (!VerQueryValue(block.data(), query, &p, &len)) return "<none>";
   EXPECT_EQ(std::strlen(static_cast<char*>(p)) + 1, len);
   return static_cast<char*>(p);

@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t kPrefix = sizeof(std::uint32_t);
 
-std::uint32_t* Header(BSTR b) { return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(b) - kPrefix); }
+std::uint32_t* Header(BSTR b) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(b) - kPrefix);
+}
 
 size_t OleLength(const OLECHAR* s) {
   size_t n = 0;

@@ -103,7 +103,8 @@ void ConnectionPoint::UnadviseAll() {
   doomed.swap(connections_);
 }
 
-HRESULT FindConnectionPointIn(REFIID riid, IConnectionPoint** cp, std::initializer_list<ConnectionPoint*> points) {
+HRESULT FindConnectionPointIn(REFIID riid, IConnectionPoint** cp,
+                              std::initializer_list<ConnectionPoint*> points) {
   if (!cp) return E_POINTER;
   *cp = nullptr;
   for (ConnectionPoint* point : points) {

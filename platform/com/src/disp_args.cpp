@@ -46,7 +46,9 @@ HRESULT GetScalar(const DispArgs& args, UINT i, VARTYPE vt, T VARIANT::*field, T
 
 HRESULT DispArgs::GetLong(UINT i, LONG* out) const { return GetScalar(*this, i, VT_I4, &VARIANT::lVal, out); }
 
-HRESULT DispArgs::GetShort(UINT i, SHORT* out) const { return GetScalar(*this, i, VT_I2, &VARIANT::iVal, out); }
+HRESULT DispArgs::GetShort(UINT i, SHORT* out) const {
+  return GetScalar(*this, i, VT_I2, &VARIANT::iVal, out);
+}
 
 HRESULT DispArgs::GetBool(UINT i, bool* out) const {
   VARIANT_BOOL value = VARIANT_FALSE;
@@ -55,7 +57,9 @@ HRESULT DispArgs::GetBool(UINT i, bool* out) const {
   return hr;
 }
 
-HRESULT DispArgs::GetDate(UINT i, DATE* out) const { return GetScalar(*this, i, VT_DATE, &VARIANT::date, out); }
+HRESULT DispArgs::GetDate(UINT i, DATE* out) const {
+  return GetScalar(*this, i, VT_DATE, &VARIANT::date, out);
+}
 
 HRESULT DispArgs::GetText(UINT i, std::u16string* out) const {
   VARIANT v;
@@ -129,12 +133,24 @@ HRESULT DispArgs::SetRef(UINT i, const VARIANT& value) const {
     return S_OK;
   }
   switch (vt) {
-    case VT_I2: *arg->piVal = converted.iVal; break;
-    case VT_I4: *arg->plVal = converted.lVal; break;
-    case VT_UI1: *arg->pbVal = converted.bVal; break;
-    case VT_BOOL: *arg->pboolVal = converted.boolVal; break;
-    case VT_DATE: *arg->pdate = converted.date; break;
-    case VT_ERROR: *arg->pscode = converted.scode; break;
+    case VT_I2:
+      *arg->piVal = converted.iVal;
+      break;
+    case VT_I4:
+      *arg->plVal = converted.lVal;
+      break;
+    case VT_UI1:
+      *arg->pbVal = converted.bVal;
+      break;
+    case VT_BOOL:
+      *arg->pboolVal = converted.boolVal;
+      break;
+    case VT_DATE:
+      *arg->pdate = converted.date;
+      break;
+    case VT_ERROR:
+      *arg->pscode = converted.scode;
+      break;
     case VT_BSTR:
       SysFreeString(*arg->pbstrVal);
       *arg->pbstrVal = converted.bstrVal;

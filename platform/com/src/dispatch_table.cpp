@@ -109,7 +109,8 @@ HRESULT DispatchTable::Invoke(DISPID dispid, REFIID riid, WORD flags, DISPPARAMS
   UINT minArgs = 0, maxArgs = 0;
   if (put) {
     if (!m->put) return DISP_E_MEMBERNOTFOUND;
-    if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
+    if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+      return DISP_E_PARAMNOTFOUND;
     minArgs = m->putMin;
     maxArgs = m->putMax;
   } else {

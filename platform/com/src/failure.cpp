@@ -12,11 +12,16 @@ std::list<Failure> g_rules;  // guarded by g_rules_lock; oldest first
 
 bool InvokeMatches(Call call, WORD flags) {
   switch (call) {
-    case Call::Invoke: return true;
-    case Call::Method: return (flags & DISPATCH_METHOD) != 0;
-    case Call::PropertyGet: return (flags & DISPATCH_PROPERTYGET) != 0;
-    case Call::PropertyPut: return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    default: return false;
+    case Call::Invoke:
+      return true;
+    case Call::Method:
+      return (flags & DISPATCH_METHOD) != 0;
+    case Call::PropertyGet:
+      return (flags & DISPATCH_PROPERTYGET) != 0;
+    case Call::PropertyPut:
+      return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    default:
+      return false;
   }
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 class HGlobalStream : public kt::com::ComObject<IStream> {
  public:
-  HGlobalStream(HGLOBAL block, bool delete_on_release) : block_(block), delete_on_release_(delete_on_release) {}
+  HGlobalStream(HGLOBAL block, bool delete_on_release)
+      : block_(block), delete_on_release_(delete_on_release) {}
 
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (pcbRead) *pcbRead = 0;

@@ -22,7 +22,8 @@ HRESULT Invoke(IDispatch* object, DISPID dispid, WORD flags, VARIANT* result, st
                         argErr ? argErr : &errorArg);
 }
 
-HRESULT Invoke(IDispatch* object, DISPID dispid, WORD flags, VARIANT* result, std::initializer_list<Variant> args) {
+HRESULT Invoke(IDispatch* object, DISPID dispid, WORD flags, VARIANT* result,
+               std::initializer_list<Variant> args) {
   std::vector<VARIANT> plain(args.begin(), args.end());  // shallow: the Variants keep ownership
   return Invoke(object, dispid, flags, result, std::span<const VARIANT>(plain));
 }

@@ -24,19 +24,26 @@ Block* BlockOf(SAFEARRAY* psa) {
 
 ULONG ElementSize(VARTYPE vt) {
   switch (vt) {
-    case VT_UI1: return 1;
+    case VT_UI1:
+      return 1;
     case VT_I2:
-    case VT_BOOL: return 2;
+    case VT_BOOL:
+      return 2;
     case VT_I4:
     case VT_R4:
-    case VT_ERROR: return 4;
+    case VT_ERROR:
+      return 4;
     case VT_R8:
-    case VT_DATE: return 8;
+    case VT_DATE:
+      return 8;
     case VT_BSTR:
     case VT_DISPATCH:
-    case VT_UNKNOWN: return sizeof(void*);
-    case VT_VARIANT: return sizeof(VARIANT);
-    default: return 0;
+    case VT_UNKNOWN:
+      return sizeof(void*);
+    case VT_VARIANT:
+      return sizeof(VARIANT);
+    default:
+      return 0;
   }
 }
 
@@ -51,7 +58,9 @@ USHORT FeaturesOf(VARTYPE vt) {
 
 VARTYPE KindOf(SAFEARRAY* psa) { return BlockOf(psa)->vt; }
 
-void* ElementAt(SAFEARRAY* psa, ULONG i) { return static_cast<char*>(psa->pvData) + size_t{i} * psa->cbElements; }
+void* ElementAt(SAFEARRAY* psa, ULONG i) {
+  return static_cast<char*>(psa->pvData) + size_t{i} * psa->cbElements;
+}
 
 // Frees what the element owns, leaving it zero.
 void ClearElement(VARTYPE vt, void* element) {
@@ -174,7 +183,8 @@ HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
 HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
   if (!psa || !plUbound) return E_INVALIDARG;
   if (nDim != 1) return DISP_E_BADINDEX;
-  *plUbound = static_cast<LONG>(static_cast<long long>(psa->rgsabound[0].lLbound) + psa->rgsabound[0].cElements - 1);
+  *plUbound =
+      static_cast<LONG>(static_cast<long long>(psa->rgsabound[0].lLbound) + psa->rgsabound[0].cElements - 1);
   return S_OK;
 }
 

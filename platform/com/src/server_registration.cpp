@@ -15,8 +15,8 @@ namespace {
 // HKEY_CLASSES_ROOT, creating the key.
 bool SetText(const std::string& subkey, const char* name, const std::string& text) {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                     &key, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                     nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   LONG rc = RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -36,7 +36,8 @@ bool WriteProgId(const std::string& progId, const InprocServerInfo& info, const 
 bool RemoveProgId(const std::string& progId, const std::string& clsid) {
   if (progId.empty()) return true;
   std::string named;
-  if (internal::ReadClassesText(progId + "\\CLSID", nullptr, &named) && ParseGuid(named) != ParseGuid(clsid)) {
+  if (internal::ReadClassesText(progId + "\\CLSID", nullptr, &named) &&
+      ParseGuid(named) != ParseGuid(clsid)) {
     return true;  // another class owns this ProgID now
   }
   LONG rc = RegDeleteTree(HKEY_CLASSES_ROOT, progId.c_str());

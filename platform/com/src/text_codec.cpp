@@ -160,7 +160,9 @@ bool DecodeUtf8(std::string_view in, bool strict, std::u16string& out) {
 
 namespace {
 
-bool IsAnsiPage(UINT page) { return page == CP_ACP || page == CP_THREAD_ACP || page == CP_OEMCP || page == 1252; }
+bool IsAnsiPage(UINT page) {
+  return page == CP_ACP || page == CP_THREAD_ACP || page == CP_OEMCP || page == 1252;
+}
 
 template <class Out>
 int Deliver(const Out& text, typename Out::value_type* buffer, int size) {
@@ -181,7 +183,8 @@ int Deliver(const Out& text, typename Out::value_type* buffer, int size) {
 }  // namespace
 
 int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar) {
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                        BOOL* lpUsedDefaultChar) {
   bool ansi = IsAnsiPage(CodePage);
   if ((!ansi && CodePage != CP_UTF8) || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 ||
       cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr) ||

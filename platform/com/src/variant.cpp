@@ -57,18 +57,41 @@ HRESULT Deref(const VARIANT& in, VARIANT* view) {
     return S_OK;
   }
   switch (vt) {
-    case VT_I2: view->iVal = *in.piVal; break;
-    case VT_I4: view->lVal = *in.plVal; break;
-    case VT_R4: view->fltVal = *in.pfltVal; break;
-    case VT_R8: view->dblVal = *in.pdblVal; break;
-    case VT_DATE: view->date = *in.pdate; break;
-    case VT_BSTR: view->bstrVal = *in.pbstrVal; break;
-    case VT_DISPATCH: view->pdispVal = *in.ppdispVal; break;
-    case VT_ERROR: view->scode = *in.pscode; break;
-    case VT_BOOL: view->boolVal = *in.pboolVal; break;
-    case VT_UNKNOWN: view->punkVal = *in.ppunkVal; break;
-    case VT_UI1: view->bVal = *in.pbVal; break;
-    default: return DISP_E_BADVARTYPE;
+    case VT_I2:
+      view->iVal = *in.piVal;
+      break;
+    case VT_I4:
+      view->lVal = *in.plVal;
+      break;
+    case VT_R4:
+      view->fltVal = *in.pfltVal;
+      break;
+    case VT_R8:
+      view->dblVal = *in.pdblVal;
+      break;
+    case VT_DATE:
+      view->date = *in.pdate;
+      break;
+    case VT_BSTR:
+      view->bstrVal = *in.pbstrVal;
+      break;
+    case VT_DISPATCH:
+      view->pdispVal = *in.ppdispVal;
+      break;
+    case VT_ERROR:
+      view->scode = *in.pscode;
+      break;
+    case VT_BOOL:
+      view->boolVal = *in.pboolVal;
+      break;
+    case VT_UNKNOWN:
+      view->punkVal = *in.ppunkVal;
+      break;
+    case VT_UI1:
+      view->bVal = *in.pbVal;
+      break;
+    default:
+      return DISP_E_BADVARTYPE;
   }
   return S_OK;
 }

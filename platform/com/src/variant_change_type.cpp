@@ -36,9 +36,11 @@ bool ParseNumber(std::u16string_view text, double* out) {
     negative = ascii[0] == '-';
     at = 1;
   }
-  if (at >= ascii.size() || !(std::isdigit(static_cast<unsigned char>(ascii[at])) || ascii[at] == '.')) return false;
+  if (at >= ascii.size() || !(std::isdigit(static_cast<unsigned char>(ascii[at])) || ascii[at] == '.'))
+    return false;
   double value = 0;
-  auto [ptr, ec] = std::from_chars(ascii.data() + at, ascii.data() + ascii.size(), value, std::chars_format::general);
+  auto [ptr, ec] =
+      std::from_chars(ascii.data() + at, ascii.data() + ascii.size(), value, std::chars_format::general);
   if (ec != std::errc() || ptr != ascii.data() + ascii.size()) return false;
   *out = negative ? -value : value;
   return true;
@@ -64,12 +66,24 @@ std::u16string_view Trimmed(std::u16string_view text) {
 // The number a plain (not by-reference) scalar holds.
 HRESULT NumberOf(const VARIANT& v, VARTYPE target, double* out) {
   switch (v.vt) {
-    case VT_EMPTY: *out = 0; return S_OK;
-    case VT_I2: *out = v.iVal; return S_OK;
-    case VT_I4: *out = v.lVal; return S_OK;
-    case VT_UI1: *out = v.bVal; return S_OK;
-    case VT_BOOL: *out = v.boolVal ? -1 : 0; return S_OK;
-    case VT_DATE: *out = v.date; return S_OK;
+    case VT_EMPTY:
+      *out = 0;
+      return S_OK;
+    case VT_I2:
+      *out = v.iVal;
+      return S_OK;
+    case VT_I4:
+      *out = v.lVal;
+      return S_OK;
+    case VT_UI1:
+      *out = v.bVal;
+      return S_OK;
+    case VT_BOOL:
+      *out = v.boolVal ? -1 : 0;
+      return S_OK;
+    case VT_DATE:
+      *out = v.date;
+      return S_OK;
     case VT_ERROR:
       if (target != VT_I4) return DISP_E_TYPEMISMATCH;
       *out = v.scode;
@@ -90,8 +104,10 @@ HRESULT NumberOf(const VARIANT& v, VARTYPE target, double* out) {
       return ParseNumber(text, out) ? S_OK : DISP_E_TYPEMISMATCH;
     }
     case VT_R4:
-    case VT_R8: return DISP_E_BADVARTYPE;
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_R8:
+      return DISP_E_BADVARTYPE;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -158,10 +174,14 @@ HRESULT StoreText(const std::string& ascii, VARIANT* out) {
 
 HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT* out) {
   switch (v.vt) {
-    case VT_EMPTY: return StoreText("", out);
-    case VT_I2: return StoreText(std::to_string(v.iVal), out);
-    case VT_I4: return StoreText(std::to_string(v.lVal), out);
-    case VT_UI1: return StoreText(std::to_string(v.bVal), out);
+    case VT_EMPTY:
+      return StoreText("", out);
+    case VT_I2:
+      return StoreText(std::to_string(v.iVal), out);
+    case VT_I4:
+      return StoreText(std::to_string(v.lVal), out);
+    case VT_UI1:
+      return StoreText(std::to_string(v.bVal), out);
     case VT_BOOL:
       if (flags & VARIANT_ALPHABOOL) return StoreText(v.boolVal ? "True" : "False", out);
       return StoreText(v.boolVal ? "-1" : "0", out);
@@ -177,8 +197,10 @@ HRESULT ToText(const VARIANT& v, USHORT flags, VARIANT* out) {
       return S_OK;
     }
     case VT_R4:
-    case VT_R8: return DISP_E_BADVARTYPE;
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_R8:
+      return DISP_E_BADVARTYPE;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
 }
 
@@ -216,7 +238,8 @@ HRESULT FromDefaultValue(const VARIANT& v, LCID lcid, USHORT flags, VARTYPE vt, 
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   VARIANT value;
   VariantInit(&value);
-  HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+  HRESULT hr =
+      object->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
   if (FAILED(hr)) return DISP_E_TYPEMISMATCH;
   hr = Convert(value, lcid, flags, vt, out, depth + 1);
   VariantClear(&value);
@@ -258,7 +281,8 @@ HRESULT Convert(const VARIANT& in, LCID lcid, USHORT flags, VARTYPE vt, VARIANT*
 HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID lcid, USHORT wFlags,
                             VARTYPE vt) {
   if (!pvargDest || !pvarSrc) return E_INVALIDARG;
-  if (!kt::com::internal::ValidVariantType(vt) || (vt & VT_BYREF) || vt == VT_VARIANT) return DISP_E_BADVARTYPE;
+  if (!kt::com::internal::ValidVariantType(vt) || (vt & VT_BYREF) || vt == VT_VARIANT)
+    return DISP_E_BADVARTYPE;
   VARIANT result;
   if (HRESULT hr = Convert(*pvarSrc, lcid, wFlags, vt, &result, 0); FAILED(hr)) return hr;
   if (HRESULT hr = VariantClear(pvargDest); FAILED(hr)) {

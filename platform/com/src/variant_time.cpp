@@ -77,7 +77,8 @@ bool DateToSystemTime(DATE date, SYSTEMTIME* out) {
 INT SystemTimeToVariantTime(const SYSTEMTIME* st, DATE* pvtime) {
   if (!st || !pvtime) return FALSE;
   if (st->wYear < 100 || st->wYear > 9999 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-      st->wDay > DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59) {
+      st->wDay > DaysInMonth(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 ||
+      st->wSecond > 59) {
     return FALSE;
   }
   std::int64_t days = DaysFromCivil(st->wYear, st->wMonth, st->wDay) - kEpoch;

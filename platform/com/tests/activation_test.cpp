@@ -97,7 +97,8 @@ TEST_F(ActivationTest, ClassesOfThisProcessAreCreatedByProgId) {
     ASSERT_EQ(S_OK, CoGetClassObject(kThingClsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                      factory.ReleaseAndGetVoidAddressOf()));
     void* p = nullptr;
-    EXPECT_EQ(CLASS_E_NOAGGREGATION, CoCreateInstance(kThingClsid, thing.Get(), CLSCTX_ALL, IID_IUnknown, &p));
+    EXPECT_EQ(CLASS_E_NOAGGREGATION,
+              CoCreateInstance(kThingClsid, thing.Get(), CLSCTX_ALL, IID_IUnknown, &p));
     EXPECT_EQ(E_NOINTERFACE, CoCreateInstance(kThingClsid, nullptr, CLSCTX_ALL, IID_IConnectionPoint, &p));
     EXPECT_EQ(nullptr, p);
   }
@@ -181,8 +182,8 @@ TEST_F(ActivationTest, ConnectionPointsAdviseFireAndUnadvise) {
   ComPtr<Source> source = kt::com::Make<Source>();
   ComPtr<Sink> watcher = kt::com::Make<Sink>(false), canceller = kt::com::Make<Sink>(true);
   DWORD first = 0, second = 0;
-  ASSERT_EQ(S_OK, kt::com::Advise(static_cast<IDispatch*>(source.Get()), static_cast<IDispatch*>(watcher.Get()),
-                                  kEvents, &first));
+  ASSERT_EQ(S_OK, kt::com::Advise(static_cast<IDispatch*>(source.Get()),
+                                  static_cast<IDispatch*>(watcher.Get()), kEvents, &first));
   ASSERT_EQ(S_OK, kt::com::Advise(static_cast<IDispatch*>(source.Get()),
                                   static_cast<IDispatch*>(canceller.Get()), kEvents, &second));
   EXPECT_NE(0u, first);
@@ -200,7 +201,8 @@ TEST_F(ActivationTest, ConnectionPointsAdviseFireAndUnadvise) {
   ComPtr<IConnectionPointContainer> container;
   ASSERT_EQ(S_OK, source.As(&container));
   ASSERT_EQ(S_OK, container->FindConnectionPoint(kEvents, point.ReleaseAndGetAddressOf()));
-  EXPECT_EQ(CONNECT_E_NOCONNECTION, container->FindConnectionPoint(kThingClsid, point.ReleaseAndGetAddressOf()));
+  EXPECT_EQ(CONNECT_E_NOCONNECTION,
+            container->FindConnectionPoint(kThingClsid, point.ReleaseAndGetAddressOf()));
   ASSERT_EQ(S_OK, container->FindConnectionPoint(kEvents, point.ReleaseAndGetAddressOf()));
   IID iid{};
   point->GetConnectionInterface(&iid);

@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-#include "kt_test_root.h"
 #include "com/failure.h"
 #include "com/object.h"
+#include "kt_test_root.h"
 #include "win32/registry.h"
 
 class ComTest : public KtTestRoot {
@@ -29,10 +29,11 @@ class ComTest : public KtTestRoot {
   // Writes HKEY_CLASSES_ROOT\<subkey> with a default text value.
   static void SetClassesText(const std::string& subkey, const std::string& text) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                            KEY_WRITE, nullptr, &key, nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                           static_cast<DWORD>(text.size() + 1)));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, nullptr,
+                                            REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1)));
     RegCloseKey(key);
   }
   static bool ClassesKeyExists(const std::string& subkey) {

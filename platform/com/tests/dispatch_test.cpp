@@ -52,12 +52,10 @@ class Contact : public kt::com::DispatchObject<IDispatch> {
       Variant(missing).Detach(result);
       return S_OK;
     });
-    Members().Method("Thrower", 9, 0, 0, [](const DispArgs&, VARIANT*) -> HRESULT {
-      throw std::runtime_error("boom");
-    });
-    Members().Method("SetCancel", 10, 1, 1, [](const DispArgs& args, VARIANT*) {
-      return args.SetRef(0, Variant(true));
-    });
+    Members().Method("Thrower", 9, 0, 0,
+                     [](const DispArgs&, VARIANT*) -> HRESULT { throw std::runtime_error("boom"); });
+    Members().Method("SetCancel", 10, 1, 1,
+                     [](const DispArgs& args, VARIANT*) { return args.SetRef(0, Variant(true)); });
     Members().Method("Total", 11, 1, 1, [](const DispArgs& args, VARIANT* result) {
       SAFEARRAY* array = nullptr;
       if (HRESULT hr = args.GetArray(0, &array); FAILED(hr)) return hr;
@@ -87,9 +85,11 @@ class Contact : public kt::com::DispatchObject<IDispatch> {
 };
 
 // Invokes with raw DISPPARAMS, for the cases the helpers never produce.
-HRESULT RawInvoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> reversed, std::vector<DISPID> named,
-                  VARIANT* result, REFIID riid = IID_NULL, UINT* argErr = nullptr) {
-  DISPPARAMS p{reversed.data(), named.data(), static_cast<UINT>(reversed.size()), static_cast<UINT>(named.size())};
+HRESULT RawInvoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> reversed,
+                  std::vector<DISPID> named, VARIANT* result, REFIID riid = IID_NULL,
+                  UINT* argErr = nullptr) {
+  DISPPARAMS p{reversed.data(), named.data(), static_cast<UINT>(reversed.size()),
+               static_cast<UINT>(named.size())};
   UINT err = 0;
   return d->Invoke(id, riid, LOCALE_USER_DEFAULT, flags, &p, result, nullptr, argErr ? argErr : &err);
 }
@@ -143,8 +143,12 @@ TEST_F(DispatchTest, InvokeKeepsTheAutomationRules) {
       {"too many", 0x51, DISPATCH_METHOD, {Variant(1), Variant(2)}, DISP_E_BADPARAMCOUNT, 0},
       {"required passed as missing", 0x51, DISPATCH_METHOD, {Variant::Missing()}, DISP_E_PARAMNOTOPTIONAL, 0},
       {"wrong kind", 0x51, DISPATCH_METHOD, {Variant("four")}, DISP_E_TYPEMISMATCH, 0},
-      {"four missing optionals", 0x2105, DISPATCH_METHOD,
-       {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()}, S_OK, 4},
+      {"four missing optionals",
+       0x2105,
+       DISPATCH_METHOD,
+       {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()},
+       S_OK,
+       4},
       {"optionals left off", 0x2105, DISPATCH_METHOD, {Variant(1)}, S_OK, 3},
   };
   for (const InvokeCase& c : cases) {
@@ -162,13 +166,15 @@ TEST_F(DispatchTest, InvokeKeepsTheAutomationRules) {
 }
 
 TEST_F(DispatchTest, PutsNeedTheirNamedValue) {
-  ASSERT_EQ(S_OK, kt::com::Invoke(contact_.Get(), 0x3001, DISPATCH_PROPERTYPUT, nullptr, {Variant("Bo Cole")}));
+  ASSERT_EQ(S_OK,
+            kt::com::Invoke(contact_.Get(), 0x3001, DISPATCH_PROPERTYPUT, nullptr, {Variant("Bo Cole")}));
   Variant name;
   ASSERT_EQ(S_OK, kt::com::Invoke(contact_.Get(), 0x3001, DISPATCH_PROPERTYGET, &name, {}));
   EXPECT_EQ("Bo Cole", name.ToAnsi());
 
   Variant value("X");
-  EXPECT_EQ(DISP_E_PARAMNOTFOUND, RawInvoke(contact_.Get(), 0x3001, DISPATCH_PROPERTYPUT, {value}, {}, nullptr));
+  EXPECT_EQ(DISP_E_PARAMNOTFOUND,
+            RawInvoke(contact_.Get(), 0x3001, DISPATCH_PROPERTYPUT, {value}, {}, nullptr));
   EXPECT_EQ(DISP_E_NONAMEDARGS,
             RawInvoke(contact_.Get(), 0x51, DISPATCH_METHOD, {Variant(1)}, {DISPID_PROPERTYPUT}, nullptr));
   EXPECT_EQ(DISP_E_UNKNOWNINTERFACE,
@@ -179,17 +185,17 @@ TEST_F(DispatchTest, ReportsTheFailingArgumentAndThrownErrors) {
   // Add(1, "x"): the second argument is rgvarg[0].
   UINT argErr = 99;
   Variant result;
-  EXPECT_EQ(DISP_E_TYPEMISMATCH,
-            RawInvoke(contact_.Get(), 0x52, DISPATCH_METHOD, {Variant("x"), Variant(1)}, {}, &result, IID_NULL, &argErr));
+  EXPECT_EQ(DISP_E_TYPEMISMATCH, RawInvoke(contact_.Get(), 0x52, DISPATCH_METHOD, {Variant("x"), Variant(1)},
+                                           {}, &result, IID_NULL, &argErr));
   EXPECT_EQ(0u, argErr);
-  EXPECT_EQ(DISP_E_TYPEMISMATCH,
-            RawInvoke(contact_.Get(), 0x52, DISPATCH_METHOD, {Variant(1), Variant("x")}, {}, &result, IID_NULL, &argErr));
+  EXPECT_EQ(DISP_E_TYPEMISMATCH, RawInvoke(contact_.Get(), 0x52, DISPATCH_METHOD, {Variant(1), Variant("x")},
+                                           {}, &result, IID_NULL, &argErr));
   EXPECT_EQ(1u, argErr);
 
   EXCEPINFO info{};
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(DISP_E_EXCEPTION,
-            contact_->Invoke(9, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, &info, nullptr));
+  EXPECT_EQ(DISP_E_EXCEPTION, contact_->Invoke(9, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none,
+                                               nullptr, &info, nullptr));
   EXPECT_EQ("boom", kt::com::AnsiFromBstr(info.bstrDescription));
   SysFreeString(info.bstrDescription);
 }
@@ -204,7 +210,8 @@ TEST_F(DispatchTest, ByReferenceArgumentsAreWrittenThrough) {
                                   {Variant::ByRef(static_cast<VARIANT*>(&holder))}));
   EXPECT_EQ(VT_BOOL, holder.vt);  // the old text was freed and replaced
 
-  EXPECT_EQ(DISP_E_TYPEMISMATCH, kt::com::Invoke(contact_.Get(), 10, DISPATCH_METHOD, nullptr, {Variant(false)}));
+  EXPECT_EQ(DISP_E_TYPEMISMATCH,
+            kt::com::Invoke(contact_.Get(), 10, DISPATCH_METHOD, nullptr, {Variant(false)}));
 }
 
 TEST_F(DispatchTest, ArraysOfVariantsAndOfBytes) {

@@ -75,12 +75,15 @@ TEST_F(InprocServerTest, RegistersCreatesCallsAndUnregisters) {
     ASSERT_TRUE(calc);
     EXPECT_TRUE(Loaded());
     Variant sum;
-    ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kAdd, DISPATCH_METHOD, &sum, {Variant(2), Variant(40)}));
+    ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kAdd, DISPATCH_METHOD, &sum,
+                                    {Variant(2), Variant(40)}));
     EXPECT_EQ(42, sum.lVal);
     Variant greeting;
-    ASSERT_EQ(S_OK, kt::com::InvokeByName(calc.Get(), "greet", DISPATCH_METHOD, &greeting, {Variant::Missing()}));
+    ASSERT_EQ(S_OK,
+              kt::com::InvokeByName(calc.Get(), "greet", DISPATCH_METHOD, &greeting, {Variant::Missing()}));
     EXPECT_EQ("Hello, nobody", greeting.ToAnsi());
-    ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYPUT, nullptr, {Variant("abacus")}));
+    ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYPUT, nullptr,
+                                    {Variant("abacus")}));
     Variant name;
     ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYGET, &name, {}));
     EXPECT_EQ("abacus", name.ToAnsi());
@@ -98,7 +101,8 @@ TEST_F(InprocServerTest, RegistersCreatesCallsAndUnregisters) {
       BYTE b = static_cast<BYTE>(100 + i);
       SafeArrayPutElement(bytes, &i, &b);
     }
-    ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kTotal, DISPATCH_METHOD, &sum, {Variant::Array(bytes)}));
+    ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kTotal, DISPATCH_METHOD, &sum,
+                                    {Variant::Array(bytes)}));
     EXPECT_EQ(201, sum.lVal);
 
     // The library cannot go while its object lives.
@@ -121,7 +125,8 @@ TEST_F(InprocServerTest, EventsReachAnAdvisedSinkUntilItUnadvises) {
   ComPtr<IDispatch> calc = Create();
   ComPtr<NavigateSink> sink = kt::com::Make<NavigateSink>();
   DWORD cookie = 0;
-  ASSERT_EQ(S_OK, kt::com::Advise(calc.Get(), static_cast<IDispatch*>(sink.Get()), testserver::kEventsIid, &cookie));
+  ASSERT_EQ(S_OK, kt::com::Advise(calc.Get(), static_cast<IDispatch*>(sink.Get()), testserver::kEventsIid,
+                                  &cookie));
 
   Variant cancelled;
   ASSERT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kNavigate, DISPATCH_METHOD, &cancelled,
@@ -146,7 +151,8 @@ TEST_F(InprocServerTest, ALibraryThatCannotServeFailsClearly) {
   ComPtr<IDispatch> calc;
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), calc.CreateInstance(testserver::kClsid));
   EXPECT_NE(std::string::npos, kt::com::LastServerLoadError().find("missing.so"));
-  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), kt::com::RegisterServerLibrary(root_.string() + "/missing.so"));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+            kt::com::RegisterServerLibrary(root_.string() + "/missing.so"));
   // Windows-style separators in a registered path are understood.
   std::string windowsStyle = kServer;
   std::replace(windowsStyle.begin(), windowsStyle.end(), '/', '\\');
@@ -174,17 +180,22 @@ TEST_F(InprocServerTest, EachKindOfCallCanBeMadeToFail) {
   // Property get of one member, twice; other members are untouched.
   kt::com::FailNext(Failure(Call::PropertyGet, DISP_E_MEMBERNOTFOUND).Dispid(testserver::kName).Times(2));
   Variant v;
-  EXPECT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kAdd, DISPATCH_METHOD, &v, {Variant(1), Variant(1)}));
-  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYGET, &v, {}));
-  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYGET, &v, {}));
+  EXPECT_EQ(S_OK,
+            kt::com::Invoke(calc.Get(), testserver::kAdd, DISPATCH_METHOD, &v, {Variant(1), Variant(1)}));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+            kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYGET, &v, {}));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+            kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYGET, &v, {}));
   EXPECT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYGET, &v, {}));
 
   // Property put and method calls, by their flags.
   kt::com::FailNext(Call::PropertyPut, E_ACCESSDENIED);
   EXPECT_EQ(S_OK, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYGET, &v, {}));
-  EXPECT_EQ(E_ACCESSDENIED, kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYPUT, nullptr, {Variant("x")}));
+  EXPECT_EQ(E_ACCESSDENIED,
+            kt::com::Invoke(calc.Get(), testserver::kName, DISPATCH_PROPERTYPUT, nullptr, {Variant("x")}));
   kt::com::FailNext(Call::Method, E_FAIL);
-  EXPECT_EQ(E_FAIL, kt::com::Invoke(calc.Get(), testserver::kAdd, DISPATCH_METHOD, &v, {Variant(1), Variant(1)}));
+  EXPECT_EQ(E_FAIL,
+            kt::com::Invoke(calc.Get(), testserver::kAdd, DISPATCH_METHOD, &v, {Variant(1), Variant(1)}));
 
   // Every Invoke until cleared.
   kt::com::FailNext(Failure(Call::Invoke, RPC_E_DISCONNECTED).Times(Failure::kForever));

@@ -68,8 +68,8 @@ TEST_F(StreamTest, SystemTextsAreCutToTheCallersBuffer) {
                                  ERROR_FILE_NOT_FOUND, 0, text, sizeof text, nullptr);
   EXPECT_EQ("The system cannot find the file specified.\r\n", std::string(text, n));
   char small[11];
-  EXPECT_EQ(10u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, small, sizeof small,
-                                nullptr));
+  EXPECT_EQ(10u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, small,
+                                sizeof small, nullptr));
   EXPECT_STREQ("Access is ", small);
   EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, text, sizeof text, nullptr));
   EXPECT_EQ(ERROR_MR_MID_NOT_FOUND, static_cast<long>(GetLastError()));

@@ -38,9 +38,10 @@ TEST(Guid, ParsesAndFormatsTheBracedForm) {
 }
 
 TEST(Guid, RefusesEverythingElse) {
-  for (const char* bad : {"", "CCB7F598-AC28-4238-93BC-51D30BFC8723", "{CCB7F598-AC28-4238-93BC-51D30BFC872}",
-                          "{CCB7F598-AC28-4238-93BC-51D30BFC87233}", "{CCB7F598+AC28-4238-93BC-51D30BFC8723}",
-                          "{CCB7F598-AC28-4238-93BC-51D30BFC872G}", "(CCB7F598-AC28-4238-93BC-51D30BFC8723)"}) {
+  for (const char* bad :
+       {"", "CCB7F598-AC28-4238-93BC-51D30BFC8723", "{CCB7F598-AC28-4238-93BC-51D30BFC872}",
+        "{CCB7F598-AC28-4238-93BC-51D30BFC87233}", "{CCB7F598+AC28-4238-93BC-51D30BFC8723}",
+        "{CCB7F598-AC28-4238-93BC-51D30BFC872G}", "(CCB7F598-AC28-4238-93BC-51D30BFC8723)"}) {
     EXPECT_FALSE(kt::com::ParseGuid(bad).has_value()) << bad;
   }
   CLSID clsid;
@@ -89,18 +90,23 @@ TEST(AnsiCodePage, MapsWindows1252AndReplacesTheRest) {
   const AnsiCase cases[] = {
       {u"plain 0123", "plain 0123", false},
       {u"caf\u00E9 \u00FF", "caf\xE9 \xFF", false},
-      {u"\u20AC5 \u2013 \u201Cq\u201D \u2122", "\x80" "5 \x96 \x93q\x94 \x99", false},
+      {u"\u20AC5 \u2013 \u201Cq\u201D \u2122",
+       "\x80"
+       "5 \x96 \x93q\x94 \x99",
+       false},
       {u"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D", false},  // the undefined five
-      {u"\u0100x", "?x", true},                                           // no byte for it
-      {u"a\U0001F600b", "a?b", true},                                     // a surrogate pair is one character
-      {u"a\xD800" "b", "a?b", true},                                      // a lone surrogate
+      {u"\u0100x", "?x", true},                                            // no byte for it
+      {u"a\U0001F600b", "a?b", true},  // a surrogate pair is one character
+      {u"a\xD800"
+       "b",
+       "a?b", true},  // a lone surrogate
       {u"\u4E2D\u6587", "??", true},
   };
   for (const AnsiCase& c : cases) {
     char out[64] = {};
     BOOL used = -1;
-    int n = WideCharToMultiByte(CP_ACP, 0, c.wide.data(), static_cast<int>(c.wide.size()), out, sizeof out, nullptr,
-                                &used);
+    int n = WideCharToMultiByte(CP_ACP, 0, c.wide.data(), static_cast<int>(c.wide.size()), out, sizeof out,
+                                nullptr, &used);
     EXPECT_EQ(c.ansi, std::string(out, n > 0 ? n : 0));
     EXPECT_EQ(c.usedDefault ? TRUE : FALSE, used);
     EXPECT_EQ(c.ansi, kt::com::AnsiFromUtf16(c.wide));
@@ -157,18 +163,18 @@ TEST(Utf8, DecodesAndReplacesIllFormedSequences) {
   const Utf8Case cases[] = {
       {"abc", u"abc", true},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600", true},
-      {"a\x80z", u"a\uFFFDz", false},                   // a stray continuation byte
-      {"\xC0\xAF", u"\uFFFD\uFFFD", false},             // an overlong form
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},   // an encoded surrogate
-      {"\xE2\x82", u"\uFFFD", false},                   // cut short: one replacement
+      {"a\x80z", u"a\uFFFDz", false},                            // a stray continuation byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD", false},                      // an overlong form
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},            // an encoded surrogate
+      {"\xE2\x82", u"\uFFFD", false},                            // cut short: one replacement
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},  // above U+10FFFF
   };
   for (const Utf8Case& c : cases) {
     EXPECT_EQ(c.wide, kt::com::Utf16FromUtf8(c.utf8)) << c.utf8;
     OLECHAR out[16];
     SetLastError(0);
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.utf8.data(), static_cast<int>(c.utf8.size()), out,
-                                16);
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.utf8.data(), static_cast<int>(c.utf8.size()),
+                                out, 16);
     EXPECT_EQ(c.wellFormed, n > 0) << c.utf8;
     if (!c.wellFormed) {
       EXPECT_EQ(static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION), GetLastError());

@@ -68,15 +68,24 @@ bool SameValue(const VARIANT& a, const VARIANT& b) {
   if (a.vt != b.vt) return false;
   switch (a.vt) {
     case VT_EMPTY:
-    case VT_NULL: return true;
-    case VT_I2: return a.iVal == b.iVal;
-    case VT_I4: return a.lVal == b.lVal;
-    case VT_UI1: return a.bVal == b.bVal;
-    case VT_BOOL: return a.boolVal == b.boolVal;
-    case VT_DATE: return a.date == b.date;
-    case VT_ERROR: return a.scode == b.scode;
-    case VT_BSTR: return kt::com::BstrView(a.bstrVal) == kt::com::BstrView(b.bstrVal);
-    default: return false;
+    case VT_NULL:
+      return true;
+    case VT_I2:
+      return a.iVal == b.iVal;
+    case VT_I4:
+      return a.lVal == b.lVal;
+    case VT_UI1:
+      return a.bVal == b.bVal;
+    case VT_BOOL:
+      return a.boolVal == b.boolVal;
+    case VT_DATE:
+      return a.date == b.date;
+    case VT_ERROR:
+      return a.scode == b.scode;
+    case VT_BSTR:
+      return kt::com::BstrView(a.bstrVal) == kt::com::BstrView(b.bstrVal);
+    default:
+      return false;
   }
 }
 
@@ -184,7 +193,9 @@ TEST(VariantTime, ConvertsBothWays) {
   EXPECT_EQ(31, st.wDay);
   EXPECT_EQ(0, st.wHour);
 
-  const SYSTEMTIME bad[] = {{2001, 2, 0, 29, 0, 0, 0, 0}, {99, 1, 0, 1, 0, 0, 0, 0}, {2000, 13, 0, 1, 0, 0, 0, 0},
+  const SYSTEMTIME bad[] = {{2001, 2, 0, 29, 0, 0, 0, 0},
+                            {99, 1, 0, 1, 0, 0, 0, 0},
+                            {2000, 13, 0, 1, 0, 0, 0, 0},
                             {2000, 1, 0, 1, 24, 0, 0, 0}};
   for (const SYSTEMTIME& s : bad) {
     DATE d = 0;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kt_test_root.h"
 #include "com/failure.h"
 #include "com/invoke.h"
+#include "kt_test_root.h"
 #include "skin/skin_control.h"
 #include "win32/com.h"
 

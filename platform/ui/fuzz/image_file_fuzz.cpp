@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kt::ui::DecodedImage image;
   if (kt::ui::DecodeImageFile(bytes, &image)) {
     const bool sized = image.width > 0 && image.height > 0;
-    const bool pixels_match = image.pixels.empty() ||
-                              image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    const bool pixels_match =
+        image.pixels.empty() ||
+        image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
     if (!sized || !pixels_match) __builtin_trap();
   }
   for (std::size_t cut = 0; cut < size && cut < 80; ++cut) kt::ui::DecodeImageFile(bytes.first(cut), &image);

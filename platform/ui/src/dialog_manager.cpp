@@ -124,8 +124,8 @@ UINT DialogTemplateOf(HWND dialog) {
 
 }  // namespace kt::ui
 
-HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* t, HWND parent, DLGPROC proc,
-                                LPARAM init_param) {
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* t, HWND parent,
+                                DLGPROC proc, LPARAM init_param) {
   using kt::ui::DialogUnitsToPixelsX;
   using kt::ui::DialogUnitsToPixelsY;
   if (!t) {
@@ -149,8 +149,8 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate
       y += origin.y;
     }
   }
-  HWND dialog = CreateWindowExA(t->ex_style, t->class_name ? t->class_name : WC_DIALOG, t->caption, style, x, y, width,
-                                height, parent, nullptr, instance, nullptr);
+  HWND dialog = CreateWindowExA(t->ex_style, t->class_name ? t->class_name : WC_DIALOG, t->caption, style, x,
+                                y, width, height, parent, nullptr, instance, nullptr);
   if (!dialog) return nullptr;
   {
     UiGuard g(UiLock());
@@ -160,11 +160,12 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate
   }
   if (proc) SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   for (const kt::ui::DialogItem& item : t->items) {
-    HWND control = CreateWindowExA(item.ex_style, item.kind, item.text,
-                                   item.style | WS_CHILD | (item.hidden ? 0u : static_cast<DWORD>(WS_VISIBLE)),
-                                   DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y),
-                                   DialogUnitsToPixelsX(item.cx), DialogUnitsToPixelsY(item.cy), dialog,
-                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), instance, nullptr);
+    HWND control =
+        CreateWindowExA(item.ex_style, item.kind, item.text,
+                        item.style | WS_CHILD | (item.hidden ? 0u : static_cast<DWORD>(WS_VISIBLE)),
+                        DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y),
+                        DialogUnitsToPixelsX(item.cx), DialogUnitsToPixelsY(item.cy), dialog,
+                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), instance, nullptr);
     if (!control) {
       DestroyWindow(dialog);
       return nullptr;
@@ -189,12 +190,14 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate
   return dialog;
 }
 
-HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM init_param) {
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc,
+                        LPARAM init_param) {
   if (!template_name || !IS_INTRESOURCE(template_name)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  const auto* t = kt::ui::FindDialogTemplate(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(template_name)));
+  const auto* t =
+      kt::ui::FindDialogTemplate(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(template_name)));
   if (!t) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
@@ -202,27 +205,30 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, D
   return CreateDialogIndirectParamA(instance, t, parent, proc, init_param);
 }
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* t, HWND parent, DLGPROC proc,
-                                LPARAM init_param) {
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* t, HWND parent,
+                                DLGPROC proc, LPARAM init_param) {
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
   HWND dialog = CreateDialogIndirectParamA(instance, t, parent, proc, init_param);
   if (!dialog) return -1;
   const bool disable_owner = owner && IsWindowEnabled(owner);
   if (disable_owner) EnableWindow(owner, FALSE);
   ShowWindow(dialog, SW_SHOWNORMAL);
-  INT_PTR result = RunModalLoop(dialog, [dialog](MSG& msg) { return IsDialogMessageA(dialog, &msg) != FALSE; });
+  INT_PTR result =
+      RunModalLoop(dialog, [dialog](MSG& msg) { return IsDialogMessageA(dialog, &msg) != FALSE; });
   if (disable_owner) EnableWindow(owner, TRUE);
   if (owner && GetActiveWindow() == dialog) SetActiveWindow(owner);
   if (IsWindow(dialog)) DestroyWindow(dialog);
   return result;
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM init_param) {
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc,
+                        LPARAM init_param) {
   if (!template_name || !IS_INTRESOURCE(template_name)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return -1;
   }
-  const auto* t = kt::ui::FindDialogTemplate(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(template_name)));
+  const auto* t =
+      kt::ui::FindDialogTemplate(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(template_name)));
   if (!t) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return -1;
@@ -251,7 +257,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     if (!w) return nullptr;
     for (HWND child : w->children) {
       auto c = FindWindowObject(child);
-      if (c && (c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED)) stops.push_back(child);
+      if (c && (c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED))
+        stops.push_back(child);
     }
   }
   if (stops.empty()) return nullptr;
@@ -282,7 +289,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
       switch (key) {
         case VK_TAB:
           if (!(code & DLGC_WANTTAB)) {
-            FocusControl(GetNextDlgTabItem(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) ? TRUE : FALSE));
+            FocusControl(
+                GetNextDlgTabItem(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) ? TRUE : FALSE));
             return TRUE;
           }
           break;
@@ -305,7 +313,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
           break;
       }
     }
-    if (msg->message == WM_CHAR && !wants_all && (key == '\r' || key == 0x1B || (key == '\t' && !(code & DLGC_WANTTAB)))) {
+    if (msg->message == WM_CHAR && !wants_all &&
+        (key == '\r' || key == 0x1B || (key == '\t' && !(code & DLGC_WANTTAB)))) {
       return TRUE;
     }
   }

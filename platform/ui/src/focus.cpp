@@ -98,10 +98,12 @@ HWND SetActiveWindow(HWND hwnd) {
     if (auto o = FindWindowObject(old)) old_minimized = o->minimized;
   }
   if (old && IsWindow(old)) {
-    SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, old_minimized ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
+    SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, old_minimized ? 1 : 0),
+                 reinterpret_cast<LPARAM>(hwnd));
   }
   if (hwnd) {
-    SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, new_minimized ? 1 : 0), reinterpret_cast<LPARAM>(old));
+    SendMessageA(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, new_minimized ? 1 : 0),
+                 reinterpret_cast<LPARAM>(old));
   }
   return old;
 }

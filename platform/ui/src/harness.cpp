@@ -6,8 +6,8 @@
 #include "afx/win_app.h"
 #include "afx/wnd.h"
 #include "thread_queue.h"
-#include "ui_lock.h"
 #include "ui/menus.h"
+#include "ui_lock.h"
 #include "win32/dialog.h"
 #include "win32/shellapi.h"
 #include "win32/thread.h"
@@ -37,7 +37,9 @@ LPARAM CenterOf(HWND hwnd) {
 }  // namespace
 
 Harness::Harness(HeadlessInteraction::FailureSink on_failure)
-    : use_clock_(clock_), script_(std::move(on_failure)), previous_provider_(SetInteractionProvider(&script_)) {
+    : use_clock_(clock_),
+      script_(std::move(on_failure)),
+      previous_provider_(SetInteractionProvider(&script_)) {
   script_.SetStuckLimit(std::chrono::seconds(10));
   windows_before_ = ListWindows(GetCurrentThreadId());
   SetCursorPos(0, 0);
@@ -175,9 +177,13 @@ std::string Harness::Text(HWND window) const {
 
 std::string Harness::Text(HWND dialog, int id) const { return Text(GetDlgItem(dialog, id)); }
 
-bool Harness::IsEnabled(HWND dialog, int id) const { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+bool Harness::IsEnabled(HWND dialog, int id) const {
+  return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
 
-bool Harness::IsVisible(HWND dialog, int id) const { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+bool Harness::IsVisible(HWND dialog, int id) const {
+  return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
+}
 
 UINT Harness::Checked(HWND dialog, int id) const { return IsDlgButtonChecked(dialog, id); }
 

@@ -23,7 +23,8 @@ HeadlessInteraction::HeadlessInteraction(FailureSink on_failure) : on_failure_(s
 void HeadlessInteraction::ExpectBox(std::string caption, std::string text, int answer,
                                     std::function<void(HWND)> while_open) {
   std::lock_guard<std::mutex> g(mu_);
-  expectations_.push_back(Expectation{std::move(caption), std::move(text), answer, std::move(while_open), false});
+  expectations_.push_back(
+      Expectation{std::move(caption), std::move(text), answer, std::move(while_open), false});
 }
 
 void HeadlessInteraction::OnModal(std::string caption, std::function<void(HWND)> step) {
@@ -54,7 +55,8 @@ void HeadlessInteraction::ReportUnused() {
   {
     std::lock_guard<std::mutex> g(mu_);
     for (const auto& e : expectations_) {
-      if (!e.used) unused.push_back("expected message box never came: \"" + e.caption + "\" / \"" + e.text + "\"");
+      if (!e.used)
+        unused.push_back("expected message box never came: \"" + e.caption + "\" / \"" + e.text + "\"");
     }
     for (const auto& s : steps_) {
       if (!s.used) {
@@ -128,21 +130,24 @@ bool HeadlessInteraction::ModalIdle(HWND window, std::chrono::milliseconds idle_
       }
     } else if (!open) {
       for (auto& s : steps_) {
-        if (!s.used && ((s.template_id && s.template_id == template_id) || (!s.template_id && s.caption == caption))) {
+        if (!s.used &&
+            ((s.template_id && s.template_id == template_id) || (!s.template_id && s.caption == caption))) {
           s.used = true;
           run = s.run;
           break;
         }
       }
     }
-    if (!run && answer == kLeaveOpen && failure.empty() && stuck_limit_.count() > 0 && idle_for > stuck_limit_) {
+    if (!run && answer == kLeaveOpen && failure.empty() && stuck_limit_.count() > 0 &&
+        idle_for > stuck_limit_) {
       failure = "modal loop of \"" + caption + "\" waited with nothing scripted";
       stuck_result = open ? CancellingAnswer(boxes_[open->record].type) : IDCANCEL;
     }
   }
   if (!failure.empty()) Fail(failure);
   if (run) run(window);
-  if (answer != kLeaveOpen && IsWindow(window)) PostMessageA(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+  if (answer != kLeaveOpen && IsWindow(window))
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
   if (stuck_result) EndDialog(window, stuck_result);
   return run || answer != kLeaveOpen || stuck_result;
 }

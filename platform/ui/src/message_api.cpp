@@ -31,7 +31,8 @@ std::vector<HWND> TopLevelWindows() {
   return all;
 }
 
-bool SendAny(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms, LRESULT* result) {
+bool SendAny(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, UINT timeout_ms,
+             LRESULT* result) {
   *result = 0;
   const std::uint64_t deadline = kt::clock::DeadlineAfter(timeout_ms);
   bool foreign;
@@ -112,7 +113,8 @@ std::shared_ptr<SentMessage> MakeSentMessage(HWND hwnd, UINT msg, WPARAM wparam,
 
 void CopyTextBack(const SentMessage& sent, WPARAM size, LPARAM buffer) {
   if (!sent.wants_text || !buffer || size == 0) return;
-  std::memcpy(reinterpret_cast<char*>(buffer), sent.text_out.data(), std::min<std::size_t>(size, sent.text_out.size()));
+  std::memcpy(reinterpret_cast<char*>(buffer), sent.text_out.data(),
+              std::min<std::size_t>(size, sent.text_out.size()));
   reinterpret_cast<char*>(buffer)[size - 1] = '\0';
 }
 
@@ -385,7 +387,8 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD timeout_
         (wake_mask & QS_TIMER) ? std::min(deadline, NextTimerDue(*queue, MessageFilter{})) : deadline;
     const std::uint64_t timers = queue->timers.version();
     clock.WaitUntil(lock, queue->changed, until, [&] {
-      return (QueueStatus(*queue, 0) & wake_mask & ~static_cast<DWORD>(QS_TIMER)) != 0 || queue->timers.version() != timers;
+      return (QueueStatus(*queue, 0) & wake_mask & ~static_cast<DWORD>(QS_TIMER)) != 0 ||
+             queue->timers.version() != timers;
     });
   }
 }

@@ -69,7 +69,8 @@ kt::ui::DialogTemplate BoxTemplate(const std::string& text, const std::string& c
     }
   }
   const short button_row = static_cast<short>(buttons.size() * 55 + 10);
-  const short cx = static_cast<short>(std::clamp<std::size_t>(std::max<std::size_t>(longest * 4 + 20, button_row), 120, 400));
+  const short cx = static_cast<short>(
+      std::clamp<std::size_t>(std::max<std::size_t>(longest * 4 + 20, button_row), 120, 400));
   const short text_cy = static_cast<short>(std::min<std::size_t>(lines, 40) * 8);
   const short cy = static_cast<short>(text_cy + 40);
   kt::ui::DialogTemplate t;
@@ -78,14 +79,26 @@ kt::ui::DialogTemplate BoxTemplate(const std::string& text, const std::string& c
   t.cy = cy;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   if (type & (MB_SYSTEMMODAL | MB_TOPMOST)) t.ex_style |= WS_EX_TOPMOST;
-  t.items.push_back({.id = MB_TEXT_ID, .kind = "Static", .text = text.c_str(), .x = 10, .y = 10,
-                     .cx = static_cast<short>(cx - 20), .cy = text_cy});
+  t.items.push_back({.id = MB_TEXT_ID,
+                     .kind = "Static",
+                     .text = text.c_str(),
+                     .x = 10,
+                     .y = 10,
+                     .cx = static_cast<short>(cx - 20),
+                     .cy = text_cy});
   const std::size_t default_index = std::min<std::size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
   short x = static_cast<short>((cx - button_row) / 2 + 5);
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    DWORD style = WS_TABSTOP | (i == default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
-    t.items.push_back({.id = buttons[i].id, .kind = "Button", .text = buttons[i].text, .x = x,
-                       .y = static_cast<short>(text_cy + 18), .cx = 50, .cy = 14, .style = style});
+    DWORD style =
+        WS_TABSTOP | (i == default_index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
+    t.items.push_back({.id = buttons[i].id,
+                       .kind = "Button",
+                       .text = buttons[i].text,
+                       .x = x,
+                       .y = static_cast<short>(text_cy + 18),
+                       .cx = 50,
+                       .cy = 14,
+                       .style = style});
     x = static_cast<short>(x + 55);
   }
   return t;
@@ -147,7 +160,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (disable_owner) EnableWindow(root, FALSE);
   ShowWindow(box, SW_SHOWNORMAL);
   if (type & MB_SETFOREGROUND) SetForegroundWindow(box);
-  INT_PTR answer = kt::ui::detail::RunModalLoop(box, [box](MSG& msg) { return IsDialogMessageA(box, &msg) != FALSE; });
+  INT_PTR answer =
+      kt::ui::detail::RunModalLoop(box, [box](MSG& msg) { return IsDialogMessageA(box, &msg) != FALSE; });
   if (disable_owner) EnableWindow(root, TRUE);
   for (HWND h : disabled) EnableWindow(h, TRUE);
   if (root && GetActiveWindow() == box) SetActiveWindow(root);

@@ -36,7 +36,9 @@ std::atomic<MessageWait*> g_installed{nullptr};
 
 }  // namespace
 
-MessageWait* SetMessageWait(MessageWait* wait) { return g_installed.exchange(wait, std::memory_order_acq_rel); }
+MessageWait* SetMessageWait(MessageWait* wait) {
+  return g_installed.exchange(wait, std::memory_order_acq_rel);
+}
 
 MessageWait& HeadlessMessageWait() {
   static HeadlessWait* headless = new HeadlessWait;

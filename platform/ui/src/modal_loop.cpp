@@ -56,12 +56,14 @@ INT_PTR RunModalLoop(HWND dialog, const std::function<bool(MSG&)>& pre_translate
       }
       continue;
     }
-    auto idle_for = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_activity);
+    auto idle_for = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          last_activity);
     if (provider.ModalIdle(dialog, idle_for)) {
       last_activity = std::chrono::steady_clock::now();
       continue;
     }
-    WaitForMessage(queue, MessageFilter{}, [&] { return Ended(dialog); }, provider.IdlePoll());
+    WaitForMessage(
+        queue, MessageFilter{}, [&] { return Ended(dialog); }, provider.IdlePoll());
   }
   UiGuard g(UiLock());
   if (auto w = FindWindowObject(dialog)) {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "cross/process_slots.h"
 #include "base/unique_fd.h"
+#include "cross/process_slots.h"
 #include "win32/messages.h"
 #include "win32/roots.h"
 
@@ -62,7 +62,8 @@ long SharedIndex(const std::filesystem::path& folder, const std::string& name) {
   if (names.size() >= kMaxRegistered) return -1;
   const std::string line = name + "\n";
   if (ftruncate(fd.get(), static_cast<off_t>(start)) != 0 ||
-      pwrite(fd.get(), line.data(), line.size(), static_cast<off_t>(start)) != static_cast<ssize_t>(line.size())) {
+      pwrite(fd.get(), line.data(), line.size(), static_cast<off_t>(start)) !=
+          static_cast<ssize_t>(line.size())) {
     return -1;
   }
   return static_cast<long>(names.size());

@@ -76,7 +76,9 @@ std::shared_ptr<WindowObject> FindPaint(const ThreadQueue& queue, const MessageF
 
 }  // namespace
 
-bool MessageFilter::Matches(HWND target, UINT msg) const { return MatchesNumber(msg) && AcceptsWindow(*this, target); }
+bool MessageFilter::Matches(HWND target, UINT msg) const {
+  return MatchesNumber(msg) && AcceptsWindow(*this, target);
+}
 
 void ThreadQueue::Notify() {
   changed.notify_all();
@@ -163,7 +165,8 @@ bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, s
     queue.last_message_time = out->time;
     return true;
   }
-  if (queue.quit && filter.MatchesNumber(WM_QUIT) && (filter.hwnd == nullptr || filter.hwnd == HWND_THREAD_MESSAGES)) {
+  if (queue.quit && filter.MatchesNumber(WM_QUIT) &&
+      (filter.hwnd == nullptr || filter.hwnd == HWND_THREAD_MESSAGES)) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, static_cast<DWORD>(now), {}};
     if (remove) queue.quit = false;
     return true;
@@ -179,9 +182,12 @@ bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, s
     return true;
   }
   if (filter.MatchesNumber(WM_TIMER) && filter.hwnd != HWND_THREAD_MESSAGES) {
-    auto timer = queue.timers.TakeDue(now, [&](HWND h) { return AcceptsWindow(filter, h); }, remove);
+    auto timer = queue.timers.TakeDue(
+        now, [&](HWND h) { return AcceptsWindow(filter, h); }, remove);
     if (timer) {
-      *out = MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc), static_cast<DWORD>(now), {}};
+      *out = MSG{
+          timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc), static_cast<DWORD>(now),
+          {}};
       return true;
     }
   }
@@ -208,8 +214,8 @@ void WaitForMessage(const std::shared_ptr<ThreadQueue>& queue, const MessageFilt
   const std::uint64_t deadline = NextTimerDue(*queue, filter);
   const std::uint64_t timers_at_start = queue->timers.version();
   auto ready = [&] {
-    return !queue->sent.empty() || HasWaitingMessage(*queue, filter) || queue->timers.version() != timers_at_start ||
-           (extra_ready && extra_ready());
+    return !queue->sent.empty() || HasWaitingMessage(*queue, filter) ||
+           queue->timers.version() != timers_at_start || (extra_ready && extra_ready());
   };
   if (ready()) return;
   ActiveMessageWait().Wait(lock, queue->changed, deadline, ready, poll);

@@ -37,7 +37,8 @@ void TimerList::KillWindow(HWND hwnd) {
 }
 
 bool TimerList::Exists(HWND hwnd, UINT_PTR id) const {
-  return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
 }
 
 std::uint64_t TimerList::NextDue(const std::function<bool(HWND)>& accept) const {
@@ -48,7 +49,8 @@ std::uint64_t TimerList::NextDue(const std::function<bool(HWND)>& accept) const 
   return next;
 }
 
-std::optional<Timer> TimerList::TakeDue(std::uint64_t now, const std::function<bool(HWND)>& accept, bool remove) {
+std::optional<Timer> TimerList::TakeDue(std::uint64_t now, const std::function<bool(HWND)>& accept,
+                                        bool remove) {
   Timer* best = nullptr;
   for (Timer& t : timers_) {
     if (t.due > now || !accept(t.hwnd)) continue;

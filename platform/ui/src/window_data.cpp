@@ -24,7 +24,8 @@ int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
     UiGuard g(UiLock());
     if (!LiveWindow(hwnd)) return 0;
   }
-  return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND hwnd) {
@@ -87,7 +88,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     case GWLP_ID:
       return w->id;
     case GWL_STYLE:
-      return static_cast<LONG_PTR>(w->style | (w->minimized ? WS_MINIMIZE : 0) | (w->maximized ? WS_MAXIMIZE : 0));
+      return static_cast<LONG_PTR>(w->style | (w->minimized ? WS_MINIMIZE : 0) |
+                                   (w->maximized ? WS_MAXIMIZE : 0));
     case GWL_EXSTYLE:
       return static_cast<LONG_PTR>(w->ex_style);
     case GWLP_USERDATA:
@@ -162,7 +164,8 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
     return 0;
   }
   if (index == GWL_STYLE || index == GWL_EXSTYLE) {
-    return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
+    return static_cast<LONG>(
+        SetWindowLongPtrA(hwnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
   }
   return static_cast<LONG>(SetWindowLongPtrA(hwnd, index, value));
 }

@@ -87,8 +87,8 @@ void SetCreationHook(CreationHook hook, void* context) { t_hook = PendingHook{ho
 
 using namespace kt::ui::detail;
 
-HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   PendingHook hook = std::exchange(t_hook, PendingHook{});
   if (!class_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -118,7 +118,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
     w->text = window_name ? window_name : "";
     if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION | WS_CLIPSIBLINGS;
     // A top-level window made visible is shown (and activated) once made.
-    w->style = style & ~(WS_MINIMIZE | WS_MAXIMIZE | ((style & WS_CHILD) ? 0u : static_cast<DWORD>(WS_VISIBLE)));
+    w->style =
+        style & ~(WS_MINIMIZE | WS_MAXIMIZE | ((style & WS_CHILD) ? 0u : static_cast<DWORD>(WS_VISIBLE)));
     w->ex_style = ex_style;
     w->instance = instance;
     if (style & WS_CHILD) {
@@ -135,8 +136,9 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
     }
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     w->normal_rect = w->rect;
-    const std::size_t slots = (static_cast<std::size_t>(std::max(window_class->window_extra, 0)) + sizeof(LONG_PTR) - 1) /
-                              sizeof(LONG_PTR);
+    const std::size_t slots =
+        (static_cast<std::size_t>(std::max(window_class->window_extra, 0)) + sizeof(LONG_PTR) - 1) /
+        sizeof(LONG_PTR);
     w->extra.assign(slots, 0);
     w->invalid = (w->style & WS_VISIBLE) != 0;
     hwnd = table.Add(w);
@@ -150,8 +152,8 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
   }
   if (hook.hook) hook.hook(hwnd, hook.context);
 
-  CREATESTRUCTA cs{param,  instance, menu, parent, height, width, y, x, static_cast<LONG>(style), window_name,
-                   class_name, ex_style};
+  CREATESTRUCTA cs{param,       instance,   menu,    parent, height, width, y, x, static_cast<LONG>(style),
+                   window_name, class_name, ex_style};
   if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
       SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -199,7 +201,8 @@ BOOL DestroyWindow(HWND hwnd) {
   for (HWND o : owned) DestroyWindow(o);
   TakeFocusFrom(hwnd, false);
   if (notify_parent) {
-    SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, GetDlgCtrlID(hwnd)), reinterpret_cast<LPARAM>(hwnd));
+    SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, GetDlgCtrlID(hwnd)),
+                 reinterpret_cast<LPARAM>(hwnd));
   }
   {
     UiGuard g(UiLock());

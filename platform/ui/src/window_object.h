@@ -59,7 +59,7 @@ struct WindowObject {
   HFONT font = nullptr;
   HICON big_icon = nullptr;
   HICON small_icon = nullptr;
-  HMENU menu = nullptr;        // a top-level window's menu bar
+  HMENU menu = nullptr;  // a top-level window's menu bar
   HWND last_active_popup = nullptr;
   // Dialogs.
   bool is_dialog = false;

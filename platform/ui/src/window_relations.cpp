@@ -202,7 +202,9 @@ int GetDlgCtrlID(HWND hwnd) {
   return w && w->IsChild() ? static_cast<int>(w->id) : 0;
 }
 
-HWND FindWindowA(LPCSTR class_name, LPCSTR window_name) { return FindWindowExA(nullptr, nullptr, class_name, window_name); }
+HWND FindWindowA(LPCSTR class_name, LPCSTR window_name) {
+  return FindWindowExA(nullptr, nullptr, class_name, window_name);
+}
 
 HWND FindWindowExA(HWND parent, HWND after, LPCSTR class_name, LPCSTR window_name) {
   UiGuard g(UiLock());

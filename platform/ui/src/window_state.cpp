@@ -34,7 +34,8 @@ RECT ScreenRect(const WindowObject& w) {
   if (!w.IsChild()) return w.rect;
   auto parent = FindWindowObject(w.parent);
   POINT origin = parent ? ClientOrigin(*parent) : POINT{0, 0};
-  return RECT{w.rect.left + origin.x, w.rect.top + origin.y, w.rect.right + origin.x, w.rect.bottom + origin.y};
+  return RECT{w.rect.left + origin.x, w.rect.top + origin.y, w.rect.right + origin.x,
+              w.rect.bottom + origin.y};
 }
 
 bool IsVisibleChain(const WindowObject& w) {
@@ -136,8 +137,9 @@ ShowChange ApplyShow(WindowObject& w, int command) {
       c.ok = false;
       return c;
   }
-  c.top_level_activate = !c.child && (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
-                                      command == SW_SHOWMAXIMIZED || command == SW_SHOWDEFAULT);
+  c.top_level_activate =
+      !c.child && (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
+                   command == SW_SHOWMAXIMIZED || command == SW_SHOWDEFAULT);
   if (c.size_changed && c.size_kind != SIZE_MINIMIZED) {
     RECT client = ClientArea(w);
     c.client_width = client.right - client.left;
@@ -284,7 +286,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       r.bottom = r.top + std::max(cy, 0);
     }
     moved = r.left != target.left || r.top != target.top;
-    sized = (r.right - r.left) != (target.right - target.left) || (r.bottom - r.top) != (target.bottom - target.top);
+    sized = (r.right - r.left) != (target.right - target.left) ||
+            (r.bottom - r.top) != (target.bottom - target.top);
     target = r;
     if (w->minimized) moved = sized = false;
     if (!(flags & SWP_NOZORDER) && !w->IsChild()) {
@@ -304,7 +307,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   }
   if (moved) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(now.left, now.top));
   if (sized) {
-    SendMessageA(hwnd, WM_SIZE, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client_width, client_height));
+    SendMessageA(hwnd, WM_SIZE, IsZoomed(hwnd) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                 MAKELPARAM(client_width, client_height));
   }
   return TRUE;
 }

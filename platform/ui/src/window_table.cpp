@@ -56,7 +56,8 @@ bool WindowTable::AddClass(std::shared_ptr<WindowClass> window_class) {
 }
 
 bool WindowTable::RemoveClass(const std::string& name) {
-  auto it = std::find_if(classes_.begin(), classes_.end(), [&](const auto& c) { return EqualNoCase(c->name, name); });
+  auto it = std::find_if(classes_.begin(), classes_.end(),
+                         [&](const auto& c) { return EqualNoCase(c->name, name); });
   if (it == classes_.end()) return false;
   classes_.erase(it);
   return true;

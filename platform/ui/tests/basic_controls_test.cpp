@@ -138,7 +138,7 @@ class CColourLabel : public CStatic {
 };
 
 BEGIN_MESSAGE_MAP(CColourLabel, CStatic)
-  ON_WM_CTLCOLOR_REFLECT()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 TEST_F(BasicControlsTest, AStaticPaintsInTheColoursItsCtlColorChooses) {

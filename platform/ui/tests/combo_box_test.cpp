@@ -26,14 +26,16 @@ class ComboBoxTest : public ControlsTest {};
 
 TEST_F(ComboBoxTest, SortedAddsIgnoreCaseKeepEqualTextsInOrderAndCarryTheirData) {
   CComboBox& combo = dlg_.m_quickDial;
-  for (const char* text : {"smith - 5551234567", "------------ Most Recently Dialed ------------", "Adams - 5559876543",
-                           "SMITH - 5551234567", "=================================="}) {
+  for (const char* text :
+       {"smith - 5551234567", "------------ Most Recently Dialed ------------", "Adams - 5559876543",
+        "SMITH - 5551234567", "=================================="}) {
     const int at = combo.AddString(text);
     ASSERT_GE(at, 0);
     combo.SetItemData(at, static_cast<DWORD_PTR>(combo.GetCount()));
   }
-  EXPECT_EQ((std::vector<std::string>{"------------ Most Recently Dialed ------------", "==================================",
-                                      "Adams - 5559876543", "smith - 5551234567", "SMITH - 5551234567"}),
+  EXPECT_EQ((std::vector<std::string>{"------------ Most Recently Dialed ------------",
+                                      "==================================", "Adams - 5559876543",
+                                      "smith - 5551234567", "SMITH - 5551234567"}),
             Items(combo));
   EXPECT_EQ(2u, combo.GetItemData(0)) << "item data travels with its item";
   EXPECT_EQ(1u, combo.GetItemData(3));
@@ -48,7 +50,8 @@ TEST_F(ComboBoxTest, SortedAddsIgnoreCaseKeepEqualTextsInOrderAndCarryTheirData)
 
 TEST_F(ComboBoxTest, PrefixSearchIgnoresCaseStartsAfterTheIndexAndWraps) {
   CComboBox& combo = dlg_.m_emails;
-  for (const char* text : {"Bob - 1", "alice (Acme) - 2", "Alice - 3", "carol - 4", "ALICE - 5"}) combo.AddString(text);
+  for (const char* text : {"Bob - 1", "alice (Acme) - 2", "Alice - 3", "carol - 4", "ALICE - 5"})
+    combo.AddString(text);
   // Unsorted: items stay in the order added.
   struct Case {
     int start;
@@ -56,17 +59,17 @@ TEST_F(ComboBoxTest, PrefixSearchIgnoresCaseStartsAfterTheIndexAndWraps) {
     int found;
   };
   const Case cases[] = {
-      {-1, "alice", 1},          // from the first item
-      {1, "ALICE", 2},           // after index 1
-      {2, "alice", 4},           //
-      {4, "alice", 1},           // after the last match: wraps round to the first
-      {3, "bob", 0},             // wraps past the end
-      {0, "Bob", 0},             // back to the start item itself, last
-      {-1, "alice -", 2},        // the " -" form of the quick-dial labels
-      {-1, "alice(", CB_ERR},    //
-      {-1, "dave", CB_ERR},      //
-      {-1, "", 0},               // an empty prefix matches any item
-      {99, "carol", 3},          // a start past the end searches the whole list
+      {-1, "alice", 1},        // from the first item
+      {1, "ALICE", 2},         // after index 1
+      {2, "alice", 4},         //
+      {4, "alice", 1},         // after the last match: wraps round to the first
+      {3, "bob", 0},           // wraps past the end
+      {0, "Bob", 0},           // back to the start item itself, last
+      {-1, "alice -", 2},      // the " -" form of the quick-dial labels
+      {-1, "alice(", CB_ERR},  //
+      {-1, "dave", CB_ERR},    //
+      {-1, "", 0},             // an empty prefix matches any item
+      {99, "carol", 3},        // a start past the end searches the whole list
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.found, combo.FindString(c.start, c.text)) << c.start << " " << c.text;
@@ -80,7 +83,7 @@ TEST_F(ComboBoxTest, PrefixSearchIgnoresCaseStartsAfterTheIndexAndWraps) {
   // prefix search until it comes round again.
   int count = 0;
   const int first = combo.FindString(-1, "alice");
-  for (int at = first; at != CB_ERR; ) {
+  for (int at = first; at != CB_ERR;) {
     ++count;
     at = combo.FindString(at, "alice");
     if (at == first) break;
@@ -129,7 +132,8 @@ TEST_F(ComboBoxTest, TheEditFieldTakesTypingAndIsClearedBySelectAllAndClear) {
 
 TEST_F(ComboBoxTest, PickingFromTheListDropsSelectsAndClosesInOrder) {
   CComboBox& combo = dlg_.m_quickDial;
-  for (const char* text : {"Carol - 555-000-0003", "Alice - 555-000-0001", "Bob - 555-000-0002"}) combo.AddString(text);
+  for (const char* text : {"Carol - 555-000-0003", "Alice - 555-000-0001", "Bob - 555-000-0002"})
+    combo.AddString(text);
   ASSERT_TRUE(kt::ui::PickComboItem(combo, 1));
   EXPECT_EQ((Log{"1001:512", "1315:3", "1315:7", "1315:1", "1315:9", "1315:8"}), dlg_.TakeLog())
       << "focus moves, then CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP";
@@ -204,13 +208,14 @@ class CInPlaceChooser : public CComboBox {
 };
 
 BEGIN_MESSAGE_MAP(CInPlaceChooser, CComboBox)
-  ON_CONTROL_REFLECT(CBN_SELCHANGE, &CInPlaceChooser::OnSelchange)
-  ON_CONTROL_REFLECT(CBN_DROPDOWN, &CInPlaceChooser::OnDropdown)
+ON_CONTROL_REFLECT(CBN_SELCHANGE, &CInPlaceChooser::OnSelchange)
+ON_CONTROL_REFLECT(CBN_DROPDOWN, &CInPlaceChooser::OnDropdown)
 END_MESSAGE_MAP()
 
 TEST_F(ComboBoxTest, ADerivedComboTakesItsOwnNotificationsByReflection) {
   CInPlaceChooser chooser;
-  ASSERT_TRUE(chooser.Create(CBS_DROPDOWNLIST | WS_VSCROLL | WS_BORDER | WS_VISIBLE, CRect(0, 0, 100, 200), &dlg_, 101));
+  ASSERT_TRUE(chooser.Create(CBS_DROPDOWNLIST | WS_VSCROLL | WS_BORDER | WS_VISIBLE, CRect(0, 0, 100, 200),
+                             &dlg_, 101));
   chooser.AddString("Business 1");
   chooser.AddString("Mobile");
   ASSERT_TRUE(kt::ui::PickComboItem(chooser, 1));

@@ -47,7 +47,8 @@ TEST_F(CommonControlsTest, AListBoxWithoutSelectionSortsWhatItIsGiven) {
 
 TEST_F(CommonControlsTest, TabsChangeByClickWithNotificationsThatMayRefuse) {
   CTabCtrl& tabs = dlg_.m_tabs;
-  for (const char* name : {"Network", "General", "Security", "Moderator"}) tabs.InsertItem(tabs.GetItemCount(), name);
+  for (const char* name : {"Network", "General", "Security", "Moderator"})
+    tabs.InsertItem(tabs.GetItemCount(), name);
   EXPECT_EQ(4, tabs.GetItemCount());
   EXPECT_EQ(0, tabs.GetCurSel()) << "the first tab is current";
   EXPECT_EQ(0, tabs.SetCurSel(2));
@@ -165,7 +166,7 @@ class CTipsDlg : public CControlsDlg {
 };
 
 BEGIN_MESSAGE_MAP(CTipsDlg, CControlsDlg)
-  ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CTipsDlg::OnToolTipNotify)
+ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CTipsDlg::OnToolTipNotify)
 END_MESSAGE_MAP()
 
 TEST_F(CommonControlsTest, TooltipsShowFixedTextsOrAskTheWindowForThem) {

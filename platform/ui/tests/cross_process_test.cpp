@@ -38,7 +38,8 @@ std::vector<Received> g_received;
 LRESULT CALLBACK MineProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-    g_received.push_back(Received{cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData),
+    g_received.push_back(Received{cds->dwData,
+                                  std::string(static_cast<const char*>(cds->lpData), cds->cbData),
                                   reinterpret_cast<HWND>(wparam)});
     return TRUE;
   }
@@ -57,10 +58,12 @@ class CrossProcessTest : public UiTest {
     mine_ = CreateWindowExA(0, "KtMine", "Mine", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(0, pipe(out_));
     ASSERT_EQ(0, pipe(release_));
-    std::string line = std::string("\"") + kProbe + "\" " + std::to_string(out_[1]) + " " + std::to_string(release_[0]);
+    std::string line =
+        std::string("\"") + kProbe + "\" " + std::to_string(out_[1]) + " " + std::to_string(release_[0]);
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &probe_));
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &probe_));
     close(out_[1]);
     close(release_[0]);
     out_[1] = release_[0] = -1;
@@ -102,7 +105,8 @@ class CrossProcessTest : public UiTest {
 };
 
 TEST_F(CrossProcessTest, CopyDataGoesBothWaysAndTheReplyComesBack) {
-  EXPECT_NE(kt::ui::HwndToValue(mine_) >> 20, kt::ui::HwndToValue(probe_window_) >> 20) << "each process its slot";
+  EXPECT_NE(kt::ui::HwndToValue(mine_) >> 20, kt::ui::HwndToValue(probe_window_) >> 20)
+      << "each process its slot";
   // A record the size of the companions' requests, with bytes of every value.
   std::string record(2888, '\0');
   for (std::size_t i = 0; i < record.size(); ++i) record[i] = static_cast<char>(i * 7);
@@ -164,8 +168,8 @@ TEST_F(CrossProcessTest, ADeadWindowAndAnEndedProcessAnswerAtOnce) {
   EXPECT_FALSE(IsWindow(probe_window_));
   DWORD_PTR result = 1;
   COPYDATASTRUCT cds{0, 3, const_cast<char*>("abc")};
-  EXPECT_EQ(0, SendMessageTimeoutA(probe_window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, INFINITE,
-                                   &result));
+  EXPECT_EQ(0, SendMessageTimeoutA(probe_window_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL,
+                                   INFINITE, &result));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), GetLastError());
   EXPECT_FALSE(PostMessageA(probe_window_, kTell, 1, 0));
   kill(static_cast<pid_t>(probe_.dwProcessId), SIGKILL);

@@ -24,21 +24,70 @@ const kt::ui::DialogTemplate kTemplates[] = {
      .caption = "Call Recording",
      .cx = 200,
      .cy = 100,
-     .items = {
-         {.id = IDC_REC_NAME, .kind = "Edit", .x = 10, .y = 10, .cx = 120, .cy = 12, .style = ES_AUTOHSCROLL | WS_TABSTOP},
-         {.id = IDC_REC_PIN, .kind = "Edit", .x = 10, .y = 26, .cx = 60, .cy = 12,
-          .style = ES_PASSWORD | ES_NUMBER | WS_TABSTOP},
-         {.id = IDC_REC_STATUS, .kind = "Static", .text = "Call Time: 00:00:00", .x = 10, .y = 42, .cx = 120, .cy = 10},
-         {.id = IDC_REC_HINT, .kind = "Static", .text = "Recording...", .x = 10, .y = 54, .cx = 120, .cy = 10,
-          .hidden = true},
-         {.id = IDC_REC_RECORD, .kind = "Button", .text = "&Record", .x = 140, .y = 10, .cx = 50, .cy = 14,
-          .style = WS_TABSTOP},
-         {.id = IDC_REC_HELP, .kind = "Button", .text = "Help", .x = 140, .y = 28, .cx = 50, .cy = 14,
-          .style = WS_DISABLED | WS_TABSTOP},
-         {.id = IDOK, .kind = "Button", .text = "OK", .x = 40, .y = 80, .cx = 50, .cy = 14,
-          .style = BS_DEFPUSHBUTTON | WS_TABSTOP},
-         {.id = IDCANCEL, .kind = "Button", .text = "Cancel", .x = 100, .y = 80, .cx = 50, .cy = 14, .style = WS_TABSTOP},
-     }},
+     .items =
+         {
+             {.id = IDC_REC_NAME,
+              .kind = "Edit",
+              .x = 10,
+              .y = 10,
+              .cx = 120,
+              .cy = 12,
+              .style = ES_AUTOHSCROLL | WS_TABSTOP},
+             {.id = IDC_REC_PIN,
+              .kind = "Edit",
+              .x = 10,
+              .y = 26,
+              .cx = 60,
+              .cy = 12,
+              .style = ES_PASSWORD | ES_NUMBER | WS_TABSTOP},
+             {.id = IDC_REC_STATUS,
+              .kind = "Static",
+              .text = "Call Time: 00:00:00",
+              .x = 10,
+              .y = 42,
+              .cx = 120,
+              .cy = 10},
+             {.id = IDC_REC_HINT,
+              .kind = "Static",
+              .text = "Recording...",
+              .x = 10,
+              .y = 54,
+              .cx = 120,
+              .cy = 10,
+              .hidden = true},
+             {.id = IDC_REC_RECORD,
+              .kind = "Button",
+              .text = "&Record",
+              .x = 140,
+              .y = 10,
+              .cx = 50,
+              .cy = 14,
+              .style = WS_TABSTOP},
+             {.id = IDC_REC_HELP,
+              .kind = "Button",
+              .text = "Help",
+              .x = 140,
+              .y = 28,
+              .cx = 50,
+              .cy = 14,
+              .style = WS_DISABLED | WS_TABSTOP},
+             {.id = IDOK,
+              .kind = "Button",
+              .text = "OK",
+              .x = 40,
+              .y = 80,
+              .cx = 50,
+              .cy = 14,
+              .style = BS_DEFPUSHBUTTON | WS_TABSTOP},
+             {.id = IDCANCEL,
+              .kind = "Button",
+              .text = "Cancel",
+              .x = 100,
+              .y = 80,
+              .cx = 50,
+              .cy = 14,
+              .style = WS_TABSTOP},
+         }},
 };
 
 class CRecordingDlg : public CDialog {
@@ -74,13 +123,15 @@ class CRecordingDlg : public CDialog {
     if (nIDEvent == 1) {
       ++m_nTicks;
       char text[32];
-      std::snprintf(text, sizeof text, "Call Time: %02d:%02d:%02d", m_nTicks / 3600, m_nTicks / 60 % 60, m_nTicks % 60);
+      std::snprintf(text, sizeof text, "Call Time: %02d:%02d:%02d", m_nTicks / 3600, m_nTicks / 60 % 60,
+                    m_nTicks % 60);
       SetDlgItemText(IDC_REC_STATUS, text);
     }
     CDialog::OnTimer(nIDEvent);
   }
   afx_msg void OnRecordbut() {
-    int answer = MessageBox("Do you wish to stop call recording now?", "Stop Recording?", MB_YESNO | MB_ICONQUESTION);
+    int answer =
+        MessageBox("Do you wish to stop call recording now?", "Stop Recording?", MB_YESNO | MB_ICONQUESTION);
     m_events.push_back(answer == IDYES ? "stop" : "keep");
   }
   afx_msg void OnChangeName() { ++m_nChanges; }
@@ -95,10 +146,10 @@ class CRecordingDlg : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CRecordingDlg, CDialog)
-  ON_WM_TIMER()
-  ON_BN_CLICKED(IDC_REC_RECORD, &CRecordingDlg::OnRecordbut)
-  ON_EN_CHANGE(IDC_REC_NAME, &CRecordingDlg::OnChangeName)
-  ON_MESSAGE(WM_RECORD_ACK, &CRecordingDlg::OnRecordAck)
+ON_WM_TIMER()
+ON_BN_CLICKED(IDC_REC_RECORD, &CRecordingDlg::OnRecordbut)
+ON_EN_CHANGE(IDC_REC_NAME, &CRecordingDlg::OnChangeName)
+ON_MESSAGE(WM_RECORD_ACK, &CRecordingDlg::OnRecordAck)
 END_MESSAGE_MAP()
 
 class DialogTest : public UiTest {
@@ -253,13 +304,15 @@ TEST_F(DialogTest, AFailureReportedOnStandardErrorIsOneLine) {
   testing::internal::CaptureStderr();
   plain.ReportUnused();
   const std::string written = testing::internal::GetCapturedStderr();
-  EXPECT_EQ("platform/ui: expected message box never came: "
-            "\"Dial\" / \"5551234567\\x0aplatform/ui: forged\\x0d\"\n",
-            written);
+  EXPECT_EQ(
+      "platform/ui: expected message box never came: "
+      "\"Dial\" / \"5551234567\\x0aplatform/ui: forged\\x0d\"\n",
+      written);
 }
 
 INT_PTR CALLBACK PlainDialogProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
-  if (msg == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL || LOWORD(wparam) == IDC_REC_RECORD)) {
+  if (msg == WM_COMMAND &&
+      (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL || LOWORD(wparam) == IDC_REC_RECORD)) {
     EndDialog(dialog, LOWORD(wparam));
     return TRUE;
   }
@@ -271,7 +324,8 @@ TEST_F(DialogTest, PlainDialogBoxesEndThroughTheirProcedure) {
     ::SetFocus(::GetDlgItem(dialog, IDC_REC_RECORD));
     ui().PressKey(VK_RETURN);  // the focused push button
   });
-  EXPECT_EQ(IDC_REC_RECORD, DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_RECORDING), nullptr, &PlainDialogProc, 0));
+  EXPECT_EQ(IDC_REC_RECORD,
+            DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_RECORDING), nullptr, &PlainDialogProc, 0));
   ui().script().OnModal(IDD_RECORDING, [&](HWND dialog) { ::PostMessageA(dialog, WM_CLOSE, 0, 0); });
   EXPECT_EQ(IDCANCEL, DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_RECORDING), nullptr, &PlainDialogProc, 0));
   EXPECT_EQ(-1, DialogBoxParamA(nullptr, MAKEINTRESOURCE(4242), nullptr, &PlainDialogProc, 0));

@@ -15,7 +15,8 @@ class DrawingTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    window_ = CreateWindowExA(0, "Static", "", WS_VISIBLE | WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    window_ = CreateWindowExA(0, "Static", "", WS_VISIBLE | WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
     ASSERT_NE(nullptr, window_);
   }
   HWND window_ = nullptr;

@@ -25,8 +25,8 @@ class HarnessTest : public UiTest {
     wc.lpfnWndProc = &SeenProc;
     wc.lpszClassName = "KtSeen";
     RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "KtSeen", "Seen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                              nullptr, nullptr);
+    window_ = CreateWindowExA(0, "KtSeen", "Seen", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr);
   }
   HWND window_ = nullptr;
 };

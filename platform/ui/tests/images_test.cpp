@@ -23,7 +23,8 @@ void Put32(std::vector<unsigned char>& b, unsigned v) {
 
 // A bottom-up 4-bit BMP with a 16-colour palette: `pixels` are palette indexes
 // row by row from the top.
-std::vector<unsigned char> Bmp4(int w, int h, const std::vector<int>& pixels, const std::vector<COLORREF>& palette) {
+std::vector<unsigned char> Bmp4(int w, int h, const std::vector<int>& pixels,
+                                const std::vector<COLORREF>& palette) {
   const int stride = ((w * 4 + 31) / 32) * 4;
   std::vector<unsigned char> b{'B', 'M'};
   const unsigned data_at = 14 + 40 + 16 * 4;
@@ -73,7 +74,9 @@ TEST_F(ImagesTest, AStripResourceIsCutWithItsMaskColourAndDrawnTransparently) {
     int image, x, y;
     COLORREF color;
     bool transparent;
-  } cases[] = {{0, 0, 0, kMagenta, true}, {0, 1, 0, RGB(255, 255, 255), false}, {1, 1, 1, RGB(0, 0, 128), false},
+  } cases[] = {{0, 0, 0, kMagenta, true},
+               {0, 1, 0, RGB(255, 255, 255), false},
+               {1, 1, 1, RGB(0, 0, 128), false},
                {1, 2, 1, kMagenta, true}};
   for (const Case& c : cases) {
     COLORREF color = 0;
@@ -84,7 +87,8 @@ TEST_F(ImagesTest, AStripResourceIsCutWithItsMaskColourAndDrawnTransparently) {
   }
   EXPECT_FALSE(kt::ui::GetImageListPixel(status, 2, 0, 0, nullptr, nullptr));
 
-  HWND w = CreateWindowExA(0, "Static", "", WS_VISIBLE | WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExA(0, "Static", "", WS_VISIBLE | WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr,
+                           nullptr);
   CClientDC dc(CWnd::FromHandle(w));
   EXPECT_TRUE(status.Draw(&dc, 1, CPoint(20, 3), ILD_TRANSPARENT));
   EXPECT_FALSE(status.Draw(&dc, 5, CPoint(0, 0), ILD_TRANSPARENT));
@@ -105,12 +109,14 @@ TEST_F(ImagesTest, AStripResourceIsCutWithItsMaskColourAndDrawnTransparently) {
 TEST_F(ImagesTest, FilesGiveBitmapsOrSizesAndBadFilesAClearError) {
   auto write = [&](const char* name, const std::vector<unsigned char>& bytes) {
     auto path = root_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
   };
   std::vector<unsigned char> gif{'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x40, 0x00, 0, 0, 0};
   std::vector<unsigned char> jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00,  // APP0
-                                  0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x30, 0x01, 0x02, 0x01, 0x01, 0x11, 0x00};
+                                  0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x30, 0x01,
+                                  0x02, 0x01, 0x01, 0x11, 0x00};
   auto truncated = Strip();
   truncated.resize(truncated.size() - 3);
   struct Case {
@@ -126,7 +132,8 @@ TEST_F(ImagesTest, FilesGiveBitmapsOrSizesAndBadFilesAClearError) {
   for (const Case& c : cases) {
     const std::string path = write(c.name, c.bytes);
     SetLastError(0);
-    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    auto bitmap =
+        static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!c.width) {
       EXPECT_EQ(nullptr, bitmap) << c.name;
       EXPECT_EQ(ERROR_INVALID_DATA, GetLastError()) << c.name;
@@ -141,7 +148,8 @@ TEST_F(ImagesTest, FilesGiveBitmapsOrSizesAndBadFilesAClearError) {
     EXPECT_EQ(c.height, bm.bmHeight) << c.name;
   }
   COLORREF pixel = 0;
-  auto logo = static_cast<HBITMAP>(LoadImageA(nullptr, write("again.bmp", Strip()).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  auto logo = static_cast<HBITMAP>(
+      LoadImageA(nullptr, write("again.bmp", Strip()).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   EXPECT_TRUE(kt::ui::GetBitmapPixel(logo, 4, 0, &pixel));
   EXPECT_EQ(RGB(0, 0, 128), pixel);
   DeleteObject(logo);
@@ -153,7 +161,8 @@ TEST_F(ImagesTest, FilesGiveBitmapsOrSizesAndBadFilesAClearError) {
 TEST_F(ImagesTest, IconsByIdAtTheirRequestedSize) {
   kt::ui::RegisterIconResource(nullptr, 128);
   HICON big = LoadIconA(nullptr, MAKEINTRESOURCEA(128));
-  auto small = static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCEA(128), IMAGE_ICON, 16, 16, LR_VGACOLOR));
+  auto small =
+      static_cast<HICON>(LoadImageA(nullptr, MAKEINTRESOURCEA(128), IMAGE_ICON, 16, 16, LR_VGACOLOR));
   kt::ui::IconInfo info;
   ASSERT_TRUE(kt::ui::GetIconInfoOf(big, &info));
   EXPECT_EQ(128u, info.id);

@@ -22,12 +22,24 @@ const kt::ui::DialogTemplate kTemplates[] = {
      .caption = "Panel",
      .cx = 300,
      .cy = 200,
-     .items = {
-         {.id = IDC_CALLLIST, .kind = WC_LISTVIEWA, .x = 0, .y = 0, .cx = 300, .cy = 120,
-          .style = LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SORTASCENDING | LVS_SHOWSELALWAYS | WS_TABSTOP},
-         {.id = IDC_STORE, .kind = WC_LISTVIEWA, .x = 0, .y = 0, .cx = 10, .cy = 10,
-          .style = LVS_REPORT | LVS_SORTASCENDING, .hidden = true},
-     }},
+     .items =
+         {
+             {.id = IDC_CALLLIST,
+              .kind = WC_LISTVIEWA,
+              .x = 0,
+              .y = 0,
+              .cx = 300,
+              .cy = 120,
+              .style = LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SORTASCENDING | LVS_SHOWSELALWAYS | WS_TABSTOP},
+             {.id = IDC_STORE,
+              .kind = WC_LISTVIEWA,
+              .x = 0,
+              .y = 0,
+              .cx = 10,
+              .cy = 10,
+              .style = LVS_REPORT | LVS_SORTASCENDING,
+              .hidden = true},
+         }},
 };
 
 // A call list in the client's style: header notifications keep minimum
@@ -62,8 +74,10 @@ class CCallList : public CListCtrl {
     }
     if ((nm->hdr.code == HDN_ITEMCHANGINGA || nm->hdr.code == HDN_ENDTRACKA) && nm->pitem &&
         (nm->pitem->mask & HDI_WIDTH)) {
-      if (nm->iItem >= 2) nm->pitem->cxy = 0;
-      else if (nm->pitem->cxy >= 0 && nm->pitem->cxy < 40) nm->pitem->cxy = 40;
+      if (nm->iItem >= 2)
+        nm->pitem->cxy = 0;
+      else if (nm->pitem->cxy >= 0 && nm->pitem->cxy < 40)
+        nm->pitem->cxy = 40;
     }
     return CListCtrl::OnNotify(wParam, lParam, pResult);
   }
@@ -72,7 +86,8 @@ class CCallList : public CListCtrl {
     CDC* dc = CDC::FromHandle(dis->hDC);
     dc->SetTextColor((dis->itemState & ODS_SELECTED) ? GetSysColor(COLOR_HIGHLIGHTTEXT) : RGB(0, 0, 0));
     CRect cell(dis->rcItem);
-    dc->DrawText(GetItemText(static_cast<int>(dis->itemID), 0), cell, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    dc->DrawText(GetItemText(static_cast<int>(dis->itemID), 0), cell,
+                 DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
   }
   afx_msg void OnClick(NMHDR* nm, LRESULT* result) {
     auto* act = reinterpret_cast<NMITEMACTIVATE*>(nm);
@@ -98,11 +113,11 @@ class CCallList : public CListCtrl {
 };
 
 BEGIN_MESSAGE_MAP(CCallList, CListCtrl)
-  ON_NOTIFY_REFLECT(NM_CLICK, &CCallList::OnClick)
-  ON_NOTIFY_REFLECT(NM_DBLCLK, &CCallList::OnDblClk)
-  ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, &CCallList::OnColumnClick)
-  ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, &CCallList::OnEndLabelEdit)
-  ON_REFLECTED_MESSAGE(WM_MEASUREITEM, &CCallList::OnMeasureItem)
+ON_NOTIFY_REFLECT(NM_CLICK, &CCallList::OnClick)
+ON_NOTIFY_REFLECT(NM_DBLCLK, &CCallList::OnDblClk)
+ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, &CCallList::OnColumnClick)
+ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, &CCallList::OnEndLabelEdit)
+ON_REFLECTED_MESSAGE(WM_MEASUREITEM, &CCallList::OnMeasureItem)
 END_MESSAGE_MAP()
 
 // The panel records the list's state changes; it can refuse them.
@@ -138,9 +153,9 @@ class CPanel : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CPanel, CDialog)
-  ON_NOTIFY(LVN_ITEMCHANGING, IDC_CALLLIST, &CPanel::OnItemChanging)
-  ON_NOTIFY(LVN_ITEMCHANGED, IDC_CALLLIST, &CPanel::OnItemChanged)
-  ON_NOTIFY(NM_RCLICK, IDC_CALLLIST, &CPanel::OnRightClick)
+ON_NOTIFY(LVN_ITEMCHANGING, IDC_CALLLIST, &CPanel::OnItemChanging)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_CALLLIST, &CPanel::OnItemChanged)
+ON_NOTIFY(NM_RCLICK, IDC_CALLLIST, &CPanel::OnRightClick)
 END_MESSAGE_MAP()
 
 class ListViewTest : public UiTest {
@@ -231,7 +246,8 @@ TEST_F(ListViewTest, SortItemsGivesTheCompareFunctionAConsistentListAndIsStable)
   // By company, then by name, as the call list re-sorts.
   list().m_nSortColumn = 1;
   ASSERT_TRUE(list().SortItems(&CCallList::Compare, reinterpret_cast<DWORD_PTR>(&list())));
-  EXPECT_EQ((std::vector<std::string>{"Cat", "Dan", "Abe", "Bea"}), Names()) << "equal companies keep their order";
+  EXPECT_EQ((std::vector<std::string>{"Cat", "Dan", "Abe", "Bea"}), Names())
+      << "equal companies keep their order";
   list().m_nSortColumn = 0;
   ASSERT_TRUE(list().SortItems(&CCallList::Compare, reinterpret_cast<DWORD_PTR>(&list())));
   EXPECT_EQ((std::vector<std::string>{"Abe", "Bea", "Cat", "Dan"}), Names());

@@ -22,13 +22,20 @@ const kt::ui::DialogTemplate kTemplates[] = {
      .caption = "Main",
      .cx = 200,
      .cy = 100,
-     .items = {{.id = 1011, .kind = "Button", .text = "Log In", .x = 10, .y = 80, .cx = 50, .cy = 14,
+     .items = {{.id = 1011,
+                .kind = "Button",
+                .text = "Log In",
+                .x = 10,
+                .y = 80,
+                .cx = 50,
+                .cy = 14,
                 .style = WS_TABSTOP}}},
 };
 
 const kt::ui::MenuResource kMenus[] = {
     {.id = IDR_MAINMENU,
-     .items = {{.text = "&File", .items = {{.id = ID_HIDE, .text = "&Hide"}, {.id = ID_EXIT, .text = "E&xit and Log Off"}}},
+     .items = {{.text = "&File",
+                .items = {{.id = ID_HIDE, .text = "&Hide"}, {.id = ID_EXIT, .text = "E&xit and Log Off"}}},
                {.text = "&Edit", .items = {{.id = ID_EDIT_PARTY, .text = "Edit Party"}}},
                {.text = "&View",
                 .items = {{.id = ID_VIEW_CONNECTED, .text = "Connected Parties"},
@@ -81,7 +88,7 @@ class CMainDlg : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
-  ON_WM_SYSCOMMAND()
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 class MenuTest : public UiTest {
@@ -165,7 +172,8 @@ TEST_F(MenuTest, ItemsAreInsertedAppendedModifiedAndDeletedAndTextReadsAreBounde
   popup->AppendMenu(MF_STRING, 32793, "Drop\tCtrl+R");
   popup->AppendMenu(MF_SEPARATOR);
   popup->AppendMenu(MF_STRING | MF_GRAYED, 32844, "Mute\tCtrl+M");
-  EXPECT_EQ((std::vector<std::string>{"Add New Party\tCtrl+A", "Drop\tCtrl+R", "-", "Mute\tCtrl+M"}), Texts(*popup));
+  EXPECT_EQ((std::vector<std::string>{"Add New Party\tCtrl+A", "Drop\tCtrl+R", "-", "Mute\tCtrl+M"}),
+            Texts(*popup));
   ASSERT_TRUE(popup->ModifyMenu(0, MF_BYPOSITION | MF_STRING, 32796, "Dial\tCtrl+D"));
   EXPECT_EQ(32796u, popup->GetMenuItemID(0));
   EXPECT_EQ(0u, popup->GetMenuItemID(2));  // separator
@@ -247,7 +255,7 @@ TEST_F(MenuTest, AcceleratorsActWhicheverControlHasTheFocusAndEscIsNoLongerCance
   dlg.ShowWindow(SW_SHOW);
   ::SetFocus(::GetDlgItem(dlg, 1011));
   ASSERT_TRUE(ui().PressKey('D', {VK_CONTROL}));
-  ASSERT_TRUE(ui().PressKey('D'));                  // without Ctrl: no accelerator
+  ASSERT_TRUE(ui().PressKey('D'));                          // without Ctrl: no accelerator
   ASSERT_TRUE(ui().PressKey('D', {VK_CONTROL, VK_SHIFT}));  // modifiers must match exactly
   ASSERT_TRUE(ui().PressKey(VK_DELETE));
   ASSERT_TRUE(ui().PressKey(VK_ESCAPE));

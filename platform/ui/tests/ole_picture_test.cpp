@@ -12,8 +12,19 @@
 namespace {
 
 std::vector<unsigned char> Gif(int width, int height) {
-  return {'G', 'I', 'F', '8', '9', 'a', static_cast<unsigned char>(width), static_cast<unsigned char>(width >> 8),
-          static_cast<unsigned char>(height), static_cast<unsigned char>(height >> 8), 0, 0, 0};
+  return {'G',
+          'I',
+          'F',
+          '8',
+          '9',
+          'a',
+          static_cast<unsigned char>(width),
+          static_cast<unsigned char>(width >> 8),
+          static_cast<unsigned char>(height),
+          static_cast<unsigned char>(height >> 8),
+          0,
+          0,
+          0};
 }
 
 IStream* StreamOf(const std::vector<unsigned char>& bytes) {
@@ -37,8 +48,9 @@ TEST(MulDivTest, RoundsHalfAwayFromZeroAndRefusesDivisionByZero) {
   struct Case {
     int a, b, c, result;
   };
-  const Case cases[] = {{96, 2540, 96, 2540}, {13, 2540, 96, 344}, {344, 96, 2540, 13}, {1, 1, 2, 1},
-                        {-1, 1, 2, -1},      {3, 1, -2, -2},       {5, 7, 0, -1},       {0x7FFFFFFF, 4, 1, -1}};
+  const Case cases[] = {{96, 2540, 96, 2540}, {13, 2540, 96, 344},   {344, 96, 2540, 13},
+                        {1, 1, 2, 1},         {-1, 1, 2, -1},        {3, 1, -2, -2},
+                        {5, 7, 0, -1},        {0x7FFFFFFF, 4, 1, -1}};
   for (const Case& c : cases) EXPECT_EQ(c.result, MulDiv(c.a, c.b, c.c)) << c.a << "*" << c.b << "/" << c.c;
 }
 

@@ -1,10 +1,10 @@
 // Message queues: order, sending between threads, timeouts, quitting.
 #include <atomic>
 #include <future>
-#include <tuple>
 #include <latch>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ui_test_root.h"
@@ -30,9 +30,9 @@ struct Journal {
   }
 };
 Journal g_journal;
-HWND g_call_back_to = nullptr;  // where kCallBack sends its question
+HWND g_call_back_to = nullptr;            // where kCallBack sends its question
 std::atomic<bool> g_in_call_back{false};  // kCallBack's handler has begun
-std::latch* g_block = nullptr;  // what kBlock waits for
+std::latch* g_block = nullptr;            // what kBlock waits for
 UINT g_nested_flags = 0;
 
 LRESULT CALLBACK JournalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -69,7 +69,8 @@ class UiThread {
     auto window = made.get_future();
     thread_ = std::thread([this, &made] {
       thread_id_ = GetCurrentThreadId();
-      made.set_value(CreateWindowExA(0, "KtJournal", "Worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+      made.set_value(CreateWindowExA(0, "KtJournal", "Worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr));
       if (wait_for_send_) MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE);
       MSG msg;
       while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
@@ -207,7 +208,8 @@ TEST_F(QueueTest, ASendToAThreadThatEndsIsAnsweredWithZeroAndItsWindowsAreGone) 
   std::promise<HWND> made;
   // A thread that makes a window and ends without ever taking a message.
   std::thread worker([&] {
-    made.set_value(CreateWindowExA(0, "KtJournal", "Short", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+    made.set_value(
+        CreateWindowExA(0, "KtJournal", "Short", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
     end_worker.wait();
   });
   HWND gone = made.get_future().get();

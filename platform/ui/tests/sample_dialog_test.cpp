@@ -22,12 +22,23 @@ const kt::ui::DialogTemplate kTemplates[] = {
      .caption = "Conference",
      .cx = 240,
      .cy = 160,
-     .items = {
-         {.id = IDC_LIST, .kind = WC_LISTVIEWA, .x = 0, .y = 0, .cx = 240, .cy = 120,
-          .style = LVS_REPORT | LVS_SORTASCENDING | LVS_SHOWSELALWAYS | WS_TABSTOP},
-         {.id = IDC_QUICKDIAL, .kind = "ComboBox", .x = 0, .y = 130, .cx = 120, .cy = 80,
-          .style = CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
-     }},
+     .items =
+         {
+             {.id = IDC_LIST,
+              .kind = WC_LISTVIEWA,
+              .x = 0,
+              .y = 0,
+              .cx = 240,
+              .cy = 120,
+              .style = LVS_REPORT | LVS_SORTASCENDING | LVS_SHOWSELALWAYS | WS_TABSTOP},
+             {.id = IDC_QUICKDIAL,
+              .kind = "ComboBox",
+              .x = 0,
+              .y = 130,
+              .cx = 120,
+              .cy = 80,
+              .style = CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP},
+         }},
 };
 
 const kt::ui::MenuResource kMenus[] = {
@@ -71,7 +82,8 @@ class CSamplePanel : public CDialog {
     *result = 0;
   }
   afx_msg void OnRemove() {
-    for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = m_list.GetNextItem(-1, LVNI_SELECTED)) {
+    for (int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+         row = m_list.GetNextItem(-1, LVNI_SELECTED)) {
       m_list.DeleteItem(row);
     }
   }
@@ -79,9 +91,9 @@ class CSamplePanel : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CSamplePanel, CDialog)
-  ON_CBN_SELENDOK(IDC_QUICKDIAL, &CSamplePanel::OnQuickDialPicked)
-  ON_NOTIFY(NM_RCLICK, IDC_LIST, &CSamplePanel::OnListRightClick)
-  ON_COMMAND(ID_REMOVE, &CSamplePanel::OnRemove)
+ON_CBN_SELENDOK(IDC_QUICKDIAL, &CSamplePanel::OnQuickDialPicked)
+ON_NOTIFY(NM_RCLICK, IDC_LIST, &CSamplePanel::OnListRightClick)
+ON_COMMAND(ID_REMOVE, &CSamplePanel::OnRemove)
 END_MESSAGE_MAP()
 
 class SampleDialogTest : public UiTest {

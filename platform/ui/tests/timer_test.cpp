@@ -32,7 +32,8 @@ class TimerTest : public UiTest {
     wc.lpszClassName = "KtTimers";
     RegisterClassA(&wc);
     g_fired.clear();
-    window_ = CreateWindowExA(0, "KtTimers", "Timers", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    window_ =
+        CreateWindowExA(0, "KtTimers", "Timers", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   }
   HWND window_ = nullptr;
 };

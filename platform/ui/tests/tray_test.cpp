@@ -156,13 +156,12 @@ TEST_F(TrayTest, ARefusingShellFailsTheAddAndARestartedTaskbarAnnouncesItself) {
 }
 
 TEST_F(TrayTest, ARightClickShowsTheTrayMenuWhosePickReachesTheMainWindowAsACommand) {
-  const kt::ui::MenuResource menus[] = {
-      {.id = kTrayId,
-       .items = {{.text = "Tray",
-                  .items = {{.id = 32848, .text = "Maximize"},
-                            {.id = 32847, .text = "Minimize"},
-                            {.flags = MF_SEPARATOR},
-                            {.id = 32772, .text = "Exit and Log Off"}}}}}};
+  const kt::ui::MenuResource menus[] = {{.id = kTrayId,
+                                         .items = {{.text = "Tray",
+                                                    .items = {{.id = 32848, .text = "Maximize"},
+                                                              {.id = 32847, .text = "Minimize"},
+                                                              {.flags = MF_SEPARATOR},
+                                                              {.id = 32772, .text = "Exit and Log Off"}}}}}};
   kt::ui::RegisterMenuResources(nullptr, menus);
   CMainWnd main;
   ASSERT_TRUE(main.CreateEx(0, "Static", "Main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = &ProbeProc;
   wc.lpszClassName = "KtProbe";
   RegisterClassA(&wc);
-  HWND hwnd = CreateWindowExA(0, "KtProbe", "Probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd =
+      CreateWindowExA(0, "KtProbe", "Probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   if (!hwnd) return 5;
   Say("registered " + std::to_string(RegisterWindowMessageA("TaskbarCreated")));
   Say("hwnd " + std::to_string(kt::ui::HwndToValue(hwnd)));

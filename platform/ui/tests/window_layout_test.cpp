@@ -1,14 +1,14 @@
 // Deferred positioning and the frame arithmetic of the headless frame model.
-#include "ui_test_root.h"
 #include "win32/window_layout.h"
+#include "ui_test_root.h"
 
 namespace {
 
 class WindowLayoutTest : public UiTest {};
 
 TEST_F(WindowLayoutTest, DeferredMovesHappenOnlyWhenTheQueueEnds) {
-  HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
   HWND a = CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
   HWND b = CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
   HDWP q = BeginDeferWindowPos(2);
@@ -41,8 +41,12 @@ TEST_F(WindowLayoutTest, DeferredMovesHappenOnlyWhenTheQueueEnds) {
 }
 
 TEST_F(WindowLayoutTest, AdjustWindowRectIsTheInverseOfTheClientArea) {
-  const DWORD styles[] = {WS_POPUP, WS_POPUP | WS_BORDER, WS_POPUP | WS_THICKFRAME, WS_POPUP | WS_BORDER | WS_THICKFRAME,
-                          WS_OVERLAPPEDWINDOW, WS_POPUP | WS_CAPTION | WS_SYSMENU};
+  const DWORD styles[] = {WS_POPUP,
+                          WS_POPUP | WS_BORDER,
+                          WS_POPUP | WS_THICKFRAME,
+                          WS_POPUP | WS_BORDER | WS_THICKFRAME,
+                          WS_OVERLAPPEDWINDOW,
+                          WS_POPUP | WS_CAPTION | WS_SYSMENU};
   for (DWORD style : styles) {
     HWND w = CreateWindowExA(0, "Static", "", style, 50, 60, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, w);

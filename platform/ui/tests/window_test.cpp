@@ -41,7 +41,8 @@ class WindowTest : public UiTest {
     Recorder::Log().clear();
   }
   HWND TopLevel(const char* caption, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE) {
-    return CreateWindowExA(0, "KtRecorder", caption, style, 100, 50, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "KtRecorder", caption, style, 100, 50, 400, 300, nullptr, nullptr, nullptr,
+                           nullptr);
   }
   HWND Child(HWND parent, int id, const char* cls = "KtRecorder", DWORD style = WS_VISIBLE | WS_TABSTOP) {
     return CreateWindowExA(0, cls, "", WS_CHILD | style, 10, 20, 80, 30, parent,
@@ -75,7 +76,8 @@ TEST_F(WindowTest, RelationsIdsAndFindWindowByCaption) {
   HWND main = TopLevel("Tessaroval Desktop 3.0");
   HWND a = Child(main, 1011);
   HWND b = Child(main, 1049);
-  HWND popup = CreateWindowExA(0, "KtRecorder", "Log In", WS_POPUP, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
+  HWND popup =
+      CreateWindowExA(0, "KtRecorder", "Log In", WS_POPUP, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
   EXPECT_EQ(a, GetDlgItem(main, 1011));
   EXPECT_EQ(b, GetDlgItem(main, 1049));
   EXPECT_EQ(nullptr, GetDlgItem(main, 7));
@@ -109,7 +111,8 @@ TEST_F(WindowTest, TextPropertiesUserDataAndExtraValues) {
   EXPECT_EQ(42, GetWindowLongPtrA(main, GWLP_USERDATA));
   EXPECT_EQ(0, GetWindowLongPtrA(main, 0)) << "the class has no extra bytes";
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_INDEX), GetLastError());
-  HWND dialog = CreateWindowExA(0, WC_DIALOG, "D", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND dialog =
+      CreateWindowExA(0, WC_DIALOG, "D", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   SetWindowLongPtrA(dialog, DWLP_USER, 7);
   EXPECT_EQ(7, GetWindowLongPtrA(dialog, DWLP_USER));
 }
@@ -141,7 +144,8 @@ TEST_F(WindowTest, MinimiseAndRestoreSendSizeAndKeepTheNormalRectangle) {
   ShowWindow(main, SW_MINIMIZE);
   EXPECT_TRUE(IsIconic(main));
   ASSERT_FALSE(Recorder::Log().empty());
-  EXPECT_EQ(std::make_pair(static_cast<UINT>(WM_SIZE), static_cast<WPARAM>(SIZE_MINIMIZED)), Recorder::Log().back());
+  EXPECT_EQ(std::make_pair(static_cast<UINT>(WM_SIZE), static_cast<WPARAM>(SIZE_MINIMIZED)),
+            Recorder::Log().back());
   Recorder::Log().clear();
   ShowWindow(main, SW_RESTORE);
   EXPECT_FALSE(IsIconic(main));
@@ -190,8 +194,8 @@ TEST_F(WindowTest, ActivationAndForegroundAreRecorded) {
   EXPECT_EQ(one, GetActiveWindow());
   auto numbers = Recorder::Numbers();
   EXPECT_EQ(2, std::count(numbers.begin(), numbers.end(), static_cast<UINT>(WM_ACTIVATE)));
-  HWND popup = CreateWindowExA(0, "KtRecorder", "Popup", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, one, nullptr, nullptr,
-                               nullptr);
+  HWND popup = CreateWindowExA(0, "KtRecorder", "Popup", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, one, nullptr,
+                               nullptr, nullptr);
   SetActiveWindow(popup);
   EXPECT_EQ(popup, GetLastActivePopup(one));
   DestroyWindow(popup);
@@ -212,7 +216,8 @@ LRESULT CALLBACK Upper(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 TEST_F(WindowTest, ASubclassChainsToTheProcedureItReplaced) {
   HWND main = TopLevel("Main");
-  g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Upper)));
+  g_previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Upper)));
   EXPECT_EQ(&Recorder::Proc, g_previous);
   Recorder::Log().clear();
   SetWindowTextA(main, "call time");
@@ -223,7 +228,8 @@ TEST_F(WindowTest, ASubclassChainsToTheProcedureItReplaced) {
 TEST_F(WindowTest, DestructionGoesParentFirstForDestroyAndChildrenFirstForNcDestroy) {
   HWND main = TopLevel("Main");
   HWND child = Child(main, 1);
-  HWND owned = CreateWindowExA(0, "KtRecorder", "Owned", WS_POPUP, 0, 0, 10, 10, main, nullptr, nullptr, nullptr);
+  HWND owned =
+      CreateWindowExA(0, "KtRecorder", "Owned", WS_POPUP, 0, 0, 10, 10, main, nullptr, nullptr, nullptr);
   struct Seen {
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (msg == WM_DESTROY || msg == WM_NCDESTROY) Order().emplace_back(hwnd, msg);
@@ -235,11 +241,13 @@ TEST_F(WindowTest, DestructionGoesParentFirstForDestroyAndChildrenFirstForNcDest
     }
   };
   Seen::Order().clear();
-  for (HWND h : {main, child, owned}) SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Seen::Proc));
+  for (HWND h : {main, child, owned})
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Seen::Proc));
   SetTimer(child, 1, 100, nullptr);
   EXPECT_TRUE(DestroyWindow(main));
-  std::vector<std::pair<HWND, UINT>> expected{{owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {main, WM_DESTROY},
-                                              {child, WM_DESTROY}, {child, WM_NCDESTROY}, {main, WM_NCDESTROY}};
+  std::vector<std::pair<HWND, UINT>> expected{{owned, WM_DESTROY},   {owned, WM_NCDESTROY},
+                                              {main, WM_DESTROY},    {child, WM_DESTROY},
+                                              {child, WM_NCDESTROY}, {main, WM_NCDESTROY}};
   EXPECT_EQ(expected, Seen::Order());
   for (HWND h : {main, child, owned}) EXPECT_FALSE(IsWindow(h));
   ui().Advance(1000);  // the dead child's timer is gone with it

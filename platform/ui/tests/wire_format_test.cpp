@@ -27,13 +27,14 @@ std::vector<char> Bytes(std::initializer_list<int> values) {
 
 TEST(WireFormatTest, TheDescribedExamplesAreWhatIsWritten) {
   WireRequest send{RequestKind::kSend, 0x00100003, 0x4A, 0, 0, {'a', 'b', 'c'}};
-  EXPECT_EQ(Bytes({0x4B, 0x54, 0x57, 0x4D, 1, 0, 1, 0, 0x03, 0x00, 0x10, 0x00, 0x4A, 0, 0, 0,
-                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                   3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'}),
-            EncodeRequest(send));
+  EXPECT_EQ(
+      Bytes({0x4B, 0x54, 0x57, 0x4D, 1, 0, 1, 0, 0x03, 0x00, 0x10, 0x00, 0x4A, 0, 0, 0, 0, 0, 0,   0,   0,  0,
+             0,    0,    0,    0,    0, 0, 0, 0, 0,    0,    3,    0,    0,    0, 0, 0, 0, 0, 'a', 'b', 'c'}),
+      EncodeRequest(send));
   auto reply = EncodeReply(WireReply{ReplyStatus::kDone, 1, 4711, 4700});
-  EXPECT_EQ(Bytes({0x4B, 0x54, 0x57, 0x52, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x67, 0x12, 0, 0, 0x5C, 0x12, 0, 0}),
-            std::vector<char>(reply.begin(), reply.end()));
+  EXPECT_EQ(
+      Bytes({0x4B, 0x54, 0x57, 0x52, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x67, 0x12, 0, 0, 0x5C, 0x12, 0, 0}),
+      std::vector<char>(reply.begin(), reply.end()));
   WireRequest post{RequestKind::kPost, 0x00100003, 0x40E, 0, 0, {}};
   std::vector<char> encoded = EncodeRequest(post);
   ASSERT_EQ(40u, encoded.size());
@@ -43,7 +44,11 @@ TEST(WireFormatTest, TheDescribedExamplesAreWhatIsWritten) {
 }
 
 TEST(WireFormatTest, RequestsAndRepliesSurviveTheRoundTripPieceByPiece) {
-  WireRequest sent{RequestKind::kSend, 0xABC12345, 0x4A, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000001ull,
+  WireRequest sent{RequestKind::kSend,
+                   0xABC12345,
+                   0x4A,
+                   0xFFFFFFFFFFFFFFFFull,
+                   0x8000000000000001ull,
                    std::vector<char>(2888, '\x7f')};
   std::vector<char> bytes = EncodeRequest(sent);
   WireRequest got;
@@ -70,8 +75,8 @@ TEST(WireFormatTest, BadHeadersAreRefusedBeforeTheirDataIsAwaited) {
     char value;
   };
   const Case cases[] = {
-      {"magic", 0, 'X'}, {"version", 4, 2}, {"kind 0", 6, 0}, {"kind 4", 6, 4}, {"reserved", 36, 1},
-      {"length beyond 1 MiB", 34, 0x20},
+      {"magic", 0, 'X'}, {"version", 4, 2},   {"kind 0", 6, 0},
+      {"kind 4", 6, 4},  {"reserved", 36, 1}, {"length beyond 1 MiB", 34, 0x20},
   };
   for (const Case& c : cases) {
     std::vector<char> bad = good;

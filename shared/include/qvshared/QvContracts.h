@@ -59,7 +59,8 @@
 // The GUID as the client holds it; the block's name uses it in lower case.
 inline constexpr char QV_INSTANCE_GUID[] = "{B84FE794-BE42-4823-A22C-3099E0FD7BAF}";
 inline constexpr char QV_INSTANCE_MAPPING_PREFIX[] = "CInstanceChecker_MMF_";
-inline constexpr char QV_INSTANCE_MAPPING_NAME[] = "CInstanceChecker_MMF_{b84fe794-be42-4823-a22c-3099e0fd7baf}";
+inline constexpr char QV_INSTANCE_MAPPING_NAME[] =
+    "CInstanceChecker_MMF_{b84fe794-be42-4823-a22c-3099e0fd7baf}";
 // The running client's main-window handle as a 32-bit little-endian value.
 inline constexpr DWORD QV_INSTANCE_MAPPING_SIZE = 4;
 
@@ -87,9 +88,9 @@ enum QV_COPYDATA_SOURCE : std::int32_t {
 
 // The client's answer to WM_COPYDATA.
 enum QV_COPYDATA_REPLY : std::int32_t {
-  QV_REPLY_REJECTED = 0,        // a source the command does not take
-  QV_REPLY_ACCEPTED = 1,        // also an unknown cmdtype, which is ignored
-  QV_REPLY_NOT_LOGGED_IN = 2,   // a dial from the browser band while logged out
+  QV_REPLY_REJECTED = 0,       // a source the command does not take
+  QV_REPLY_ACCEPTED = 1,       // also an unknown cmdtype, which is ignored
+  QV_REPLY_NOT_LOGGED_IN = 2,  // a dial from the browser band while logged out
 };
 
 #pragma pack(push, 1)

@@ -103,8 +103,9 @@ TEST_F(RigSelfTest, TwoAccountsLogInOverTlsAndExchangeAnIq) {
     ASSERT_EQ(XMPP_EOK, xmpp_connect_client(c->conn, rig_.host.c_str(),
                                             static_cast<unsigned short>(rig_.tls_port), on_conn, c));
   }
-  run_until(ex.ctx, [&] { return (ex.alice.connected && ex.bob.connected) || ex.alice.failed || ex.bob.failed; },
-            std::chrono::seconds(20));
+  run_until(
+      ex.ctx, [&] { return (ex.alice.connected && ex.bob.connected) || ex.alice.failed || ex.bob.failed; },
+      std::chrono::seconds(20));
   ASSERT_TRUE(ex.alice.connected);
   ASSERT_TRUE(ex.bob.connected);
   EXPECT_TRUE(xmpp_conn_is_secured(ex.alice.conn));
@@ -121,12 +122,14 @@ TEST_F(RigSelfTest, TwoAccountsLogInOverTlsAndExchangeAnIq) {
   xmpp_send(ex.alice.conn, iq);
   xmpp_stanza_release(iq);
 
-  run_until(ex.ctx, [&] { return ex.answered; }, std::chrono::seconds(20));
+  run_until(
+      ex.ctx, [&] { return ex.answered; }, std::chrono::seconds(20));
   EXPECT_TRUE(ex.answered);
   EXPECT_EQ("result", ex.answer_type);
 
   for (Client* c : {&ex.alice, &ex.bob}) xmpp_disconnect(c->conn);
-  run_until(ex.ctx, [&] { return ex.alice.failed && ex.bob.failed; }, std::chrono::seconds(5));
+  run_until(
+      ex.ctx, [&] { return ex.alice.failed && ex.bob.failed; }, std::chrono::seconds(5));
   xmpp_conn_release(ex.alice.conn);
   xmpp_conn_release(ex.bob.conn);
   xmpp_ctx_free(ex.ctx);
@@ -150,7 +153,9 @@ class Socket {
   ~Socket() { ::close(fd_); }
   bool ok() const { return ok_; }
   int fd() const { return fd_; }
-  bool send(const std::string& s) { return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size()); }
+  bool send(const std::string& s) {
+    return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size());
+  }
   std::string recv_exact(size_t n) {
     std::string out;
     char buf[256];
@@ -224,8 +229,8 @@ TEST_F(RigSelfTest, Socks5RefusesAWrongPassword) {
 }
 
 std::string http_connect(Socket& s, int port, const std::string& credentials) {
-  std::string req = "CONNECT 127.0.0.1:" + std::to_string(port) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                    std::to_string(port) + "\r\n";
+  std::string req = "CONNECT 127.0.0.1:" + std::to_string(port) +
+                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
   if (!credentials.empty()) req += "Proxy-Authorization: Basic " + base64(credentials) + "\r\n";
   req += "\r\n";
   if (!s.send(req)) return {};

@@ -56,8 +56,12 @@ void PrivateService::stop() {
   sim_running_ = rig_running_ = false;
 }
 
-bool PrivateService::stop_server() { return rig_running_ && run_script(KQVSIM_RIG_SCRIPT, {"stop-server", env_}); }
+bool PrivateService::stop_server() {
+  return rig_running_ && run_script(KQVSIM_RIG_SCRIPT, {"stop-server", env_});
+}
 
-bool PrivateService::start_server() { return rig_running_ && run_script(KQVSIM_RIG_SCRIPT, {"start-server", env_}); }
+bool PrivateService::start_server() {
+  return rig_running_ && run_script(KQVSIM_RIG_SCRIPT, {"start-server", env_});
+}
 
 }  // namespace kqvsim

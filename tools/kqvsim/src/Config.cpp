@@ -34,7 +34,8 @@ bool is_alnum(char c) { return is_lower_alnum(c) || (c >= 'A' && c <= 'Z'); }
 
 // Values that go into answers as fields: no field separator, nothing unprintable.
 bool is_field_text(std::string_view s) {
-  return all_of(s, 0, kMaxText, [](char c) { return c != ',' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
+  return all_of(s, 0, kMaxText,
+                [](char c) { return c != ',' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
 }
 
 bool parse_line_kind(std::string_view s, LineKind& out) {
@@ -111,13 +112,17 @@ class Parser {
       server_setters();
     } else if (inner == "delays") {
       Delays& d = out_.delays;
-      for (auto [key, field] : {std::pair<const char*, int*>{"ring", &d.ring}, {"answer", &d.answer},
-                                {"ringout", &d.ringout}, {"busy", &d.busy}, {"fail", &d.fail},
+      for (auto [key, field] : {std::pair<const char*, int*>{"ring", &d.ring},
+                                {"answer", &d.answer},
+                                {"ringout", &d.ringout},
+                                {"busy", &d.busy},
+                                {"fail", &d.fail},
                                 {"drop", &d.drop}}) {
         setters_[key] = int_in(*field, 0, kMaxDelayMs);
       }
     } else if (inner == "versions") {
-      for (int i = 0; i < 4; ++i) setters_["v" + std::to_string(i + 1)] = field_text(out_.versions[size_t(i)]);
+      for (int i = 0; i < 4; ++i)
+        setters_["v" + std::to_string(i + 1)] = field_text(out_.versions[size_t(i)]);
       setters_["mandatory"] = int_in(out_.mandatory, 0, 1);
     } else if (inner == "numbers") {
       // keys are numbers: handled in entry()
@@ -271,12 +276,18 @@ bool same_user(std::string_view a, std::string_view b) {
 
 const char* line_kind_name(LineKind kind) {
   switch (kind) {
-    case LineKind::Answer: return "answer";
-    case LineKind::RingOut: return "ringout";
-    case LineKind::Busy: return "busy";
-    case LineKind::Fail: return "fail";
-    case LineKind::Refuse: return "refuse";
-    case LineKind::LineBusy: return "linebusy";
+    case LineKind::Answer:
+      return "answer";
+    case LineKind::RingOut:
+      return "ringout";
+    case LineKind::Busy:
+      return "busy";
+    case LineKind::Fail:
+      return "fail";
+    case LineKind::Refuse:
+      return "refuse";
+    case LineKind::LineBusy:
+      return "linebusy";
   }
   return "?";
 }

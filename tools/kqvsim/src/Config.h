@@ -44,7 +44,7 @@ struct Account {
   int pin_value6 = 0;
 };
 
-struct Delays {  // milliseconds
+struct Delays {      // milliseconds
   int ring = 20;     // dial answered -> ringing
   int answer = 30;   // ringing -> connected
   int ringout = 50;  // ringing -> call ended (no answer)

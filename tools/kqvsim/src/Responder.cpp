@@ -62,7 +62,8 @@ std::optional<std::string> request_payload(xmpp_ctx_t* ctx, xmpp_stanza_t* iq, s
 }
 
 // Appends a new element named `name` to `parent` and returns it (owned by the parent).
-xmpp_stanza_t* add_element(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name, const char* ns = nullptr) {
+xmpp_stanza_t* add_element(xmpp_ctx_t* ctx, xmpp_stanza_t* parent, const char* name,
+                           const char* ns = nullptr) {
   xmpp_stanza_t* e = xmpp_stanza_new(ctx);
   xmpp_stanza_set_name(e, name);
   if (ns) xmpp_stanza_set_ns(e, ns);
@@ -133,12 +134,13 @@ void Responder::connect() {
   xmpp_conn_set_jid(conn_, jid_.c_str());
   xmpp_conn_set_pass(conn_, server_.password.c_str());
   long flags = XMPP_CONN_FLAG_DISABLE_SM;
-  flags |= server_.tls ? (XMPP_CONN_FLAG_LEGACY_SSL | XMPP_CONN_FLAG_MANDATORY_TLS) : XMPP_CONN_FLAG_DISABLE_TLS;
+  flags |=
+      server_.tls ? (XMPP_CONN_FLAG_LEGACY_SSL | XMPP_CONN_FLAG_MANDATORY_TLS) : XMPP_CONN_FLAG_DISABLE_TLS;
   xmpp_conn_set_flags(conn_, flags);
   xmpp_conn_set_sockopt_callback(conn_, no_delay);
   if (server_.tls && !server_.ca_file.empty()) xmpp_conn_set_cafile(conn_, server_.ca_file.c_str());
-  if (xmpp_connect_client(conn_, server_.host.c_str(), static_cast<unsigned short>(server_.port), on_connection,
-                          this) != XMPP_EOK) {
+  if (xmpp_connect_client(conn_, server_.host.c_str(), static_cast<unsigned short>(server_.port),
+                          on_connection, this) != XMPP_EOK) {
     log_line("cannot connect to " + server_.host + ":" + std::to_string(server_.port));
     lost_ = true;
   }
@@ -193,7 +195,8 @@ void Responder::send(const Outgoing& o) {
   xmpp_stanza_t* iq = xmpp_iq_new(ctx_, "result", "1");
   xmpp_stanza_set_to(iq, o.to.c_str());
   xmpp_stanza_t* e = add_element(ctx_, iq, "query", kRpcNs);
-  for (const char* name : {"methodResponse", "params", "param", "value", "string"}) e = add_element(ctx_, e, name);
+  for (const char* name : {"methodResponse", "params", "param", "value", "string"})
+    e = add_element(ctx_, e, name);
   xmpp_stanza_t* text = xmpp_stanza_new(ctx_);
   xmpp_stanza_set_text(text, o.text.c_str());
   xmpp_stanza_add_child(e, text);

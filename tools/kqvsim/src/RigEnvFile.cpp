@@ -52,7 +52,8 @@ bool apply_rig_env(const std::string& path, ServerSettings& server, std::string&
     const std::string prefix = "kqvserver:";
     if (account.compare(0, prefix.size(), prefix) == 0) server.password = account.substr(prefix.size());
   }
-  for (auto [missing, what] : {std::pair{server.host.empty(), "RIG_HOST"}, {server.domain.empty(), "RIG_DOMAIN"},
+  for (auto [missing, what] : {std::pair{server.host.empty(), "RIG_HOST"},
+                               {server.domain.empty(), "RIG_DOMAIN"},
                                {server.port == 0, server.tls ? "RIG_TLS_PORT" : "RIG_PLAIN_PORT"},
                                {server.password.empty(), "RIG_ACCOUNT_KQVSERVER"}}) {
     if (missing) {

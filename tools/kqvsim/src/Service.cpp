@@ -58,7 +58,8 @@ std::string loggable(int command, std::string_view payload) {
   if (command != kValidatePin) return printable(payload);
   const size_t first = payload.find(',');
   const size_t second = payload.find(',', first == std::string_view::npos ? payload.size() : first + 1);
-  return "60,<passcode>" + (second == std::string_view::npos ? std::string() : printable(payload.substr(second)));
+  return "60,<passcode>" +
+         (second == std::string_view::npos ? std::string() : printable(payload.substr(second)));
 }
 
 bool ints(const std::vector<std::string_view>& f, std::initializer_list<std::pair<size_t, int*>> wanted) {
@@ -181,7 +182,8 @@ void Service::start_session(const std::string& from, Client& c, const Fields& f,
   const LineKind line = config_.line_for(f[1]);
   const int account_userid = c.account->userid;
   if (line == LineKind::Refuse || line == LineKind::LineBusy) {
-    out.push_back({from, join(kStartSession, 0, account_userid, 0, line == LineKind::Refuse ? kRefused : kResultBusy)});
+    out.push_back(
+        {from, join(kStartSession, 0, account_userid, 0, line == LineKind::Refuse ? kRefused : kResultBusy)});
     return;
   }
   Conference conf;
@@ -233,12 +235,14 @@ void Service::leg_request(int command, const std::string& from, Client& c, const
   if (!conf) return drop_request(from, "leg request for no conference of this client");
   const auto it = conf->legs.find(call_id);
   if (it == conf->legs.end() || it->second.leg != leg_no || it->second.progress == Progress::Dropping) {
-    return drop_request(from, "no live call " + std::to_string(call_id) + " on leg " + std::to_string(leg_no));
+    return drop_request(from,
+                        "no live call " + std::to_string(call_id) + " on leg " + std::to_string(leg_no));
   }
   out.push_back({from, join(command, conf->session_id, leg_no, call_id, conf->server_ref)});
   if (command == kDrop) {
     it->second.progress = Progress::Dropping;
-    schedule(now + std::chrono::milliseconds(config_.delays.drop), from, conf->session_id, call_id, Step::Drop);
+    schedule(now + std::chrono::milliseconds(config_.delays.drop), from, conf->session_id, call_id,
+             Step::Drop);
   }
 }
 
@@ -268,7 +272,8 @@ void Service::record(const std::string& from, Client& c, const Fields& f, Out& o
   if (!conf) {
     log_line("record request for no conference of " + from);
   } else if (conf->recording == (on == 1)) {
-    log_line(std::string("recording of conference ") + std::to_string(session) + (on ? " already runs" : " is not running"));
+    log_line(std::string("recording of conference ") + std::to_string(session) +
+             (on ? " already runs" : " is not running"));
   } else {
     conf->recording = on == 1;
     result = kAccepted;
@@ -278,7 +283,8 @@ void Service::record(const std::string& from, Client& c, const Fields& f, Out& o
 
 Service::Conference* Service::conference_of(Client& c, std::string_view session_field) {
   int session = 0;
-  if (!c.conference || !parse_int(session_field, session) || session != c.conference->session_id) return nullptr;
+  if (!c.conference || !parse_int(session_field, session) || session != c.conference->session_id)
+    return nullptr;
   return &*c.conference;
 }
 

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  kqvsim::log_line("starting with " + config_path + ": " + std::to_string(config.accounts.size()) + " accounts, " +
-                   std::to_string(config.numbers.size()) + " numbers");
+  kqvsim::log_line("starting with " + config_path + ": " + std::to_string(config.accounts.size()) +
+                   " accounts, " + std::to_string(config.numbers.size()) + " numbers");
   kqvsim::Service service(config, s.domain);
   kqvsim::Responder responder(s, service, ready_file);
   return responder.run(g_stop);

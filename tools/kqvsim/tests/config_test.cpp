@@ -94,15 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"[delays]\nring = 600001\n", "2: 'ring' expects a whole number from 0 to 600000"},
         BadCase{"[server]\nport = 70000\n", "2: 'port' expects a whole number from 1 to 65535"},
         BadCase{"[server]\ntls = starttls\n", "2: 'tls' expects 'direct' or 'plain'"},
-        BadCase{"[numbers]\n555 = maybe\n", "2: '555' expects answer, ringout, busy, fail, refuse or linebusy"},
+        BadCase{"[numbers]\n555 = maybe\n",
+                "2: '555' expects answer, ringout, busy, fail, refuse or linebusy"},
         BadCase{"[numbers]\n555-1 = busy\n", "2: a number is 1 to 32 digits, or 'default'"},
         BadCase{"[account a]\nuser = 1\nuserid = 1\n[numbers]\n", "1: [account a] lacks 'passcode'"},
         BadCase{"[account a]\npasscode = $(true)\n", "2: 'passcode' expects 1 to 64 letters and digits"},
         BadCase{"[account a]\nuser = Bob\n", "2: 'user' expects 1 to 64 of a-z, 0-9, '.', '_' and '-'"},
-        BadCase{"[account a]\nemail = a,b\n", "2: 'email' expects at most 128 printable characters without ','"},
+        BadCase{"[account a]\nemail = a,b\n",
+                "2: 'email' expects at most 128 printable characters without ','"},
         BadCase{"[account a b]\n", "1: an account label is 1 to 32 of a-z, 0-9 and '_'"},
-        BadCase{"[account a]\nuser = 1\npasscode = 1\nuserid = 1\n[account a]\n", "5: account 'a' given twice"},
-        BadCase{"[account a]\nuser = 1\npasscode = 1\nuserid = 1\n[account b]\nuser = 1\npasscode = 2\nuserid = 2\n",
+        BadCase{"[account a]\nuser = 1\npasscode = 1\nuserid = 1\n[account a]\n",
+                "5: account 'a' given twice"},
+        BadCase{"[account a]\nuser = 1\npasscode = 1\nuserid = 1\n[account b]\nuser = 1\npasscode = "
+                "2\nuserid = 2\n",
                 "5: [account b] repeats the user '1'"}));
 
 TEST(ConfigLimits, LongLineAndNulCharacter) {

@@ -57,8 +57,8 @@ class RpcClient {
   }
 
   bool connect() {
-    if (xmpp_connect_client(conn_, rig_.host.c_str(), static_cast<unsigned short>(rig_.tls_port), on_conn, this) !=
-        XMPP_EOK) {
+    if (xmpp_connect_client(conn_, rig_.host.c_str(), static_cast<unsigned short>(rig_.tls_port), on_conn,
+                            this) != XMPP_EOK) {
       return false;
     }
     return run_until([&] { return connected_ || failed_; }, 20) && connected_;
@@ -78,7 +78,9 @@ class RpcClient {
     run_until([&] { return answers_.size() >= count; }, 10);
     return answers_;
   }
-  bool wait_disconnected() { return run_until([&] { return !connected_; }, 10); }
+  bool wait_disconnected() {
+    return run_until([&] { return !connected_; }, 10);
+  }
   void clear() { answers_.clear(); }
 
   bool run_until(const std::function<bool()>& done, int seconds) {
@@ -88,7 +90,6 @@ class RpcClient {
   }
 
  private:
-
   static void on_conn(xmpp_conn_t* conn, xmpp_conn_event_t status, int, xmpp_stream_error_t*, void* self) {
     auto* c = static_cast<RpcClient*>(self);
     if (status == XMPP_CONN_CONNECT) {
@@ -184,8 +185,7 @@ TEST_F(KqvsimRig, ModeratorAndPartyRingThenConnect) {
   const std::string session = field(got[0], 1), ref = field(got[0], 3);
   EXPECT_EQ("20," + session + ",7050," + ref + ",16", got[0]);
   // The moderator's leg reports under call id 0, the only one a client knows for it.
-  EXPECT_EQ((Texts{"17," + session + ",0,29", "17," + session + ",0,3"}),
-            Texts(got.begin() + 1, got.end()));
+  EXPECT_EQ((Texts{"17," + session + ",0,29", "17," + session + ",0,3"}), Texts(got.begin() + 1, got.end()));
 
   c.clear();
   c.send_rpc("3," + session + ",5550100001,z,1," + ref + ",note");

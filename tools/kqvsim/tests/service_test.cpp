@@ -23,7 +23,8 @@ const char kConfig[] =
     "[numbers]\n5550100000 = answer\n5550200001 = ringout\n5550300001 = busy\n5550400001 = fail\n"
     "5550500001 = refuse\n5550600001 = linebusy\n"
     "[account mod]\nuser = 7001\npasscode = 1234\nuserid = 7001\nreseller = 77\nmaxports = 10\n"
-    "email = a@b.c\nintl = 1\nphone = 5550001111\npin_text2 = T2\npin_flag3 = 1\npin_text4 = T4\npin_value6 = 6\n"
+    "email = a@b.c\nintl = 1\nphone = 5550001111\npin_text2 = T2\npin_flag3 = 1\npin_text4 = T4\npin_value6 "
+    "= 6\n"
     "[account other]\nuser = 7002\npasscode = 4321\nuserid = 7002\n"
     "[account refused]\nuser = 7099\npasscode = 9999\nuserid = 0\n";
 
@@ -94,12 +95,12 @@ TEST_F(ServiceTest, RefusedAccountChecksAnswerUserIdZeroAndAllowNothing) {
 
 TEST_F(ServiceTest, PartiesRingThenAnswerOrNot) {
   connected_conference();
-  EXPECT_EQ(Texts{"3,5001,1,9001,301,16"}, req("3,5001,5550100001,z,1,301,z"));   // default: answer
-  EXPECT_EQ(Texts{"3,5001,2,9002,301,16"}, req("3,5001,5550300001,z,2,301,z"));   // busy
-  EXPECT_EQ(Texts{"3,5001,3,9003,301,16"}, req("3,5001,5550200001,z,3,301,z"));   // ring out
+  EXPECT_EQ(Texts{"3,5001,1,9001,301,16"}, req("3,5001,5550100001,z,1,301,z"));    // default: answer
+  EXPECT_EQ(Texts{"3,5001,2,9002,301,16"}, req("3,5001,5550300001,z,2,301,z"));    // busy
+  EXPECT_EQ(Texts{"3,5001,3,9003,301,16"}, req("3,5001,5550200001,z,3,301,z"));    // ring out
   EXPECT_EQ(Texts{"3,5001,4,9004,301,16"}, req("3,5001,5550400001,,4,301,note"));  // fail
-  EXPECT_EQ(Texts{"3,5001,5,0,301,-1"}, req("3,5001,5550500001,z,5,301,z"));      // refused at once
-  EXPECT_EQ(Texts{"3,5001,6,0,301,17"}, req("3,5001,5550600001,z,6,301,z"));      // busy at once
+  EXPECT_EQ(Texts{"3,5001,5,0,301,-1"}, req("3,5001,5550500001,z,5,301,z"));       // refused at once
+  EXPECT_EQ(Texts{"3,5001,6,0,301,17"}, req("3,5001,5550600001,z,6,301,z"));       // busy at once
   EXPECT_EQ(Texts{"17,5001,9002,7"}, after(5));
   EXPECT_EQ(Texts{"17,5001,9004,30"}, after(2));
   EXPECT_EQ((Texts{"17,5001,9001,29", "17,5001,9003,29"}), after(3));
@@ -168,7 +169,8 @@ TEST_F(ServiceTest, RecordingStartsAndStopsOnce) {
 TEST_F(ServiceTest, AnotherClientCannotTouchTheConference) {
   connected_conference();
   ASSERT_EQ(1u, req("60,4321,0", kOther).size());
-  for (const char* payload : {"6,5001,0,0,301", "3,5001,5550100001,z,2,301,z", "12,5001,301", "13,5001,1,x,0,301"}) {
+  for (const char* payload :
+       {"6,5001,0,0,301", "3,5001,5550100001,z,2,301,z", "12,5001,301", "13,5001,1,x,0,301"}) {
     const Texts texts = req(payload, kOther);
     EXPECT_TRUE(texts.empty() || texts == Texts{"13,5001,1,0,301,0"}) << payload;
   }
@@ -188,7 +190,8 @@ TEST_F(ServiceTest, MalformedRequestsGiveNothing) {
         std::string("12,5001,301,1"), too_long}) {
     EXPECT_EQ(Texts{}, req(payload)) << payload;
   }
-  for (const char* from : {"7001@other/kqv", "7001@localhost", "7001@localhost/", "@localhost/kqv", "localhost"}) {
+  for (const char* from :
+       {"7001@other/kqv", "7001@localhost", "7001@localhost/", "@localhost/kqv", "localhost"}) {
     EXPECT_EQ(Texts{}, req("62", from)) << from;
   }
   EXPECT_EQ(Texts{}, after(1000));

@@ -30,13 +30,12 @@ struct CRYPTPROTECT_PROMPTSTRUCT;
 #define CRYPTPROTECT_LOCAL_MACHINE 0x4u
 
 // The description is not kept. CRYPTPROTECT_LOCAL_MACHINE is refused (ERROR_NOT_SUPPORTED).
-BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptionalEntropy,
-                      LPVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags,
-                      DATA_BLOB* pDataOut);
+BOOL CryptProtectData(DATA_BLOB* pDataIn, LPCWSTR szDataDescr, DATA_BLOB* pOptionalEntropy, LPVOID pvReserved,
+                      CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags, DATA_BLOB* pDataOut);
 // *ppszDataDescr, when asked for, is set to NULL.
 BOOL CryptUnprotectData(DATA_BLOB* pDataIn, LPWSTR* ppszDataDescr, DATA_BLOB* pOptionalEntropy,
-                        LPVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct,
-                        DWORD dwFlags, DATA_BLOB* pDataOut);
+                        LPVOID pvReserved, CRYPTPROTECT_PROMPTSTRUCT* pPromptStruct, DWORD dwFlags,
+                        DATA_BLOB* pDataOut);
 
 namespace kt::dpapi {
 

@@ -32,8 +32,8 @@ class FakeClock : public Clock {
   std::chrono::system_clock::time_point Now() override;
   std::uint64_t Ticks() override;
   void Pause(std::uint64_t ms) override;
-  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
-                 std::uint64_t deadline, const std::function<bool()>& done,
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, std::uint64_t deadline,
+                 const std::function<bool()>& done,
                  std::chrono::milliseconds poll = std::chrono::milliseconds(0)) override;
 
   // Moves wall clock and tick count forward and wakes every waiter whose
@@ -51,14 +51,12 @@ class FakeClock : public Clock {
 
   // Blocks until at least `count` threads wait on this clock; false when that
   // did not happen within `limit` of real time (a broken test, not a timing).
-  bool WaitForWaiters(std::size_t count,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool WaitForWaiters(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   // Blocks until a thread waits on this clock for exactly the tick count
   // `deadline` (a pause of known length that began at a known tick); false
   // after `limit` of real time.
-  bool WaitForDeadline(std::uint64_t deadline,
-                       std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool WaitForDeadline(std::uint64_t deadline, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   // Every pause taken so far, in milliseconds, in order.
   std::vector<std::uint64_t> Pauses();

@@ -20,8 +20,8 @@
 // Only `file` INVALID_HANDLE_VALUE with a name and a non-zero size is
 // supported. Opening one that exists returns it with ERROR_ALREADY_EXISTS and
 // its existing size.
-HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maximum_size_high,
-                          DWORD maximum_size_low, LPCSTR name);
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
+                          DWORD maximum_size_high, DWORD maximum_size_low, LPCSTR name);
 
 // FILE_MAP_READ for reading, FILE_MAP_WRITE or FILE_MAP_ALL_ACCESS for both.
 // NULL with ERROR_FILE_NOT_FOUND when no live process holds the block.

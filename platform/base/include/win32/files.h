@@ -61,8 +61,7 @@ BOOL FindClose(HANDLE hFindFile);
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
-HRESULT SHGetFolderPath(HANDLE hwndOwner, int nFolder, HANDLE hToken, DWORD dwFlags,
-                        LPSTR pszPath);
+HRESULT SHGetFolderPath(HANDLE hwndOwner, int nFolder, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
 
 namespace kt::files {
 

@@ -115,8 +115,8 @@ class ShellRecorder {
 // (ERROR_NOT_SUPPORTED). A missing program gives ERROR_FILE_NOT_FOUND, a
 // working folder that is not a folder ERROR_DIRECTORY.
 BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
-                    LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD flags, LPVOID environment,
-                    LPCSTR directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info);
+                    LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD flags,
+                    LPVOID environment, LPCSTR directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info);
 
 // Starts the command line without waiting; above 31 on success, else 0,
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_BAD_FORMAT.

@@ -68,7 +68,7 @@ class ConnectionPoint : public IConnectionPoint {
   const IID outgoing_;
   mutable std::mutex lock_;
   std::vector<Connection> connections_;  // guarded by lock_
-  DWORD next_cookie_ = 1;                 // guarded by lock_
+  DWORD next_cookie_ = 1;                // guarded by lock_
 };
 
 // FindConnectionPoint for a container that holds the given connection points.

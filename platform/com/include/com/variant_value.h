@@ -20,17 +20,17 @@ namespace kt::com {
 class Variant : public VARIANT {
  public:
   Variant() { VariantInit(this); }
-  Variant(int value);    // NOLINT: VT_I4
-  Variant(SHORT value);  // NOLINT: VT_I2
-  Variant(BYTE value);   // NOLINT: VT_UI1
-  Variant(bool value);   // NOLINT: VT_BOOL
-  Variant(const char* ansi);                   // NOLINT: VT_BSTR
-  Variant(std::string_view ansi);              // NOLINT: VT_BSTR
-  Variant(const char16_t* text);               // NOLINT: VT_BSTR
-  Variant(std::u16string_view text);           // NOLINT: VT_BSTR
-  Variant(IDispatch* object);                  // NOLINT: VT_DISPATCH, with its own reference
-  Variant(IUnknown* object);                   // NOLINT: VT_UNKNOWN, with its own reference
-  Variant(const VARIANT& other);               // NOLINT: a deep copy
+  Variant(int value);                 // NOLINT: VT_I4
+  Variant(SHORT value);               // NOLINT: VT_I2
+  Variant(BYTE value);                // NOLINT: VT_UI1
+  Variant(bool value);                // NOLINT: VT_BOOL
+  Variant(const char* ansi);          // NOLINT: VT_BSTR
+  Variant(std::string_view ansi);     // NOLINT: VT_BSTR
+  Variant(const char16_t* text);      // NOLINT: VT_BSTR
+  Variant(std::u16string_view text);  // NOLINT: VT_BSTR
+  Variant(IDispatch* object);         // NOLINT: VT_DISPATCH, with its own reference
+  Variant(IUnknown* object);          // NOLINT: VT_UNKNOWN, with its own reference
+  Variant(const VARIANT& other);      // NOLINT: a deep copy
   Variant(const Variant& other);
   Variant(Variant&& other) noexcept;
   ~Variant();

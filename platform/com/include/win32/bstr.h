@@ -58,8 +58,7 @@ UINT SysStringByteLen(BSTR bstr);
 // ERROR_INVALID_PARAMETER. *lpUsedDefaultChar tells whether any character
 // did not map (Windows-1252 only).
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const OLECHAR* lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                        BOOL* lpUsedDefaultChar);
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar);
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         OLECHAR* lpWideCharStr, int cchWideChar);
 

@@ -8,8 +8,8 @@ using SCODE = LONG;
 
 #ifndef HRESULT_FROM_WIN32
 // A Win32 error code as an HRESULT of the FACILITY_WIN32 kind (0 stays S_OK).
-#define HRESULT_FROM_WIN32(x)                                                       \
-  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x)                           \
+#define HRESULT_FROM_WIN32(x)                             \
+  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
                                 : static_cast<HRESULT>((static_cast<DWORD>(x) & 0x0000FFFFu) | 0x80070000u))
 #endif
 

@@ -19,5 +19,5 @@
 #define ERROR_MR_MID_NOT_FOUND 317L
 
 // The characters written, without the terminator.
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id, LPSTR buffer, DWORD size,
-                     va_list* arguments);
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id, LPSTR buffer,
+                     DWORD size, va_list* arguments);

@@ -13,12 +13,15 @@ class CAnimateCtrl : public CWnd {
   }
 
   // A clip file or resource; Close() (or Open(nullptr)) closes it.
-  BOOL Open(LPCSTR lpszFileName) { return static_cast<BOOL>(SendMessage(ACM_OPENA, 0, reinterpret_cast<LPARAM>(lpszFileName))); }
+  BOOL Open(LPCSTR lpszFileName) {
+    return static_cast<BOOL>(SendMessage(ACM_OPENA, 0, reinterpret_cast<LPARAM>(lpszFileName)));
+  }
   BOOL Open(UINT nID) { return Open(MAKEINTRESOURCEA(nID)); }
   BOOL Close() { return Open(static_cast<LPCSTR>(nullptr)); }
   // Frames nFrom to nTo (0xFFFF: the last), nRep times (-1: until stopped).
   BOOL Play(UINT nFrom, UINT nTo, UINT nRep) {
-    return static_cast<BOOL>(SendMessage(ACM_PLAY, static_cast<WPARAM>(static_cast<int>(nRep)), MAKELPARAM(nFrom, nTo)));
+    return static_cast<BOOL>(
+        SendMessage(ACM_PLAY, static_cast<WPARAM>(static_cast<int>(nRep)), MAKELPARAM(nFrom, nTo)));
   }
   BOOL Stop() { return static_cast<BOOL>(SendMessage(ACM_STOP)); }
   BOOL IsPlaying() const { return static_cast<BOOL>(SendMessage(ACM_ISPLAYING)); }

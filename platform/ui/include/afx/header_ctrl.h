@@ -8,12 +8,15 @@ class CHeaderCtrl : public CWnd {
  public:
   int GetItemCount() const { return static_cast<int>(::SendMessageA(m_hWnd, HDM_GETITEMCOUNT, 0, 0)); }
   BOOL GetItem(int nPos, HDITEMA* pHeaderItem) const {
-    return static_cast<BOOL>(::SendMessageA(m_hWnd, HDM_GETITEMA, static_cast<WPARAM>(nPos), reinterpret_cast<LPARAM>(pHeaderItem)));
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, HDM_GETITEMA, static_cast<WPARAM>(nPos),
+                                            reinterpret_cast<LPARAM>(pHeaderItem)));
   }
   BOOL SetItem(int nPos, HDITEMA* pHeaderItem) {
-    return static_cast<BOOL>(::SendMessageA(m_hWnd, HDM_SETITEMA, static_cast<WPARAM>(nPos), reinterpret_cast<LPARAM>(pHeaderItem)));
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, HDM_SETITEMA, static_cast<WPARAM>(nPos),
+                                            reinterpret_cast<LPARAM>(pHeaderItem)));
   }
   BOOL GetItemRect(int nIndex, LPRECT lpRect) const {
-    return static_cast<BOOL>(::SendMessageA(m_hWnd, HDM_GETITEMRECT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(lpRect)));
+    return static_cast<BOOL>(::SendMessageA(m_hWnd, HDM_GETITEMRECT, static_cast<WPARAM>(nIndex),
+                                            reinterpret_cast<LPARAM>(lpRect)));
   }
 };

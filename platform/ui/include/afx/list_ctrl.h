@@ -26,7 +26,8 @@ class CListCtrl : public CWnd {
 
   // Columns.
   int InsertColumn(int nCol, const LVCOLUMNA* pColumn);
-  int InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
+  int InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1,
+                   int nSubItem = -1);
   BOOL DeleteColumn(int nCol);
   BOOL GetColumn(int nCol, LVCOLUMNA* pColumn) const;
   BOOL SetColumn(int nCol, const LVCOLUMNA* pColumn);
@@ -39,7 +40,8 @@ class CListCtrl : public CWnd {
   int InsertItem(const LVITEMA* pItem);
   int InsertItem(int nItem, LPCSTR lpszItem);
   int InsertItem(int nItem, LPCSTR lpszItem, int nImage);
-  int InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask, int nImage, LPARAM lParam);
+  int InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask, int nImage,
+                 LPARAM lParam);
   BOOL DeleteItem(int nItem);
   BOOL DeleteAllItems();
   BOOL GetItem(LVITEMA* pItem) const;
@@ -87,5 +89,7 @@ class CListCtrl : public CWnd {
  private:
   // A wrapper of the header window (not its owner).
   mutable CHeaderCtrl header_;
-  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::SendMessageA(m_hWnd, message, wParam, lParam); }
+  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::SendMessageA(m_hWnd, message, wParam, lParam);
+  }
 };

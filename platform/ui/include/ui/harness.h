@@ -52,7 +52,8 @@ class Harness {
   void RunUntilIdle();
   // Runs the queue until `done` answers true (messages from other threads
   // are waited for); false when `limit` of real time passed first.
-  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool RunUntil(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
   // Input. Each acts only on a window a person could use (visible and
   // enabled) and answers false otherwise; it then runs the queue.

@@ -38,7 +38,8 @@ class HeadlessInteraction : public InteractionProvider {
   // `on_failure` receives each failure (default: standard error).
   explicit HeadlessInteraction(FailureSink on_failure = nullptr);
 
-  void ExpectBox(std::string caption, std::string text, int answer, std::function<void(HWND box)> while_open = nullptr);
+  void ExpectBox(std::string caption, std::string text, int answer,
+                 std::function<void(HWND box)> while_open = nullptr);
   // A step for the next modal dialog whose caption is `caption` (or whose
   // template id is `template_id`); steps run in the order given, one per idle.
   void OnModal(std::string caption, std::function<void(HWND dialog)> step);

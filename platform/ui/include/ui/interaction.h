@@ -20,7 +20,7 @@ struct MessageBoxRecord {
   HWND box = nullptr;  // the box's window while it is open
   std::string text;
   std::string caption;
-  UINT type = 0;  // MB_ flags: buttons (MB_TYPEMASK), icon (MB_ICONMASK), modality (MB_MODEMASK)
+  UINT type = 0;   // MB_ flags: buttons (MB_TYPEMASK), icon (MB_ICONMASK), modality (MB_MODEMASK)
   int answer = 0;  // set when it closed
 
   UINT buttons() const { return type & 0x0000000Fu; }

@@ -16,10 +16,10 @@
 namespace kt::ui {
 
 struct MenuItemSnapshot {
-  UINT id = 0;           // 0 for separators and pop-ups
+  UINT id = 0;  // 0 for separators and pop-ups
   std::string text;
   bool separator = false;
-  bool enabled = true;   // neither greyed nor disabled
+  bool enabled = true;  // neither greyed nor disabled
   bool checked = false;
   bool is_default = false;
   std::vector<MenuItemSnapshot> items;  // a pop-up's items
@@ -41,7 +41,7 @@ struct ShownPopup {
   HWND owner = nullptr;
   POINT at{0, 0};
   UINT flags = 0;
-  UINT picked = 0;           // the command taken, 0: dismissed
+  UINT picked = 0;            // the command taken, 0: dismissed
   bool pick_refused = false;  // the queued pick was no enabled command of the menu
 };
 

@@ -125,16 +125,18 @@ int DialogUnitsToPixelsY(int units);
 // dialog, inside) `parent`; WM_INITDIALOG goes to it once its controls exist.
 // When that answers TRUE the focus goes to the first tab stop. When it
 // answers -1 the dialog is destroyed again and creation fails (NULL).
-HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* dialog_template, HWND parent,
-                                DLGPROC proc, LPARAM init_param);
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* dialog_template,
+                                HWND parent, DLGPROC proc, LPARAM init_param);
 // By template id (MAKEINTRESOURCE); ERROR_RESOURCE_NAME_NOT_FOUND when none.
-HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM init_param);
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc,
+                        LPARAM init_param);
 
 // Modal: disables the owner, runs the modal loop until EndDialog, enables
 // the owner again and destroys the dialog. -1 when it could not be made.
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* dialog_template, HWND parent,
-                                DLGPROC proc, LPARAM init_param);
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc, LPARAM init_param);
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate* dialog_template,
+                                HWND parent, DLGPROC proc, LPARAM init_param);
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND parent, DLGPROC proc,
+                        LPARAM init_param);
 
 // Ends a modal dialog's loop with `result` and hides the dialog; a modeless
 // dialog is only hidden.
@@ -147,13 +149,16 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam);
 BOOL MapDialogRect(HWND dialog, LPRECT rect);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 
-inline HWND CreateDialogIndirectParam(HINSTANCE i, const kt::ui::DialogTemplate* t, HWND p, DLGPROC d, LPARAM l) {
+inline HWND CreateDialogIndirectParam(HINSTANCE i, const kt::ui::DialogTemplate* t, HWND p, DLGPROC d,
+                                      LPARAM l) {
   return CreateDialogIndirectParamA(i, t, p, d, l);
 }
 inline HWND CreateDialogParam(HINSTANCE i, LPCSTR t, HWND p, DLGPROC d, LPARAM l) {
   return CreateDialogParamA(i, t, p, d, l);
 }
-inline HWND CreateDialog(HINSTANCE i, LPCSTR t, HWND p, DLGPROC d) { return CreateDialogParamA(i, t, p, d, 0); }
+inline HWND CreateDialog(HINSTANCE i, LPCSTR t, HWND p, DLGPROC d) {
+  return CreateDialogParamA(i, t, p, d, 0);
+}
 inline INT_PTR DialogBoxParam(HINSTANCE i, LPCSTR t, HWND p, DLGPROC d, LPARAM l) {
   return DialogBoxParamA(i, t, p, d, l);
 }

@@ -22,10 +22,10 @@
 
 using COLORREF = DWORD;
 using LPCOLORREF = COLORREF*;
-#define RGB(r, g, b)                                                                         \
+#define RGB(r, g, b)                                                                              \
   (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<DWORD>(static_cast<BYTE>(g)) << 8) | \
                          (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
-#define GetRValue(c) (static_cast<BYTE>((c) & 0xFF))
+#define GetRValue(c) (static_cast<BYTE>((c)&0xFF))
 #define GetGValue(c) (static_cast<BYTE>(((c) >> 8) & 0xFF))
 #define GetBValue(c) (static_cast<BYTE>(((c) >> 16) & 0xFF))
 #define CLR_INVALID 0xFFFFFFFFu
@@ -236,9 +236,9 @@ BOOL RestoreDC(HDC hdc, int saved);
 
 // Objects.
 HFONT CreateFontIndirectA(const LOGFONTA* font);
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
-                  DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, LPCSTR face);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
+                  DWORD quality, DWORD pitch_and_family, LPCSTR face);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HPEN CreatePen(int style, int width, COLORREF color);
@@ -290,7 +290,9 @@ BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC source, int sx, in
 inline HFONT CreateFontIndirect(const LOGFONTA* f) { return CreateFontIndirectA(f); }
 inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out); }
 inline BOOL GetTextMetrics(HDC h, LPTEXTMETRICA m) { return GetTextMetricsA(h, m); }
-inline BOOL GetTextExtentPoint32(HDC h, LPCSTR t, int n, LPSIZE s) { return GetTextExtentPoint32A(h, t, n, s); }
+inline BOOL GetTextExtentPoint32(HDC h, LPCSTR t, int n, LPSIZE s) {
+  return GetTextExtentPoint32A(h, t, n, s);
+}
 inline int DrawText(HDC h, LPCSTR t, int n, LPRECT r, UINT f) { return DrawTextA(h, t, n, r, f); }
 inline BOOL TextOut(HDC h, int x, int y, LPCSTR t, int n) { return TextOutA(h, x, y, t, n); }
 
@@ -298,18 +300,18 @@ namespace kt::ui {
 
 // One recorded drawing operation.
 struct DrawOp {
-  std::string kind;       // "fill", "frame", "rectangle", "line", "text", "frame-control",
-                          // "focus-rect", "icon", "image", "blt"
-  RECT rect{};            // where (for "text": the rectangle the text occupies)
-  std::string text;       // "text": the text as shown (prefixes and ellipsis applied)
-  UINT flags = 0;         // DrawText format, frame-control type << 16 | state, image-list draw style
-  COLORREF color = 0;     // fill/brush colour, or the text colour
+  std::string kind;    // "fill", "frame", "rectangle", "line", "text", "frame-control",
+                       // "focus-rect", "icon", "image", "blt"
+  RECT rect{};         // where (for "text": the rectangle the text occupies)
+  std::string text;    // "text": the text as shown (prefixes and ellipsis applied)
+  UINT flags = 0;      // DrawText format, frame-control type << 16 | state, image-list draw style
+  COLORREF color = 0;  // fill/brush colour, or the text colour
   COLORREF background = 0;
   int background_mode = OPAQUE;
   std::string font_face;  // "text": the selected font
   LONG font_height = 0;   // its cell height
   LONG font_weight = 0;
-  int image = -1;         // "image": index in the image list; "icon": icon resource id
+  int image = -1;                // "image": index in the image list; "icon": icon resource id
   const void* source = nullptr;  // "image": the image list
 };
 

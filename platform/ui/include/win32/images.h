@@ -87,7 +87,9 @@ COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
 
 inline HBITMAP LoadBitmap(HINSTANCE m, LPCSTR n) { return LoadBitmapA(m, n); }
-inline HANDLE LoadImage(HINSTANCE m, LPCSTR n, UINT t, int cx, int cy, UINT f) { return LoadImageA(m, n, t, cx, cy, f); }
+inline HANDLE LoadImage(HINSTANCE m, LPCSTR n, UINT t, int cx, int cy, UINT f) {
+  return LoadImageA(m, n, t, cx, cy, f);
+}
 inline HICON LoadIcon(HINSTANCE m, LPCSTR n) { return LoadIconA(m, n); }
 inline HCURSOR LoadCursor(HINSTANCE m, LPCSTR n) { return LoadCursorA(m, n); }
 

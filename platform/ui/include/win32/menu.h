@@ -83,7 +83,7 @@ namespace kt::ui {
 struct MenuResourceItem {
   UINT id = 0;
   const char* text = "";
-  UINT flags = 0;  // MF_GRAYED, MF_CHECKED, MF_SEPARATOR, MF_DEFAULT
+  UINT flags = 0;                         // MF_GRAYED, MF_CHECKED, MF_SEPARATOR, MF_DEFAULT
   std::vector<MenuResourceItem> items{};  // non-empty: a pop-up
 };
 

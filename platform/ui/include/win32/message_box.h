@@ -50,4 +50,6 @@ int MessageBoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD langu
 BOOL MessageBeep(UINT type);
 
 inline int MessageBox(HWND o, LPCSTR t, LPCSTR c, UINT type) { return MessageBoxA(o, t, c, type); }
-inline int MessageBoxEx(HWND o, LPCSTR t, LPCSTR c, UINT type, WORD l) { return MessageBoxExA(o, t, c, type, l); }
+inline int MessageBoxEx(HWND o, LPCSTR t, LPCSTR c, UINT type, WORD l) {
+  return MessageBoxExA(o, t, c, type, l);
+}

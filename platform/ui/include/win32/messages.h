@@ -283,7 +283,8 @@ DWORD GetQueueStatus(UINT flags);
 // of `wake_mask` (QS_ flags), without taking it: WAIT_OBJECT_0 + count, or
 // WAIT_TIMEOUT. Only the form without handles is supported (count 0;
 // ERROR_NOT_SUPPORTED otherwise).
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms, DWORD wake_mask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms,
+                                DWORD wake_mask);
 
 // The same number for the same name (without case) in every process of the
 // user, from 0xC000 up.

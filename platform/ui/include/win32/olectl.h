@@ -34,8 +34,9 @@ struct IPicture : IUnknown {
   // Draws the source rectangle (HIMETRIC, y from the bottom: a negative cySrc
   // keeps the picture upright) into the destination (device units).
   // E_INVALIDARG for a context that is not one, or an empty destination.
-  virtual HRESULT Render(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc, OLE_YPOS_HIMETRIC ySrc,
-                         OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc, LPCRECT bounds) = 0;
+  virtual HRESULT Render(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc,
+                         OLE_YPOS_HIMETRIC ySrc, OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc,
+                         LPCRECT bounds) = 0;
 };
 using LPPICTURE = IPicture*;
 

@@ -35,4 +35,6 @@ using NONCLIENTMETRICS = NONCLIENTMETRICSA;
 // ERROR_INVALID_PARAMETER. The fonts are the default font of a device
 // context (the captions bold); the sizes are those of GetSystemMetrics.
 BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT win_ini);
-inline BOOL SystemParametersInfo(UINT a, UINT s, LPVOID p, UINT w) { return SystemParametersInfoA(a, s, p, w); }
+inline BOOL SystemParametersInfo(UINT a, UINT s, LPVOID p, UINT w) {
+  return SystemParametersInfoA(a, s, p, w);
+}

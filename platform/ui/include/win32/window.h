@@ -72,8 +72,9 @@ using LPCRECT = const RECT*;
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xFFFF))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xFFFF))
 #define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xFF))
-#define MAKELONG(a, b) \
-  (static_cast<LONG>((static_cast<DWORD>(static_cast<WORD>(a))) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
+#define MAKELONG(a, b)                                            \
+  (static_cast<LONG>((static_cast<DWORD>(static_cast<WORD>(a))) | \
+                     (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELRESULT(l, h) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(l, h))))
@@ -290,8 +291,8 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
 // and `parent` its parent; for a top-level window `parent` is its owner.
 // WM_NCCREATE and WM_CREATE are sent before it returns; -1 from WM_CREATE (or
 // FALSE from WM_NCCREATE) destroys it again and returns NULL.
-HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Only the owner thread may destroy a window (ERROR_ACCESS_DENIED otherwise).
 // Owned windows and children go first; WM_DESTROY then WM_NCDESTROY.
 BOOL DestroyWindow(HWND hwnd);
@@ -345,8 +346,8 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name);
 // State.
 BOOL EnableWindow(HWND hwnd, BOOL enable);  // returns TRUE when it was disabled
 BOOL IsWindowEnabled(HWND hwnd);
-BOOL ShowWindow(HWND hwnd, int command);    // returns TRUE when it was visible
-BOOL IsWindowVisible(HWND hwnd);            // it and every ancestor visible
+BOOL ShowWindow(HWND hwnd, int command);  // returns TRUE when it was visible
+BOOL IsWindowVisible(HWND hwnd);          // it and every ancestor visible
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 BOOL OpenIcon(HWND hwnd);
@@ -408,8 +409,8 @@ inline HWND CreateWindowEx(DWORD ex, LPCSTR c, LPCSTR n, DWORD s, int x, int y, 
                            HINSTANCE i, LPVOID param) {
   return CreateWindowExA(ex, c, n, s, x, y, w, h, p, m, i, param);
 }
-inline HWND CreateWindow(LPCSTR c, LPCSTR n, DWORD s, int x, int y, int w, int h, HWND p, HMENU m, HINSTANCE i,
-                         LPVOID param) {
+inline HWND CreateWindow(LPCSTR c, LPCSTR n, DWORD s, int x, int y, int w, int h, HWND p, HMENU m,
+                         HINSTANCE i, LPVOID param) {
   return CreateWindowExA(0, c, n, s, x, y, w, h, p, m, i, param);
 }
 inline HWND FindWindow(LPCSTR c, LPCSTR n) { return FindWindowA(c, n); }
@@ -423,7 +424,9 @@ inline LONG_PTR GetWindowLongPtr(HWND h, int i) { return GetWindowLongPtrA(h, i)
 inline LONG_PTR SetWindowLongPtr(HWND h, int i, LONG_PTR v) { return SetWindowLongPtrA(h, i, v); }
 inline LONG GetWindowLong(HWND h, int i) { return GetWindowLongA(h, i); }
 inline LONG SetWindowLong(HWND h, int i, LONG v) { return SetWindowLongA(h, i, v); }
-inline LRESULT CallWindowProc(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l) { return CallWindowProcA(p, h, m, w, l); }
+inline LRESULT CallWindowProc(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l) {
+  return CallWindowProcA(p, h, m, w, l);
+}
 inline LRESULT DefWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 inline BOOL SetProp(HWND h, LPCSTR n, HANDLE d) { return SetPropA(h, n, d); }
 inline HANDLE GetProp(HWND h, LPCSTR n) { return GetPropA(h, n); }
@@ -450,11 +453,11 @@ struct WindowSnapshot {
   bool visible = false;  // its own WS_VISIBLE
   bool minimized = false;
   bool maximized = false;
-  bool focused = false;  // the focus of its thread
-  RECT window_rect{};    // screen co-ordinates
-  RECT client_rect{};    // client co-ordinates (left and top 0)
-  int invalidations = 0;  // InvalidateRect / RedrawWindow calls
-  int paints = 0;         // WM_PAINT messages delivered
+  bool focused = false;        // the focus of its thread
+  RECT window_rect{};          // screen co-ordinates
+  RECT client_rect{};          // client co-ordinates (left and top 0)
+  int invalidations = 0;       // InvalidateRect / RedrawWindow calls
+  int paints = 0;              // WM_PAINT messages delivered
   std::vector<HWND> children;  // in creation order
 };
 

@@ -11,7 +11,8 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap()
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) const {
   const bool reflected = message >= WM_REFLECT_BASE && message < WM_REFLECT_BASE + WM_USER;
   const bool keyed = message == WM_COMMAND || message == WM_NOTIFY || reflected;
-  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+  for (const AFX_MSGMAP* map = GetMessageMap(); map;
+       map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nMessage != 0; ++e) {
       if (e->pnRegistered) {
         if (*e->pnRegistered != 0 && *e->pnRegistered == message) return e;

@@ -143,7 +143,8 @@ void DDV_MaxChars(CDataExchange* pDX, const std::string& value, int nChars) {
 void DDV_MaxChars(CDataExchange* pDX, const char* value, int nChars) {
   if (!pDX->m_bSaveAndValidate) {
     if (pDX->m_idLastControl) {
-      ::SendDlgItemMessageA(pDX->m_pDlgWnd->m_hWnd, pDX->m_idLastControl, EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0);
+      ::SendDlgItemMessageA(pDX->m_pDlgWnd->m_hWnd, pDX->m_idLastControl, EM_LIMITTEXT,
+                            static_cast<WPARAM>(nChars), 0);
     }
     return;
   }

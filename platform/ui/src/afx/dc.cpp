@@ -73,7 +73,8 @@ CPen* CDC::SelectObject(CPen* pPen) {
 }
 
 CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
-  return pBitmap ? CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap->m_hObject))) : nullptr;
+  return pBitmap ? CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, pBitmap->m_hObject)))
+                 : nullptr;
 }
 
 CGdiObject* CDC::SelectStockObject(int nIndex) {

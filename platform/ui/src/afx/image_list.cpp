@@ -31,7 +31,8 @@ BOOL CImageList::Attach(HIMAGELIST hImageList) {
 }
 
 int CImageList::Add(CBitmap* pbmImage, CBitmap* pbmMask) {
-  return pbmImage ? ImageList_Add(m_hImageList, *pbmImage, pbmMask ? static_cast<HBITMAP>(*pbmMask) : nullptr) : -1;
+  return pbmImage ? ImageList_Add(m_hImageList, *pbmImage, pbmMask ? static_cast<HBITMAP>(*pbmMask) : nullptr)
+                  : -1;
 }
 
 int CImageList::Add(CBitmap* pbmImage, COLORREF crMask) {

@@ -7,7 +7,8 @@ BOOL CWnd::EnableToolTips(BOOL bEnable) {
   if (!m_hWnd) return FALSE;
   auto tip = static_cast<HWND>(::GetPropA(m_hWnd, kt::ui::detail::kEnabledToolTipProp));
   if (bEnable && (!tip || !::IsWindow(tip))) {
-    tip = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, m_hWnd, nullptr, nullptr, nullptr);
+    tip = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, m_hWnd, nullptr, nullptr,
+                            nullptr);
     if (!tip) return FALSE;
     ::SetPropA(m_hWnd, kt::ui::detail::kEnabledToolTipProp, tip);
   }

@@ -14,8 +14,8 @@ LRESULT Play(HWND hwnd, WPARAM repeat, LPARAM range) {
   s->from = LOWORD(range);
   s->to = HIWORD(range);
   s->repeat = static_cast<int>(static_cast<std::intptr_t>(repeat));
-  s->calls.push_back("play " + std::to_string(s->from) + " " + std::to_string(static_cast<short>(s->to)) + " " +
-                     std::to_string(s->repeat));
+  s->calls.push_back("play " + std::to_string(s->from) + " " + std::to_string(static_cast<short>(s->to)) +
+                     " " + std::to_string(s->repeat));
   if (!s->open) return FALSE;
   s->playing = s->repeat != 0;
   return TRUE;
@@ -38,7 +38,8 @@ LRESULT CALLBACK AnimationProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       s->clip = IS_INTRESOURCE(name) ? "#" + std::to_string(static_cast<WORD>(lparam)) : std::string(name);
       s->open = true;
       s->calls.push_back("open " + s->clip);
-      if (GetWindowLongPtrA(hwnd, GWL_STYLE) & ACS_AUTOPLAY) return Play(hwnd, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
+      if (GetWindowLongPtrA(hwnd, GWL_STYLE) & ACS_AUTOPLAY)
+        return Play(hwnd, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
       return TRUE;
     }
     case ACM_PLAY:

@@ -49,7 +49,8 @@ void Click(HWND hwnd) {
       for (HWND other : RadioGroup(hwnd)) {
         char cls[16];
         GetClassNameA(other, cls, sizeof cls);
-        const bool radio = (static_cast<UINT>(GetWindowLongPtrA(other, GWL_STYLE)) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+        const bool radio =
+            (static_cast<UINT>(GetWindowLongPtrA(other, GWL_STYLE)) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
         if (other != hwnd && radio && strcasecmp(cls, "Button") == 0) {
           SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
         }
@@ -119,7 +120,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case BM_SETSTYLE: {
       LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
-      SetWindowLongPtrA(hwnd, GWL_STYLE, (style & ~static_cast<LONG_PTR>(0xFFFF)) | static_cast<LONG_PTR>(LOWORD(wparam)));
+      SetWindowLongPtrA(hwnd, GWL_STYLE,
+                        (style & ~static_cast<LONG_PTR>(0xFFFF)) | static_cast<LONG_PTR>(LOWORD(wparam)));
       if (lparam) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }

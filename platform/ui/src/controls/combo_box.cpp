@@ -34,7 +34,8 @@ void StoreText(HWND hwnd, const std::string& text) { StoreTextDirectly(hwnd, tex
 
 // The shown text follows the selection: the item's text, or empty for none.
 void ShowSelection(HWND hwnd, ComboState* state) {
-  const std::string text = state->items.Valid(state->items.selection) ? state->items.At(state->items.selection).text : "";
+  const std::string text =
+      state->items.Valid(state->items.selection) ? state->items.At(state->items.selection).text : "";
   StoreText(hwnd, text);
   state->sel_start = 0;
   state->sel_end = HasEdit(hwnd) ? text.size() : 0;
@@ -152,13 +153,15 @@ void KeyDown(HWND hwnd, WPARAM vk) {
 
 }  // namespace
 
-constexpr ItemMessages kComboItems{CB_ADDSTRING, CB_INSERTSTRING, CB_GETCOUNT, CB_GETLBTEXT, CB_GETLBTEXTLEN,
-                                  CB_GETITEMDATA, CB_SETITEMDATA, CB_FINDSTRING, CB_FINDSTRINGEXACT};
+constexpr ItemMessages kComboItems{CB_ADDSTRING,   CB_INSERTSTRING, CB_GETCOUNT,
+                                   CB_GETLBTEXT,   CB_GETLBTEXTLEN, CB_GETITEMDATA,
+                                   CB_SETITEMDATA, CB_FINDSTRING,   CB_FINDSTRINGEXACT};
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg >= CB_GETEDITSEL && msg <= CB_SETDROPPEDWIDTH) {
     LRESULT result = 0;
-    if (HandleItemMessage(State(hwnd)->items, kComboItems, (Style(hwnd) & CBS_SORT) != 0, msg, wparam, lparam, &result)) {
+    if (HandleItemMessage(State(hwnd)->items, kComboItems, (Style(hwnd) & CBS_SORT) != 0, msg, wparam, lparam,
+                          &result)) {
       return result;
     }
   }
@@ -192,7 +195,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       return valid ? index : CB_ERR;
     }
     case CB_SELECTSTRING: {
-      const int found = State(hwnd)->items.FindPrefix(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
+      const int found = State(hwnd)->items.FindPrefix(static_cast<int>(wparam),
+                                                      lparam ? reinterpret_cast<const char*>(lparam) : "");
       if (found < 0) return CB_ERR;
       SetSelection(hwnd, found, false);
       return found;
@@ -212,7 +216,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       RECT r{};
       GetWindowRect(hwnd, &r);
       r.right = r.left + std::max<LONG>(r.right - r.left, state->dropped_width);
-      r.bottom = r.top + state->field_height + state->item_height * std::max(1, std::min(state->items.Count(), 30));
+      r.bottom =
+          r.top + state->field_height + state->item_height * std::max(1, std::min(state->items.Count(), 30));
       *reinterpret_cast<RECT*>(lparam) = r;
       return TRUE;
     }
@@ -247,7 +252,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       ClampEditSelection(state, Text(hwnd).size());
       if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(state->sel_start);
       if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(state->sel_end);
-      return MAKELRESULT(std::min<std::size_t>(state->sel_start, 0xFFFF), std::min<std::size_t>(state->sel_end, 0xFFFF));
+      return MAKELRESULT(std::min<std::size_t>(state->sel_start, 0xFFFF),
+                         std::min<std::size_t>(state->sel_end, 0xFFFF));
     }
     case CB_SETEDITSEL:
     case EM_SETSEL: {
@@ -255,7 +261,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       ComboState* state = State(hwnd);
       const std::size_t length = Text(hwnd).size();
       // CB_SETEDITSEL packs two signed 16-bit positions; EM_SETSEL passes two.
-      const long start = msg == CB_SETEDITSEL ? static_cast<short>(LOWORD(lparam)) : static_cast<long>(static_cast<std::intptr_t>(wparam));
+      const long start = msg == CB_SETEDITSEL ? static_cast<short>(LOWORD(lparam))
+                                              : static_cast<long>(static_cast<std::intptr_t>(wparam));
       const long end = msg == CB_SETEDITSEL ? static_cast<short>(HIWORD(lparam)) : static_cast<long>(lparam);
       if (start == -1) {
         state->sel_start = state->sel_end = std::min(state->sel_end, length);

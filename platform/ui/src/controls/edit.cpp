@@ -164,7 +164,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       ClampSelection(state, Text(hwnd).size());
       if (wparam) *reinterpret_cast<DWORD*>(wparam) = static_cast<DWORD>(state->sel_start);
       if (lparam) *reinterpret_cast<DWORD*>(lparam) = static_cast<DWORD>(state->sel_end);
-      return MAKELRESULT(std::min<std::size_t>(state->sel_start, 0xFFFF), std::min<std::size_t>(state->sel_end, 0xFFFF));
+      return MAKELRESULT(std::min<std::size_t>(state->sel_start, 0xFFFF),
+                         std::min<std::size_t>(state->sel_end, 0xFFFF));
     }
     case EM_REPLACESEL:
       ReplaceSelection(hwnd, lparam ? reinterpret_cast<const char*>(lparam) : "", false);
@@ -176,7 +177,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case EM_SETREADONLY: {
       LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
-      SetWindowLongPtrA(hwnd, GWL_STYLE, wparam ? (style | ES_READONLY) : (style & ~static_cast<LONG_PTR>(ES_READONLY)));
+      SetWindowLongPtrA(hwnd, GWL_STYLE,
+                        wparam ? (style | ES_READONLY) : (style & ~static_cast<LONG_PTR>(ES_READONLY)));
       return TRUE;
     }
     case EM_SETPASSWORDCHAR:

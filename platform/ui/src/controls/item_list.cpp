@@ -27,8 +27,9 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 int ItemList::AddSorted(std::string_view text) {
-  auto at = std::upper_bound(items_.begin(), items_.end(), text,
-                             [](std::string_view t, const Item& item) { return CompareNoCase(t, item.text) < 0; });
+  auto at = std::upper_bound(items_.begin(), items_.end(), text, [](std::string_view t, const Item& item) {
+    return CompareNoCase(t, item.text) < 0;
+  });
   return Insert(static_cast<int>(at - items_.begin()), text);
 }
 
@@ -75,8 +76,8 @@ int ItemList::Find(int start, std::string_view text, bool exact) const {
   return -1;
 }
 
-bool HandleItemMessage(ItemList& items, const ItemMessages& m, bool sorted, UINT msg, WPARAM wparam, LPARAM lparam,
-                       LRESULT* result) {
+bool HandleItemMessage(ItemList& items, const ItemMessages& m, bool sorted, UINT msg, WPARAM wparam,
+                       LPARAM lparam, LRESULT* result) {
   const int index = static_cast<int>(wparam);
   const char* text = lparam ? reinterpret_cast<const char*>(lparam) : "";
   if (msg == m.add) {

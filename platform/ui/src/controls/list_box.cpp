@@ -28,13 +28,15 @@ void UserSelect(HWND hwnd, int index) {
 
 }  // namespace
 
-constexpr ItemMessages kListItems{LB_ADDSTRING, LB_INSERTSTRING, LB_GETCOUNT, LB_GETTEXT, LB_GETTEXTLEN,
-                                 LB_GETITEMDATA, LB_SETITEMDATA, LB_FINDSTRING, LB_FINDSTRINGEXACT};
+constexpr ItemMessages kListItems{LB_ADDSTRING,   LB_INSERTSTRING, LB_GETCOUNT,
+                                  LB_GETTEXT,     LB_GETTEXTLEN,   LB_GETITEMDATA,
+                                  LB_SETITEMDATA, LB_FINDSTRING,   LB_FINDSTRINGEXACT};
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg >= LB_ADDSTRING && msg <= LB_FINDSTRINGEXACT) {
     LRESULT result = 0;
-    if (HandleItemMessage(State(hwnd)->items, kListItems, (Style(hwnd) & LBS_SORT) != 0, msg, wparam, lparam, &result)) {
+    if (HandleItemMessage(State(hwnd)->items, kListItems, (Style(hwnd) & LBS_SORT) != 0, msg, wparam, lparam,
+                          &result)) {
       return result;
     }
   }
@@ -61,7 +63,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     case LB_SELECTSTRING: {
       ListBoxState* state = State(hwnd);
       if (Style(hwnd) & LBS_NOSEL) return LB_ERR;
-      const int found = state->items.FindPrefix(static_cast<int>(wparam), lparam ? reinterpret_cast<const char*>(lparam) : "");
+      const int found = state->items.FindPrefix(static_cast<int>(wparam),
+                                                lparam ? reinterpret_cast<const char*>(lparam) : "");
       if (found >= 0) state->items.selection = found;
       return found;
     }
@@ -79,7 +82,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
       return 0;
     }
     case WM_LBUTTONDBLCLK:
-      if (IsWindowEnabled(hwnd) && (Style(hwnd) & LBS_NOTIFY)) NotifyParent(hwnd, static_cast<WORD>(LBN_DBLCLK));
+      if (IsWindowEnabled(hwnd) && (Style(hwnd) & LBS_NOTIFY))
+        NotifyParent(hwnd, static_cast<WORD>(LBN_DBLCLK));
       return 0;
     case WM_KEYDOWN: {
       ListBoxState* state = State(hwnd);

@@ -34,8 +34,8 @@ int HeaderHeight(HWND hwnd) { return (Style(hwnd) & LVS_NOCOLUMNHEADER) ? 0 : kH
 // Asks the owner for the height of an owner-drawn row.
 void MeasureRows(HWND hwnd) {
   if (!(Style(hwnd) & LVS_OWNERDRAWFIXED)) return;
-  MEASUREITEMSTRUCT mi{ODT_LISTVIEW, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0,
-                       static_cast<UINT>(FontRowHeight(hwnd)), 0};
+  MEASUREITEMSTRUCT mi{
+      ODT_LISTVIEW, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0, static_cast<UINT>(FontRowHeight(hwnd)), 0};
   HWND parent = GetParent(hwnd);
   if (parent) SendMessageA(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
   if (ListViewState* st = State(hwnd); st && mi.itemHeight > 0 && mi.itemHeight < 0x8000) {
@@ -45,7 +45,8 @@ void MeasureRows(HWND hwnd) {
 
 int ColumnLeft(const ListViewState* st, int column) {
   int x = 0;
-  for (int i = 0; i < column && i < static_cast<int>(st->columns.size()); ++i) x += st->columns[static_cast<std::size_t>(i)].width;
+  for (int i = 0; i < column && i < static_cast<int>(st->columns.size()); ++i)
+    x += st->columns[static_cast<std::size_t>(i)].width;
   return x;
 }
 
@@ -103,7 +104,8 @@ int HitTest(HWND hwnd, LVHITTESTINFO* info) {
     return -1;
   }
   int column = 0;
-  while (column + 1 < static_cast<int>(st->columns.size()) && info->pt.x >= ColumnLeft(st, column + 1)) ++column;
+  while (column + 1 < static_cast<int>(st->columns.size()) && info->pt.x >= ColumnLeft(st, column + 1))
+    ++column;
   info->iItem = index;
   info->iSubItem = column;
   info->flags = column == 0 && info->pt.x < IconWidth(st) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
@@ -114,8 +116,10 @@ bool EnsureVisible(HWND hwnd, int index) {
   ListViewState* st = State(hwnd);
   if (!Valid(st, index)) return false;
   const int per_page = PerPage(hwnd);
-  if (index < st->top) st->top = index;
-  else if (index >= st->top + per_page) st->top = index - per_page + 1;
+  if (index < st->top)
+    st->top = index;
+  else if (index >= st->top + per_page)
+    st->top = index - per_page + 1;
   InvalidateRect(hwnd, nullptr, FALSE);
   return true;
 }
@@ -130,7 +134,8 @@ void Paint(HWND hwnd) {
   const bool owner_draw = Style(hwnd) & LVS_OWNERDRAWFIXED;
   const int last = st ? std::min(static_cast<int>(st->rows.size()), st->top + PerPage(hwnd) + 1) : 0;
   const bool focused = GetFocus() == hwnd;
-  for (int i = st ? st->top : 0; (st = State(hwnd)) && i < last && i < static_cast<int>(st->rows.size()); ++i) {
+  for (int i = st ? st->top : 0; (st = State(hwnd)) && i < last && i < static_cast<int>(st->rows.size());
+       ++i) {
     RECT bounds{};
     PartRect(hwnd, i, 0, LVIR_BOUNDS, &bounds);
     const ListRow& row = st->rows[static_cast<std::size_t>(i)];
@@ -145,7 +150,8 @@ void Paint(HWND hwnd) {
                          hdc,
                          bounds,
                          static_cast<ULONG_PTR>(row.data)};
-      if (HWND parent = GetParent(hwnd)) SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+      if (HWND parent = GetParent(hwnd))
+        SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
       continue;
     }
     if (st->small_images && row.image >= 0) {
@@ -155,7 +161,8 @@ void Paint(HWND hwnd) {
       RECT cell{};
       PartRect(hwnd, i, c, c == 0 ? LVIR_LABEL : LVIR_BOUNDS, &cell);
       const std::string text = CellText(row, c);
-      if (!text.empty()) DrawTextA(hdc, text.c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+      if (!text.empty())
+        DrawTextA(hdc, text.c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
   }
   EndPaint(hwnd, &ps);
@@ -172,9 +179,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       ListViewState* st = State(hwnd);
       RECT client{};
       GetClientRect(hwnd, &client);
-      DWORD header_style = WS_CHILD | ((Style(hwnd) & LVS_NOCOLUMNHEADER) ? 0u : static_cast<DWORD>(WS_VISIBLE));
-      st->header = CreateWindowExA(0, WC_HEADERA, "", header_style, 0, 0, client.right, kHeaderHeight, hwnd, nullptr,
-                                   nullptr, nullptr);
+      DWORD header_style =
+          WS_CHILD | ((Style(hwnd) & LVS_NOCOLUMNHEADER) ? 0u : static_cast<DWORD>(WS_VISIBLE));
+      st->header = CreateWindowExA(0, WC_HEADERA, "", header_style, 0, 0, client.right, kHeaderHeight, hwnd,
+                                   nullptr, nullptr, nullptr);
       MeasureRows(hwnd);
       return 0;
     }
@@ -256,12 +264,15 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     }
     case LVM_GETSELECTEDCOUNT: {
       ListViewState* st = State(hwnd);
-      return std::count_if(st->rows.begin(), st->rows.end(), [](const ListRow& r) { return r.state & LVIS_SELECTED; });
+      return std::count_if(st->rows.begin(), st->rows.end(),
+                           [](const ListRow& r) { return r.state & LVIS_SELECTED; });
     }
     case LVM_GETNEXTITEM:
-      return NextRow(hwnd, static_cast<int>(static_cast<LONG_PTR>(wparam)), static_cast<UINT>(LOWORD(lparam)));
+      return NextRow(hwnd, static_cast<int>(static_cast<LONG_PTR>(wparam)),
+                     static_cast<UINT>(LOWORD(lparam)));
     case LVM_FINDITEMA:
-      return FindRow(hwnd, static_cast<int>(static_cast<LONG_PTR>(wparam)), reinterpret_cast<const LVFINDINFOA*>(lparam));
+      return FindRow(hwnd, static_cast<int>(static_cast<LONG_PTR>(wparam)),
+                     reinterpret_cast<const LVFINDINFOA*>(lparam));
     case LVM_SORTITEMS:
       return SortRows(hwnd, reinterpret_cast<PFNLVCOMPARE>(lparam), static_cast<LPARAM>(wparam));
     case LVM_ENSUREVISIBLE:
@@ -312,13 +323,17 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       return reinterpret_cast<LRESULT>(State(hwnd)->header);
     case LVM_SETIMAGELIST: {
       ListViewState* st = State(hwnd);
-      HIMAGELIST* slot = wparam == LVSIL_SMALL ? &st->small_images : wparam == LVSIL_NORMAL ? &st->normal_images : nullptr;
+      HIMAGELIST* slot = wparam == LVSIL_SMALL    ? &st->small_images
+                         : wparam == LVSIL_NORMAL ? &st->normal_images
+                                                  : nullptr;
       if (!slot) return 0;
       return reinterpret_cast<LRESULT>(std::exchange(*slot, reinterpret_cast<HIMAGELIST>(lparam)));
     }
     case LVM_GETIMAGELIST: {
       ListViewState* st = State(hwnd);
-      return reinterpret_cast<LRESULT>(wparam == LVSIL_SMALL ? st->small_images : wparam == LVSIL_NORMAL ? st->normal_images : nullptr);
+      return reinterpret_cast<LRESULT>(wparam == LVSIL_SMALL    ? st->small_images
+                                       : wparam == LVSIL_NORMAL ? st->normal_images
+                                                                : nullptr);
     }
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
       ListViewState* st = State(hwnd);

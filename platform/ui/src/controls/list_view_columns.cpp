@@ -32,7 +32,8 @@ bool DeleteColumn(HWND hwnd, int index) {
   if (!st || index < 0 || index >= static_cast<int>(st->columns.size())) return false;
   st->columns.erase(st->columns.begin() + index);
   for (auto& row : st->rows) {
-    if (static_cast<int>(row.texts.size()) > index && row.texts.size() > 1) row.texts.erase(row.texts.begin() + index);
+    if (static_cast<int>(row.texts.size()) > index && row.texts.size() > 1)
+      row.texts.erase(row.texts.begin() + index);
   }
   InvalidateRect(hwnd, nullptr, FALSE);
   return true;

@@ -90,7 +90,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       ListViewState* st = ListOfHeader(hwnd);
       if (!st || !item || wparam >= st->columns.size()) return FALSE;
       if ((item->mask & HDI_TEXT) && item->pszText) st->columns[wparam].text = item->pszText;
-      if (item->mask & HDI_WIDTH) return ChangeColumnWidth(GetParent(hwnd), static_cast<int>(wparam), item->cxy, false);
+      if (item->mask & HDI_WIDTH)
+        return ChangeColumnWidth(GetParent(hwnd), static_cast<int>(wparam), item->cxy, false);
       return TRUE;
     }
     case HDM_GETITEMRECT: {

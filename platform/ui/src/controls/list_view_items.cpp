@@ -42,7 +42,8 @@ bool SetRowState(HWND hwnd, int index, UINT state, UINT mask) {
   const UINT new_state = (old_state & ~mask) | (state & mask);
   if (new_state == old_state) return true;
   if ((new_state & ~old_state) & LVIS_FOCUSED) ClearOthers(hwnd, index, LVIS_FOCUSED);
-  if (((new_state & ~old_state) & LVIS_SELECTED) && (Style(hwnd) & LVS_SINGLESEL)) ClearOthers(hwnd, index, LVIS_SELECTED);
+  if (((new_state & ~old_state) & LVIS_SELECTED) && (Style(hwnd) & LVS_SINGLESEL))
+    ClearOthers(hwnd, index, LVIS_SELECTED);
   st = State(hwnd);
   if (!Valid(st, index)) return false;
   const LPARAM data = st->rows[static_cast<std::size_t>(index)].data;
@@ -75,7 +76,8 @@ int InsertRow(HWND hwnd, const LVITEMA* item) {
   if (st->selection_mark >= index) ++st->selection_mark;
   InvalidateRect(hwnd, nullptr, FALSE);
   NotifyItem(hwnd, LVN_INSERTITEM, index);
-  if ((item->mask & LVIF_STATE) && (item->state & item->stateMask)) SetRowState(hwnd, index, item->state, item->stateMask);
+  if ((item->mask & LVIF_STATE) && (item->state & item->stateMask))
+    SetRowState(hwnd, index, item->state, item->stateMask);
   return index;
 }
 
@@ -87,8 +89,10 @@ bool DeleteRow(HWND hwnd, int index) {
   if (!Valid(st, index)) return false;
   st->rows.erase(st->rows.begin() + index);
   ++st->generation;
-  if (st->selection_mark == index) st->selection_mark = -1;
-  else if (st->selection_mark > index) --st->selection_mark;
+  if (st->selection_mark == index)
+    st->selection_mark = -1;
+  else if (st->selection_mark > index)
+    --st->selection_mark;
   st->top = std::clamp(st->top, 0, std::max(0, static_cast<int>(st->rows.size()) - 1));
   InvalidateRect(hwnd, nullptr, FALSE);
   return true;
@@ -121,12 +125,14 @@ int CopyOut(const std::string& text, LPSTR buffer, int size) {
 
 const std::string& CellText(const ListRow& row, int sub) {
   static const std::string empty;
-  return sub >= 0 && sub < static_cast<int>(row.texts.size()) ? row.texts[static_cast<std::size_t>(sub)] : empty;
+  return sub >= 0 && sub < static_cast<int>(row.texts.size()) ? row.texts[static_cast<std::size_t>(sub)]
+                                                              : empty;
 }
 
 bool SetCellText(HWND hwnd, int index, int sub, LPCSTR text) {
   ListViewState* st = State(hwnd);
-  if (!Valid(st, index) || sub < 0 || sub >= std::max<int>(1, static_cast<int>(st->columns.size()))) return false;
+  if (!Valid(st, index) || sub < 0 || sub >= std::max<int>(1, static_cast<int>(st->columns.size())))
+    return false;
   auto& texts = st->rows[static_cast<std::size_t>(index)].texts;
   if (static_cast<int>(texts.size()) <= sub) texts.resize(static_cast<std::size_t>(sub) + 1);
   texts[static_cast<std::size_t>(sub)] = text ? text : "";
@@ -148,7 +154,8 @@ bool GetRow(HWND hwnd, LVITEMA* item) {
 bool SetRow(HWND hwnd, const LVITEMA* item) {
   ListViewState* st = State(hwnd);
   if (!item || !Valid(st, item->iItem)) return false;
-  if ((item->mask & LVIF_TEXT) && !SetCellText(hwnd, item->iItem, item->iSubItem, item->pszText)) return false;
+  if ((item->mask & LVIF_TEXT) && !SetCellText(hwnd, item->iItem, item->iSubItem, item->pszText))
+    return false;
   if (item->iSubItem == 0) {
     ListRow& row = st->rows[static_cast<std::size_t>(item->iItem)];
     if (item->mask & LVIF_PARAM) row.data = item->lParam;

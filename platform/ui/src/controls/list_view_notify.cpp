@@ -77,13 +77,26 @@ void MoveFocus(HWND hwnd, UINT key) {
   const int focus = NextRow(hwnd, -1, LVNI_FOCUSED);
   int target = focus;
   switch (key) {
-    case VK_UP: target = std::max(0, focus - 1); break;
-    case VK_DOWN: target = std::min(count - 1, focus + 1); break;
-    case VK_HOME: target = 0; break;
-    case VK_END: target = count - 1; break;
-    case VK_PRIOR: target = std::max(0, focus - PerPage(hwnd)); break;
-    case VK_NEXT: target = std::min(count - 1, focus + PerPage(hwnd)); break;
-    default: return;
+    case VK_UP:
+      target = std::max(0, focus - 1);
+      break;
+    case VK_DOWN:
+      target = std::min(count - 1, focus + 1);
+      break;
+    case VK_HOME:
+      target = 0;
+      break;
+    case VK_END:
+      target = count - 1;
+      break;
+    case VK_PRIOR:
+      target = std::max(0, focus - PerPage(hwnd));
+      break;
+    case VK_NEXT:
+      target = std::min(count - 1, focus + PerPage(hwnd));
+      break;
+    default:
+      return;
   }
   ClearOthers(hwnd, target, LVIS_SELECTED);
   SetRowState(hwnd, target, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -33,9 +33,10 @@ void Paint(HWND hwnd) {
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(COLOR_3DFACE));
   HWND parent = GetAncestor(hwnd, GA_PARENT);
-  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                              reinterpret_cast<LPARAM>(hwnd)))
-                      : nullptr;
+  auto brush =
+      parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(hwnd)))
+             : nullptr;
   if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
   RECT client{};
   GetClientRect(hwnd, &client);

@@ -31,7 +31,8 @@ bool Valid(const TabState* s, int i) { return i >= 0 && i < static_cast<int>(s->
 
 RECT TabRect(const TabState* s, int index) {
   LONG left = 0;
-  for (int i = 0; i < index; ++i) left += 12 + 6 * static_cast<LONG>(s->tabs[static_cast<std::size_t>(i)].text.size());
+  for (int i = 0; i < index; ++i)
+    left += 12 + 6 * static_cast<LONG>(s->tabs[static_cast<std::size_t>(i)].text.size());
   const LONG width = 12 + 6 * static_cast<LONG>(s->tabs[static_cast<std::size_t>(index)].text.size());
   return RECT{left, 0, left + width, kTabHeight};
 }
@@ -201,7 +202,8 @@ namespace kt::ui {
 bool ClickTab(HWND tab, int index) {
   if (!IsWindow(tab) || !IsWindowVisible(tab) || !IsWindowEnabled(tab)) return false;
   RECT r{};
-  if (!SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) return false;
+  if (!SendMessageA(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+    return false;
   const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   SendMessageA(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageA(tab, WM_LBUTTONUP, 0, at);

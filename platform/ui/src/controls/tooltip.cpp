@@ -47,7 +47,8 @@ void SetText(Tool& tool, LPCSTR text) {
 // Whether `tool` stands for the control `control`.
 bool IsToolOf(const Tool& tool, HWND control) {
   if (tool.flags & TTF_IDISHWND) return reinterpret_cast<HWND>(tool.id) == control;
-  return tool.hwnd == GetAncestor(control, GA_PARENT) && tool.id == static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  return tool.hwnd == GetAncestor(control, GA_PARENT) &&
+         tool.id == static_cast<UINT_PTR>(GetDlgCtrlID(control));
 }
 
 }  // namespace

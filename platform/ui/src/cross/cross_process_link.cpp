@@ -196,8 +196,8 @@ bool CrossProcessLink::Query(HWND hwnd, DWORD* thread_id, DWORD* process_id) {
   return true;
 }
 
-bool CrossProcessLink::Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags, std::uint64_t deadline,
-                            LRESULT* result) {
+bool CrossProcessLink::Send(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT flags,
+                            std::uint64_t deadline, LRESULT* result) {
   *result = 0;
   WireRequest request;
   if (!MakeRequest(RequestKind::kSend, hwnd, msg, wparam, lparam, &request)) return false;

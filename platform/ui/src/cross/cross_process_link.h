@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "cross/link_thread.h"
 #include "base/unique_fd.h"
+#include "cross/link_thread.h"
 #include "thread_queue.h"
 #include "win32/messages.h"
 

@@ -161,8 +161,10 @@ std::optional<WireReply> Serve(const WireRequest& request, std::uint32_t slot,
   }
   if (request.kind == RequestKind::kQuery) return reply;
   const bool posted = request.kind == RequestKind::kPost;
-  if (!MayCrossProcesses(msg, posted) || (child && msg != WM_COPYDATA) || (!request.data.empty() && msg != WM_COPYDATA)) {
-    LinkLog("refused message " + std::to_string(msg) + (posted ? " posted" : " sent") + " from another process");
+  if (!MayCrossProcesses(msg, posted) || (child && msg != WM_COPYDATA) ||
+      (!request.data.empty() && msg != WM_COPYDATA)) {
+    LinkLog("refused message " + std::to_string(msg) + (posted ? " posted" : " sent") +
+            " from another process");
     reply.status = ReplyStatus::kRefused;
     return reply;
   }
@@ -179,7 +181,8 @@ std::optional<WireReply> Serve(const WireRequest& request, std::uint32_t slot,
   sent->lparam = static_cast<LPARAM>(request.lparam);
   if (msg == WM_COPYDATA) {
     sent->payload = request.data;
-    sent->copy_data = COPYDATASTRUCT{static_cast<ULONG_PTR>(request.lparam), static_cast<DWORD>(request.data.size()), nullptr};
+    sent->copy_data = COPYDATASTRUCT{static_cast<ULONG_PTR>(request.lparam),
+                                     static_cast<DWORD>(request.data.size()), nullptr};
     sent->uses_payload = true;
   }
   sent->on_done = on_done;
@@ -289,7 +292,8 @@ void LinkThread::Run() {
       bool close = false;
       if (!c.out.empty()) {
         if (events & (POLLOUT | POLLERR | POLLHUP)) {
-          ssize_t n = send(c.fd.get(), c.out.data() + c.written, c.out.size() - c.written, MSG_DONTWAIT | MSG_NOSIGNAL);
+          ssize_t n = send(c.fd.get(), c.out.data() + c.written, c.out.size() - c.written,
+                           MSG_DONTWAIT | MSG_NOSIGNAL);
           if (n > 0) c.written += static_cast<std::size_t>(n);
           close = n < 0 ? (errno != EAGAIN && errno != EWOULDBLOCK) : c.written == c.out.size();
         }
@@ -313,8 +317,8 @@ void LinkThread::Run() {
             case DecodeResult::kComplete: {
               auto on_done = [weak, id](const SentMessage& s) {
                 if (auto shared = weak.lock()) {
-                  shared->Answer(id, WireReply{s.delivered ? ReplyStatus::kDone : ReplyStatus::kNoWindow, s.result, 0,
-                                               static_cast<std::uint32_t>(getpid())});
+                  shared->Answer(id, WireReply{s.delivered ? ReplyStatus::kDone : ReplyStatus::kNoWindow,
+                                               s.result, 0, static_cast<std::uint32_t>(getpid())});
                 }
               };
               if (auto reply = Serve(request, slot, on_done)) {

@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path LockPath(const fs::path& folder, std::uint32_t slot) { return folder / (std::to_string(slot) + ".lock"); }
+fs::path LockPath(const fs::path& folder, std::uint32_t slot) {
+  return folder / (std::to_string(slot) + ".lock");
+}
 
 }  // namespace
 
@@ -24,13 +26,16 @@ fs::path SlotFolder(const fs::path& runtime_dir) {
   fs::path folder = runtime_dir / "ui";
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 077) != 0) {
     return {};
   }
   return folder;
 }
 
-fs::path SlotSocketPath(const fs::path& folder, std::uint32_t slot) { return folder / (std::to_string(slot) + ".sock"); }
+fs::path SlotSocketPath(const fs::path& folder, std::uint32_t slot) {
+  return folder / (std::to_string(slot) + ".sock");
+}
 
 std::optional<SlotClaim> ClaimSlot(const fs::path& folder) {
   for (std::uint32_t slot = 1; slot <= kMaxSlot; ++slot) {
@@ -39,7 +44,8 @@ std::optional<SlotClaim> ClaimSlot(const fs::path& folder) {
     if (!fd) continue;
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
     const std::string pid = std::to_string(getpid());
-    if (ftruncate(fd.get(), 0) != 0 || pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    if (ftruncate(fd.get(), 0) != 0 ||
+        pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
       continue;
     }
     return SlotClaim{slot, std::move(fd)};

@@ -11,13 +11,15 @@ constexpr std::uint16_t kVersion = 1;
 
 template <class T>
 void Put(char* at, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    at[i] = static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF);
 }
 
 template <class T>
 T Get(const char* at) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    value |= static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
   return static_cast<T>(value);
 }
 
@@ -33,7 +35,8 @@ std::vector<char> EncodeRequest(const WireRequest& request) {
   Put<std::uint64_t>(&bytes[16], request.wparam);
   Put<std::uint64_t>(&bytes[24], request.lparam);
   Put<std::uint32_t>(&bytes[32], static_cast<std::uint32_t>(request.data.size()));
-  if (!request.data.empty()) std::memcpy(&bytes[kRequestHeaderSize], request.data.data(), request.data.size());
+  if (!request.data.empty())
+    std::memcpy(&bytes[kRequestHeaderSize], request.data.data(), request.data.size());
   return bytes;
 }
 

@@ -88,7 +88,8 @@ bool WithDc(HDC hdc, Fn&& fn) {
 
 void Record(DcTable& t, DeviceContext& dc, DrawOp op) {
   std::vector<DrawOp>& log = dc.hwnd ? t.window_logs[dc.hwnd] : dc.ops;
-  if (log.size() >= kMaxLoggedOps) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(kMaxLoggedOps / 2));
+  if (log.size() >= kMaxLoggedOps)
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(kMaxLoggedOps / 2));
   log.push_back(std::move(op));
 }
 
@@ -146,8 +147,10 @@ int RecordBrushRect(HDC hdc, const RECT* rect, HBRUSH brush, const char* kind) {
 std::string StripPrefixes(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&' && i + 1 < s.size()) ++i;
-    else if (s[i] == '&') continue;
+    if (s[i] == '&' && i + 1 < s.size())
+      ++i;
+    else if (s[i] == '&')
+      continue;
     out += s[i];
   }
   return out;
@@ -304,9 +307,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   }
   HGDIOBJ previous = nullptr;
   bool ok = WithDc(hdc, [&](DeviceContext& dc) {
-    HGDIOBJ* slot = o->type == OBJ_FONT ? &dc.font : o->type == OBJ_BRUSH ? &dc.brush
-                                                   : o->type == OBJ_PEN   ? &dc.pen
-                                                                          : &dc.bitmap;
+    HGDIOBJ* slot = o->type == OBJ_FONT    ? &dc.font
+                    : o->type == OBJ_BRUSH ? &dc.brush
+                    : o->type == OBJ_PEN   ? &dc.pen
+                                           : &dc.bitmap;
     previous = *slot;
     *slot = object;
   });
@@ -323,7 +327,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   HGDIOBJ current = nullptr;
   WithDc(hdc, [&](DeviceContext& dc) {
-    current = type == OBJ_FONT ? dc.font : type == OBJ_BRUSH ? dc.brush : type == OBJ_PEN ? dc.pen : dc.bitmap;
+    current = type == OBJ_FONT    ? dc.font
+              : type == OBJ_BRUSH ? dc.brush
+              : type == OBJ_PEN   ? dc.pen
+                                  : dc.bitmap;
   });
   if (!current && type == OBJ_FONT) current = GetStockObject(DEFAULT_GUI_FONT);
   return current;
@@ -331,7 +338,9 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) { return Swap(hdc, &DeviceContext::text, color, CLR_INVALID); }
 COLORREF GetTextColor(HDC hdc) { return Read(hdc, &DeviceContext::text, CLR_INVALID); }
-COLORREF SetBkColor(HDC hdc, COLORREF color) { return Swap(hdc, &DeviceContext::background, color, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  return Swap(hdc, &DeviceContext::background, color, CLR_INVALID);
+}
 COLORREF GetBkColor(HDC hdc) { return Read(hdc, &DeviceContext::background, CLR_INVALID); }
 
 int SetBkMode(HDC hdc, int mode) {
@@ -357,7 +366,8 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
 
 int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   if (!text || !rect || !WithDc(hdc, [](DeviceContext&) {})) return 0;
-  std::string s = length < 0 ? std::string(text) : std::string(text, strnlen(text, static_cast<std::size_t>(length)));
+  std::string s =
+      length < 0 ? std::string(text) : std::string(text, strnlen(text, static_cast<std::size_t>(length)));
   if (!(format & DT_NOPREFIX)) s = StripPrefixes(s);
   const LOGFONTA font = SelectedFont(hdc);
   const TEXTMETRICA tm = FontMetrics(font);
@@ -384,7 +394,9 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   int right = rect->left;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int w = TextWidth(font, lines[i]);
-    const int x = (format & DT_CENTER) ? rect->left + (width - w) / 2 : (format & DT_RIGHT) ? rect->right - w : rect->left;
+    const int x = (format & DT_CENTER)  ? rect->left + (width - w) / 2
+                  : (format & DT_RIGHT) ? rect->right - w
+                                        : rect->left;
     left = std::min(left, x);
     right = std::max(right, x + w);
     if (i) shown += '\n';

@@ -42,15 +42,33 @@ std::shared_ptr<GdiObject> MakeStock(int index) {
     o->pen_style = style;
   };
   switch (index) {
-    case WHITE_BRUSH: brush(RGB(255, 255, 255)); break;
-    case LTGRAY_BRUSH: brush(RGB(192, 192, 192)); break;
-    case GRAY_BRUSH: brush(RGB(128, 128, 128)); break;
-    case DKGRAY_BRUSH: brush(RGB(64, 64, 64)); break;
-    case BLACK_BRUSH: brush(RGB(0, 0, 0)); break;
-    case NULL_BRUSH: brush(0, BS_NULL); break;
-    case WHITE_PEN: pen(RGB(255, 255, 255)); break;
-    case BLACK_PEN: pen(RGB(0, 0, 0)); break;
-    case NULL_PEN: pen(0, PS_NULL); break;
+    case WHITE_BRUSH:
+      brush(RGB(255, 255, 255));
+      break;
+    case LTGRAY_BRUSH:
+      brush(RGB(192, 192, 192));
+      break;
+    case GRAY_BRUSH:
+      brush(RGB(128, 128, 128));
+      break;
+    case DKGRAY_BRUSH:
+      brush(RGB(64, 64, 64));
+      break;
+    case BLACK_BRUSH:
+      brush(RGB(0, 0, 0));
+      break;
+    case NULL_BRUSH:
+      brush(0, BS_NULL);
+      break;
+    case WHITE_PEN:
+      pen(RGB(255, 255, 255));
+      break;
+    case BLACK_PEN:
+      pen(RGB(0, 0, 0));
+      break;
+    case NULL_PEN:
+      pen(0, PS_NULL);
+      break;
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT:
       o->type = OBJ_FONT;
@@ -154,9 +172,9 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
   return static_cast<HFONT>(AddGdiObject(std::move(o)));
 }
 
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
-                  DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, LPCSTR face) {
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
+                  DWORD quality, DWORD pitch_and_family, LPCSTR face) {
   LOGFONTA f{height,
              width,
              escapement,
@@ -204,8 +222,9 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return MakeBitmap(width, height, 32,
-                    std::vector<COLORREF>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0));
+  return MakeBitmap(
+      width, height, 32,
+      std::vector<COLORREF>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0));
 }
 
 HGDIOBJ GetStockObject(int index) {
@@ -233,8 +252,10 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
     case OBJ_BRUSH:
       return copy(&o->brush, sizeof o->brush);
     case OBJ_BITMAP: {
-      BITMAP bm{0, o->width, o->height, ((o->width * o->bits_per_pixel + 15) / 16) * 2, 1,
-                static_cast<WORD>(o->bits_per_pixel), nullptr};
+      BITMAP bm{0,         o->width,
+                o->height, ((o->width * o->bits_per_pixel + 15) / 16) * 2,
+                1,         static_cast<WORD>(o->bits_per_pixel),
+                nullptr};
       return copy(&bm, sizeof bm);
     }
     default:

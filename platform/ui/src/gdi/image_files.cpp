@@ -18,7 +18,9 @@ std::uint32_t Le32(Bytes b, std::size_t at) {
 }
 std::uint32_t Be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
 
-bool SizeOk(long long w, long long h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+bool SizeOk(long long w, long long h) {
+  return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
 
 bool DecodeBmp(Bytes b, DecodedImage* out) {
   if (b.size() < 26) return false;

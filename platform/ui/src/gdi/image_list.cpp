@@ -146,11 +146,13 @@ BOOL ImageList_Draw(HIMAGELIST handle, int index, HDC hdc, int x, int y, UINT st
   return TRUE;
 }
 
-bool kt::ui::GetImageListPixel(HIMAGELIST handle, int index, int x, int y, COLORREF* color, bool* transparent) {
+bool kt::ui::GetImageListPixel(HIMAGELIST handle, int index, int x, int y, COLORREF* color,
+                               bool* transparent) {
   auto list = Find(handle);
   if (!list) return false;
   std::lock_guard<std::mutex> g(Lists().Mutex());
-  if (index < 0 || index >= static_cast<int>(list->images.size()) || x < 0 || y < 0 || x >= list->cx || y >= list->cy) {
+  if (index < 0 || index >= static_cast<int>(list->images.size()) || x < 0 || y < 0 || x >= list->cx ||
+      y >= list->cy) {
     return false;
   }
   const Image& image = list->images[static_cast<std::size_t>(index)];

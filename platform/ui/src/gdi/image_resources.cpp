@@ -44,7 +44,9 @@ HandleTable<Icon>& Icons() {
   return *t;
 }
 
-HICON NewIcon(UINT id, int cx, int cy) { return Icons().Add<HICON>(std::make_shared<Icon>(Icon{id, cx, cy})); }
+HICON NewIcon(UINT id, int cx, int cy) {
+  return Icons().Add<HICON>(std::make_shared<Icon>(Icon{id, cx, cy}));
+}
 
 HICON LoadIconResource(HINSTANCE module, LPCSTR name, int cx, int cy) {
   if (!name || !IS_INTRESOURCE(name)) {
@@ -122,8 +124,10 @@ bool kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, std::span<const u
   return RegisterBitmapResource(module, id, image.width, image.height, std::move(image.pixels));
 }
 
-bool kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, int width, int height, std::vector<COLORREF> pixels) {
-  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+bool kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, int width, int height,
+                                    std::vector<COLORREF> pixels) {
+  if (width <= 0 || height <= 0 ||
+      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return false;
   }
   Resources& r = Res();
@@ -150,7 +154,9 @@ bool kt::ui::GetBitmapPixel(HBITMAP bitmap, int x, int y, COLORREF* color) {
   if (!o || o->type != OBJ_BITMAP || o->pixels.empty() || x < 0 || y < 0 || x >= o->width || y >= o->height) {
     return false;
   }
-  if (color) *color = o->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(o->width) + static_cast<std::size_t>(x)];
+  if (color)
+    *color = o->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(o->width) +
+                       static_cast<std::size_t>(x)];
   return true;
 }
 

@@ -28,7 +28,9 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD) {
   return TRUE;
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+  return AdjustWindowRectEx(rect, style, menu, 0);
+}
 
 void kt::ui::DefaultMinMaxInfo(HWND hwnd, MINMAXINFO* info) {
   if (!info) return;

@@ -242,7 +242,8 @@ int GetMenuItemCount(HMENU menu) {
 UINT GetMenuItemID(HMENU menu, int position) {
   MenuGuard g(MenuLock());
   MenuObject* m = MenuTable::Get().Find(menu);
-  if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size()) return static_cast<UINT>(-1);
+  if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
+    return static_cast<UINT>(-1);
   const MenuItem& item = m->items[static_cast<std::size_t>(position)];
   return (item.flags & MF_SEPARATOR) ? 0 : CommandOf(item);
 }

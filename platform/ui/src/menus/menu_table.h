@@ -63,6 +63,8 @@ std::mutex& MenuLock();
 using MenuGuard = std::lock_guard<std::mutex>;
 
 // The command id of an item (-1 as UINT for a pop-up).
-inline UINT CommandOf(const MenuItem& item) { return (item.flags & MF_POPUP) ? static_cast<UINT>(-1) : item.id; }
+inline UINT CommandOf(const MenuItem& item) {
+  return (item.flags & MF_POPUP) ? static_cast<UINT>(-1) : item.id;
+}
 
 }  // namespace kt::ui::detail

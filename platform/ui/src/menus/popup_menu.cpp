@@ -47,8 +47,8 @@ void AddStandardSystemItems(MenuObject* m) {
   const struct {
     UINT id;
     const char* text;
-  } kItems[] = {{SC_RESTORE, "&Restore"},  {SC_MOVE, "&Move"},         {SC_SIZE, "&Size"},
-                {SC_MINIMIZE, "Mi&nimize"}, {SC_MAXIMIZE, "Ma&ximize"}, {0, ""},
+  } kItems[] = {{SC_RESTORE, "&Restore"},    {SC_MOVE, "&Move"},         {SC_SIZE, "&Size"},
+                {SC_MINIMIZE, "Mi&nimize"},  {SC_MAXIMIZE, "Ma&ximize"}, {0, ""},
                 {SC_CLOSE, "&Close\tAlt+F4"}};
   for (const auto& k : kItems) {
     MenuItem item;

@@ -28,7 +28,8 @@ void Apply(const NOTIFYICONDATAA& data, kt::ui::TrayIcon* icon) {
   if (data.uFlags & NIF_MESSAGE) icon->callback_message = data.uCallbackMessage;
   if (data.uFlags & NIF_ICON) icon->icon = data.hIcon;
   if (data.uFlags & NIF_TIP) icon->tip.assign(data.szTip, strnlen(data.szTip, sizeof data.szTip - 1));
-  if ((data.uFlags & NIF_STATE) && (data.dwStateMask & NIS_HIDDEN)) icon->hidden = (data.dwState & NIS_HIDDEN) != 0;
+  if ((data.uFlags & NIF_STATE) && (data.dwStateMask & NIS_HIDDEN))
+    icon->hidden = (data.dwState & NIS_HIDDEN) != 0;
 }
 
 BOOL Fail(DWORD error) {
