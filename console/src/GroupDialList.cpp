@@ -37,25 +37,28 @@ GroupDialList::GroupDialList(CallListHost& host, std::string data_folder, std::s
     : host_(host), data_folder_(std::move(data_folder)), install_folder_(std::move(install_folder)) {}
 
 void GroupDialList::AddParty(GroupItem&& values) {
-  if (values.groups == kGroupLastDialed) ApplyLastDialedRule(values);
-  if (FindByDataId(values.data_id) >= 0) return;
-  const int data_id = values.data_id;
-  InsertRecord(std::move(values));
-  const bool save = kt::client::ValidateText(rows_.back().groups) == kValid;
-  if (host_.DataIdCounter() < data_id) host_.SetDataIdCounter(data_id);
+  // A record the "Last Dialed" rule takes out is sorted away and saved with
+  // the new one: one write of the file for both.
+  const bool removed = values.groups == kGroupLastDialed && ApplyLastDialedRule(values);
+  const bool exists = FindByDataId(values.data_id) >= 0;
+  if (exists && !removed) return;
+  bool save = removed;
+  if (!exists) {
+    const int data_id = values.data_id;
+    InsertRecord(std::move(values));
+    save = save || kt::client::ValidateText(rows_.back().groups) == kValid;
+    if (host_.DataIdCounter() < data_id) host_.SetDataIdCounter(data_id);
+  }
   sort_column_ = 0;
   if (!loading_) Resort();
   if (save) SaveItems();
 }
 
-void GroupDialList::ApplyLastDialedRule(const GroupItem& values) {
+bool GroupDialList::ApplyLastDialedRule(const GroupItem& values) {
   const int copy = FindLastDialed(values.name, values.company);
-  if (copy >= 0) {
-    DeleteParty(GetItemDataId(copy));
-    return;
-  }
+  if (copy >= 0) return RemoveRecord(GetItemDataId(copy));
   int lowest = 0;
-  if (CountLastDialed(lowest) >= kLastDialedCapacity) DeleteParty(lowest);
+  return CountLastDialed(lowest) >= kLastDialedCapacity && RemoveRecord(lowest);
 }
 
 void GroupDialList::InsertRecord(GroupItem&& item) {
@@ -130,18 +133,20 @@ int GroupDialList::EditParty(const GroupItem& given, bool put_on_call_list) {
 }
 
 void GroupDialList::DeleteParty(int data_id) {
-  const int row = FindByDataId(data_id);
-  if (row < 0) return;
-  RemoveRow(static_cast<std::size_t>(row));
+  if (!RemoveRecord(data_id)) return;
   sort_column_ = 0;
   if (!loading_) Resort();
   SaveItems();
-  if (data_id == host_.DataIdCounter()) host_.SetDataIdCounter(data_id - 1);
 }
 
-void GroupDialList::RemoveRow(std::size_t row) {
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+bool GroupDialList::RemoveRecord(int data_id) {
+  const int row = FindByDataId(data_id);
+  if (row < 0) return false;
+  rows_.erase(rows_.begin() + row);
   Reindex();
+  // The newest DataId is handed out again.
+  if (data_id == host_.DataIdCounter()) host_.SetDataIdCounter(data_id - 1);
+  return true;
 }
 
 void GroupDialList::Reindex() {

@@ -54,28 +54,33 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The texts of the sort column by DataId, read once before a sort.
+// The key of a row for a sort by one column: the cell's text lower-cased,
+// and whether it reads exactly "OFF" (STATUS sorts those last).
+struct SortKey {
+  std::string lower;
+  bool off = false;
+};
+
+// The keys of the sort column by DataId, made once before a sort.
 struct SortKeys {
   int column = 0;
-  std::unordered_map<LPARAM, std::string> text;
+  std::unordered_map<LPARAM, SortKey> key;
 };
 
 int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keys_param) {
   const auto& keys = *reinterpret_cast<const SortKeys*>(keys_param);
-  const auto find = [&keys](LPARAM id) -> const std::string& {
-    static const std::string kNone;
-    const auto it = keys.text.find(id);
-    return it == keys.text.end() ? kNone : it->second;
+  const auto find = [&keys](LPARAM id) -> const SortKey& {
+    static const SortKey kNone;
+    const auto it = keys.key.find(id);
+    return it == keys.key.end() ? kNone : it->second;
   };
-  const std::string& ta = find(a);
-  const std::string& tb = find(b);
+  const SortKey& ka = find(a);
+  const SortKey& kb = find(b);
   if (keys.column == kPartyStatusColumn) {
-    const bool off_a = ta == "OFF";
-    const bool off_b = tb == "OFF";
-    if (off_a && off_b) return 0;
-    if (off_a != off_b) return off_a ? 1 : -1;
+    if (ka.off && kb.off) return 0;
+    if (ka.off != kb.off) return ka.off ? 1 : -1;
   }
-  const int order = Lower(ta).compare(Lower(tb));
+  const int order = ka.lower.compare(kb.lower);
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
@@ -459,8 +464,11 @@ void CPartyList::Resort() {
 void CPartyList::SortOnce(int column) {
   SortKeys keys;
   keys.column = column;
-  for (int row = 0; row < GetItemCount(); ++row)
-    keys.text[static_cast<LPARAM>(GetItemData(row))] = GetItemText(row, column);
+  for (int row = 0; row < GetItemCount(); ++row) {
+    std::string text = GetItemText(row, column);
+    const bool off = text == "OFF";
+    keys.key[static_cast<LPARAM>(GetItemData(row))] = {Lower(std::move(text)), off};
+  }
   SortItems(CompareRows, reinterpret_cast<DWORD_PTR>(&keys));
 }
 

@@ -16,6 +16,7 @@ class FakeCallListHost : public kt::console::CallListHost {
   bool recording = false;
   int counter = 0;
   int load_count = 100;
+  int load_count_writes = 0;  // one per save of a non-empty store
   int progress_steps = 0;
   kt::client::ModeratorNumbers moderator_numbers;
   int moderator_index = 0;
@@ -60,7 +61,10 @@ class FakeCallListHost : public kt::console::CallListHost {
     posted.emplace_back(message, wParam);
   }
   int LoadCount() override { return load_count; }
-  void SaveLoadCount(int count) override { load_count = count; }
+  void SaveLoadCount(int count) override {
+    load_count = count;
+    ++load_count_writes;
+  }
   void GetModeratorNameCompany(std::string& name, std::string& company) override {
     name = "Mod";
     company = "Co";

@@ -71,6 +71,7 @@ class GroupDialListTest : public KtTestRoot {
 TEST_F(GroupDialListTest, LastDialedKeepsFifteenReplacingTheLowestDataIdOrTheSameParty) {
   store_.LoadItems();  // no file anywhere: an empty one
   for (int id = 1; id <= 15; ++id) store_.AddParty(Party(id, "P" + std::to_string(id), kGroupLastDialed));
+  const int writes = host_.load_count_writes;
   store_.AddParty(Party(16, "P16", kGroupLastDialed));
   int lowest = 0;
   EXPECT_EQ(15, store_.CountLastDialed(lowest));
@@ -82,6 +83,13 @@ TEST_F(GroupDialListTest, LastDialedKeepsFifteenReplacingTheLowestDataIdOrTheSam
   EXPECT_EQ(2, lowest);
   EXPECT_LT(store_.FindByDataId(9), 0);
   EXPECT_EQ(17, host_.counter);
+  // Each replacement writes the file once, the record taken out and the new one together.
+  EXPECT_EQ(writes + 2, host_.load_count_writes);
+  // A copy whose DataId is taken: the old copy still goes (and is saved), nothing is added.
+  store_.AddParty(Party(3, "P10", kGroupLastDialed));
+  EXPECT_EQ(14, store_.CountLastDialed(lowest));
+  EXPECT_LT(store_.FindByDataId(10), 0);
+  EXPECT_EQ("P3", store_.Item(store_.FindByDataId(3)).name);
   // Saved at once.
   GroupDialList again(host_, data_.string(), install_.string());
   again.LoadItems();

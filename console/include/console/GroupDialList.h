@@ -95,8 +95,11 @@ class GroupDialList {
 
  private:
   void InsertRecord(GroupItem&& item);
-  void RemoveRow(std::size_t row);
-  void ApplyLastDialedRule(const GroupItem& values);
+  // Takes out the record of `data_id` (the DataId counter follows), without
+  // sort or save; false when there is none.
+  bool RemoveRecord(int data_id);
+  // True when the rule took out a record.
+  bool ApplyLastDialedRule(const GroupItem& values);
   void SortOnce(int column);
   void Reindex();
   void SaveWhenGroupsValid(std::string_view groups);
