@@ -177,6 +177,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       w->visible = visible != 0;
       w->enabled = enabled != 0;
       w->focused = focused != 0;
+    } else if (key == "need") {
+      in >> w->need_width >> w->need_height;
     } else if (key == "menubar") {
       in >> w->bar_x >> w->bar_y >> w->bar_width >> w->bar_height;
     } else if (key == "menutitle") {

@@ -35,6 +35,7 @@ struct ShownWindow {
   bool visible = false, enabled = false, focused = false;
   unsigned check = 0;
   int selection = -1;
+  int need_width = 0, need_height = 0;                      // a toolkit widget's natural size (its label)
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;
