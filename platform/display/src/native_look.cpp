@@ -33,7 +33,9 @@ struct Look {
   bool italic = false;
 };
 
-std::string FaceOf(const LOGFONTA& font) { return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)); }
+std::string FaceOf(const LOGFONTA& font) {
+  return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+}
 
 Look LookOf(const std::string& face, int em, LONG weight, bool italic) {
   return Look{face.empty() ? std::string("Sans") : face, em > 0 ? em : 11, weight >= 600, italic};
@@ -123,7 +125,8 @@ void GiveFont(GtkWidget* widget, GtkCssProvider* provider) {
   if (auto* old = static_cast<GtkStyleProvider*>(g_object_get_data(G_OBJECT(widget), kKey)))
     gtk_style_context_remove_provider(style, old);
   // Above wx's own (application) priority, below the user's.
-  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   g_object_set_data_full(G_OBJECT(widget), kKey, g_object_ref(provider), g_object_unref);
   if (GTK_IS_CONTAINER(widget)) {
     gtk_container_forall(
