@@ -22,8 +22,9 @@ packages=(
   # service simulator and rig self-test (independent XMPP client)
   libstrophe-dev
   # the display: wxWidgets on GTK 3 (GLib for its loop, GTK for menu-bar
-  # positions in its state report), a fallback font
-  libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev fonts-dejavu-core
+  # positions in its state report), a fallback font and its condensed face
+  # (the dialog font at our text metrics' widths)
+  libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev fonts-dejavu-core fonts-dejavu-extra
   # a private X server for the display's tests and the run command without a
   # screen; a person's input and screenshots through it
   xvfb xauth xdotool imagemagick

@@ -1,7 +1,8 @@
 // The main window's resources: dialog template 189, the menu bar 131, the
 // tray menu 178, accelerator table 131 and the icons 128 and 262. Ids and
 // texts are the system's; the geometry (dialog units) is ours: the
-// conference panel (351 x 246) above a status strip.
+// conference panel (351 x 246) above a status strip whose buttons are as
+// wide as their longest label needs in the dialog font.
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "win32/images.h"
@@ -44,14 +45,14 @@ const kt::ui::DialogTemplate& MainTemplate() {
       .items =
           {
               Button(IDC_STATUS_LEFT, "", 0, 5, WS_DISABLED),
-              Pane(IDC_STATUS_PANE, "", 5, 140, SS_NOTIFY),
-              Pane(IDC_CALLTIME, "", 145, 80, SS_NOTIFY),
-              Button(IDC_ONHOOK, "On Hook", 227, 32),
-              Button(IDC_OFFHOOK, "Off Hook", 227, 32, 0, true),
-              Button(IDC_RECORDING_OFF, "Not Recording", 261, 24),
-              Button(IDC_RECORDING_ON, "Recording", 261, 24, 0, true),
-              Button(IDC_LOGIN, "Log In", 287, 66),
-              Button(IDC_LOGOUT, "Log Out", 287, 66, 0, true),
+              Pane(IDC_STATUS_PANE, "", 5, 134, SS_NOTIFY),
+              Pane(IDC_CALLTIME, "", 139, 80, SS_NOTIFY),
+              Button(IDC_ONHOOK, "On Hook", 221, 34),
+              Button(IDC_OFFHOOK, "Off Hook", 221, 34, 0, true),
+              Button(IDC_RECORDING_OFF, "Not Recording", 257, 50),
+              Button(IDC_RECORDING_ON, "Recording", 257, 50, 0, true),
+              Button(IDC_LOGIN, "Log In", 309, 44),
+              Button(IDC_LOGOUT, "Log Out", 309, 44, 0, true),
               Button(IDC_STATUS_RIGHT, "", 355, 6, WS_DISABLED),
           },
       .class_name = kMainWindowClass,

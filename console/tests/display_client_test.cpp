@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 
 constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
 constexpr int kOk = 1;  // IDOK
+// The status strip's buttons.
+constexpr int kLogIn = 1011;
+constexpr int kOnHook = 1012;
+constexpr int kNotRecording = 1015;
 
 class DisplayClientTest : public ::testing::Test {
  protected:
@@ -72,6 +76,19 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   for (int i = 0; i < 50 && !(shows = rig_.ScreenshotShows(*main, &why)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(shows) << why;
+  // The status strip's buttons show their whole labels.
+  std::vector<std::string> unfitted{"nothing reported"};
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame(kMainTitle);
+    if (!f) return false;
+    for (int id : {kOnHook, kNotRecording, kLogIn}) {
+      const ShownWindow* b = s.FindControl(*f, id);
+      if (!b || b->need_width == 0) return false;
+    }
+    unfitted = s.Unfitted(*f);
+    return unfitted.empty();
+  });
+  EXPECT_EQ(std::vector<std::string>{}, unfitted);
 
   // "View" > "Connected Parties" with no conference: the program's WM_COMMAND
   // handler answers with a message box, a real modal window.

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "input.h"
 #include "mirror_keys.h"
+#include "native_look.h"
 #include "replay_panel.h"
 #include "state_report.h"
 #include "ui/menus.h"
@@ -323,6 +325,11 @@ void Mirror::Update(Entry& e, const WindowView& now, bool fresh) {
     if (now.kind != Kind::kPanel && e.window->IsEnabled() != now.snap.enabled)
       e.window->Enable(now.snap.enabled);
     UpdateControl(e, now, fresh);
+    // The toolkit's own widgets show the window's font; a new label may be
+    // a new part of the widget.
+    if (!e.canvas &&
+        (fresh || was.snap.text != now.snap.text || std::memcmp(&was.font, &now.font, sizeof now.font) != 0))
+      FitNativeWidget(e.window, now.font);
   }
   const bool repainted = fresh || now.snap.paints != was.snap.paints;
   if (e.canvas) {
@@ -412,6 +419,7 @@ void Mirror::WriteState() {
     // A frame counts as shown once it has painted: before that, the X
     // server may not have mapped it yet.
     w.shown = e->window->IsShownOnScreen() && (!e->frame || e->canvas->painted());
+    if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();
       w.menu_bar = {bar.x, bar.y, bar.width, bar.height};

@@ -13,6 +13,7 @@
 #include "input.h"
 #include "mirror.h"
 #include "mirror_keys.h"
+#include "native_look.h"
 #include "replay_panel.h"
 #include "win32/common_controls.h"
 #include "win32/controls.h"
@@ -151,6 +152,7 @@ void Mirror::CreateControl(Entry& e) {
           c = new wxComboBox(parent, wxID_ANY, Text(v.snap.text), at, wxSize(size.x, -1), Items(v.items));
           c->Bind(wxEVT_COMBOBOX, [this, hwnd](wxCommandEvent& ev) { PickLater(hwnd, ev.GetSelection()); });
         }
+        KeepNaturalHeight(c);
         e.window = c;
         break;
       }

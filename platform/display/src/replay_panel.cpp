@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "input.h"
+#include "native_look.h"
 #include "win32/controls.h"
 #include "win32/dialog.h"
 #include "win32/images.h"
@@ -36,11 +37,7 @@ wxColour Colour(COLORREF c) {
 
 wxRect Rect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-wxFont FontOf(const kt::ui::DrawOp& op) {
-  wxFontInfo info(wxSize(0, op.font_height ? std::abs(op.font_height) : 13));
-  info.Family(wxFONTFAMILY_SWISS).Bold(op.font_weight >= 700);
-  return wxFont(info);
-}
+wxFont FontOf(const kt::ui::DrawOp& op) { return FontFor(op.font_face, op.font_height, op.font_weight); }
 
 // DrawText's format as the toolkit's alignment.
 int Alignment(UINT format) {
@@ -239,7 +236,7 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
 }
 
 void ReplayPanel::DrawHeader(wxDC& dc) {
-  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  dc.SetFont(FontFor(view_.font));
   dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
   dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
   dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
@@ -254,7 +251,7 @@ void ReplayPanel::DrawHeader(wxDC& dc) {
 }
 
 void ReplayPanel::DrawTabs(wxDC& dc) {
-  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  dc.SetFont(FontFor(view_.font));
   dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
   dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
   int bottom = 0;

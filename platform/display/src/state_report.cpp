@@ -42,6 +42,10 @@ std::string StateReport::Render() const {
     std::snprintf(line, sizeof line, "flags %d %d %d %u %d\n", v.snap.visible ? 1 : 0, v.snap.enabled ? 1 : 0,
                   v.snap.focused ? 1 : 0, v.check, v.selection);
     out += line;
+    if (w.need_width > 0) {
+      std::snprintf(line, sizeof line, "need %d %d\n", w.need_width, w.need_height);
+      out += line;
+    }
     if (w.menu_bar.width > 0) {
       std::snprintf(line, sizeof line, "menubar %d %d %d %d\n", w.menu_bar.x, w.menu_bar.y, w.menu_bar.width,
                     w.menu_bar.height);

@@ -13,6 +13,8 @@
 //   flags <visible> <enabled> <focused> <check> <selection>
 //   menubar <x> <y> <width> <height>
 //   menutitle <x> <y> <width> <height>         (each title of the menu bar)
+//   need <width> <height>                     (a toolkit widget's natural size:
+//                                              its label under its font and padding)
 //   item <escaped text>                       (combo, list box, tab)
 //   column <width> <escaped text>             (list view)
 //   row <selected 0|1> <escaped cell>\t...    (list view)
@@ -38,6 +40,7 @@ struct StateReport {
     struct Box {
       int x = 0, y = 0, width = 0, height = 0;
     };
+    int need_width = 0, need_height = 0;  // toolkit widgets
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
   };

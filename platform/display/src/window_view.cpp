@@ -1,5 +1,6 @@
 #include "window_view.h"
 
+#include <string.h>
 #include <strings.h>
 
 #include "win32/common_controls.h"
@@ -173,6 +174,9 @@ bool ReadWindow(HWND hwnd, WindowView* out) {
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
   v.client_origin = origin;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  if (!font || GetObjectA(font, sizeof v.font, &v.font) != sizeof v.font)
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof v.font, &v.font);
   switch (v.kind) {
     case Kind::kPushButton:
       v.is_default = (v.snap.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
@@ -232,7 +236,8 @@ bool SameLook(const WindowView& a, const WindowView& b) {
          a.sel_start == b.sel_start && a.sel_end == b.sel_end && a.items == b.items &&
          a.selection == b.selection && a.rows == b.rows && a.selected == b.selected &&
          a.range_low == b.range_low && a.range_high == b.range_high && a.position == b.position &&
-         a.client_origin.x == b.client_origin.x && a.client_origin.y == b.client_origin.y && [&] {
+         a.client_origin.x == b.client_origin.x && a.client_origin.y == b.client_origin.y &&
+         memcmp(&a.font, &b.font, sizeof a.font) == 0 && [&] {
            if (a.columns.size() != b.columns.size()) return false;
            for (std::size_t i = 0; i < a.columns.size(); ++i)
              if (a.columns[i].text != b.columns[i].text || a.columns[i].width != b.columns[i].width)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/gdi.h"
 #include "win32/window.h"
 
 namespace kt::display {
@@ -41,6 +42,7 @@ struct WindowView {
   kt::ui::WindowSnapshot snap;
   Kind kind = Kind::kNone;
   POINT client_origin{0, 0};  // the client area's top-left on the screen
+  LOGFONTA font{};            // its font (WM_GETFONT), else the dialog font
   // Buttons.
   UINT check = 0;
   bool is_default = false;

@@ -46,6 +46,11 @@ enum : int {
   kFirst = 401,
   kSecond = 402,
   kRedSquare = 501,
+  kLine = 601,
+  kDirect = 602,
+  kOperator = 603,
+  kNumbers = 604,
+  kDialCode = 605,
 };
 
 constexpr DWORD kChild = WS_TABSTOP;
@@ -70,6 +75,11 @@ const kt::ui::DialogTemplate kTemplates[] = {
          {kOpenModal, "Button", "Modal...", 7, 128, 50, 14, kChild},
          {kAsk, "Button", "Ask...", 62, 128, 50, 14, kChild},
          {kResult, "Static", "", 120, 130, 100, 10},
+         {kLine, "Button", "Line", 212, 104, 80, 40, BS_GROUPBOX},
+         {kDirect, "Button", "Direct", 218, 116, 60, 10, kChild | BS_AUTORADIOBUTTON | WS_GROUP},
+         {kOperator, "Button", "Operator", 218, 128, 60, 10, BS_AUTORADIOBUTTON},
+         {kNumbers, "ListBox", "", 7, 148, 105, 36, kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY},
+         {kDialCode, "ComboBox", "", 120, 148, 80, 60, kChild | CBS_DROPDOWN},
          {IDOK, "Button", "OK", 243, 170, 50, 14, kChild | BS_DEFPUSHBUTTON},
      }},
     {kModalTemplate,
@@ -126,6 +136,11 @@ void Fill(HWND hwnd) {
   HWND combo = GetDlgItem(hwnd, kCountry);
   for (const char* c : {"Canada", "Germany", "Japan"})
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+  for (const char* n : {"555-0100", "555-0199"})
+    SendMessageA(GetDlgItem(hwnd, kNumbers), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n));
+  for (const char* c : {"+1", "+49"})
+    SendMessageA(GetDlgItem(hwnd, kDialCode), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+  CheckRadioButton(hwnd, kDirect, kOperator, kDirect);
   HWND list = GetDlgItem(hwnd, kParties);
   const std::array<std::pair<const char*, int>, 2> columns{{{"Party", 150}, {"Status", 120}}};
   for (int i = 0; i < 2; ++i) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -141,6 +142,20 @@ const ShownWindow* DisplayState::FindControl(const ShownWindow& frame, int id) c
   return nullptr;
 }
 
+std::vector<std::string> DisplayState::Unfitted(const ShownWindow& frame) const {
+  static const std::set<std::string> kLabelled{"push-button", "check-box", "radio-button", "group-box",
+                                               "edit"};
+  std::vector<std::string> out;
+  for (const ShownWindow& w : windows) {
+    if (w.root != frame.hwnd || w.hwnd == frame.hwnd || !kLabelled.count(w.kind)) continue;
+    if (w.need_width == 0 || (w.need_width <= w.table_width && w.need_height <= w.table_height)) continue;
+    out.push_back(w.kind + " \"" + w.text + "\" needs " + std::to_string(w.need_width) + "x" +
+                  std::to_string(w.need_height) + " in " + std::to_string(w.table_width) + "x" +
+                  std::to_string(w.table_height));
+  }
+  return out;
+}
+
 DisplayState DisplayState::Parse(const std::string& text) {
   DisplayState state;
   std::istringstream lines(text);
@@ -177,6 +192,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       w->visible = visible != 0;
       w->enabled = enabled != 0;
       w->focused = focused != 0;
+    } else if (key == "need") {
+      in >> w->need_width >> w->need_height;
     } else if (key == "menubar") {
       in >> w->bar_x >> w->bar_y >> w->bar_width >> w->bar_height;
     } else if (key == "menutitle") {

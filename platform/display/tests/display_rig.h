@@ -35,6 +35,7 @@ struct ShownWindow {
   bool visible = false, enabled = false, focused = false;
   unsigned check = 0;
   int selection = -1;
+  int need_width = 0, need_height = 0;                      // a toolkit widget's natural size (its label)
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -57,6 +58,11 @@ struct DisplayState {
   const ShownWindow* FindFrame(const std::string& title) const;
   // The control `id` inside the top-level window `frame`.
   const ShownWindow* FindControl(const ShownWindow& frame, int id) const;
+  // The shown toolkit widgets of `frame` (buttons, check boxes, radio
+  // buttons, group boxes, edits) that ask for more than the size our window
+  // table gives them, as "<kind> \"<text>\" needs WxH in WxH"; empty when
+  // all fit. Hidden and drawn ones report no natural size and are left out.
+  std::vector<std::string> Unfitted(const ShownWindow& frame) const;
   // Parses the report the display writes (TESSAROVAL_DISPLAY_STATE).
   static DisplayState Parse(const std::string& text);
 };

@@ -29,6 +29,7 @@ constexpr int kResult = 112;
 constexpr int kTicks = 201;
 constexpr int kPicked = 203;
 constexpr int kPop = 202;
+constexpr int kOk = 1;     // IDOK
 constexpr int kClose = 2;  // IDCANCEL
 constexpr int kYes = 6;    // IDYES
 
@@ -96,6 +97,20 @@ TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
   EXPECT_EQ("255,0,0", rig_.PixelAt(list.x + 2 + 8, list.y + 20 + 8));
   EXPECT_EQ("255,255,255", rig_.PixelAt(list.x + 2 + 1, list.y + 20 + 1));
   EXPECT_EQ((std::vector<std::string>{"Dial", "Book"}), Control(kTabs).items);
+}
+
+// The toolkit's widgets draw their labels in the window's font with thin
+// padding: each label fits the size our layout gave its control, as our
+// text metrics measured it.
+TEST_F(DisplayProbeTest, LabelsFitTheSizesOurLayoutGaveTheirControls) {
+  std::vector<std::string> unfitted{"nothing reported"};
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame("Display probe");
+    const ShownWindow* ok = f ? s.FindControl(*f, kOk) : nullptr;
+    if (ok && ok->need_width > 0) unfitted = s.Unfitted(*f);
+    return unfitted.empty();
+  });
+  EXPECT_EQ(std::vector<std::string>{}, unfitted);
 }
 
 TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {

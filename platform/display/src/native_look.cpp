@@ -1,0 +1,186 @@
+#include "native_look.h"
+
+#include <gtk/gtk.h>
+#include <wx/font.h>
+#include <wx/fontutil.h>
+#include <wx/window.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kt::display {
+namespace {
+
+// The character height (Pango's absolute size) of a font whose metrics'
+// cell height is `cell`: the cell less its internal leading (cell / 8).
+int EmOfCell(LONG cell) { return static_cast<int>(cell - cell / 8); }
+
+// The em of `font` as our metrics read lfHeight: a negative height is the
+// character height itself, a positive one the cell height, 0 a cell of 16.
+int EmOf(const LOGFONTA& font) {
+  if (font.lfHeight < 0) return static_cast<int>(-font.lfHeight);
+  return EmOfCell(font.lfHeight > 0 ? font.lfHeight : 16);
+}
+
+// Our metrics give every character 2/5 of the cell height, the dialog
+// units 6 pixels per average character of the dialog font: a sans face's
+// condensed width is nearest to both (where the system has no condensed
+// face, the font matcher takes the regular one).
+struct Look {
+  std::string family;
+  int em = 11;  // pixels
+  bool bold = false;
+  bool italic = false;
+};
+
+std::string FaceOf(const LOGFONTA& font) {
+  return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
+}
+
+Look LookOf(const std::string& face, int em, LONG weight, bool italic) {
+  return Look{face.empty() ? std::string("Sans") : face, em > 0 ? em : 11, weight >= 600, italic};
+}
+
+// wx's fonts keep point sizes only and no width: the Pango description
+// behind the font is set directly.
+wxFont Make(const Look& look, bool underline, bool strike) {
+  wxFont font(wxFontInfo(8).FaceName(wxString::FromUTF8(look.family)));
+  font.SetUnderlined(underline);
+  font.SetStrikethrough(strike);
+  if (const wxNativeFontInfo* info = font.GetNativeFontInfo(); info && info->description) {
+    PangoFontDescription* d = info->description;
+    pango_font_description_set_family(d, look.family.c_str());
+    pango_font_description_set_absolute_size(d, look.em * PANGO_SCALE);
+    pango_font_description_set_stretch(d, PANGO_STRETCH_CONDENSED);
+    pango_font_description_set_weight(d, look.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, look.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  }
+  return font;
+}
+
+// The same font as the CSS of one widget (inherited by its parts).
+std::string CssOf(const Look& look) {
+  std::string family;
+  for (char c : look.family)
+    if (c != '"' && c != '\\' && c != '\n') family += c;
+  return "* { font-family: \"" + family + "\"; font-size: " + std::to_string(look.em) +
+         "px; font-stretch: condensed; font-weight: " + (look.bold ? "bold" : "normal") +
+         "; font-style: " + (look.italic ? "italic" : "normal") + "; }";
+}
+
+// Thin padding for the toolkit's widgets that mirror ours, as a Windows
+// control keeps: a push button's label may use all but a few pixels of its
+// width, an edit's text all but its border; check boxes and radio buttons
+// take a 13-pixel box, 3 pixels from their label.
+constexpr char kCss[] =
+    "button.kt-mirror, .kt-mirror button { padding: 1px 3px; min-height: 0; min-width: 0; }\n"
+    "checkbutton.kt-mirror, radiobutton.kt-mirror { padding: 0; }\n"
+    "checkbutton.kt-mirror check, radiobutton.kt-mirror radio"
+    " { min-width: 13px; min-height: 13px; margin: 0 3px 0 0; padding: 0; }\n"
+    "entry.kt-mirror, .kt-mirror entry { padding: 0 2px; min-height: 0; }\n";
+
+void InstallCssOnce() {
+  static const bool installed = [] {
+    GdkScreen* screen = gdk_screen_get_default();
+    if (!screen) return false;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, kCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);  // the screen keeps it
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+const LOGFONTA& DialogFont() {
+  static const LOGFONTA font = [] {
+    LOGFONTA f{};
+    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof f, &f);
+    return f;
+  }();
+  return font;
+}
+
+wxFont FontFor(const LOGFONTA& font) {
+  return Make(LookOf(FaceOf(font), EmOf(font), font.lfWeight, font.lfItalic != 0), font.lfUnderline != 0,
+              font.lfStrikeOut != 0);
+}
+
+wxFont FontFor(const std::string& face, LONG cell_height, LONG weight) {
+  if (cell_height == 0) return FontFor(DialogFont());
+  return Make(LookOf(face, EmOfCell(std::abs(cell_height)), weight, false), false, false);
+}
+
+namespace {
+
+// Gives `widget` and its parts (a button's label, a combo box's entry and
+// button, a list's tree) `provider`, replacing the one given before: wx
+// styles some parts itself, and inheriting the font would lose to that.
+void GiveFont(GtkWidget* widget, GtkCssProvider* provider) {
+  static const char kKey[] = "kt-mirror-font";
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  if (auto* old = static_cast<GtkStyleProvider*>(g_object_get_data(G_OBJECT(widget), kKey)))
+    gtk_style_context_remove_provider(style, old);
+  // Above wx's own (application) priority, below the user's.
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  g_object_set_data_full(G_OBJECT(widget), kKey, g_object_ref(provider), g_object_unref);
+  if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* part, gpointer data) { GiveFont(part, static_cast<GtkCssProvider*>(data)); }, provider);
+  }
+}
+
+}  // namespace
+
+void FitNativeWidget(wxWindow* w, const LOGFONTA& font) {
+  InstallCssOnce();
+  auto* widget = static_cast<GtkWidget*>(w->GetHandle());
+  if (!widget) return;
+  gtk_style_context_add_class(gtk_widget_get_style_context(widget), "kt-mirror");
+  GtkCssProvider* provider = gtk_css_provider_new();
+  const std::string css = CssOf(LookOf(FaceOf(font), EmOf(font), font.lfWeight, font.lfItalic != 0));
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  GiveFont(widget, provider);
+  g_object_unref(provider);
+  // The size wx asked for under the theme's font and padding goes: ours
+  // gives the size, a closed combo box's height is asked again.
+  gtk_widget_set_size_request(widget, -1, -1);
+  w->InvalidateBestSize();
+}
+
+namespace {
+
+// After an allocation the toolkit's style is current: a height that
+// differs from what it asks for is set once this allocation is over.
+void OnAllocated(GtkWidget*, GdkRectangle*, gpointer data) {
+  auto* window = static_cast<wxWindow*>(data);
+  int width = 0, height = 0;
+  NaturalSize(window, &width, &height);
+  if (height <= 0 || height == window->GetSize().y) return;
+  window->CallAfter([window, height] { window->SetSize(wxSize(window->GetSize().x, height)); });
+}
+
+}  // namespace
+
+void KeepNaturalHeight(wxWindow* w) {
+  if (auto* widget = static_cast<GtkWidget*>(w->GetHandle()))
+    g_signal_connect(widget, "size-allocate", G_CALLBACK(OnAllocated), w);
+}
+
+void NaturalSize(wxWindow* w, int* width, int* height) {
+  *width = 0;
+  *height = 0;
+  auto* widget = static_cast<GtkWidget*>(w->GetHandle());
+  if (!widget) return;
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(widget, nullptr, &natural);
+  *width = natural.width;
+  *height = natural.height;
+}
+
+}  // namespace kt::display
