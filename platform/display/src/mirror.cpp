@@ -4,8 +4,10 @@
 #include <gtk/gtk.h>
 #include <strings.h>
 #include <unistd.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -358,6 +360,7 @@ void Mirror::Remove(HWND hwnd) {
     e->frame->Destroy();
   else if (e->window)
     e->window->Destroy();
+  if (e->radio_off) e->radio_off->Destroy();
   entries_.erase(hwnd);
 }
 
@@ -420,6 +423,8 @@ void Mirror::WriteState() {
     // server may not have mapped it yet.
     w.shown = e->window->IsShownOnScreen() && (!e->frame || e->canvas->painted());
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
+    if (auto* c = dynamic_cast<wxCheckBox*>(e->window)) w.shown_check = c->Get3StateValue();
+    if (auto* r = dynamic_cast<wxRadioButton*>(e->window)) w.shown_check = r->GetValue() ? 1 : 0;
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();
       w.menu_bar = {bar.x, bar.y, bar.width, bar.height};

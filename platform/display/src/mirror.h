@@ -18,6 +18,7 @@
 class wxWindow;
 class wxFrame;
 class wxMenuBar;
+class wxRadioButton;
 
 namespace kt::display {
 
@@ -47,6 +48,9 @@ class Mirror {
     wxFrame* frame = nullptr;       // top-level windows
     ReplayPanel* canvas = nullptr;  // where its children live and its drawing shows
     bool stale = false;             // the toolkit may show a change our window refused
+    // A radio button's hidden partner in its toolkit group: a toolkit group
+    // always has one button on, so ours shows off by turning the partner on.
+    wxRadioButton* radio_off = nullptr;
     std::string menu_signature;
     std::map<int, UINT> menu_commands;  // toolkit id -> command
   };

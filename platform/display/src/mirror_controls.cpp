@@ -108,8 +108,11 @@ void Mirror::CreateControl(Entry& e) {
         break;
       }
       case Kind::kRadioButton: {
-        // Each one alone: our buttons keep the group's state.
-        auto* r = new wxRadioButton(parent, wxID_ANY, Text(v.snap.text), at, size, wxRB_SINGLE);
+        // Each one in a toolkit group of its own with a hidden partner: our
+        // buttons keep the group's state, and ours can show off.
+        e.radio_off = new wxRadioButton(parent, wxID_ANY, wxString(), at, wxSize(1, 1), wxRB_GROUP);
+        e.radio_off->Hide();
+        auto* r = new wxRadioButton(parent, wxID_ANY, Text(v.snap.text), at, size);
         r->Bind(wxEVT_RADIOBUTTON, [this, hwnd](wxCommandEvent&) {
           if (syncing_) return;
           input::Click(hwnd);
@@ -212,7 +215,10 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
     case Kind::kRadioButton: {
       auto* r = static_cast<wxRadioButton*>(e.window);
       if (fresh || was.snap.text != now.snap.text) r->SetLabel(Text(now.snap.text));
-      r->SetValue(now.check == BST_CHECKED);
+      if (now.check == BST_CHECKED)
+        r->SetValue(true);
+      else if (e.radio_off)
+        e.radio_off->SetValue(true);
       break;
     }
     case Kind::kGroupBox:

@@ -42,6 +42,7 @@ std::string StateReport::Render() const {
     std::snprintf(line, sizeof line, "flags %d %d %d %u %d\n", v.snap.visible ? 1 : 0, v.snap.enabled ? 1 : 0,
                   v.snap.focused ? 1 : 0, v.check, v.selection);
     out += line;
+    if (w.shown_check >= 0) out += "shown-check " + std::to_string(w.shown_check) + "\n";
     if (w.need_width > 0) {
       std::snprintf(line, sizeof line, "need %d %d\n", w.need_width, w.need_height);
       out += line;

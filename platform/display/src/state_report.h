@@ -41,6 +41,7 @@ struct StateReport {
       int x = 0, y = 0, width = 0, height = 0;
     };
     int need_width = 0, need_height = 0;  // toolkit widgets
+    int shown_check = -1;                 // what a toolkit check box or radio button shows
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
   };

@@ -192,6 +192,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       w->visible = visible != 0;
       w->enabled = enabled != 0;
       w->focused = focused != 0;
+    } else if (key == "shown-check") {
+      in >> w->shown_check;
     } else if (key == "need") {
       in >> w->need_width >> w->need_height;
     } else if (key == "menubar") {

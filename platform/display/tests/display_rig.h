@@ -35,7 +35,8 @@ struct ShownWindow {
   bool visible = false, enabled = false, focused = false;
   unsigned check = 0;
   int selection = -1;
-  int need_width = 0, need_height = 0;                      // a toolkit widget's natural size (its label)
+  int need_width = 0, need_height = 0;  // a toolkit widget's natural size (its label)
+  int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;

@@ -23,6 +23,8 @@ constexpr int kRemember = 103;
 constexpr int kCountry = 105;
 constexpr int kParties = 106;
 constexpr int kTabs = 108;
+constexpr int kDirect = 602;
+constexpr int kOperator = 603;
 constexpr int kOpenModal = 110;
 constexpr int kAsk = 111;
 constexpr int kResult = 112;
@@ -97,6 +99,9 @@ TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
   EXPECT_EQ("255,0,0", rig_.PixelAt(list.x + 2 + 8, list.y + 20 + 8));
   EXPECT_EQ("255,255,255", rig_.PixelAt(list.x + 2 + 1, list.y + 20 + 1));
   EXPECT_EQ((std::vector<std::string>{"Dial", "Book"}), Control(kTabs).items);
+  // The toolkit's radio buttons show our group's state, the one left off too.
+  EXPECT_EQ(1, Control(kDirect).shown_check);
+  EXPECT_EQ(0, Control(kOperator).shown_check);
 }
 
 // The toolkit's widgets draw their labels in the window's font with thin
