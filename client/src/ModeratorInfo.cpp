@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "client/AsideCopy.h"
 #include "client/CommandLine.h"
 #include "client/LogMessage.h"
 #include "client/PendingRequest.h"
@@ -20,19 +21,6 @@ constexpr std::size_t kLegacyLineMax = 63;
 std::string Path(const std::string& folder, const char* file) { return kt::files::JoinPath(folder, file); }
 
 bool Exists(const std::string& path) { return PathFileExists(path.c_str()) != FALSE; }
-
-// Puts back the copy an interrupted save of an earlier version left aside;
-// one left beside a complete file is stale.
-void RecoverAsideCopy(const std::string& data_folder) {
-  const std::string file = Path(data_folder, kModeratorFile);
-  const std::string aside = Path(data_folder, kModeratorAside);
-  if (!Exists(aside)) return;
-  if (Exists(file)) {
-    DeleteFile(aside.c_str());
-  } else if (MoveFile(aside.c_str(), file.c_str())) {
-    LogMessage("Restored %s from %s (LoadModeratorInfo())", kModeratorFile, kModeratorAside);
-  }
-}
 
 // Which field a line names: the first key it contains, in this order.
 struct LineKey {
@@ -124,8 +112,10 @@ void SetNumbers(ModeratorInfo& info, const ModeratorNumbers& n) {
 bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder,
                        const std::string& install_folder) {
   SetModeratorDefaults(info);
-  RecoverAsideCopy(data_folder);
   const std::string file = Path(data_folder, kModeratorFile);
+  if (RecoverAsideCopy(file, Path(data_folder, kModeratorAside))) {
+    LogMessage("Restored %s from %s (LoadModeratorInfo())", kModeratorFile, kModeratorAside);
+  }
   const std::string installed = Path(install_folder, kModeratorFile);
   if (!Exists(file) && Exists(installed)) CopyFile(installed.c_str(), file.c_str(), TRUE);
   std::ifstream in(kt::files::NativePath(file));
