@@ -212,11 +212,12 @@ int GroupDialList::GetNumberByIndex(int row, std::string& number, std::string& e
   extension.clear();
   if (row < 0 || row >= GetCount() || index < 0 || index > 5) return 0;
   const GroupItem& r = Item(row);
-  const std::pair<const std::string*, const std::string*> numbers[] = {
-      {&r.def, &r.defext},  {&r.work1, &r.work1ext}, {&r.work2, &r.work2ext},
-      {&r.mobile, nullptr}, {&r.home, nullptr},      {&r.other, &r.otherext}};
-  number = *numbers[index].first;
-  if (numbers[index].second) extension = *numbers[index].second;
+  if (index == kNumDefault) {
+    number = r.def;
+    extension = r.defext;
+  } else {
+    kt::client::NumberByIndex(NumbersOf(r), index, number, extension);
+  }
   return 1;
 }
 
