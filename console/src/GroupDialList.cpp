@@ -15,11 +15,6 @@ using kt::client::kValid;
 
 namespace {
 
-std::string Lower(std::string text) {
-  kt::client::LowerCaseText(text);
-  return text;
-}
-
 // Splits the comma-separated `groups` into its names.
 std::vector<std::string_view> SplitGroups(std::string_view groups) {
   std::vector<std::string_view> names;
@@ -323,10 +318,10 @@ void GroupDialList::SortOnce(int column) {
   std::vector<std::string> first(rows_.size());
   std::vector<std::string> second(column == kColName ? rows_.size() : 0);
   for (std::size_t i = 0; i < rows_.size() && column != kColDataId; ++i) {
-    first[i] = Lower(rows_[i].Column(column));
+    first[i] = kt::client::LowerCased(rows_[i].Column(column));
     // By Name, and among equal names by Company: what a sort by Company
     // followed by a sort by Name gives, in one pass.
-    if (column == kColName) second[i] = Lower(rows_[i].company);
+    if (column == kColName) second[i] = kt::client::LowerCased(rows_[i].company);
   }
   std::vector<std::size_t> order(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
