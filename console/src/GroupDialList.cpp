@@ -74,11 +74,13 @@ void GroupDialList::UpdateParty(const GroupItem& values) {
 }
 
 int GroupDialList::EditParty(const GroupItem& given, bool put_on_call_list) {
-  const int found = FindByDataId(given.data_id);
-  if (found < 0) return found;
+  const int row = FindByDataId(given.data_id);
+  if (row < 0) return row;
+  // Adding to groups changes only the record's group list, never the order
+  // of the rows: `row` stays the record's.
+  GroupItem& item = rows_[static_cast<std::size_t>(row)];
   std::string groups = given.groups;
-  AddToGroups(given.data_id, groups, rows_[static_cast<std::size_t>(found)].groups);
-  GroupItem& item = rows_[static_cast<std::size_t>(FindByDataId(given.data_id))];
+  AddToGroups(given.data_id, groups, item.groups);
   const auto keep = [](std::string& stored, const std::string& value) {
     if (!value.empty()) stored = value;
   };
@@ -101,7 +103,6 @@ int GroupDialList::EditParty(const GroupItem& given, bool put_on_call_list) {
   item.defext = given.defext;
   item.groups = groups;
   item.Sanitize();
-  const int row = FindByDataId(given.data_id);
   if (kt::client::ValidateText(groups) != kValid) return row;
   SaveItems();
   if (!put_on_call_list || party_list_ == nullptr) return row;
