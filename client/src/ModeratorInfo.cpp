@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "client/AsideCopy.h"
 #include "client/CommandLine.h"
 #include "client/LogMessage.h"
 #include "client/PendingRequest.h"
@@ -20,19 +21,6 @@ constexpr std::size_t kLegacyLineMax = 63;
 std::string Path(const std::string& folder, const char* file) { return kt::files::JoinPath(folder, file); }
 
 bool Exists(const std::string& path) { return PathFileExists(path.c_str()) != FALSE; }
-
-// Puts back the copy an interrupted save of an earlier version left aside;
-// one left beside a complete file is stale.
-void RecoverAsideCopy(const std::string& data_folder) {
-  const std::string file = Path(data_folder, kModeratorFile);
-  const std::string aside = Path(data_folder, kModeratorAside);
-  if (!Exists(aside)) return;
-  if (Exists(file)) {
-    DeleteFile(aside.c_str());
-  } else if (MoveFile(aside.c_str(), file.c_str())) {
-    LogMessage("Restored %s from %s (LoadModeratorInfo())", kModeratorFile, kModeratorAside);
-  }
-}
 
 // Which field a line names: the first key it contains, in this order.
 struct LineKey {
@@ -55,6 +43,19 @@ const LineKey kKeys[] = {
     {"WORK2EXT=", 11, 7, &ModeratorNumbers::work2ext},
     {"OTHEREXT=", 11, 7, &ModeratorNumbers::otherext},
 };
+
+// Where number type 1-5 and its extension sit in a record; Mobile and Home
+// have no extension.
+struct NumberSlot {
+  std::string ModeratorNumbers::*number;
+  std::string ModeratorNumbers::*extension;
+};
+
+constexpr NumberSlot kNumberSlots[] = {{&ModeratorNumbers::work1, &ModeratorNumbers::work1ext},
+                                       {&ModeratorNumbers::work2, &ModeratorNumbers::work2ext},
+                                       {&ModeratorNumbers::mobile, nullptr},
+                                       {&ModeratorNumbers::home, nullptr},
+                                       {&ModeratorNumbers::other, &ModeratorNumbers::otherext}};
 
 // What the lines of the file give.
 struct FileValues {
@@ -124,8 +125,10 @@ void SetNumbers(ModeratorInfo& info, const ModeratorNumbers& n) {
 bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder,
                        const std::string& install_folder) {
   SetModeratorDefaults(info);
-  RecoverAsideCopy(data_folder);
   const std::string file = Path(data_folder, kModeratorFile);
+  if (RecoverAsideCopy(file, Path(data_folder, kModeratorAside))) {
+    LogMessage("Restored %s from %s (LoadModeratorInfo())", kModeratorFile, kModeratorAside);
+  }
   const std::string installed = Path(install_folder, kModeratorFile);
   if (!Exists(file) && Exists(installed)) CopyFile(installed.c_str(), file.c_str(), TRUE);
   std::ifstream in(kt::files::NativePath(file));
@@ -204,23 +207,27 @@ bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, 
   return true;
 }
 
+bool NumberByIndex(const ModeratorNumbers& n, int index, std::string& number, std::string& extension) {
+  if (index < 1 || index > 5) {
+    number.clear();
+    extension.clear();
+    return false;
+  }
+  const NumberSlot& slot = kNumberSlots[index - 1];
+  number = n.*slot.number;
+  if (slot.extension) {
+    extension = n.*slot.extension;
+  } else {
+    extension.clear();
+  }
+  return true;
+}
+
 int PickDefaultNumber(const ModeratorNumbers& n, std::string& number, std::string& extension) {
-  static const std::string kNone;
-  const struct {
-    const std::string& number;
-    const std::string& extension;
-  } order[] = {{n.work1, n.work1ext},
-               {n.work2, n.work2ext},
-               {n.mobile, kNone},
-               {n.home, kNone},
-               {n.other, n.otherext}};
-  for (int i = 0; i < 5; ++i) {
-    std::string probe = order[i].number;
-    if (ValidatePhoneNumber(probe) != kEmpty) {
-      number = order[i].number;
-      extension = order[i].extension;
-      return i + 1;
-    }
+  for (int index = 1; index <= 5; ++index) {
+    NumberByIndex(n, index, number, extension);
+    std::string probe = number;
+    if (ValidatePhoneNumber(probe) != kEmpty) return index;
   }
   number.clear();
   extension.clear();
@@ -235,32 +242,7 @@ void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& nu
 
 void ResolveDefaultNumber(int& index, const ModeratorNumbers& n, std::string& number, std::string& extension,
                           NumberCheck accept) {
-  switch (index) {
-    case 1:
-      number = n.work1;
-      extension = n.work1ext;
-      break;
-    case 2:
-      number = n.work2;
-      extension = n.work2ext;
-      break;
-    case 3:
-      number = n.mobile;
-      extension.clear();
-      break;
-    case 4:
-      number = n.home;
-      extension.clear();
-      break;
-    case 5:
-      number = n.other;
-      extension = n.otherext;
-      break;
-    default:
-      number.clear();
-      extension.clear();
-      break;
-  }
+  NumberByIndex(n, index, number, extension);
   if (accept(number)) return;
   index = PickDefaultNumber(n, number, extension);
   if (!accept(number)) {

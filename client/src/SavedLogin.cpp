@@ -93,9 +93,7 @@ int SavedLogin::Load(const std::string& install_folder, std::string& user_id, st
     return 0;
   }
   passcode = m_szPasscode;
-  std::string lowered = m_szUserId;
-  LowerCaseText(lowered);
-  CopyField(m_szUserId, lowered);
+  CopyField(m_szUserId, LowerCased(m_szUserId));
   user_id = m_szUserId;
 
   if (from_file) {

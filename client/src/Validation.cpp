@@ -157,6 +157,11 @@ void LowerCaseText(std::string& text) {
   }
 }
 
+std::string LowerCased(std::string text) {
+  LowerCaseText(text);
+  return text;
+}
+
 void EscapeUserId(std::string& text) { std::replace(text.begin(), text.end(), '@', '?'); }
 
 namespace {

@@ -122,6 +122,27 @@ TEST_F(ModeratorInfoTest, TheLegacyCallBackFileGivesNameNumberAndExtension) {
   }
 }
 
+TEST(DefaultNumber, NumberByIndexMapsTheFiveTypesAndClearsWhatItDoesNotSet) {
+  const ModeratorNumbers numbers{"2125550100", "1",          "2125550101", "2",
+                                 "2125550133", "2125550144", "2125550155", "5"};
+  struct Case {
+    int index;
+    bool found;
+    const char *number, *extension;
+  } cases[] = {
+      {0, false, "", ""},          {1, true, "2125550100", "1"}, {2, true, "2125550101", "2"},
+      {3, true, "2125550133", ""}, {4, true, "2125550144", ""},  {5, true, "2125550155", "5"},
+      {6, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    std::string number = "stale", extension = "stale";  // what an earlier look-up left
+    EXPECT_EQ(c.found, NumberByIndex(numbers, c.index, number, extension));
+    EXPECT_EQ(c.number, number);
+    EXPECT_EQ(c.extension, extension);
+  }
+}
+
 TEST(DefaultNumber, ResolveTakesTheIndexElseTheFirstPresentNumber) {
   const ModeratorNumbers numbers{"", "", "2125550101", "9", "", "2125550144", "2125550155", "77"};
   struct Case {

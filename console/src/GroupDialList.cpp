@@ -15,11 +15,6 @@ using kt::client::kValid;
 
 namespace {
 
-std::string Lower(std::string text) {
-  kt::client::LowerCaseText(text);
-  return text;
-}
-
 // Splits the comma-separated `groups` into its names.
 std::vector<std::string_view> SplitGroups(std::string_view groups) {
   std::vector<std::string_view> names;
@@ -79,11 +74,13 @@ void GroupDialList::UpdateParty(const GroupItem& values) {
 }
 
 int GroupDialList::EditParty(const GroupItem& given, bool put_on_call_list) {
-  const int found = FindByDataId(given.data_id);
-  if (found < 0) return found;
+  const int row = FindByDataId(given.data_id);
+  if (row < 0) return row;
+  // Adding to groups changes only the record's group list, never the order
+  // of the rows: `row` stays the record's.
+  GroupItem& item = rows_[static_cast<std::size_t>(row)];
   std::string groups = given.groups;
-  AddToGroups(given.data_id, groups, rows_[static_cast<std::size_t>(found)].groups);
-  GroupItem& item = rows_[static_cast<std::size_t>(FindByDataId(given.data_id))];
+  AddToGroups(given.data_id, groups, item.groups);
   const auto keep = [](std::string& stored, const std::string& value) {
     if (!value.empty()) stored = value;
   };
@@ -106,7 +103,6 @@ int GroupDialList::EditParty(const GroupItem& given, bool put_on_call_list) {
   item.defext = given.defext;
   item.groups = groups;
   item.Sanitize();
-  const int row = FindByDataId(given.data_id);
   if (kt::client::ValidateText(groups) != kValid) return row;
   SaveItems();
   if (!put_on_call_list || party_list_ == nullptr) return row;
@@ -212,11 +208,12 @@ int GroupDialList::GetNumberByIndex(int row, std::string& number, std::string& e
   extension.clear();
   if (row < 0 || row >= GetCount() || index < 0 || index > 5) return 0;
   const GroupItem& r = Item(row);
-  const std::pair<const std::string*, const std::string*> numbers[] = {
-      {&r.def, &r.defext},  {&r.work1, &r.work1ext}, {&r.work2, &r.work2ext},
-      {&r.mobile, nullptr}, {&r.home, nullptr},      {&r.other, &r.otherext}};
-  number = *numbers[index].first;
-  if (numbers[index].second) extension = *numbers[index].second;
+  if (index == kNumDefault) {
+    number = r.def;
+    extension = r.defext;
+  } else {
+    kt::client::NumberByIndex(NumbersOf(r), index, number, extension);
+  }
   return 1;
 }
 
@@ -322,10 +319,10 @@ void GroupDialList::SortOnce(int column) {
   std::vector<std::string> first(rows_.size());
   std::vector<std::string> second(column == kColName ? rows_.size() : 0);
   for (std::size_t i = 0; i < rows_.size() && column != kColDataId; ++i) {
-    first[i] = Lower(rows_[i].Column(column));
+    first[i] = kt::client::LowerCased(rows_[i].Column(column));
     // By Name, and among equal names by Company: what a sort by Company
     // followed by a sort by Name gives, in one pass.
-    if (column == kColName) second[i] = Lower(rows_[i].company);
+    if (column == kColName) second[i] = kt::client::LowerCased(rows_[i].company);
   }
   std::vector<std::size_t> order(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "client/AsideCopy.h"
 #include "client/LogMessage.h"
 #include "console/CallListHost.h"
 #include "console/GroupDialList.h"
@@ -73,15 +74,8 @@ void GroupDialList::LoadItems() {
   loading_ = true;
   loaded_ = false;
   const std::string file = DataPath(kGroupItemsFile);
-  const std::string aside = DataPath(kGroupItemsAside);
-  // A save of an earlier version moved the file aside while it wrote: without
-  // the file the aside copy is the last complete one; beside it, it is stale.
-  if (Exists(aside)) {
-    if (!Exists(file) && MoveFile(aside.c_str(), file.c_str())) {
-      LogMessage("Restored %s from %s (LoadItems())", kGroupItemsFile, kGroupItemsAside);
-    } else if (Exists(file)) {
-      DeleteFile(aside.c_str());
-    }
+  if (kt::client::RecoverAsideCopy(file, DataPath(kGroupItemsAside))) {
+    LogMessage("Restored %s from %s (LoadItems())", kGroupItemsFile, kGroupItemsAside);
   }
   bool found = Exists(file);
   const std::string installed = kt::files::JoinPath(install_folder_, kGroupItemsFile);

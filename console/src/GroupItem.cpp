@@ -112,14 +112,10 @@ bool IsStorableNumber(std::string& number) {
   return true;
 }
 
-namespace {
-
 kt::client::ModeratorNumbers NumbersOf(const GroupItem& item) {
   return {item.work1,  item.work1ext, item.work2, item.work2ext,
           item.mobile, item.home,     item.other, item.otherext};
 }
-
-}  // namespace
 
 void ResolveStoredDefault(int& index, const GroupItem& item, std::string& number, std::string& extension) {
   kt::client::ResolveDefaultNumber(index, NumbersOf(item), number, extension, IsStorableNumber);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "afx/dc.h"
 #include "afx/list_ctrl.h"
@@ -66,6 +67,16 @@ void CInPlaceList::AddNumber(std::string number, std::string_view extension, con
   }
   const int entry = AddString((number + " - " + label).c_str());
   SetItemData(entry, static_cast<DWORD_PTR>(index));
+}
+
+void CInPlaceList::AddNumbers(const kt::client::ModeratorNumbers& numbers) {
+  const char* labels[] = {"Work", "Work(2)", "Mobile", "Home", "Alternate"};
+  for (int index = 1; index <= 5; ++index) {
+    std::string number;
+    std::string extension;
+    kt::client::NumberByIndex(numbers, index, number, extension);
+    AddNumber(std::move(number), extension, labels[index - 1], index);
+  }
 }
 
 void CInPlaceList::FitDroppedWidth() {

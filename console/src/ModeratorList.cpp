@@ -25,21 +25,6 @@ constexpr int kNumberColumn = 2;
 constexpr int kStatusColumn = 3;
 constexpr int kCallIdColumn = 4;
 
-// The moderator's number `index` (1-5) and its extension (none for Mobile and Home).
-bool NumberOf(const kt::client::ModeratorNumbers& n, int index, std::string& number, std::string& extension) {
-  const std::pair<const std::string*, const std::string*> numbers[] = {{&n.work1, &n.work1ext},
-                                                                       {&n.work2, &n.work2ext},
-                                                                       {&n.mobile, nullptr},
-                                                                       {&n.home, nullptr},
-                                                                       {&n.other, &n.otherext}};
-  number.clear();
-  extension.clear();
-  if (index < 1 || index > 5) return false;
-  number = *numbers[index - 1].first;
-  if (numbers[index - 1].second) extension = *numbers[index - 1].second;
-  return true;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CModeratorList, CListCtrl)
@@ -178,17 +163,11 @@ void CModeratorList::FillNumberChooser(int row) {
   const int index = m_host.GetModeratorNumbers(n);
   std::string def;
   std::string defext;
-  if (!NumberOf(n, index, def, defext) || def.empty()) {
+  if (!kt::client::NumberByIndex(n, index, def, defext) || def.empty()) {
     if (kt::client::PickDefaultNumber(n, def, defext) == 0) return;  // no number: the entries stay
   }
   m_pInPlace->ResetContent();
-  const char* labels[] = {"Work", "Work(2)", "Mobile", "Home", "Alternate"};
-  for (int i = 1; i <= 5; ++i) {
-    std::string number;
-    std::string extension;
-    NumberOf(n, i, number, extension);
-    m_pInPlace->AddNumber(number, extension, labels[i - 1], i);
-  }
+  m_pInPlace->AddNumbers(n);
   m_pInPlace->AddString("New...");
   m_pInPlace->SetCurSel(m_pInPlace->FindEntry(def));
   m_pInPlace->FitDroppedWidth();
@@ -215,7 +194,8 @@ void CModeratorList::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
   m_host.GetModeratorNumbers(n);
   std::string number;
   std::string extension;
-  if (NumberOf(n, index, number, extension)) m_host.SetModeratorCallback(number, extension, index);
+  if (kt::client::NumberByIndex(n, index, number, extension))
+    m_host.SetModeratorCallback(number, extension, index);
 }
 
 void CModeratorList::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {

@@ -49,11 +49,6 @@ constexpr const char* kHeaders[kPartyColumnCount] = {"NAME",    "COMPANY",    "N
 // START SECS below this is a duration, above it a start time (seconds since 1970).
 constexpr int kOneDay = 86400;
 
-std::string Lower(std::string text) {
-  kt::client::LowerCaseText(text);
-  return text;
-}
-
 // The key of a row for a sort by one column: the cell's text lower-cased,
 // and whether it reads exactly "OFF" (STATUS sorts those last).
 struct SortKey {
@@ -467,7 +462,7 @@ void CPartyList::SortOnce(int column) {
   for (int row = 0; row < GetItemCount(); ++row) {
     std::string text = GetItemText(row, column);
     const bool off = text == "OFF";
-    keys.key[static_cast<LPARAM>(GetItemData(row))] = {Lower(std::move(text)), off};
+    keys.key[static_cast<LPARAM>(GetItemData(row))] = {kt::client::LowerCased(std::move(text)), off};
   }
   SortItems(CompareRows, reinterpret_cast<DWORD_PTR>(&keys));
 }

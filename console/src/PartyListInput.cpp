@@ -196,11 +196,7 @@ void CPartyList::FillNumberChooser(int row) {
                                   numbers.def == numbers.mobile || numbers.def == numbers.home ||
                                   numbers.def == numbers.other;
   if (!default_among_five) chooser.AddNumber(numbers.def, numbers.defext, "Default", kNumDefault);
-  chooser.AddNumber(numbers.work1, numbers.work1ext, "Work", kNumWork1);
-  chooser.AddNumber(numbers.work2, numbers.work2ext, "Work(2)", kNumWork2);
-  chooser.AddNumber(numbers.mobile, "", "Mobile", kNumMobile);
-  chooser.AddNumber(numbers.home, "", "Home", kNumHome);
-  chooser.AddNumber(numbers.other, numbers.otherext, "Alternate", kNumOther);
+  chooser.AddNumbers(NumbersOf(numbers));
   chooser.AddString("New...");
   chooser.SetCurSel(chooser.FindEntry(numbers.def));
   chooser.FitDroppedWidth();

@@ -64,6 +64,10 @@ bool LoadLegacyCallbackInfo(ModeratorInfo& info, const std::string& install_fold
 bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, const std::string& company,
                        const ModeratorNumbers& numbers, int def);
 
+// The number and extension of QV_PHONE_TYPE `index` (1-5: WORK1, WORK2,
+// MOBILE, HOME, OTHER; MOBILE and HOME have no extension) as stored; false
+// and both empty for any other index.
+bool NumberByIndex(const ModeratorNumbers& numbers, int index, std::string& number, std::string& extension);
 // The number and extension of QV_PHONE_TYPE `index` (1-5) among the numbers,
 // normalised; when that is no valid number the first valid one is taken and
 // `index` becomes its type; none: both empty.

@@ -42,6 +42,8 @@ int TrimLeadingSymbols(std::string& text);
 // Removes every "* " and " *": "* (Your Name) *" becomes "(Your Name)".
 void StripPlaceholderStars(std::string& text);
 void LowerCaseText(std::string& text);
+// A copy of `text` with LowerCaseText applied.
+std::string LowerCased(std::string text);
 // Every "@" becomes "?".
 void EscapeUserId(std::string& text);
 // Escapes , < > & ' and " as %2C %3C %3E %26 %27 %22 ("%" stays) and stores

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "client/ModeratorInfo.h"
+
 namespace kt::console {
 
 inline constexpr char kGroupDialPad[] = "DialPad";
@@ -78,6 +80,9 @@ bool IsGroupInList(std::string_view name, std::string_view groups);
 // account's and the installation's dial permissions do not apply (they
 // govern dialling, not what may be kept). On success `number` is normalised.
 bool IsStorableNumber(std::string& number);
+
+// The record's five numbers and their extensions (numbers 1-5 of the index).
+kt::client::ModeratorNumbers NumbersOf(const GroupItem& item);
 
 // The default number of index `index` (1-5) among the record's numbers; when
 // that is no storable number, the first non-empty one (its index written back

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "afx/combo_box.h"
+#include "client/ModeratorInfo.h"
 
 class CListCtrl;
 
@@ -54,6 +55,9 @@ class CInPlaceList : public CComboBox {
   // Adds "<number, formatted with its extension> - <label>" with item data
   // `index`; nothing for an empty number.
   void AddNumber(std::string number, std::string_view extension, const char* label, int index);
+  // AddNumber for each of the five numbers, labelled "Work", "Work(2)",
+  // "Mobile", "Home" and "Alternate", with item data 1-5.
+  void AddNumbers(const kt::client::ModeratorNumbers& numbers);
   // The drop-down as wide as the widest entry's text, less 30 pixels.
   void FitDroppedWidth();
 
