@@ -109,11 +109,7 @@ bool IsToolTip(const WindowView& v) { return strcasecmp(v.snap.class_name.c_str(
 
 }  // namespace
 
-Mirror::Mirror()
-    : keys_([this]() -> wxTextCtrl* {
-        Entry* e = Find(GetFocus());
-        return e && e->view.kind == Kind::kEdit ? static_cast<wxTextCtrl*>(e->window) : nullptr;
-      }) {
+Mirror::Mirror() {
   if (const char* path = std::getenv("TESSAROVAL_DISPLAY_STATE"); path && *path) state_path_ = path;
   if (const char* fd = std::getenv("TESSAROVAL_FIRST_PAINT_FD"); fd && *fd) {
     char* end = nullptr;

@@ -122,11 +122,15 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Click(Control(kUserId)));
   ASSERT_TRUE(rig_.Type("moderator"));
   EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "moderator"; }));
-  // The caret moved on the screen is where our edit inserts.
+  // The caret keys move our edit's caret, where it inserts and deletes.
   ASSERT_TRUE(rig_.Key("Home"));
   ASSERT_TRUE(rig_.Type("the "));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderator"; }));
+  ASSERT_TRUE(rig_.Key("End"));
+  ASSERT_TRUE(rig_.Key("Left"));
+  ASSERT_TRUE(rig_.Key("Delete"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderato"; }));
   // The passcode edit takes digits only, and its text is never reported.
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
   ASSERT_TRUE(rig_.Type("12ab34"));
