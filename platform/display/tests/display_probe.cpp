@@ -132,6 +132,21 @@ INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
   }
 }
 
+// The party list's own rules for its header, as a list class of the program
+// keeps them: the Status column is not dragged, and a dragged Party column
+// ends at least 100 wide.
+WNDPROC list_proc = nullptr;
+
+LRESULT CALLBACK PartyListProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NOTIFY) {
+    auto* header = reinterpret_cast<NMHEADERA*>(lparam);
+    if (header->hdr.code == HDN_BEGINTRACKA && header->iItem == 1) return TRUE;
+    if (header->hdr.code == HDN_ENDTRACKA && header->iItem == 0 && header->pitem && header->pitem->cxy < 100)
+      header->pitem->cxy = 100;
+  }
+  return CallWindowProcA(list_proc, hwnd, msg, wparam, lparam);
+}
+
 void Fill(HWND hwnd) {
   HWND combo = GetDlgItem(hwnd, kCountry);
   for (const char* c : {"Canada", "Germany", "Japan"})
@@ -142,6 +157,8 @@ void Fill(HWND hwnd) {
     SendMessageA(GetDlgItem(hwnd, kDialCode), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
   CheckRadioButton(hwnd, kDirect, kOperator, kDirect);
   HWND list = GetDlgItem(hwnd, kParties);
+  list_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PartyListProc)));
   const std::array<std::pair<const char*, int>, 2> columns{{{"Party", 150}, {"Status", 120}}};
   for (int i = 0; i < 2; ++i) {
     LVCOLUMNA c{};

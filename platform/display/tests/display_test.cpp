@@ -161,14 +161,21 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 }
 
 // The header is drawn by the display; a click on a column is the list's
-// LVN_COLUMNCLICK to its parent, a dragged column edge the column's width.
+// LVN_COLUMNCLICK to its parent, a dragged column edge our header's drag,
+// under the list's rules (Status is not dragged, Party ends at least 100 wide).
 TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   const ShownWindow list = Control(kParties);
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
+  ASSERT_LT(150 + 120 + 20, list.width);
+  ASSERT_TRUE(rig_.Drag(list.x + 150 + 120, list.y + 8, list.x + 150 + 120 + 20, list.y + 8));
   ASSERT_TRUE(rig_.Drag(list.x + 150, list.y + 8, list.x + 190, list.y + 8));
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
+  }));
+  ASSERT_TRUE(rig_.Drag(list.x + 190, list.y + 8, list.x + 60, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
   }));
 }
 
