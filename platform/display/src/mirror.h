@@ -68,14 +68,15 @@ class Mirror {
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);
   void SyncFocus();
-  void SyncToolTips(const std::vector<HWND>& tips);
+  // The tip of the control `hwnd` as its tooltip gives it now, asking the
+  // tool's owner when its text is a callback (the pointer came onto it).
+  void ShowToolTip(HWND hwnd);
   void WriteState();
 
   std::map<HWND, std::unique_ptr<Entry>> entries_;
   TrayMirror tray_;
   KeyRouter keys_;
-  std::map<HWND, long> tip_counts_;  // tooltip control -> its tools, when last shown
-  std::vector<HWND> order_;          // creation order of entries_
+  std::vector<HWND> order_;  // creation order of entries_
   HWND focus_ = nullptr;
   bool syncing_ = false;  // toolkit events raised by our own setters are not input
   bool popup_open_ = false;

@@ -201,6 +201,12 @@ void Mirror::CreateControl(Entry& e) {
     }
   }
   keys_.RouteCharacters(e.window);
+  // Its tip is asked for as the pointer comes onto it: a tool's text may be
+  // the owner's answer at that moment (TTN_NEEDTEXT), and may have changed.
+  e.window->Bind(wxEVT_ENTER_WINDOW, [this, hwnd](wxMouseEvent& ev) {
+    ev.Skip();
+    input::Later([this, hwnd] { ShowToolTip(hwnd); });
+  });
 }
 
 void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {

@@ -156,6 +156,16 @@ void Fill(HWND hwnd) {
   for (const char* c : {"+1", "+49"})
     SendMessageA(GetDlgItem(hwnd, kDialCode), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
   CheckRadioButton(hwnd, kDirect, kOperator, kDirect);
+  // The Ask button's tip is the dialog's answer when it is shown.
+  HWND tip =
+      CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+  TOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = hwnd;
+  tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(hwnd, kAsk));
+  tool.lpszText = LPSTR_TEXTCALLBACKA;
+  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
   HWND list = GetDlgItem(hwnd, kParties);
   list_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PartyListProc)));
@@ -212,6 +222,13 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       Fill(hwnd);
       return TRUE;
     case WM_NOTIFY: {
+      if (reinterpret_cast<const NMHDR*>(lparam)->code == TTN_NEEDTEXTA) {
+        auto* info = reinterpret_cast<NMTTDISPINFOA*>(lparam);
+        char user[40] = {};
+        GetDlgItemTextA(hwnd, kUserId, user, sizeof user);
+        std::snprintf(info->szText, sizeof info->szText, "Ask %s", user);
+        return TRUE;
+      }
       const auto* list = reinterpret_cast<const NMLISTVIEW*>(lparam);
       if (list->hdr.idFrom == kParties && list->hdr.code == LVN_COLUMNCLICK) {
         SetDlgItemTextA(hwnd, kResult, ("column " + std::to_string(list->iSubItem)).c_str());

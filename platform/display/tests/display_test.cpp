@@ -179,6 +179,17 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   }));
 }
 
+// A tool whose text is a callback shows what its owner answers when the
+// pointer comes onto it.
+TEST_F(DisplayProbeTest, ACallbackTipIsTheOwnersAnswerWhenShown) {
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(rig_.Type("alice"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "alice"; }));
+  const ShownWindow ask = Control(kAsk);
+  ASSERT_TRUE(rig_.MoveTo(ask.x + ask.width / 2, ask.y + ask.height / 2));
+  EXPECT_TRUE(Await("Display probe", kAsk, [](const ShownWindow& w) { return w.tip == "Ask alice"; }));
+}
+
 TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {
   // "File", then its first item "Say hello".
   ASSERT_TRUE(rig_.PickMenu(main_, 0, 0));
