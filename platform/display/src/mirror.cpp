@@ -156,6 +156,10 @@ void Mirror::Sync() {
     if (!ReadWindow(hwnd, &now)) continue;
     if (now.kind == Kind::kNone) continue;
     if (Entry* e = Find(hwnd)) {
+      if (e->view.kind == Kind::kEdit && now.kind == Kind::kEdit && e->view.password != now.password) {
+        Remake(*e, now);
+        continue;
+      }
       if (e->stale || !SameLook(e->view, now)) Update(*e, now, false);
       e->stale = false;
       continue;
@@ -330,6 +334,16 @@ void Mirror::Update(Entry& e, const WindowView& now, bool fresh) {
   e.view = now;
 }
 
+void Mirror::Remake(Entry& e, const WindowView& now) {
+  e.window->Destroy();
+  e.window = nullptr;
+  e.view = now;
+  e.stale = false;
+  CreateControl(e);
+  Update(e, now, true);
+  if (focus_ == e.hwnd) focus_ = nullptr;  // the new widget takes the focus again
+}
+
 void Mirror::Remove(HWND hwnd) {
   Entry* e = Find(hwnd);
   if (!e) return;
@@ -390,6 +404,7 @@ void Mirror::WriteState() {
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
     if (auto* c = dynamic_cast<wxCheckBox*>(e->window)) w.shown_check = c->Get3StateValue();
     if (auto* r = dynamic_cast<wxRadioButton*>(e->window)) w.shown_check = r->GetValue() ? 1 : 0;
+    if (e->view.kind == Kind::kEdit) w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();

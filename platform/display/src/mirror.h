@@ -67,6 +67,9 @@ class Mirror {
   void PickLater(HWND combo, int index);
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);
+  // Makes a control's toolkit widget anew from `now`: for a look the toolkit
+  // sets only when it makes the widget (an edit's password mask).
+  void Remake(Entry& e, const WindowView& now);
   void SyncFocus();
   // The tip of the control `hwnd` as its tooltip gives it now, asking the
   // tool's owner when its text is a callback (the pointer came onto it).

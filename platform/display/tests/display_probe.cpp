@@ -43,6 +43,7 @@ enum : int {
   kPicked = 203,
   kSayHello = 301,
   kExit = 302,
+  kShowPasscode = 303,
   kFirst = 401,
   kSecond = 402,
   kRedSquare = 501,
@@ -212,6 +213,7 @@ void Fill(HWND hwnd) {
   HMENU file = CreatePopupMenu();
   AppendMenuA(file, MF_STRING, kSayHello, "&Say hello");
   AppendMenuA(file, MF_STRING, kExit, "E&xit");
+  AppendMenuA(file, MF_STRING, kShowPasscode, "Show &passcode");
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
   SetMenu(hwnd, bar);
 }
@@ -239,6 +241,9 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       switch (LOWORD(wparam)) {
         case kSayHello:
           SetDlgItemTextA(hwnd, kResult, "hello");
+          return TRUE;
+        case kShowPasscode:
+          SendDlgItemMessageA(hwnd, kPasscode, EM_SETPASSWORDCHAR, 0, 0);
           return TRUE;
         case kOpenModal:
           DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kModalTemplate), hwnd, &ModalProc, 0);

@@ -194,6 +194,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       w->focused = focused != 0;
     } else if (key == "shown-check") {
       in >> w->shown_check;
+    } else if (key == "shown-password") {
+      in >> w->shown_password;
     } else if (key == "tip") {
       w->tip = Unescaped(rest);
     } else if (key == "need") {

@@ -179,6 +179,20 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   }));
 }
 
+// A passcode shown after the edit was made: GTK's edit is made again unmasked.
+TEST_F(DisplayProbeTest, APasswordEditUnmaskedLaterShowsItsText) {
+  ASSERT_TRUE(rig_.Click(Control(kPasscode)));
+  ASSERT_TRUE(rig_.Type("12"));
+  EXPECT_TRUE(Await("Display probe", kPasscode,
+                    [](const ShownWindow& w) { return w.text == "**" && w.shown_password == 1; }));
+  ASSERT_TRUE(rig_.PickMenu(main_, 0, 2));
+  EXPECT_TRUE(Await("Display probe", kPasscode,
+                    [](const ShownWindow& w) { return w.text == "12" && w.shown_password == 0; }));
+  ASSERT_TRUE(rig_.Type("3"));
+  EXPECT_TRUE(Await("Display probe", kPasscode, [](const ShownWindow& w) { return w.text == "123"; }))
+      << "the new edit has the focus and types at our caret";
+}
+
 // A tool whose text is a callback shows what its owner answers when the
 // pointer comes onto it.
 TEST_F(DisplayProbeTest, ACallbackTipIsTheOwnersAnswerWhenShown) {

@@ -43,7 +43,10 @@ TEST_F(BasicControlsTest, AnEditsSelectionModifyFlagAndReadOnlyStyle) {
   EXPECT_EQ("chair", edit.GetWindowTextString());
   edit.SetPasswordChar('*');
   EXPECT_EQ('*', edit.GetPasswordChar());
+  EXPECT_TRUE(edit.GetStyle() & ES_PASSWORD) << "a mask makes it a password edit";
   EXPECT_EQ("chair", edit.GetWindowTextString()) << "the mask hides nothing from the program";
+  edit.SetPasswordChar(0);
+  EXPECT_FALSE(edit.GetStyle() & ES_PASSWORD);
   EXPECT_TRUE(::SendMessageA(edit, EM_SCROLLCARET, 0, 0));
 }
 

@@ -256,9 +256,15 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
                         wparam ? (style | ES_READONLY) : (style & ~static_cast<LONG_PTR>(ES_READONLY)));
       return TRUE;
     }
-    case EM_SETPASSWORDCHAR:
+    case EM_SETPASSWORDCHAR: {
+      // A mask character makes it a password edit, none an ordinary one, as
+      // the system's control keeps its style.
       State(hwnd)->password_char = static_cast<char>(wparam);
+      const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+      SetWindowLongPtrA(hwnd, GWL_STYLE,
+                        wparam ? (style | ES_PASSWORD) : (style & ~static_cast<LONG_PTR>(ES_PASSWORD)));
       return 0;
+    }
     case EM_GETPASSWORDCHAR:
       return static_cast<unsigned char>(State(hwnd)->password_char);
     case EM_GETLINECOUNT: {
