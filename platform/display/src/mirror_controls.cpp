@@ -137,18 +137,17 @@ void Mirror::CreateControl(Entry& e) {
           ev.Skip();
         });
         // Where the mouse put the toolkit's caret or selection becomes our
-        // edit's, once the toolkit has handled the release.
+        // edit's: the toolkit has placed it by the release (on the press, or
+        // as the mouse moved).
         t->Bind(wxEVT_LEFT_UP, [hwnd, t](wxMouseEvent& ev) {
           ev.Skip();
-          t->CallAfter([hwnd, t] {
-            long from = 0, to = 0;
-            t->GetSelection(&from, &to);
-            const wxString value = t->GetValue();
-            const auto bytes = [&](long chars) {
-              return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
-            };
-            PostMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
-          });
+          long from = 0, to = 0;
+          t->GetSelection(&from, &to);
+          const wxString value = t->GetValue();
+          const auto bytes = [&](long chars) {
+            return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
+          };
+          PostMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
         });
         // Our edit's text is the truth: what the toolkit changed on its own
         // (a middle-click paste) goes back.

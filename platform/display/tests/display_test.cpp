@@ -131,6 +131,13 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Key("Left"));
   ASSERT_TRUE(rig_.Key("Delete"));
   EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderato"; }));
+  // Where a click puts GTK's caret is where our edit inserts: past the text, its end.
+  ASSERT_TRUE(rig_.Key("Home"));
+  const ShownWindow user = Control(kUserId);
+  ASSERT_TRUE(rig_.ClickAt(user.x + user.width - 6, user.y + user.height / 2));
+  ASSERT_TRUE(rig_.Type("X"));
+  EXPECT_TRUE(
+      Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoX"; }));
   // The passcode edit takes digits only, and its text is never reported.
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
   ASSERT_TRUE(rig_.Type("12ab34"));
