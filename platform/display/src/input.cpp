@@ -115,10 +115,6 @@ bool ClickColumn(HWND list, int column) {
   return PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, y)) != FALSE;
 }
 
-bool SetColumnWidth(HWND list, int column, int width) {
-  return Reachable(list) && SendMessageA(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), width) != 0;
-}
-
 bool PickComboItem(HWND combo, int index) {
   if (!Reachable(combo)) return false;
   if (GetFocus() != combo) SetFocus(combo);

@@ -34,7 +34,6 @@ bool Char(unsigned char c);
 bool PickListBoxItem(HWND list, int index, bool double_click);
 bool PickListViewRow(HWND list, int row, UINT mouse_message);
 bool ClickColumn(HWND list, int column);
-bool SetColumnWidth(HWND list, int column, int width);
 // A combo box's list closes on `index`: selected and its parent told, as the
 // control's drop-down does.
 bool PickComboItem(HWND combo, int index);

@@ -105,15 +105,9 @@ std::vector<StateReport::Window::Box> TitleBoxes(wxMenuBar* bar) {
   return boxes;
 }
 
-bool IsToolTip(const WindowView& v) { return strcasecmp(v.snap.class_name.c_str(), TOOLTIPS_CLASSA) == 0; }
-
 }  // namespace
 
-Mirror::Mirror()
-    : keys_([this]() -> wxTextCtrl* {
-        Entry* e = Find(GetFocus());
-        return e && e->view.kind == Kind::kEdit ? static_cast<wxTextCtrl*>(e->window) : nullptr;
-      }) {
+Mirror::Mirror() {
   if (const char* path = std::getenv("TESSAROVAL_DISPLAY_STATE"); path && *path) state_path_ = path;
   if (const char* fd = std::getenv("TESSAROVAL_FIRST_PAINT_FD"); fd && *fd) {
     char* end = nullptr;
@@ -157,14 +151,15 @@ void Mirror::Sync() {
     if (!alive.count(*it) && Find(*it)) Remove(*it);
   }
   order_.erase(std::remove_if(order_.begin(), order_.end(), [&](HWND h) { return !Find(h); }), order_.end());
-  std::vector<HWND> tips;
-  bool made = false;
   for (HWND hwnd : live) {
     WindowView now;
     if (!ReadWindow(hwnd, &now)) continue;
-    if (IsToolTip(now)) tips.push_back(hwnd);
     if (now.kind == Kind::kNone) continue;
     if (Entry* e = Find(hwnd)) {
+      if (e->view.kind == Kind::kEdit && now.kind == Kind::kEdit && e->view.password != now.password) {
+        Remake(*e, now);
+        continue;
+      }
       if (e->stale || !SameLook(e->view, now)) Update(*e, now, false);
       e->stale = false;
       continue;
@@ -185,10 +180,7 @@ void Mirror::Sync() {
     order_.push_back(hwnd);
     Create(e);
     Update(e, now, true);
-    made = true;
   }
-  if (made) tip_counts_.clear();
-  SyncToolTips(tips);
   SyncFocus();
   tray_.Sync();
   if (!state_path_.empty()) WriteState();
@@ -342,6 +334,16 @@ void Mirror::Update(Entry& e, const WindowView& now, bool fresh) {
   e.view = now;
 }
 
+void Mirror::Remake(Entry& e, const WindowView& now) {
+  e.window->Destroy();
+  e.window = nullptr;
+  e.view = now;
+  e.stale = false;
+  CreateControl(e);
+  Update(e, now, true);
+  if (focus_ == e.hwnd) focus_ = nullptr;  // the new widget takes the focus again
+}
+
 void Mirror::Remove(HWND hwnd) {
   Entry* e = Find(hwnd);
   if (!e) return;
@@ -364,37 +366,14 @@ void Mirror::Remove(HWND hwnd) {
   entries_.erase(hwnd);
 }
 
-void Mirror::SyncToolTips(const std::vector<HWND>& tips) {
-  std::map<HWND, long> counts;
-  for (HWND tip : tips) counts[tip] = static_cast<long>(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
-  if (counts == tip_counts_) return;
-  tip_counts_ = counts;
-  // A tool is a control, named by its parent and id or by its own handle.
-  for (auto& [hwnd, e] : entries_) {
-    if (e->frame || !e->window) continue;
-    std::string text;
-    const HWND parent = e->view.snap.parent;
-    const std::pair<HWND, UINT_PTR> names[] = {
-        {parent, static_cast<UINT_PTR>(e->view.snap.id)},
-        {parent, reinterpret_cast<UINT_PTR>(hwnd)},
-        {GetAncestor(hwnd, GA_ROOT), reinterpret_cast<UINT_PTR>(hwnd)}};
-    for (HWND tip : tips) {
-      for (const auto& [owner, id] : names) {
-        char buffer[256] = {};
-        TOOLINFOA info{};
-        info.cbSize = sizeof info;
-        info.hwnd = owner;
-        info.uId = id;
-        info.lpszText = buffer;
-        if (text.empty() &&
-            SendMessageA(tip, TTM_GETTEXTA, sizeof buffer, reinterpret_cast<LPARAM>(&info)) > 0)
-          text = buffer;
-      }
-    }
-    if (text.empty())
-      e->window->UnsetToolTip();
-    else
-      e->window->SetToolTip(Text(text));
+void Mirror::ShowToolTip(HWND hwnd) {
+  Entry* e = Find(hwnd);
+  if (!e || !e->window) return;
+  const std::string text = kt::ui::HoverToolTip(hwnd);
+  if (text.empty()) {
+    if (e->window->GetToolTip()) e->window->UnsetToolTip();
+  } else if (e->window->GetToolTipText() != Text(text)) {
+    e->window->SetToolTip(Text(text));
   }
 }
 
@@ -425,6 +404,8 @@ void Mirror::WriteState() {
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
     if (auto* c = dynamic_cast<wxCheckBox*>(e->window)) w.shown_check = c->Get3StateValue();
     if (auto* r = dynamic_cast<wxRadioButton*>(e->window)) w.shown_check = r->GetValue() ? 1 : 0;
+    if (e->view.kind == Kind::kEdit) w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
+    if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();
       w.menu_bar = {bar.x, bar.y, bar.width, bar.height};

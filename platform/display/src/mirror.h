@@ -67,15 +67,19 @@ class Mirror {
   void PickLater(HWND combo, int index);
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);
+  // Makes a control's toolkit widget anew from `now`: for a look the toolkit
+  // sets only when it makes the widget (an edit's password mask).
+  void Remake(Entry& e, const WindowView& now);
   void SyncFocus();
-  void SyncToolTips(const std::vector<HWND>& tips);
+  // The tip of the control `hwnd` as its tooltip gives it now, asking the
+  // tool's owner when its text is a callback (the pointer came onto it).
+  void ShowToolTip(HWND hwnd);
   void WriteState();
 
   std::map<HWND, std::unique_ptr<Entry>> entries_;
   TrayMirror tray_;
   KeyRouter keys_;
-  std::map<HWND, long> tip_counts_;  // tooltip control -> its tools, when last shown
-  std::vector<HWND> order_;          // creation order of entries_
+  std::vector<HWND> order_;  // creation order of entries_
   HWND focus_ = nullptr;
   bool syncing_ = false;  // toolkit events raised by our own setters are not input
   bool popup_open_ = false;

@@ -136,6 +136,19 @@ void Mirror::CreateControl(Entry& e) {
           input::Mouse(hwnd, WM_LBUTTONDOWN, ev.GetX(), ev.GetY());
           ev.Skip();
         });
+        // Where the mouse put the toolkit's caret or selection becomes our
+        // edit's: the toolkit has placed it by the release (on the press, or
+        // as the mouse moved).
+        t->Bind(wxEVT_LEFT_UP, [hwnd, t](wxMouseEvent& ev) {
+          ev.Skip();
+          long from = 0, to = 0;
+          t->GetSelection(&from, &to);
+          const wxString value = t->GetValue();
+          const auto bytes = [&](long chars) {
+            return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
+          };
+          PostMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
+        });
         // Our edit's text is the truth: what the toolkit changed on its own
         // (a middle-click paste) goes back.
         t->Bind(wxEVT_TEXT, [this, hwnd, t](wxCommandEvent&) {
@@ -187,6 +200,12 @@ void Mirror::CreateControl(Entry& e) {
     }
   }
   keys_.RouteCharacters(e.window);
+  // Its tip is asked for as the pointer comes onto it: a tool's text may be
+  // the owner's answer at that moment (TTN_NEEDTEXT), and may have changed.
+  e.window->Bind(wxEVT_ENTER_WINDOW, [this, hwnd](wxMouseEvent& ev) {
+    ev.Skip();
+    input::Later([this, hwnd] { ShowToolTip(hwnd); });
+  });
 }
 
 void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {

@@ -1,10 +1,7 @@
 #include "mirror_keys.h"
 
 #include <wx/event.h>
-#include <wx/textctrl.h>
 #include <wx/window.h>
-
-#include <strings.h>
 
 #include "input.h"
 #include "win32/controls.h"
@@ -54,18 +51,6 @@ UINT VirtualKey(int code) {
 
 }  // namespace
 
-void KeyRouter::TakeSelection() {
-  wxTextCtrl* text = focused_edit_ ? focused_edit_() : nullptr;
-  if (!text) return;
-  long from = 0, to = 0;
-  text->GetSelection(&from, &to);
-  const wxString value = text->GetValue();
-  const auto bytes = [&](long chars) {
-    return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
-  };
-  PostMessageA(GetFocus(), EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
-}
-
 void KeyRouter::OnCharHook(wxKeyEvent& event) {
   const int code = event.GetKeyCode();
   if (event.AltDown() || code == WXK_F10) {
@@ -76,12 +61,8 @@ void KeyRouter::OnCharHook(wxKeyEvent& event) {
   kt::ui::SetKeyDown(VK_SHIFT, event.ShiftDown());
   kt::ui::SetKeyDown(VK_CONTROL, event.ControlDown());
   if (const UINT vk = VirtualKey(code)) {
-    if (vk == VK_BACK || vk == VK_DELETE || vk == VK_SPACE) TakeSelection();
+    // Caret keys too: our edit moves its caret, which the mirror shows.
     input::Key(vk);
-    // The caret keys also move the toolkit's caret in an edit: our edit
-    // takes that place with the next key that changes its text.
-    const bool caret = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END;
-    if (caret && focused_edit_ && focused_edit_()) event.Skip();
     return;
   }
   if (event.ControlDown()) {
@@ -98,11 +79,9 @@ void KeyRouter::OnCharHook(wxKeyEvent& event) {
 void KeyRouter::OnChar(wxKeyEvent& event) {
   const wxChar c = event.GetUnicodeKey();
   if (c == WXK_NONE || c < 32 || c == 127) {
-    // No character (a caret key let through): the toolkit's to handle.
     event.Skip();
     return;
   }
-  TakeSelection();
   const wxString one(c);
   for (unsigned char byte : one.utf8_string()) input::Char(byte);
 }

@@ -5,7 +5,6 @@
 #include <wx/settings.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <sstream>
 
 #include "input.h"
@@ -120,41 +119,24 @@ ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const w
     : wxPanel(parent, wxID_ANY, at, size, wxBORDER_NONE), hwnd_(hwnd) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &ReplayPanel::OnPaint, this);
-  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+  for (auto type :
+       {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
     Bind(type, &ReplayPanel::OnMouse, this);
 }
 
-bool ReplayPanel::DragColumnEdge(wxMouseEvent& event) {
-  if (view_.kind != Kind::kHeader) return false;
-  const wxEventType type = event.GetEventType();
-  if (type == wxEVT_LEFT_DOWN) {
-    int edge = 0;
-    for (std::size_t i = 0; i < view_.columns.size(); ++i) {
-      edge += view_.columns[i].width;
-      if (std::abs(event.GetX() - edge) <= 3) {
-        drag_column_ = static_cast<int>(i);
-        drag_from_x_ = event.GetX();
-        return true;
-      }
-    }
-    return false;
-  }
-  if (type == wxEVT_LEFT_UP && drag_column_ >= 0) {
-    const int column = std::exchange(drag_column_, -1);
-    const int width =
-        std::max(0, view_.columns[static_cast<std::size_t>(column)].width + event.GetX() - drag_from_x_);
-    // The list takes the new width as the program would set it.
-    const HWND list = GetAncestor(hwnd_, GA_PARENT);
-    input::Later([list, column, width] { input::SetColumnWidth(list, column, width); });
-    return true;
-  }
-  return false;
-}
-
 void ReplayPanel::OnMouse(wxMouseEvent& event) {
-  if (DragColumnEdge(event)) return;
   UINT msg = 0;
   const wxEventType type = event.GetEventType();
+  // The mouse moving with the button down over a header: its divider drag,
+  // which our header tracks (the toolkit holds the mouse for the pressed
+  // panel until the release).
+  if (type == wxEVT_MOTION) {
+    if (view_.kind != Kind::kHeader || !event.LeftIsDown()) {
+      event.Skip();
+      return;
+    }
+    msg = WM_MOUSEMOVE;
+  }
   if (type == wxEVT_LEFT_DOWN) msg = WM_LBUTTONDOWN;
   if (type == wxEVT_LEFT_UP) msg = WM_LBUTTONUP;
   if (type == wxEVT_LEFT_DCLICK) msg = WM_LBUTTONDBLCLK;

@@ -33,8 +33,6 @@ class ReplayPanel : public wxPanel {
  private:
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
-  // A header's column edge dragged: true when the event was part of a drag.
-  bool DragColumnEdge(wxMouseEvent& event);
   void DrawHeader(wxDC& dc);
   void DrawTabs(wxDC& dc);
   // Highlights the selected rows of a list; their rectangles.
@@ -48,8 +46,6 @@ class ReplayPanel : public wxPanel {
   std::vector<kt::ui::DrawOp> picture_;
   std::function<void()> first_paint_;
   bool painted_ = false;
-  int drag_column_ = -1;  // a header's column whose right edge is being dragged
-  int drag_from_x_ = 0;
   HBITMAP bitmap_handle_ = nullptr;
   wxBitmap bitmap_;
 };

@@ -15,6 +15,9 @@
 //   menutitle <x> <y> <width> <height>         (each title of the menu bar)
 //   need <width> <height>                     (a toolkit widget's natural size:
 //                                              its label under its font and padding)
+//   shown-password 0|1                         (an edit: whether the toolkit's masks it)
+//   tip <escaped text>                        (a control's tip, once the pointer
+//                                              has been on it)
 //   item <escaped text>                       (combo, list box, tab)
 //   column <width> <escaped text>             (list view)
 //   row <selected 0|1> <escaped cell>\t...    (list view)
@@ -42,6 +45,8 @@ struct StateReport {
     };
     int need_width = 0, need_height = 0;  // toolkit widgets
     int shown_check = -1;                 // what a toolkit check box or radio button shows
+    std::string tip;                      // the tip the toolkit shows for it
+    int shown_password = -1;              // an edit: whether the toolkit's masks it
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
   };

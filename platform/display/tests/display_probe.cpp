@@ -43,6 +43,7 @@ enum : int {
   kPicked = 203,
   kSayHello = 301,
   kExit = 302,
+  kShowPasscode = 303,
   kFirst = 401,
   kSecond = 402,
   kRedSquare = 501,
@@ -132,6 +133,21 @@ INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
   }
 }
 
+// The party list's own rules for its header, as a list class of the program
+// keeps them: the Status column is not dragged, and a dragged Party column
+// ends at least 100 wide.
+WNDPROC list_proc = nullptr;
+
+LRESULT CALLBACK PartyListProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NOTIFY) {
+    auto* header = reinterpret_cast<NMHEADERA*>(lparam);
+    if (header->hdr.code == HDN_BEGINTRACKA && header->iItem == 1) return TRUE;
+    if (header->hdr.code == HDN_ENDTRACKA && header->iItem == 0 && header->pitem && header->pitem->cxy < 100)
+      header->pitem->cxy = 100;
+  }
+  return CallWindowProcA(list_proc, hwnd, msg, wparam, lparam);
+}
+
 void Fill(HWND hwnd) {
   HWND combo = GetDlgItem(hwnd, kCountry);
   for (const char* c : {"Canada", "Germany", "Japan"})
@@ -141,7 +157,19 @@ void Fill(HWND hwnd) {
   for (const char* c : {"+1", "+49"})
     SendMessageA(GetDlgItem(hwnd, kDialCode), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
   CheckRadioButton(hwnd, kDirect, kOperator, kDirect);
+  // The Ask button's tip is the dialog's answer when it is shown.
+  HWND tip =
+      CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+  TOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = hwnd;
+  tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(hwnd, kAsk));
+  tool.lpszText = LPSTR_TEXTCALLBACKA;
+  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
   HWND list = GetDlgItem(hwnd, kParties);
+  list_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PartyListProc)));
   const std::array<std::pair<const char*, int>, 2> columns{{{"Party", 150}, {"Status", 120}}};
   for (int i = 0; i < 2; ++i) {
     LVCOLUMNA c{};
@@ -185,6 +213,7 @@ void Fill(HWND hwnd) {
   HMENU file = CreatePopupMenu();
   AppendMenuA(file, MF_STRING, kSayHello, "&Say hello");
   AppendMenuA(file, MF_STRING, kExit, "E&xit");
+  AppendMenuA(file, MF_STRING, kShowPasscode, "Show &passcode");
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
   SetMenu(hwnd, bar);
 }
@@ -195,6 +224,13 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       Fill(hwnd);
       return TRUE;
     case WM_NOTIFY: {
+      if (reinterpret_cast<const NMHDR*>(lparam)->code == TTN_NEEDTEXTA) {
+        auto* info = reinterpret_cast<NMTTDISPINFOA*>(lparam);
+        char user[40] = {};
+        GetDlgItemTextA(hwnd, kUserId, user, sizeof user);
+        std::snprintf(info->szText, sizeof info->szText, "Ask %s", user);
+        return TRUE;
+      }
       const auto* list = reinterpret_cast<const NMLISTVIEW*>(lparam);
       if (list->hdr.idFrom == kParties && list->hdr.code == LVN_COLUMNCLICK) {
         SetDlgItemTextA(hwnd, kResult, ("column " + std::to_string(list->iSubItem)).c_str());
@@ -205,6 +241,9 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       switch (LOWORD(wparam)) {
         case kSayHello:
           SetDlgItemTextA(hwnd, kResult, "hello");
+          return TRUE;
+        case kShowPasscode:
+          SendDlgItemMessageA(hwnd, kPasscode, EM_SETPASSWORDCHAR, 0, 0);
           return TRUE;
         case kOpenModal:
           DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kModalTemplate), hwnd, &ModalProc, 0);

@@ -194,6 +194,10 @@ DisplayState DisplayState::Parse(const std::string& text) {
       w->focused = focused != 0;
     } else if (key == "shown-check") {
       in >> w->shown_check;
+    } else if (key == "shown-password") {
+      in >> w->shown_password;
+    } else if (key == "tip") {
+      w->tip = Unescaped(rest);
     } else if (key == "need") {
       in >> w->need_width >> w->need_height;
     } else if (key == "menubar") {
@@ -344,6 +348,10 @@ bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
 bool DisplayRig::Drag(int from_x, int from_y, int to_x, int to_y) {
   return Run({"xdotool", "mousemove", "--sync", std::to_string(from_x), std::to_string(from_y), "mousedown",
               "1", "mousemove", "--sync", std::to_string(to_x), std::to_string(to_y), "mouseup", "1"});
+}
+
+bool DisplayRig::MoveTo(int x, int y) {
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }
 
 bool DisplayRig::Type(const std::string& text) {

@@ -37,6 +37,8 @@ struct ShownWindow {
   int selection = -1;
   int need_width = 0, need_height = 0;  // a toolkit widget's natural size (its label)
   int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
+  std::string tip;                      // its tip, once the pointer has been on it
+  int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -100,6 +102,7 @@ class DisplayRig {
   // item `item` (0 first; separators count as items).
   bool PickMenu(const ShownWindow& w, std::size_t title, int item);
   bool Drag(int from_x, int from_y, int to_x, int to_y);
+  bool MoveTo(int x, int y);
   bool Type(const std::string& text);
   bool Key(const std::string& keysym);
 

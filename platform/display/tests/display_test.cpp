@@ -122,11 +122,22 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Click(Control(kUserId)));
   ASSERT_TRUE(rig_.Type("moderator"));
   EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "moderator"; }));
-  // The caret moved on the screen is where our edit inserts.
+  // The caret keys move our edit's caret, where it inserts and deletes.
   ASSERT_TRUE(rig_.Key("Home"));
   ASSERT_TRUE(rig_.Type("the "));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderator"; }));
+  ASSERT_TRUE(rig_.Key("End"));
+  ASSERT_TRUE(rig_.Key("Left"));
+  ASSERT_TRUE(rig_.Key("Delete"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderato"; }));
+  // Where a click puts GTK's caret is where our edit inserts: past the text, its end.
+  ASSERT_TRUE(rig_.Key("Home"));
+  const ShownWindow user = Control(kUserId);
+  ASSERT_TRUE(rig_.ClickAt(user.x + user.width - 6, user.y + user.height / 2));
+  ASSERT_TRUE(rig_.Type("X"));
+  EXPECT_TRUE(
+      Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoX"; }));
   // The passcode edit takes digits only, and its text is never reported.
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
   ASSERT_TRUE(rig_.Type("12ab34"));
@@ -157,15 +168,47 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 }
 
 // The header is drawn by the display; a click on a column is the list's
-// LVN_COLUMNCLICK to its parent, a dragged column edge the column's width.
+// LVN_COLUMNCLICK to its parent, a dragged column edge our header's drag,
+// under the list's rules (Status is not dragged, Party ends at least 100 wide).
 TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   const ShownWindow list = Control(kParties);
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
+  ASSERT_LT(150 + 120 + 20, list.width);
+  ASSERT_TRUE(rig_.Drag(list.x + 150 + 120, list.y + 8, list.x + 150 + 120 + 20, list.y + 8));
   ASSERT_TRUE(rig_.Drag(list.x + 150, list.y + 8, list.x + 190, list.y + 8));
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
   }));
+  ASSERT_TRUE(rig_.Drag(list.x + 190, list.y + 8, list.x + 60, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
+  }));
+}
+
+// A passcode shown after the edit was made: GTK's edit is made again unmasked.
+TEST_F(DisplayProbeTest, APasswordEditUnmaskedLaterShowsItsText) {
+  ASSERT_TRUE(rig_.Click(Control(kPasscode)));
+  ASSERT_TRUE(rig_.Type("12"));
+  EXPECT_TRUE(Await("Display probe", kPasscode,
+                    [](const ShownWindow& w) { return w.text == "**" && w.shown_password == 1; }));
+  ASSERT_TRUE(rig_.PickMenu(main_, 0, 2));
+  EXPECT_TRUE(Await("Display probe", kPasscode,
+                    [](const ShownWindow& w) { return w.text == "12" && w.shown_password == 0; }));
+  ASSERT_TRUE(rig_.Type("3"));
+  EXPECT_TRUE(Await("Display probe", kPasscode, [](const ShownWindow& w) { return w.text == "123"; }))
+      << "the new edit has the focus and types at our caret";
+}
+
+// A tool whose text is a callback shows what its owner answers when the
+// pointer comes onto it.
+TEST_F(DisplayProbeTest, ACallbackTipIsTheOwnersAnswerWhenShown) {
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(rig_.Type("alice"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "alice"; }));
+  const ShownWindow ask = Control(kAsk);
+  ASSERT_TRUE(rig_.MoveTo(ask.x + ask.width / 2, ask.y + ask.height / 2));
+  EXPECT_TRUE(Await("Display probe", kAsk, [](const ShownWindow& w) { return w.tip == "Ask alice"; }));
 }
 
 TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {

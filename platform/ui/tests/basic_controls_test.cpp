@@ -43,8 +43,74 @@ TEST_F(BasicControlsTest, AnEditsSelectionModifyFlagAndReadOnlyStyle) {
   EXPECT_EQ("chair", edit.GetWindowTextString());
   edit.SetPasswordChar('*');
   EXPECT_EQ('*', edit.GetPasswordChar());
+  EXPECT_TRUE(edit.GetStyle() & ES_PASSWORD) << "a mask makes it a password edit";
   EXPECT_EQ("chair", edit.GetWindowTextString()) << "the mask hides nothing from the program";
+  edit.SetPasswordChar(0);
+  EXPECT_FALSE(edit.GetStyle() & ES_PASSWORD);
   EXPECT_TRUE(::SendMessageA(edit, EM_SCROLLCARET, 0, 0));
+}
+
+TEST_F(BasicControlsTest, CaretKeysMoveAndExtendTheSelectionAndDeleteRemovesIt) {
+  struct Case {
+    int id;
+    const char* text;
+    int sel_from, sel_to;  // EM_SETSEL: the caret at sel_to
+    UINT vk;
+    bool shift;
+    int start, end;  // EM_GETSEL afterwards
+    const char* after;
+  };
+  const Case cases[] = {
+      {IDC_EDIT, "moderator", 3, 3, VK_LEFT, false, 2, 2, "moderator"},
+      {IDC_EDIT, "moderator", 0, 0, VK_LEFT, false, 0, 0, "moderator"},
+      {IDC_EDIT, "moderator", 9, 9, VK_RIGHT, false, 9, 9, "moderator"},
+      {IDC_EDIT, "moderator", 2, 5, VK_RIGHT, false, 6, 6, "moderator"},
+      {IDC_EDIT, "moderator", 4, 4, VK_HOME, false, 0, 0, "moderator"},
+      {IDC_EDIT, "moderator", 4, 4, VK_END, false, 9, 9, "moderator"},
+      {IDC_EDIT, "moderator", 4, 4, VK_LEFT, true, 3, 4, "moderator"},
+      {IDC_EDIT, "moderator", 4, 4, VK_END, true, 4, 9, "moderator"},
+      {IDC_EDIT, "moderator", 6, 2, VK_LEFT, true, 1, 6, "moderator"},
+      {IDC_EDIT, "moderator", 6, 2, VK_RIGHT, true, 3, 6, "moderator"},
+      {IDC_EDIT, "moderator", 2, 6, VK_HOME, true, 0, 2, "moderator"},
+      {IDC_EDIT, "moderator", 3, 3, VK_DELETE, false, 3, 3, "modrator"},
+      {IDC_EDIT, "moderator", 9, 9, VK_DELETE, false, 9, 9, "moderator"},
+      {IDC_EDIT, "moderator", 2, 6, VK_DELETE, false, 2, 2, "motor"},
+      {IDC_MULTI, "one\r\ntwo", 5, 5, VK_LEFT, false, 3, 3, "one\r\ntwo"},
+      {IDC_MULTI, "one\r\ntwo", 3, 3, VK_RIGHT, false, 5, 5, "one\r\ntwo"},
+      {IDC_MULTI, "one\r\ntwo", 7, 7, VK_HOME, false, 5, 5, "one\r\ntwo"},
+      {IDC_MULTI, "one\r\ntwo", 1, 1, VK_END, false, 3, 3, "one\r\ntwo"},
+      {IDC_MULTI, "one\r\ntwo", 3, 3, VK_DELETE, false, 3, 3, "onetwo"},
+  };
+  for (const Case& c : cases) {
+    HWND edit = ::GetDlgItem(dlg_, c.id);
+    ::SetWindowTextA(edit, c.text);
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(c.sel_from), c.sel_to);
+    ASSERT_TRUE(c.shift ? ui().PressKey(c.vk, {VK_SHIFT}) : ui().PressKey(c.vk));
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::string where = std::string(c.text) + " " + std::to_string(c.sel_from) + "-" +
+                              std::to_string(c.sel_to) + " key " + std::to_string(c.vk);
+    EXPECT_EQ(c.start, static_cast<int>(start)) << where;
+    EXPECT_EQ(c.end, static_cast<int>(end)) << where;
+    EXPECT_EQ(c.after, ui().Text(edit)) << where;
+  }
+  dlg_.TakeLog();
+  ::SetWindowTextA(dlg_.m_edit, "chair");
+  ::SendMessageA(dlg_.m_edit, EM_SETSEL, 0, 0);
+  dlg_.m_edit.SetReadOnly(TRUE);
+  ::SetFocus(dlg_.m_edit);
+  dlg_.TakeLog();
+  ASSERT_TRUE(ui().PressKey(VK_DELETE));
+  EXPECT_EQ("chair", dlg_.m_edit.GetWindowTextString()) << "a read-only box keeps its text";
+  ASSERT_TRUE(ui().PressKey(VK_END, {VK_SHIFT}));
+  int start = -1;
+  int end = -1;
+  dlg_.m_edit.GetSel(start, end);
+  EXPECT_EQ(0, start) << "a read-only box still selects";
+  EXPECT_EQ(5, end);
+  EXPECT_EQ(Log{}, dlg_.TakeLog()) << "moving the caret changes nothing";
 }
 
 TEST_F(BasicControlsTest, GetLineCopiesAtMostTheBufferWithoutATerminator) {

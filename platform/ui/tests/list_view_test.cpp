@@ -49,7 +49,8 @@ class CCallList : public CListCtrl {
   int m_nSortColumn = 0;
   int m_nRowHeight = 0;
   std::vector<std::string> m_events;
-  std::vector<UINT> m_drawn;  // rows drawn, in order
+  std::vector<std::string> m_header;  // header notifications: "<what> <column> <width>"
+  std::vector<UINT> m_drawn;          // rows drawn, in order
 
   static int CALLBACK Compare(LPARAM a, LPARAM b, LPARAM self) {
     auto* list = reinterpret_cast<CCallList*>(self);
@@ -68,6 +69,16 @@ class CCallList : public CListCtrl {
  protected:
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
     auto* nm = reinterpret_cast<NMHEADERA*>(lParam);
+    static const std::pair<UINT, const char*> kNames[] = {{HDN_BEGINTRACKA, "begin"},
+                                                          {HDN_TRACKA, "track"},
+                                                          {HDN_ENDTRACKA, "end"},
+                                                          {HDN_ITEMCHANGINGA, "changing"},
+                                                          {HDN_ITEMCHANGEDA, "changed"}};
+    for (const auto& [code, name] : kNames) {
+      if (nm->hdr.code == code && nm->pitem)
+        m_header.push_back(std::string(name) + " " + std::to_string(nm->iItem) + " " +
+                           std::to_string(nm->pitem->cxy));
+    }
     if (nm->hdr.code == HDN_BEGINTRACKA && nm->iItem >= 2) {
       *pResult = 1;
       return TRUE;
@@ -348,6 +359,41 @@ TEST_F(ListViewTest, ColumnWidthsGoThroughTheHeaderWhichMayChangeOrRefuseThem) {
   header->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
   header->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 5));
   EXPECT_EQ((std::vector<std::string>{"column 1"}), list().m_events);
+}
+
+TEST_F(ListViewTest, ADividerDraggedWithTheMouseTracksThroughTheListWhichMayRefuseIt) {
+  CHeaderCtrl* header = list().GetHeaderCtrl();
+  ASSERT_NE(nullptr, header);
+  ASSERT_TRUE(list().SetColumnWidth(0, 100));
+  ASSERT_TRUE(list().SetColumnWidth(1, 50));
+  ASSERT_EQ(0, list().GetColumnWidth(3));
+  const auto drag = [&](int from, std::initializer_list<int> moves) {
+    list().m_header.clear();
+    header->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 5));
+    int x = from;
+    for (int to : moves) header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x = to, 5));
+    header->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+    return list().m_header;
+  };
+  list().m_events.clear();
+  EXPECT_EQ((std::vector<std::string>{"begin 0 100", "track 0 120", "track 0 130", "end 0 130",
+                                      "changing 0 130", "changed 0 130"}),
+            drag(101, {121, 131}));
+  EXPECT_EQ(130, list().GetColumnWidth(0));
+  EXPECT_EQ(
+      (std::vector<std::string>{"begin 1 50", "track 1 10", "end 1 10", "changing 1 40", "changed 1 40"}),
+      drag(179, {139}))
+      << "the width the list sets at the end of the drag is the one it gets";
+  EXPECT_EQ(40, list().GetColumnWidth(1));
+  const int column2 = list().GetColumnWidth(2);
+  const int hidden_edge = 130 + 40 + column2;  // column 3's too: it is 0 wide
+  EXPECT_EQ((std::vector<std::string>{"begin 2 " + std::to_string(column2)}), drag(hidden_edge - 1, {300}))
+      << "refused at its start, nothing follows";
+  EXPECT_EQ(column2, list().GetColumnWidth(2));
+  EXPECT_EQ((std::vector<std::string>{"begin 3 0"}), drag(hidden_edge + 2, {300}))
+      << "right of a divider over a hidden column drags the hidden column";
+  EXPECT_EQ(0, list().GetColumnWidth(3));
+  EXPECT_EQ(std::vector<std::string>{}, list().m_events) << "a press on a divider is no column click";
 }
 
 TEST_F(ListViewTest, GeometryHitTestsScrollingAndOwnerDrawnRows) {

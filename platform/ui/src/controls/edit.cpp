@@ -17,6 +17,9 @@ struct EditState {
   std::size_t limit = 30000;
   std::size_t sel_start = 0;
   std::size_t sel_end = 0;
+  // The caret is at sel_start (a selection made leftwards), else at sel_end;
+  // the other end is the anchor that Shift with a caret key extends from.
+  bool caret_at_start = false;
   bool modified = false;
   char password_char = 0;
   bool initialised = false;
@@ -39,7 +42,17 @@ void StoreText(HWND hwnd, const std::string& text) { StoreTextDirectly(hwnd, tex
 void ClampSelection(EditState* state, std::size_t length) {
   state->sel_start = std::min(state->sel_start, length);
   state->sel_end = std::min(state->sel_end, length);
-  if (state->sel_start > state->sel_end) std::swap(state->sel_start, state->sel_end);
+  if (state->sel_start > state->sel_end) {
+    std::swap(state->sel_start, state->sel_end);
+    state->caret_at_start = !state->caret_at_start;
+  }
+}
+
+// Selects from `anchor` to `caret`, in either order.
+void Select(EditState* state, std::size_t anchor, std::size_t caret) {
+  state->sel_start = std::min(anchor, caret);
+  state->sel_end = std::max(anchor, caret);
+  state->caret_at_start = caret < anchor;
 }
 
 void Changed(HWND hwnd) {
@@ -65,7 +78,7 @@ bool ReplaceSelection(HWND hwnd, std::string insert, bool typed) {
   }
   if (insert.empty() && state->sel_start == state->sel_end) return false;
   text.replace(state->sel_start, state->sel_end - state->sel_start, insert);
-  state->sel_start = state->sel_end = state->sel_start + insert.size();
+  Select(state, state->sel_start + insert.size(), state->sel_start + insert.size());
   state->modified = true;
   StoreText(hwnd, text);
   Changed(hwnd);
@@ -94,6 +107,64 @@ void TypeChar(HWND hwnd, char c) {
   // Digits only: anything else is refused, as the system's control does.
   if ((style & ES_NUMBER) && !std::isdigit(static_cast<unsigned char>(c))) return;
   ReplaceSelection(hwnd, std::string(1, c), true);
+}
+
+// The position one character before or after `at`; a line break (CR LF)
+// counts as one.
+std::size_t Step(const std::string& text, std::size_t at, bool forward) {
+  if (forward) {
+    if (at >= text.size()) return text.size();
+    return text.compare(at, 2, "\r\n") == 0 ? at + 2 : at + 1;
+  }
+  if (at == 0) return 0;
+  return at >= 2 && text.compare(at - 2, 2, "\r\n") == 0 ? at - 2 : at - 1;
+}
+
+// The start or end of the line that holds `at` (the whole text when single-line).
+std::size_t LineEdge(const std::string& text, std::size_t at, bool end, bool multiline) {
+  if (!multiline) return end ? text.size() : 0;
+  if (!end) {
+    const std::size_t newline = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    return newline == std::string::npos ? 0 : newline + 1;
+  }
+  std::size_t newline = text.find('\n', at);
+  if (newline == std::string::npos) return text.size();
+  return newline > 0 && text[newline - 1] == '\r' ? newline - 1 : newline;
+}
+
+// The caret keys move the caret (Shift: extending the selection from its
+// anchor; without it the selection collapses there); Delete removes the
+// selection or the character after the caret. True when the key was one of them.
+bool KeyDown(HWND hwnd, UINT vk) {
+  EditState* state = State(hwnd);
+  const std::string text = Text(hwnd);
+  ClampSelection(state, text.size());
+  const std::size_t caret = state->caret_at_start ? state->sel_start : state->sel_end;
+  const std::size_t anchor = state->caret_at_start ? state->sel_end : state->sel_start;
+  const bool multiline = (Style(hwnd) & ES_MULTILINE) != 0;
+  std::size_t moved = caret;
+  switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      moved = Step(text, caret, vk == VK_RIGHT);
+      break;
+    case VK_HOME:
+    case VK_END:
+      moved = LineEdge(text, caret, vk == VK_END, multiline);
+      break;
+    case VK_DELETE:
+      if (Style(hwnd) & ES_READONLY) return true;
+      if (state->sel_start == state->sel_end) {
+        if (caret >= text.size()) return true;
+        Select(state, caret, Step(text, caret, true));
+      }
+      ReplaceSelection(hwnd, "", false);
+      return true;
+    default:
+      return false;
+  }
+  Select(state, GetKeyState(VK_SHIFT) < 0 ? anchor : moved, moved);
+  return true;
 }
 
 LRESULT GetLine(HWND hwnd, WPARAM line, LPARAM buffer) {
@@ -128,11 +199,14 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_SETTEXT: {
       DefWindowProcA(hwnd, msg, wparam, lparam);
       EditState* state = State(hwnd);
-      state->sel_start = state->sel_end = 0;
+      Select(state, 0, 0);
       state->modified = false;
       Changed(hwnd);
       return TRUE;
     }
+    case WM_KEYDOWN:
+      if (KeyDown(hwnd, static_cast<UINT>(wparam))) return 0;
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_CHAR:
       TypeChar(hwnd, static_cast<char>(wparam));
       return 0;
@@ -151,12 +225,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       const auto start = static_cast<std::intptr_t>(wparam);
       const auto end = static_cast<std::intptr_t>(lparam);
       if (start == -1) {
-        state->sel_start = state->sel_end = std::min(state->sel_end, length);
+        const std::size_t caret = std::min(state->caret_at_start ? state->sel_start : state->sel_end, length);
+        Select(state, caret, caret);
         return 0;
       }
-      state->sel_start = start < 0 ? length : static_cast<std::size_t>(start);
-      state->sel_end = end < 0 ? length : static_cast<std::size_t>(end);
-      ClampSelection(state, length);
+      // The caret goes to the end given second, as the system's control puts it.
+      Select(state, std::min(start < 0 ? length : static_cast<std::size_t>(start), length),
+             std::min(end < 0 ? length : static_cast<std::size_t>(end), length));
       return 0;
     }
     case EM_GETSEL: {
@@ -181,9 +256,15 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
                         wparam ? (style | ES_READONLY) : (style & ~static_cast<LONG_PTR>(ES_READONLY)));
       return TRUE;
     }
-    case EM_SETPASSWORDCHAR:
+    case EM_SETPASSWORDCHAR: {
+      // A mask character makes it a password edit, none an ordinary one, as
+      // the system's control keeps its style.
       State(hwnd)->password_char = static_cast<char>(wparam);
+      const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+      SetWindowLongPtrA(hwnd, GWL_STYLE,
+                        wparam ? (style | ES_PASSWORD) : (style & ~static_cast<LONG_PTR>(ES_PASSWORD)));
       return 0;
+    }
     case EM_GETPASSWORDCHAR:
       return static_cast<unsigned char>(State(hwnd)->password_char);
     case EM_GETLINECOUNT: {

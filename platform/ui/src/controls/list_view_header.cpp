@@ -1,6 +1,12 @@
 // The list view's header: one item per column of its list, a click on an
 // item and a dragged divider (see win32/list_view.h).
+//
+// A press on a divider starts tracking that column's width: HDN_BEGINTRACK
+// (the list may refuse it), HDN_TRACK while the mouse moves, HDN_ENDTRACK on
+// the release and then the width change (HDN_ITEMCHANGING/HDN_ITEMCHANGED),
+// each asking the list, which passes them on to its own code.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -31,9 +37,47 @@ int ItemAt(const ListViewState* st, int x) {
   return -1;
 }
 
+// How near (pixels) a press must be to a divider to drag it.
+constexpr int kDividerReach = 3;
+
+// The column whose divider is at x, or -1. Where hidden (0 wide) columns
+// share a divider with the column before them, its left side drags that
+// column and its right side the last hidden one, opening it.
+int DividerAt(const ListViewState* st, int x) {
+  int edge = 0;
+  const int count = static_cast<int>(st->columns.size());
+  for (int i = 0; i < count; ++i) {
+    edge += st->columns[static_cast<std::size_t>(i)].width;
+    if (std::abs(x - edge) > kDividerReach) continue;
+    int last = i;
+    while (last + 1 < count && st->columns[static_cast<std::size_t>(last + 1)].width == 0) ++last;
+    return x > edge ? last : i;
+  }
+  return -1;
+}
+
 struct HeaderState {
   int pressed = -1;
+  int tracking = -1;    // the column whose divider is being dragged
+  int grab_offset = 0;  // its width less the x where the drag began
 };
+
+// HDN_BEGINTRACK for `column` at `width`: false when the list refused.
+bool BeginTrack(HWND header, int column, int width) {
+  HDITEMA item{};
+  item.mask = HDI_WIDTH;
+  item.cxy = width;
+  return NotifyList(header, HDN_BEGINTRACKA, column, &item) == 0;
+}
+
+// HDN_ENDTRACK, then the width the list left in it as the column's new width.
+bool EndTrack(HWND header, int column, int width) {
+  HDITEMA item{};
+  item.mask = HDI_WIDTH;
+  item.cxy = width;
+  NotifyList(header, HDN_ENDTRACKA, column, &item);
+  return ChangeColumnWidth(GetParent(header), column, item.cxy, false);
+}
 
 }  // namespace
 
@@ -46,13 +90,12 @@ bool ChangeColumnWidth(HWND list, int column, int width, bool tracking) {
   auto* st = reinterpret_cast<ListViewState*>(GetWindowLongPtrA(list, 0));
   if (!st || column < 0 || column >= static_cast<int>(st->columns.size())) return false;
   HWND header = st->header;
+  if (tracking)
+    return BeginTrack(header, column, st->columns[static_cast<std::size_t>(column)].width) &&
+           EndTrack(header, column, width);
   HDITEMA item{};
   item.mask = HDI_WIDTH;
   item.cxy = width;
-  if (tracking) {
-    if (NotifyList(header, HDN_BEGINTRACKA, column, &item)) return false;
-    NotifyList(header, HDN_ENDTRACKA, column, &item);
-  }
   if (NotifyList(header, HDN_ITEMCHANGINGA, column, &item)) return false;
   st = reinterpret_cast<ListViewState*>(GetWindowLongPtrA(list, 0));
   if (!st || column >= static_cast<int>(st->columns.size())) return false;
@@ -105,12 +148,39 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case WM_LBUTTONDOWN: {
       ListViewState* st = ListOfHeader(hwnd);
-      if (st) ControlState<HeaderState>(hwnd)->pressed = ItemAt(st, GET_X_LPARAM(lparam));
+      if (!st) return 0;
+      HeaderState* hs = ControlState<HeaderState>(hwnd);
+      const int x = GET_X_LPARAM(lparam);
+      const int divider = DividerAt(st, x);
+      if (divider < 0) {
+        hs->pressed = ItemAt(st, x);
+        return 0;
+      }
+      // A press on a divider is a drag, never a click, even when refused.
+      hs->pressed = -1;
+      const int width = st->columns[static_cast<std::size_t>(divider)].width;
+      if (BeginTrack(hwnd, divider, width)) {
+        hs->tracking = divider;
+        hs->grab_offset = width - x;
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      HeaderState* hs = ControlState<HeaderState>(hwnd);
+      if (hs->tracking < 0) return 0;
+      HDITEMA item{};
+      item.mask = HDI_WIDTH;
+      item.cxy = std::max(0, hs->grab_offset + GET_X_LPARAM(lparam));
+      NotifyList(hwnd, HDN_TRACKA, hs->tracking, &item);
       return 0;
     }
     case WM_LBUTTONUP: {
       ListViewState* st = ListOfHeader(hwnd);
       HeaderState* hs = ControlState<HeaderState>(hwnd);
+      if (const int tracking = std::exchange(hs->tracking, -1); tracking >= 0) {
+        EndTrack(hwnd, tracking, std::max(0, hs->grab_offset + GET_X_LPARAM(lparam)));
+        return 0;
+      }
       const int pressed = std::exchange(hs->pressed, -1);
       if (st && pressed >= 0 && pressed == ItemAt(st, GET_X_LPARAM(lparam))) {
         NotifyList(hwnd, HDN_ITEMCLICKA, pressed, nullptr);
