@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -420,4 +421,5 @@ void DisplayRig::Keep(const std::string& test_name) {
     if (name.ends_with(".png") || name.ends_with(".log") || name == "state")
       fs::copy_file(entry.path(), to / name, fs::copy_options::overwrite_existing, ec);
   }
+  std::fprintf(stderr, "display test: its screenshots, logs and state are kept in %s\n", to.c_str());
 }
