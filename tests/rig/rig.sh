@@ -221,6 +221,35 @@ start_failed() { # env-file dir
   rm -rf -- "$2"
 }
 
+# The start's exit status when a port it chose was taken before its server
+# bound it (another rig starting at the same time chose it too).
+readonly kPortTaken=75
+
+listener_failed() {
+  [ "$port_taken" = 1 ] && exit "$kPortTaken"
+  exit 1
+}
+
+# Starts the rig; a start that lost a port to another program is made again
+# (it cleaned up after itself) on other ports, up to three times. The start
+# runs in the background so that a signal stops it at once, and in order.
+start_with_retries() { # env-file
+  local attempt child status=0
+  for attempt in 1 2 3; do
+    cmd_start "$1" &
+    child=$!
+    trap 'kill -TERM "$child" 2>/dev/null; wait "$child"; exit 130' INT
+    trap 'kill -TERM "$child" 2>/dev/null; wait "$child"; exit 143' TERM
+    trap 'kill -TERM "$child" 2>/dev/null; wait "$child"; exit 129' HUP
+    status=0
+    wait "$child" || status=$?
+    trap - INT TERM HUP
+    [ "$status" -eq "$kPortTaken" ] || return "$status"
+    [ "$attempt" -lt 3 ] && echo "rig: a port was taken while the rig started; starting again on other ports" >&2
+  done
+  return "$status"
+}
+
 cmd_start() {
   local env=$1
   [ -f "$env" ] && cmd_stop "$env"
@@ -284,9 +313,9 @@ ENV
   http_pid=$(spawn "$dir/home" "$dir/log/tinyproxy.log" tinyproxy -d -c "$dir/tinyproxy.conf")
   echo "RIG_HTTP_PROXY_PID=$http_pid" >> "$env"
 
-  wait_ejabberd "$dir" "$ejabberd_pid" "$tls_port" "$plain_port" || exit 1
-  wait_listener microsocks "$socks_port" "$socks_pid" 10 "$dir/log/microsocks.log" || exit 1
-  wait_listener tinyproxy "$http_port" "$http_pid" 10 "$dir/log/tinyproxy.log" || exit 1
+  wait_ejabberd "$dir" "$ejabberd_pid" "$tls_port" "$plain_port" || listener_failed
+  wait_listener microsocks "$socks_port" "$socks_pid" 10 "$dir/log/microsocks.log" || listener_failed
+  wait_listener tinyproxy "$http_port" "$http_pid" 10 "$dir/log/tinyproxy.log" || listener_failed
 
   local u pw
   for u in alice bob kqvserver demo; do
@@ -312,7 +341,7 @@ cmd_stop() {
 }
 
 case "${1:-}" in
-  start) [ $# -eq 2 ] || die "usage: rig.sh start <env-file>"; cmd_start "$2" ;;
+  start) [ $# -eq 2 ] || die "usage: rig.sh start <env-file>"; start_with_retries "$2" ;;
   stop) [ $# -eq 2 ] || die "usage: rig.sh stop <env-file>"; cmd_stop "$2" ;;
   register) [ $# -eq 3 ] || die "usage: rig.sh register <env-file> <user> (password on standard input)"; register "$2" "$3" ;;
   unregister) [ $# -eq 3 ] || die "usage: rig.sh unregister <env-file> <user>"; ctl "$2" unregister "$3" localhost ;;

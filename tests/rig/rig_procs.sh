@@ -131,6 +131,9 @@ show_logs() { # log...
 # Fails when another process holds the port (seen for half a second: ss may
 # list a socket made during its scan of /proc without its owner), when the
 # process ends, or after <seconds>; says which listener and shows the logs.
+# A failure because the port was taken (held by another process, or the logs
+# say the address is in use) also sets port_taken=1.
+port_taken=0
 wait_listener() { # name port pid seconds log...
   local name=$1 port=$2 pid=$3 seconds=$4 lines p holder why foreign=0
   local deadline=$((SECONDS + seconds))
@@ -163,6 +166,9 @@ wait_listener() { # name port pid seconds log...
     fi
     echo "rig: $name did not start: $why" >&2
     show_logs "$@"
+    if [[ $why == *"is held by"* ]] || grep -qsiE 'eaddrinuse|address (already )?in use' "$@"; then
+      port_taken=1
+    fi
     return 1
   done
 }

@@ -26,6 +26,10 @@ pid=$(spawn "$work/home" "$work/home/late.log" sh -c 'echo "cannot bind: address
 out=$(wait_listener "the late one" "$port" "$pid" 10 "$work/home/late.log" 2>&1) && fail "a foreign listener was accepted"
 grep -q "the late one did not start: port $port is held by python3 (pid ${pids[0]})" <<<"$out" || fail "holder not named: $out"
 grep -q "cannot bind: address in use" <<<"$out" || fail "log not shown: $out"
+# That failure is a port taken (the rig's start tries again on other ports).
+port_taken=0
+wait_listener "the late one" "$port" "$pid" 10 2>/dev/null && fail "a foreign listener was accepted"
+[ "$port_taken" = 1 ] || fail "a held port is not a port taken"
 
 # The process ends before it listens.
 read -r free <<<"$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
@@ -33,6 +37,14 @@ pid=$(spawn "$work/home" "$work/home/dead.log" sh -c 'echo "bad config line 3"; 
 out=$(wait_listener "the short one" "$free" "$pid" 10 "$work/home/dead.log" 2>&1) && fail "an ended process was accepted"
 grep -q "the short one did not start: it ended before listening on port $free" <<<"$out" || fail "end not said: $out"
 grep -q "bad config line 3" <<<"$out" || fail "log not shown: $out"
+# An end that is not about the port is not a port taken; one whose log says
+# the address is in use is.
+port_taken=0
+wait_listener "the short one" "$free" "$pid" 10 "$work/home/dead.log" 2>/dev/null && fail "an ended process was accepted"
+[ "$port_taken" = 0 ] || fail "a bad configuration counted as a port taken"
+pid=$(spawn "$work/home" "$work/home/inuse.log" sh -c 'echo "{failed_to_start_child,eaddrinuse}"; exit 1'); pids+=("$pid")
+wait_listener "the beaten one" "$free" "$pid" 10 "$work/home/inuse.log" 2>/dev/null && fail "an ended process was accepted"
+[ "$port_taken" = 1 ] || fail "eaddrinuse in the log is not a port taken"
 
 # stop_pids ends every process of each session.
 stop_pids "${pids[@]}"
