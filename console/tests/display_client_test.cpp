@@ -60,6 +60,19 @@ class DisplayClientTest : public ::testing::Test {
     return found;
   }
 
+  // Whether the program's log has a line with `text` within 20 s.
+  bool LogSays(const std::string& text) {
+    const fs::path log = fs::path(rig_.folder()) / "client" / "appdata" / "Tessaroval" / "KQV.LOG";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      std::ifstream in(log);
+      for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
   ktrig::RigEnv rig_env_;
   DisplayRig rig_;
 };
@@ -89,6 +102,13 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
     return unfitted.empty();
   });
   EXPECT_EQ(std::vector<std::string>{}, unfitted);
+
+  // The program ends its start a second after its window shows, from a
+  // timer: logged out, it asks for the log-in dialog (which this build does
+  // not have, and says so in its log), disabling its window and enabling it
+  // again. A box opened before then would see its owner enabled again by
+  // that timer, which its modal loop delivers: the start is waited for.
+  ASSERT_TRUE(LogSays("(ShowLoginDlg())")) << "the program did not finish its start";
 
   // "View" > "Connected Parties" with no conference: the program's WM_COMMAND
   // handler answers with a message box, a real modal window.
