@@ -185,7 +185,7 @@ start_xvfb() {
   export XAUTHORITY="$run_dir/xauthority"
   cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   printf 'ffff 0000  0000  0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$cookie" |
-    xauth -q -f "$XAUTHORITY" nmerge - 2>/dev/null
+    timeout 20 xauth -q -f "$XAUTHORITY" nmerge - 2>/dev/null || true
   if [ ! -s "$XAUTHORITY" ]; then
     echo "The private X server's cookie could not be written ($XAUTHORITY)." >&2
     return 1
@@ -193,14 +193,16 @@ start_xvfb() {
   Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
     >"$run_dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do
+  # Bounded in real time, however slowly a loaded machine runs this loop.
+  local deadline=$((SECONDS + 30))
+  while (( SECONDS < deadline )); do
     number=$(head -n1 "$number_file" 2>/dev/null)
     [ -n "$number" ] && break
     running "$xvfb_pid" || break
     run_step sleep 0.1
   done
   if [ -z "$number" ]; then
-    echo "The private X server did not start:" >&2
+    echo "The private X server did not start within 30 s:" >&2
     show_logs "$run_dir/xvfb.log"
     return 1
   fi
