@@ -226,7 +226,7 @@ void CTessarovalDlg::OnAccelerator(UINT id) {
       m_pDialout->OnRemovebut();
       break;
     case ID_CANCEL_DIAL:
-      if (m_pDialout->IsDialing()) m_pDialout->OnCanceldialbut();
+      if (m_pDialout->IsDialing()) m_pDialout->OnCancelbut();
       break;
     case ID_DIAL:
       if (m_pDialout->CountActive() > 0) {

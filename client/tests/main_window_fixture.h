@@ -84,7 +84,7 @@ class FakePanel : public kt::client::ConferencePanel {
   void RenewActivity() override { Record("RenewActivity"); }
   void OnDialbut() override { Record("Dial"); }
   void OnStartbut() override { Record("Start"); }
-  void OnCanceldialbut() override { Record("CancelDial"); }
+  void OnCancelbut() override { Record("CancelDial"); }
   void OnDropbut() override { Record("Drop"); }
   void OnDropallbut() override { Record("DropAll"); }
   void OnRemovebut() override { Record("Remove"); }
@@ -92,6 +92,17 @@ class FakePanel : public kt::client::ConferencePanel {
     Record("EndSession");
     active = 0;
   }
+  void EndIdleSession() override { Record("EndIdleSession"); }
+  void DialSelectedParty(int* pending) override {
+    Record("DialSelectedParty");
+    if (pending) *pending = 0;
+  }
+  void StopStartDialTimer() override { Record("StopStartDialTimer"); }
+  void UpdateHint() override {}
+  void OnRemoteLogin() override { Record("RemoteLogin"); }
+  void OnReconnect() override { Record("Reconnect"); }
+  void OnNetworkLost() override { Record("NetworkLost"); }
+  void ShowServiceUnavailable() override { Record("ServiceUnavailable"); }
   bool IsRecording() override { return recording; }
   void StartRecording() override { Record("StartRecording"); }
   void StopRecording() override { Record("StopRecording"); }

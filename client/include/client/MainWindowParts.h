@@ -50,11 +50,23 @@ class ConferencePanel : public CDialog {
   virtual void RenewActivity() = 0;
   virtual void OnDialbut() = 0;
   virtual void OnStartbut() = 0;
-  virtual void OnCanceldialbut() = 0;
+  virtual void OnCancelbut() = 0;
   virtual void OnDropbut() = 0;
   virtual void OnDropallbut() = 0;
   virtual void OnRemovebut() = 0;
   virtual void EndSession() = 0;
+  // Ends a conference in which only the moderator is left.
+  virtual void EndIdleSession() = 0;
+  // Dials the selected party if it is idle; clears *pending_flag (the
+  // pending auto-dial) once logged in.
+  virtual void DialSelectedParty(int* pending_flag) = 0;
+  virtual void StopStartDialTimer() = 0;
+  virtual void UpdateHint() = 0;
+  // What the network events report.
+  virtual void OnRemoteLogin() = 0;
+  virtual void OnReconnect() = 0;
+  virtual void OnNetworkLost() = 0;
+  virtual void ShowServiceUnavailable() = 0;
   virtual bool IsRecording() = 0;
   virtual void StartRecording() = 0;
   virtual void StopRecording() = 0;

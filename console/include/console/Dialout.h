@@ -1,0 +1,307 @@
+// CDialout: the conference panel, a modeless child dialog on template 187
+// that fills the main window. It shows the moderator row and the call list,
+// holds the hidden group dial list, owns the session client through which
+// every conference command goes, and carries the call buttons (Start or Dial,
+// Cancel Dial, Drop, Mute or UnMute, Hold or Unhold, Record or Stop
+// recording, Drop All, Remove), Add with its quick-dial combo box, the
+// moderator, logo and powered-by buttons and the LOADING panel.
+//
+// Source files by concern: Dialout.cpp (construction, initialisation, the
+// message map, what the lists and the main window ask of the panel),
+// DialoutResources.cpp (template 187), DialoutButtons.cpp (button operations,
+// button sets, the selection's button rule), DialoutInput.cpp (keyboard,
+// cursor, tooltips, painting, logo), DialoutCalls.cpp (Start, Dial, the party
+// look-up, "Last Dialed", DialSelectedParty), DialoutHangUp.cpp (Cancel Dial,
+// Drop, Drop All, the ends of a conference, hold and mute), DialoutHint.cpp
+// (the hint line, the start-dial timer, the moderator set-up check),
+// DialoutNetwork.cpp (what the network events report, and the restart).
+//
+// There is one panel in the process. Every operation runs on the
+// user-interface thread; the network's events reach it through the main
+// window, so the panel holds no lock.
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "afx/menu.h"
+#include "afx/tool_tip_ctrl.h"
+#include "client/MainWindowParts.h"
+#include "client/Message.h"
+#include "client/ResizeCtrl.h"
+#include "client/SessionHooks.h"
+#include "console/CallListHost.h"
+#include "console/GroupDialList.h"
+#include "console/ModeratorList.h"
+#include "console/PartyList.h"
+
+class CTessarovalDlg;
+
+namespace kt::console {
+
+// Template 187 and its controls.
+enum DialoutIds : UINT {
+  IDD_DIALOUT = 187,
+  IDR_DIALOUT_ACCEL = 131,
+  IDR_PARTY_MENU = 136,
+  IDC_RECORD = 1002,
+  IDC_CALL_LIST = 1003,
+  IDC_REMOVE_ALL = 1004,
+  IDC_ADD = 1005,
+  IDC_DIAL = 1006,
+  IDC_DROP = 1007,
+  IDC_MUTE = 1008,
+  IDC_HOLD = 1009,
+  IDC_DROP_ALL = 1010,
+  IDC_MODERATOR_ROW = 1012,
+  IDC_UNHOLD = 1013,
+  IDC_STOP_RECORD = 1014,
+  IDC_GROUP_STORE = 1027,
+  IDC_REMOVE = 1029,
+  IDC_START = 1030,
+  IDC_CANCEL_DIAL = 1031,
+  IDC_UNMUTE = 1076,
+  IDC_OUTLOOK_CONTACTS = 1156,
+  IDC_UNUSED_COMBO = 1220,
+  IDC_PHONE_AREA_TOP = 1298,
+  IDC_MOD_AREA = 1299,
+  IDC_MOD_AREA_BOTTOM = 1300,
+  IDC_LIST_BORDER_TOP = 1301,
+  IDC_PHONE_AREA_LEFT = 1302,
+  IDC_PHONE_AREA_BOTTOM = 1305,
+  IDC_MOD_AREA_LEFT = 1307,
+  IDC_LIST_BORDER_BOTTOM = 1308,
+  IDC_LIST_BORDER_RIGHT = 1309,
+  IDC_LIST_BORDER_LEFT = 1310,
+  IDC_MODERATOR_BUTTON = 1312,
+  IDC_QUICK_DIAL = 1315,
+  IDC_LOGO = 1322,
+  IDC_POWERED_BY = 1323,
+  IDC_LOADING = 1331,
+  IDC_LOADING_BELOW = 1332,
+  IDC_LOADING_ABOVE = 1333,
+  IDC_PROGRESS = 1334,
+  IDC_LOADING_LEFT = 1336,
+  IDC_LOADING_RIGHT = 1337,
+};
+
+// The panel's commands: its accelerators (table 131) and the context menu (136).
+enum DialoutCommands : UINT {
+  ID_CONTEXT_ADD_NEW = 32791,
+  ID_CONTEXT_DIAL_FOR_DIAL = 32792,
+  ID_CONTEXT_DROP = 32793,
+  ID_CONTEXT_END_CALL = 32794,
+  ID_CONTEXT_REMOVE = 32795,
+  ID_CONTEXT_DIAL_FOR_START = 32796,
+  ID_CONTEXT_CANCEL_DIAL = 32797,
+  ID_CONTEXT_SETUP = 32800,
+  ID_ACCEL_SETUP = 32801,
+  ID_ACCEL_ADD = 32802,
+  ID_ACCEL_DROP = 32803,
+  ID_ACCEL_REMOVE = 32804,
+  ID_ACCEL_ESCAPE = 32805,
+  ID_ACCEL_DIAL = 32806,
+  ID_ACCEL_DROP_ALL = 32807,
+  ID_CONTEXT_EDIT = 32841,
+};
+
+inline constexpr UINT_PTR kStartDialTimer = 3;
+inline constexpr UINT kStartDialMs = 5000;
+inline constexpr int kToolTipMax = 79;  // characters a tooltip keeps
+
+// Registers template 187, menu 136 and the panel's accelerators.
+void RegisterDialoutResources();
+
+// True when "grpitems.dat" exists in the per-user data folder or, failing
+// that, in the install folder.
+bool GroupItemsFileExists();
+
+// True when the moderator must complete the set-up before a conference:
+// the name still holds "Your Name", the call-back number is not valid, or
+// the main window says the set-up is needed.
+bool IsModeratorSetupIncomplete();
+
+}  // namespace kt::console
+
+class CDialout : public kt::client::ConferencePanel,
+                 public kt::console::CallListHost,
+                 public kt::client::ConferenceActivity {
+ public:
+  // `session` replaces the network library's session (tests); null uses the library's.
+  explicit CDialout(CTessarovalDlg* main, std::unique_ptr<kt::client::SessionApi> session = nullptr);
+  ~CDialout() override;
+
+  // Button operations (each touches only the controls it names).
+  void ShowStartOrDial(bool start);
+  void ShowCancelDial(bool show);
+  void EnableDrop(bool enable);
+  void EnableRemove(bool enable) override;
+  void EnableDropAll(bool enable);
+  void EnableRemoveAll(bool enable);
+  void ShowMuteOrUnmute(bool mute);
+  void ShowHoldOrUnhold(bool hold);
+  void ShowRecordOrStop(bool show_record) override;
+  void EnableStart(bool enable);
+  void EnableDial(bool enable);
+  void EnableMute(bool enable);
+  void EnableHold(bool enable);
+  void EnableRecord(bool enable);
+  // Button sets.
+  void DisableCallButtons() override;
+  void SetIdleButtons();
+  void SetStartPendingButtons();
+  void DisableMainWindow();
+  // The button rule for the call list's selection, click or refresh variant.
+  void ApplyButtonRule(bool click) override;
+
+  int NextDataId();
+
+  // The LOADING panel and its bar.
+  void ShowLoadingPanel(int show) override;
+  void SetProgressRange(int low, int high, int step) override;
+  void StepProgress() override;
+  void SetProgressPos(int position) override;
+  void InvalidateModeratorArea() override;
+  void InvalidateBottomArea() override;
+
+  // Call control.
+  void OnStartbut() override;
+  void OnDialbut() override;
+  void OnCancelbut() override;
+  void OnDropbut() override;
+  void OnDropallbut() override;
+  void OnHoldbut();
+  void OnUnholdbut();
+  void OnMutebut();
+  void OnUnmutebut();
+  void DialSelectedParty(int* pending_flag) override;
+  void EndIdleSession() override;
+  void EndSession() override;
+  void UpdateHint() override;
+  void StartStartDialTimer();
+  void StopStartDialTimer() override;
+  void StartDialFailed();
+  void AddToLastDialed(int data_id);
+  // What the network events report (through the main window).
+  void OnRemoteLogin() override;
+  void OnReconnect() override;
+  void OnNetworkLost() override;
+  void ShowServiceUnavailable() override;
+
+  // The cursor rule for a mouse move over the panel.
+  virtual void RefreshCursor(UINT flags, CPoint point);
+
+  // ConferencePanel: what the main window asks.
+  kt::client::Message& Session() override { return *m_pMessage; }
+  int CountActive() override;
+  bool IsDialing() override;
+  void ClearSelection() override;
+  bool SelectedDataId(int& data_id) override;
+  void ShowConnectedParties() override;
+  void ResortParties() override;
+  void RefitColumns() override;
+  void ResetColumnWidths() override;
+  void SetMaximized(bool maximized) override;
+  void SetModerator(const char* name, const char* company, const char* number, const char* extension) override;
+  void RenewActivity() override;
+  void OnRemovebut() override;
+  bool IsRecording() override { return m_bRecording != 0; }
+  void StartRecording() override;
+  void StopRecording() override;
+  void EditParty(int data_id) override;
+  void OpenAddPartyDialog() override;
+  void OnModeratorSetup() override;
+  bool GroupItemsFileExists() override;
+  bool GroupItemsLoaded() override;
+  void LoadGroupItems() override;
+  void RunExternalRequest() override;
+
+  // CallListHost: what the lists ask.
+  void EnsureDialPadGroup(int data_id) override;
+  int DataIdCounter() override { return m_nDataId; }
+  void SetDataIdCounter(int value) override { m_nDataId = value; }
+  int PartyView() override;
+  void SetPartyView(int view) override;
+  void StartModeratorOnlyTimer() override;
+  void StopModeratorOnlyTimer() override;
+  void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) override;
+  int LoadCount() override;
+  void SaveLoadCount(int count) override;
+  void GetModeratorNameCompany(std::string& name, std::string& company) override;
+  int GetModeratorNumbers(kt::client::ModeratorNumbers& numbers) override;
+  void SetModeratorCallback(const std::string& number, const std::string& extension, int index) override;
+
+  // ConferenceActivity: the session client's requests renew the activity time.
+  void SetLastActivity(std::time_t when) override { m_tLastActivity = when; }
+  std::time_t LastActivity() const { return m_tLastActivity; }
+  int ReconnectCount() const { return m_nReconnects; }
+  UINT_PTR StartDialTimerId() const { return m_nStartDialTimer; }
+
+  CPartyList& Parties() { return m_partyList; }
+  CModeratorList& ModeratorRow() { return m_moderatorList; }
+  kt::console::GroupDialList& Store() { return m_groupList; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override;
+  void OnCancel() override;
+
+  afx_msg void OnPaint();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg BOOL OnToolTipNotify(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg void OnEscape();
+  afx_msg void OnAcceleratorDial();
+  afx_msg void OnAddbut();
+  afx_msg void OnAddNewParty();
+  afx_msg void OnEditSelected();
+  afx_msg void OnRecordToggle();
+  afx_msg void OnCompanyPage();
+  afx_msg void OnQuickDialDropDown();
+  afx_msg void OnQuickDialSelChange();
+  afx_msg void OnQuickDialCloseUp();
+  afx_msg void OnQuickDialKillFocus();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Shared steps of call control.
+  void LogInFirst();
+  // The selected row's number and extension, the moderator's number and
+  // extension, the session number and the row's ZL_SRC note.
+  struct DialTarget {
+    int row = -1;
+    int data_id = 0;
+    std::string number, extension, mod_number, mod_extension, session, note;
+  };
+  bool LookUpParty(DialTarget& target);
+  void ResetCallList();
+  void WarnNetwork(const char* text);
+  void Restart();
+  CWnd* Item(UINT id) { return GetDlgItem(static_cast<int>(id)); }
+
+  CTessarovalDlg* m_pMainWnd;
+  HACCEL m_hAccel = nullptr;
+  CMenu m_contextMenu;
+  CToolTipCtrl m_toolTip;
+  CResizeCtrl m_resize;
+  UINT_PTR m_nStartDialTimer = 0;
+  int m_nReconnects = 0;
+  std::time_t m_tLastActivity = 0;
+  int m_nDataId = 0;
+  int m_bRecording = 0;
+  int m_nRecordPhase = 0;
+  std::unique_ptr<kt::client::Message> m_pMessage;
+  CModeratorList m_moderatorList;
+  kt::console::GroupDialList m_groupList;
+  CPartyList m_partyList;
+};
+
+namespace kt::console {
+// The process's panel from its OnInitDialog on; null before and after.
+CDialout* ThePanel();
+}  // namespace kt::console
