@@ -4,7 +4,9 @@
 
 void CDialout::UpdateHint() {}
 
-void CDialout::StartStartDialTimer() { m_nStartDialTimer = SetTimer(kt::console::kStartDialTimer, kt::console::kStartDialMs, nullptr); }
+void CDialout::StartStartDialTimer() {
+  m_nStartDialTimer = SetTimer(kt::console::kStartDialTimer, kt::console::kStartDialMs, nullptr);
+}
 
 void CDialout::StopStartDialTimer() {
   if (m_nStartDialTimer) KillTimer(m_nStartDialTimer);

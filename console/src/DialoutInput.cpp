@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "afx/win_app.h"
 #include "client/LogMessage.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "console/Dialout.h"
-#include "afx/win_app.h"
 #include "win32/cursor.h"
 #include "win32/images.h"
 #include "win32/menu.h"
@@ -200,7 +200,9 @@ void CDialout::OnEditSelected() {
   if (SelectedDataId(data_id) && data_id != 0) EditParty(data_id);
 }
 
-void CDialout::OnAddbut() { LogMessage("Adding a party from the quick-dial box is not available yet (OnAddbut())"); }
+void CDialout::OnAddbut() {
+  LogMessage("Adding a party from the quick-dial box is not available yet (OnAddbut())");
+}
 
 void CDialout::OnRemovebut() { LogMessage("Removing parties is not available yet (OnRemovebut())"); }
 
