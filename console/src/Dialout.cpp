@@ -243,8 +243,6 @@ void CDialout::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
 }
 
-BOOL CDialout::OnCommand(WPARAM wParam, LPARAM lParam) { return CDialog::OnCommand(wParam, lParam); }
-
 bool CDialout::GroupItemsFileExists() { return kt::console::GroupItemsFileExists(); }
 
 // ---- What the main window asks ---------------------------------------------------

@@ -34,6 +34,17 @@ std::string AddTip(const std::string& typed) {
 
 // ---- Keyboard ---------------------------------------------------------------------------
 
+BOOL CDialout::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CDialog::OnCommand(wParam, lParam)) return TRUE;
+  // A key of the shared table that the panel has no handler for (Ctrl+C)
+  // belongs to the main window, which would have had it without the panel.
+  if (lParam == 0 && HIWORD(wParam) == 1 && m_pMainWnd && m_pMainWnd->m_hWnd) {
+    m_pMainWnd->SendMessage(WM_COMMAND, wParam, lParam);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 BOOL CDialout::PreTranslateMessage(MSG* pMsg) {
   if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
   return CDialog::PreTranslateMessage(pMsg);
@@ -84,7 +95,10 @@ void CDialout::OnMouseMove(UINT nFlags, CPoint point) { RefreshCursor(nFlags, po
 void CDialout::RefreshCursor(UINT flags, CPoint point) {
   if (m_partyList.m_hWnd) m_partyList.HideNumberChooser();
   if (m_moderatorList.m_hWnd) m_moderatorList.HideNumberChooser();
-  SetCursor(LoadCursor(nullptr, m_nStartDialTimer ? IDC_WAIT : IDC_ARROW));
+  // The system's cursors, loaded once: a mouse move comes often.
+  static const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+  static const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  SetCursor(m_nStartDialTimer ? wait : arrow);
   CDialog::OnMouseMove(flags, point);
 }
 

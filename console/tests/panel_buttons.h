@@ -12,10 +12,13 @@
 
 // The call buttons by the names the expectations use.
 inline const std::map<std::string, UINT> kButtons = {
-    {"Start", kt::console::IDC_START},   {"Dial", kt::console::IDC_DIAL},       {"Cancel", kt::console::IDC_CANCEL_DIAL}, {"Drop", kt::console::IDC_DROP},
-    {"Remove", kt::console::IDC_REMOVE}, {"DropAll", kt::console::IDC_DROP_ALL}, {"RemoveAll", kt::console::IDC_REMOVE_ALL}, {"Mute", kt::console::IDC_MUTE},
-    {"UnMute", kt::console::IDC_UNMUTE}, {"Hold", kt::console::IDC_HOLD},       {"Unhold", kt::console::IDC_UNHOLD},      {"Record", kt::console::IDC_RECORD},
-    {"Stop", kt::console::IDC_STOP_RECORD}, {"Add", kt::console::IDC_ADD},
+    {"Start", kt::console::IDC_START},          {"Dial", kt::console::IDC_DIAL},
+    {"Cancel", kt::console::IDC_CANCEL_DIAL},   {"Drop", kt::console::IDC_DROP},
+    {"Remove", kt::console::IDC_REMOVE},        {"DropAll", kt::console::IDC_DROP_ALL},
+    {"RemoveAll", kt::console::IDC_REMOVE_ALL}, {"Mute", kt::console::IDC_MUTE},
+    {"UnMute", kt::console::IDC_UNMUTE},        {"Hold", kt::console::IDC_HOLD},
+    {"Unhold", kt::console::IDC_UNHOLD},        {"Record", kt::console::IDC_RECORD},
+    {"Stop", kt::console::IDC_STOP_RECORD},     {"Add", kt::console::IDC_ADD},
 };
 
 struct ButtonState {
@@ -71,10 +74,12 @@ class PanelButtonsTest : public PanelTest {
       const Buttons before = Read();
       operation(panel());
       const Buttons after = Read();
-      EXPECT_EQ(Describe(Expect(before, changes)), Describe(after)) << label << " from " << (on ? "on" : "off");
+      EXPECT_EQ(Describe(Expect(before, changes)), Describe(after))
+          << label << " from " << (on ? "on" : "off");
       EXPECT_FALSE(after.at("RemoveAll").shown) << label;
     }
   }
-  bool EditPartyEnabled(CTessarovalDlg& main) { return MenuItem(main.m_hWnd, kt::client::ID_EDIT_PARTY).enabled; }
+  bool EditPartyEnabled(CTessarovalDlg& main) {
+    return MenuItem(main.m_hWnd, kt::client::ID_EDIT_PARTY).enabled;
+  }
 };
-

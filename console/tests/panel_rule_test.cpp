@@ -15,7 +15,8 @@ TEST_F(PanelButtonsTest, OneSelectedRowSetsTheButtonsOfItsStatus) {
     const char* click;    // null: the click changes nothing
     const char* refresh;  // what the refresh variant adds to the click's changes
   };
-  const char* on = "Record+ Stop- Remove/ Drop* Dial+/ Start-/ Cancel- Mute+* UnMute- Hold+* Unhold- Record* Stop*";
+  const char* on =
+      "Record+ Stop- Remove/ Drop* Dial+/ Start-/ Cancel- Mute+* UnMute- Hold+* Unhold- Record* Stop*";
   const char* idle =
       "Record+ Stop- Start+* Cancel- Dial-/ DropAll/ RemoveAll-/ Remove* Drop/ Mute+/ UnMute- Hold+/ Unhold-";
   const Case cases[] = {
@@ -36,10 +37,12 @@ TEST_F(PanelButtonsTest, OneSelectedRowSetsTheButtonsOfItsStatus) {
       const int row = AddParty(10, "Ann", c.status);
       Select({row});
       const std::string label = PartyStatusText(c.status);
-      Check(label + " click", [](CDialout& p) { p.ApplyButtonRule(true); }, c.click ? c.click : "");
+      Check(
+          label + " click", [](CDialout& p) { p.ApplyButtonRule(true); }, c.click ? c.click : "");
       const std::string dialing = "Record+ Stop- Start- Dial- Cancel+* ";
-      Check(label + " refresh", [](CDialout& p) { p.ApplyButtonRule(false); },
-            std::string(c.click ? c.click : dialing) + " " + c.refresh);
+      Check(
+          label + " refresh", [](CDialout& p) { p.ApplyButtonRule(false); },
+          std::string(c.click ? c.click : dialing) + " " + c.refresh);
       parties().RemoveParty(10);
     }
   });
@@ -50,12 +53,16 @@ TEST_F(PanelButtonsTest, SeveralRowsDisableTheCallButtonsAndAClickLeavesRemove) 
     const int ann = AddParty(10, "Ann", kPartyOff);
     AddParty(11, "Bob", kPartyOff);
     Select({ann, parties().FindByDataId(11)});
-    const char* disabled = "Dial/ Start/ Drop/ Hold/ Unhold/ Mute/ UnMute/ Record/ Stop/ DropAll/ RemoveAll-*";
-    Check("refresh", [](CDialout& p) { p.ApplyButtonRule(false); }, std::string(disabled) + " Remove*");
-    Check("click", [](CDialout& p) { p.ApplyButtonRule(true); }, std::string(disabled) + " Remove*");
+    const char* disabled =
+        "Dial/ Start/ Drop/ Hold/ Unhold/ Mute/ UnMute/ Record/ Stop/ DropAll/ RemoveAll-*";
+    Check(
+        "refresh", [](CDialout& p) { p.ApplyButtonRule(false); }, std::string(disabled) + " Remove*");
+    Check(
+        "click", [](CDialout& p) { p.ApplyButtonRule(true); }, std::string(disabled) + " Remove*");
     // A disabled call list (a start pending) shows Cancel Dial on the refresh.
     panel.Parties().EnableWindow(FALSE);
-    Check("refresh, list disabled", [](CDialout& p) { p.ApplyButtonRule(false); }, "Start- Dial- Cancel+*");
+    Check(
+        "refresh, list disabled", [](CDialout& p) { p.ApplyButtonRule(false); }, "Start- Dial- Cancel+*");
   });
 }
 
@@ -64,22 +71,27 @@ TEST_F(PanelButtonsTest, ButtonSetsFollowTheActiveParties) {
     const char* call_buttons_off = "Dial/ Start/ Drop/ Remove/ Hold/ Unhold/ Mute/ UnMute/ Record/ Stop/";
     // Nothing active, one row: Remove All enabled and disabled again, Drop All off.
     const int ann = AddParty(10, "Ann", kPartyOff);
-    Check("DisableCallButtons idle", [](CDialout& p) { p.DisableCallButtons(); },
-          std::string(call_buttons_off) + " DropAll/ RemoveAll-/");
+    Check(
+        "DisableCallButtons idle", [](CDialout& p) { p.DisableCallButtons(); },
+        std::string(call_buttons_off) + " DropAll/ RemoveAll-/");
     Select({ann});
     AddParty(11, "Bob", kPartyOff);
-    Check("DisableCallButtons idle, selected, two rows", [](CDialout& p) { p.DisableCallButtons(); },
-          std::string(call_buttons_off) + " Remove* DropAll/ RemoveAll-*");
-    Check("SetStartPendingButtons idle", [](CDialout& p) { p.SetStartPendingButtons(); },
-          "Add/ Dial/ Start/ Drop/ Remove/ DropAll/ RemoveAll-/ Hold/ Unhold/ Mute/ UnMute/ Record/ Stop/");
+    Check(
+        "DisableCallButtons idle, selected, two rows", [](CDialout& p) { p.DisableCallButtons(); },
+        std::string(call_buttons_off) + " Remove* DropAll/ RemoveAll-*");
+    Check(
+        "SetStartPendingButtons idle", [](CDialout& p) { p.SetStartPendingButtons(); },
+        "Add/ Dial/ Start/ Drop/ Remove/ DropAll/ RemoveAll-/ Hold/ Unhold/ Mute/ UnMute/ Record/ Stop/");
     EXPECT_FALSE(panel.Parties().IsWindowEnabled());
     EXPECT_FALSE(panel.ModeratorRow().IsWindowEnabled());
 
     SetStatus(parties().FindByDataId(11), kPartyOn);
-    Check("DisableCallButtons active", [](CDialout& p) { p.DisableCallButtons(); },
-          std::string(call_buttons_off) + " RemoveAll/ DropAll* Record* Stop*");
-    Check("SetStartPendingButtons active", [](CDialout& p) { p.SetStartPendingButtons(); },
-          "Add/ Dial/ Start/ Drop/ Remove/ RemoveAll-/ Hold/ Unhold/ Mute/ UnMute/ Record/ Stop/ DropAll*");
+    Check(
+        "DisableCallButtons active", [](CDialout& p) { p.DisableCallButtons(); },
+        std::string(call_buttons_off) + " RemoveAll/ DropAll* Record* Stop*");
+    Check(
+        "SetStartPendingButtons active", [](CDialout& p) { p.SetStartPendingButtons(); },
+        "Add/ Dial/ Start/ Drop/ Remove/ RemoveAll-/ Hold/ Unhold/ Mute/ UnMute/ Record/ Stop/ DropAll*");
     // Idle buttons: the lists and Add come back, then the refresh of the selection (Ann, OFF).
     Select({parties().FindByDataId(10)});
     panel.SetIdleButtons();
