@@ -167,7 +167,8 @@ TEST_F(PanelInputTest, TooltipsNameWhatEachControlDoes) {
         {IDC_STOP_RECORD, "Click to stop recording this call"},
         {IDC_DROP_ALL, "Click to disconnect all parties"},
         {IDC_REMOVE, "Click to delete the selected party"},
-        {IDC_MODERATOR_ROW, "Displays your moderator call back settings. Double-click to edit these settings"},
+        {IDC_MODERATOR_ROW,
+         "Displays your moderator call back settings. Double-click to edit these settings"},
         {IDC_MODERATOR_BUTTON, "Click here to change your moderator settings"},
         {IDC_ADD, "Add a party"},
     };
@@ -238,8 +239,9 @@ TEST_F(PanelInputTest, AResizeMovesEachControlByItsShares) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     RECT panel_before{};
     panel.GetWindowRect(&panel_before);
-    const UINT ids[] = {IDC_CALL_LIST, IDC_MODERATOR_ROW, IDC_DROP, IDC_ADD, IDC_QUICK_DIAL, IDC_POWERED_BY,
-                        IDC_LIST_BORDER_RIGHT, IDC_LIST_BORDER_BOTTOM, IDC_LOADING};
+    const UINT ids[] = {
+        IDC_CALL_LIST,         IDC_MODERATOR_ROW,      IDC_DROP,   IDC_ADD, IDC_QUICK_DIAL, IDC_POWERED_BY,
+        IDC_LIST_BORDER_RIGHT, IDC_LIST_BORDER_BOTTOM, IDC_LOADING};
     std::vector<RECT> before;
     for (UINT id : ids) before.push_back(Rect(id));
     RECT window{};
