@@ -277,3 +277,25 @@ TEST_F(PanelInputTest, AResizeMovesEachControlByItsShares) {
     }
   });
 }
+
+TEST_F(PanelInputTest, TheLogoButtonsOpenTheCompanyPageAndTheDialogButtonsGiveTheWindowBack) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    const std::time_t started = panel.LastActivity();
+    ui().Advance(5000);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_LOGO));
+    EXPECT_EQ(started + 5, panel.LastActivity());
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_POWERED_BY));
+    std::vector<std::string> opened;
+    for (const auto& call : shell_.Calls()) opened.push_back(call.verb + " " + call.file);
+    EXPECT_EQ((std::vector<std::string>{"open https://www.example", "open https://www.example"}), opened);
+
+    // The moderator set-up and the party editor are not in this build: the
+    // main window, disabled for them, takes input again.
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_MODERATOR_BUTTON));
+    EXPECT_TRUE(Logged("(ShowSetupDlg())"));
+    EXPECT_TRUE(main.IsWindowEnabled());
+    panel.OpenAddPartyDialog();
+    EXPECT_TRUE(Logged("(ShowAddPartyDlg())"));
+    EXPECT_TRUE(main.IsWindowEnabled());
+  });
+}
