@@ -1,14 +1,22 @@
 #include "console/ClientParts.h"
 
 #include "client/TessarovalDlg.h"
+#include "console/Dialout.h"
 
 namespace kt::console {
 
 kt::client::MainWindowParts MakeMainWindowParts() {
-  // The conference panel and the dialogs join here as they are built.
-  return {};
+  // The dialogs join here as they are built.
+  kt::client::MainWindowParts parts;
+  parts.conference_panel = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::ConferencePanel> {
+    return std::make_unique<CDialout>(&main);
+  };
+  return parts;
 }
 
-void RegisterClientResources() { kt::client::RegisterMainWindowResources(); }
+void RegisterClientResources() {
+  kt::client::RegisterMainWindowResources();
+  RegisterDialoutResources();
+}
 
 }  // namespace kt::console

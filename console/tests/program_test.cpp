@@ -133,8 +133,9 @@ TEST_F(ProgramTest, SaysWhereItsLogIsAndEndsOnCtrlC) {
   ASSERT_TRUE(WaitForPublishedWindow(copy));
   kill(copy.pid, SIGINT);
   EXPECT_EQ(0, WaitForEnd(copy));
+  // The exit logs off through the network library, which says so on its own line.
   EXPECT_EQ("Tessaroval Desktop (no display: windows are headless). Log: " +
-                (kt::client::DataFolder() / "KQV.LOG").string() + "\nTessaroval Desktop has ended.\n",
+                (kt::client::DataFolder() / "KQV.LOG").string() + "\nlogout\nTessaroval Desktop has ended.\n",
             copy.output);
   const std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("***Starting primary instance***"));

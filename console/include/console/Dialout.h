@@ -203,7 +203,8 @@ class CDialout : public kt::client::ConferencePanel,
   void RefitColumns() override;
   void ResetColumnWidths() override;
   void SetMaximized(bool maximized) override;
-  void SetModerator(const char* name, const char* company, const char* number, const char* extension) override;
+  void SetModerator(const char* name, const char* company, const char* number,
+                    const char* extension) override;
   void RenewActivity() override;
   void OnRemovebut() override;
   bool IsRecording() override { return m_bRecording != 0; }
@@ -236,6 +237,8 @@ class CDialout : public kt::client::ConferencePanel,
   void SetLastActivity(std::time_t when) override { m_tLastActivity = when; }
   std::time_t LastActivity() const { return m_tLastActivity; }
   int ReconnectCount() const { return m_nReconnects; }
+  // The recording flag as the recording's acknowledgement sets it.
+  void SetRecordingFlag(int recording) { m_bRecording = recording; }
   UINT_PTR StartDialTimerId() const { return m_nStartDialTimer; }
 
   CPartyList& Parties() { return m_partyList; }
@@ -283,6 +286,10 @@ class CDialout : public kt::client::ConferencePanel,
   void WarnNetwork(const char* text);
   void Restart();
   CWnd* Item(UINT id) { return GetDlgItem(static_cast<int>(id)); }
+  // The button rule's step for one selected row of `status`.
+  void ApplyRowRule(int status, bool click);
+  // The recording state as an acknowledgement of its end leaves it.
+  void ResetRecordingState();
 
   CTessarovalDlg* m_pMainWnd;
   HACCEL m_hAccel = nullptr;
