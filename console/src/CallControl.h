@@ -8,9 +8,14 @@ class CPartyList;
 
 namespace kt::console {
 
-// Logs "<operation>() failed: INVALIDID" (or INVALIDPHONENUM, TIMEOUT,
-// NOSESSION) for those codes, else "<operation>() failed: retval=<code>".
-void LogRequestFailure(const char* operation, int result);
+// Which refusals a request's log line names: a dial (INVALIDPHONENUM,
+// TIMEOUT), a request on a leg (INVALIDID, TIMEOUT, NOSESSION) or the end of
+// the conference (TIMEOUT, NOSESSION).
+enum class RequestKind { kDial, kLeg, kEnd };
+
+// Logs "<operation>() failed: <name>" for a code the kind names, else
+// "<operation>() failed: retval=<code>".
+void LogRequestFailure(const char* operation, RequestKind kind, int result);
 
 // The row of `data_id` gets `status` (through the list's status rule) or the
 // call id `leg`; nothing when the party has left the list.

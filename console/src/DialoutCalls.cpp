@@ -19,23 +19,16 @@ using kt::client::kStateLoggedOut;
 
 namespace kt::console {
 
-void LogRequestFailure(const char* operation, int result) {
+void LogRequestFailure(const char* operation, RequestKind kind, int result) {
   const char* name = nullptr;
-  switch (result) {
-    case KTMSGERR_INVALIDID:
-      name = "INVALIDID";
-      break;
-    case KTMSGERR_INVALIDPHONENUM:
-      name = "INVALIDPHONENUM";
-      break;
-    case KTMSGERR_TIMEOUT:
-      name = "TIMEOUT";
-      break;
-    case KTMSGERR_NOSESSION:
-      name = "NOSESSION";
-      break;
-    default:
-      break;
+  if (result == KTMSGERR_TIMEOUT) {
+    name = "TIMEOUT";
+  } else if (result == KTMSGERR_INVALIDPHONENUM && kind == RequestKind::kDial) {
+    name = "INVALIDPHONENUM";
+  } else if (result == KTMSGERR_INVALIDID && kind == RequestKind::kLeg) {
+    name = "INVALIDID";
+  } else if (result == KTMSGERR_NOSESSION && kind != RequestKind::kDial) {
+    name = "NOSESSION";
   }
   if (name != nullptr) {
     LogMessage("%s() failed: %s", operation, name);
@@ -165,7 +158,7 @@ void CDialout::OnStartbut() {
         UpdateHint();
         return;
       }
-      LogRequestFailure("AddParticipant", result);
+      LogRequestFailure("AddParticipant", RequestKind::kDial, result);
       break;
     }
     case KTMSGERR_CONNECTIONERR:
@@ -176,7 +169,7 @@ void CDialout::OnStartbut() {
           "Please verify your Internet connection and try again.");
       return;
     default:
-      LogRequestFailure("StartSession", result);
+      LogRequestFailure("StartSession", RequestKind::kDial, result);
       break;
   }
   // Refused: nothing was dialled, so the row keeps its status and Start
@@ -231,7 +224,7 @@ void CDialout::OnDialbut() {
       LogMessage("StartSession() succeeded");
       if (leg == kNewConference) leg = 1;
     } else {
-      LogRequestFailure("StartSession", result);
+      LogRequestFailure("StartSession", RequestKind::kDial, result);
     }
   } else if (result == KTMSGERR_CONNECTIONERR) {
     LogMessage("AddParticipant() failed: IP Connecton Lost");
@@ -241,7 +234,7 @@ void CDialout::OnDialbut() {
         "Please verify your Internet connection and try again.");
     return;
   } else if (result != KTMSGERR_OK) {
-    LogRequestFailure("AddParticipant", result);
+    LogRequestFailure("AddParticipant", RequestKind::kDial, result);
   }
   if (result != KTMSGERR_OK) {
     // Refused: the row keeps its status and Dial comes back.

@@ -73,7 +73,7 @@ void CDialout::OnCancelbut() {
       m_pMainWnd->SetCallStatus("On Hook");
       m_pMainWnd->StopCallTimer();
     } else {
-      LogRequestFailure("EndConference", result);
+      LogRequestFailure("EndConference", RequestKind::kEnd, result);
     }
     requested = true;
   } else if (IsDialingStatus(status)) {
@@ -81,7 +81,7 @@ void CDialout::OnCancelbut() {
     SetPartyStatus(m_partyList, data_id, kPartyOff);
     LogMessage("RemoveParticipant(%d) called... (OnCancelbut())", leg);
     const int result = m_pMessage->RemoveParty(leg);
-    if (result != KTMSGERR_OK) LogRequestFailure("RemoveParty", result);
+    if (result != KTMSGERR_OK) LogRequestFailure("RemoveParty", RequestKind::kLeg, result);
     requested = true;
   }
   if (requested && m_pMessage->GetConnectionState() == kStateLoggedOut) {
@@ -109,7 +109,7 @@ void CDialout::OnDropbut() {
         "That party cannot be dropped because there was an error connecting to the network.\n"
         "Please verify your Internet connection and try again.");
   } else {
-    LogRequestFailure("RemoveParty", result);
+    LogRequestFailure("RemoveParty", RequestKind::kLeg, result);
   }
 }
 
@@ -128,7 +128,7 @@ void CDialout::OnDropallbut() {
       return;
     }
     if (result != KTMSGERR_OK) {
-      LogRequestFailure("EndConference", result);
+      LogRequestFailure("EndConference", RequestKind::kEnd, result);
       return;
     }
     ResetCallList();
@@ -163,7 +163,7 @@ void CDialout::EndIdleSession() {
   if (result == KTMSGERR_CONNECTIONERR) {
     LogMessage("EndConference() failed: CONNECTIONERR");
   } else {
-    LogRequestFailure("EndConference", result);
+    LogRequestFailure("EndConference", RequestKind::kEnd, result);
   }
   // The session client answers every refusal of the end alike, a network
   // problem included: try again when the moderator-only timer next expires,
@@ -179,7 +179,7 @@ void CDialout::EndSession() {
   }
   LogMessage("EndSession() called due to idle status... (EndSession())");
   const int result = m_pMessage->EndConference();
-  if (result != KTMSGERR_OK) LogRequestFailure("EndConference", result);
+  if (result != KTMSGERR_OK) LogRequestFailure("EndConference", RequestKind::kEnd, result);
   ResetCallList();
   UpdateHint();
   EnableRemoveAll(true);
@@ -221,7 +221,7 @@ void CDialout::OnHoldbut() {
       ShowMuteOrUnmute(true);
       EnableMute(false);
     } else {
-      LogRequestFailure("HoldParty", result);
+      LogRequestFailure("HoldParty", RequestKind::kLeg, result);
       ShowHoldOrUnhold(true);
     }
   } else if (s.status == kPartyHold) {
@@ -235,7 +235,7 @@ void CDialout::OnHoldbut() {
       LogMessage("HoldParty() failed: IP Connecton Lost");
       WarnNetwork(kRequestNetworkProblem);
     } else {
-      LogRequestFailure("HoldParty", result);
+      LogRequestFailure("HoldParty", RequestKind::kLeg, result);
     }
   } else {
     EnableHold(false);
@@ -256,7 +256,7 @@ void CDialout::OnUnholdbut() {
     SetPartyStatus(m_partyList, s.data_id, kPartyOn);
     EnableMute(true);
   } else {
-    LogRequestFailure("HoldParty", result);
+    LogRequestFailure("HoldParty", RequestKind::kLeg, result);
     ShowHoldOrUnhold(false);
   }
 }
@@ -280,7 +280,7 @@ void CDialout::OnMutebut() {
     LogMessage("MuteParty() failed: IP Connecton Lost");
     WarnNetwork(kRequestNetworkProblem);
   } else {
-    LogRequestFailure("MuteParty", result);
+    LogRequestFailure("MuteParty", RequestKind::kLeg, result);
   }
   ShowMuteOrUnmute(true);
 }
@@ -299,7 +299,7 @@ void CDialout::OnUnmutebut() {
     SetPartyStatus(m_partyList, s.data_id, kPartyOn);
     EnableHold(true);
   } else {
-    LogRequestFailure("MuteParty", result);
+    LogRequestFailure("MuteParty", RequestKind::kLeg, result);
     ShowMuteOrUnmute(false);
   }
 }
