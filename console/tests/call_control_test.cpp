@@ -33,7 +33,7 @@ TEST_F(CallControlTest, StartCallsBackTheModeratorAndGivesUpWhenTheNetworkNeverR
       ASSERT_EQ(1u, session().calls.size());
       const auto& start = session().calls[0];
       EXPECT_EQ("StartSession", start.op);
-      const std::vector<std::optional<std::string>> texts{kModeratorNumber, std::nullopt, "2125550100",
+      const std::vector<std::optional<std::string>> texts{kModeratorNumber, std::nullopt,     "2125550100",
                                                           std::nullopt,     kModeratorNumber, ""};
       EXPECT_EQ(texts, start.texts);
       // Start pending: the call list and every call button wait for the call-back.
@@ -212,14 +212,16 @@ TEST_F(CallControlTest, DialKeepsToThePartyLimit) {
       AddParty(10, "Ann");
       Pick(10);
       if (!c.placed) {
-        ui().script().ExpectBox("Conference Participant Limit Reached",
-                                "Account restrictions prevent you from conferencing more than 2 parties at a "
-                                "time.\n\n You must drop at least one party before dialing the selected contact.",
-                                IDOK);
+        ui().script().ExpectBox(
+            "Conference Participant Limit Reached",
+            "Account restrictions prevent you from conferencing more than 2 parties at a "
+            "time.\n\n You must drop at least one party before dialing the selected contact.",
+            IDOK);
       }
       session().assignedLeg = 4;
       ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
-      EXPECT_EQ(c.placed ? std::vector<std::string>{"AddParticipant"} : std::vector<std::string>{}, Requests());
+      EXPECT_EQ(c.placed ? std::vector<std::string>{"AddParticipant"} : std::vector<std::string>{},
+                Requests());
       EXPECT_EQ(c.placed ? 4 : 0, CallId(10));
       EXPECT_EQ(c.placed ? 1 : 0, LastDialedCount());
     });
@@ -240,7 +242,9 @@ TEST_F(CallControlTest, DialAnswers) {
       {{KTMSGERR_NOSESSION, KTMSGERR_INVALIDPHONENUM}, 0, "StartSession() failed: INVALIDPHONENUM", nullptr},
       {{KTMSGERR_NOSESSION, KTMSGERR_INVALIDID}, 0, "StartSession() failed: retval=16386", nullptr},
       {{KTMSGERR_TIMEOUT}, 0, "AddParticipant() failed: TIMEOUT", nullptr},
-      {{KTMSGERR_INVALIDPHONENUM, KTMSGERR_INVALIDPHONENUM}, 0, "AddParticipant() failed: INVALIDPHONENUM",
+      {{KTMSGERR_INVALIDPHONENUM, KTMSGERR_INVALIDPHONENUM},
+       0,
+       "AddParticipant() failed: INVALIDPHONENUM",
        nullptr},
       {{KTMSGERR_INVALIDID}, 0, "AddParticipant() failed: retval=16386", nullptr},
       {{KTMSGERR_CONNECTIONERR}, 0, "AddParticipant() failed: IP Connecton Lost", kCallNotCompleted},
