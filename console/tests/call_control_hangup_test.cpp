@@ -263,7 +263,8 @@ TEST_F(HangUpTest, HoldAndMuteSequence) {
     EXPECT_TRUE(Visible(IDC_MUTE));
     EXPECT_TRUE(Enabled(IDC_HOLD));
     std::vector<std::string> legs;
-    for (const auto& call : session().calls) legs.push_back(call.op + " " + std::to_string(call.numbers.at(0)));
+    for (const auto& call : session().calls)
+      legs.push_back(call.op + " " + std::to_string(call.numbers.at(0)));
     EXPECT_EQ((std::vector<std::string>{"HoldParticipant 2", "ReconnectParticipant 2", "MuteParticipant 2",
                                         "ReconnectParticipant 2"}),
               legs);
@@ -293,8 +294,8 @@ TEST_F(HangUpTest, RefusedHoldAndMuteRestoreTheirButton) {
        "HoldParty() failed: retval=16391", nullptr},
       {"mute", kPartyOn, &CDialout::OnMutebut, KTMSGERR_CONNECTIONERR, IDC_MUTE,
        "MuteParty() failed: IP Connecton Lost", kRequestNotCompleted},
-      {"mute timed out", kPartyOn, &CDialout::OnMutebut, KTMSGERR_TIMEOUT, IDC_MUTE, "MuteParty() failed: TIMEOUT",
-       nullptr},
+      {"mute timed out", kPartyOn, &CDialout::OnMutebut, KTMSGERR_TIMEOUT, IDC_MUTE,
+       "MuteParty() failed: TIMEOUT", nullptr},
       {"unmute", kPartyMute, &CDialout::OnUnmutebut, KTMSGERR_NOSESSION, IDC_UNMUTE,
        "MuteParty() failed: NOSESSION", nullptr},
   };
@@ -320,7 +321,8 @@ TEST_F(HangUpTest, HoldAndMuteOnAnIdlePartyOnlyDisableTheirButton) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     Conference(main, panel);
     Pick(10);
-    for (auto press : {&CDialout::OnHoldbut, &CDialout::OnUnholdbut, &CDialout::OnMutebut, &CDialout::OnUnmutebut}) {
+    for (auto press :
+         {&CDialout::OnHoldbut, &CDialout::OnUnholdbut, &CDialout::OnMutebut, &CDialout::OnUnmutebut}) {
       (panel.*press)();
     }
     EXPECT_TRUE(Requests().empty());
