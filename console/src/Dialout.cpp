@@ -53,9 +53,9 @@ const PanelSkin kFrameSkins[] = {
 };
 // Skinned in step 11.
 const PanelSkin kCallSkins[] = {
-    {IDC_CANCEL_DIAL, "CanclButton"}, {IDC_DROP, "DropButton"},         {IDC_MUTE, "MutButton"},
-    {IDC_UNMUTE, "UnMutButton"},      {IDC_HOLD, "HoldButton"},         {IDC_UNHOLD, "UnholdButton"},
-    {IDC_RECORD, "RcButton"},         {IDC_STOP_RECORD, "RcOnButton"},  {IDC_DROP_ALL, "DropAllButton"},
+    {IDC_CANCEL_DIAL, "CanclButton"}, {IDC_DROP, "DropButton"},        {IDC_MUTE, "MutButton"},
+    {IDC_UNMUTE, "UnMutButton"},      {IDC_HOLD, "HoldButton"},        {IDC_UNHOLD, "UnholdButton"},
+    {IDC_RECORD, "RcButton"},         {IDC_STOP_RECORD, "RcOnButton"}, {IDC_DROP_ALL, "DropAllButton"},
 };
 
 // The panel's layout: left, top, width and height shares of the panel's
@@ -243,8 +243,6 @@ void CDialout::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
 }
 
-BOOL CDialout::OnCommand(WPARAM wParam, LPARAM lParam) { return CDialog::OnCommand(wParam, lParam); }
-
 bool CDialout::GroupItemsFileExists() { return kt::console::GroupItemsFileExists(); }
 
 // ---- What the main window asks ---------------------------------------------------
@@ -293,7 +291,8 @@ void CDialout::SetMaximized(bool) {
   // The panel's layout follows the main window's size; nothing differs when maximised.
 }
 
-void CDialout::SetModerator(const char* name, const char* company, const char* number, const char* extension) {
+void CDialout::SetModerator(const char* name, const char* company, const char* number,
+                            const char* extension) {
   if (m_moderatorList.m_hWnd) m_moderatorList.SetModerator(name, company, number, extension);
 }
 
@@ -303,7 +302,9 @@ bool CDialout::GroupItemsLoaded() { return m_groupList.IsLoaded(); }
 
 void CDialout::LoadGroupItems() { m_groupList.LoadItems(); }
 
-void CDialout::RunExternalRequest() { LogMessage("External requests are not available yet (RunExternalRequest())"); }
+void CDialout::RunExternalRequest() {
+  LogMessage("External requests are not available yet (RunExternalRequest())");
+}
 
 // ---- What the lists ask --------------------------------------------------------------
 

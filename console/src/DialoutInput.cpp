@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "afx/win_app.h"
 #include "client/LogMessage.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "console/Dialout.h"
-#include "afx/win_app.h"
 #include "win32/cursor.h"
 #include "win32/images.h"
 #include "win32/menu.h"
@@ -33,6 +33,17 @@ std::string AddTip(const std::string& typed) {
 }  // namespace
 
 // ---- Keyboard ---------------------------------------------------------------------------
+
+BOOL CDialout::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CDialog::OnCommand(wParam, lParam)) return TRUE;
+  // A key of the shared table that the panel has no handler for (Ctrl+C)
+  // belongs to the main window, which would have had it without the panel.
+  if (lParam == 0 && HIWORD(wParam) == 1 && m_pMainWnd && m_pMainWnd->m_hWnd) {
+    m_pMainWnd->SendMessage(WM_COMMAND, wParam, lParam);
+    return TRUE;
+  }
+  return FALSE;
+}
 
 BOOL CDialout::PreTranslateMessage(MSG* pMsg) {
   if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
@@ -84,7 +95,10 @@ void CDialout::OnMouseMove(UINT nFlags, CPoint point) { RefreshCursor(nFlags, po
 void CDialout::RefreshCursor(UINT flags, CPoint point) {
   if (m_partyList.m_hWnd) m_partyList.HideNumberChooser();
   if (m_moderatorList.m_hWnd) m_moderatorList.HideNumberChooser();
-  SetCursor(LoadCursor(nullptr, m_nStartDialTimer ? IDC_WAIT : IDC_ARROW));
+  // The system's cursors, loaded once: a mouse move comes often.
+  static const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+  static const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  SetCursor(m_nStartDialTimer ? wait : arrow);
   CDialog::OnMouseMove(flags, point);
 }
 
@@ -200,7 +214,9 @@ void CDialout::OnEditSelected() {
   if (SelectedDataId(data_id) && data_id != 0) EditParty(data_id);
 }
 
-void CDialout::OnAddbut() { LogMessage("Adding a party from the quick-dial box is not available yet (OnAddbut())"); }
+void CDialout::OnAddbut() {
+  LogMessage("Adding a party from the quick-dial box is not available yet (OnAddbut())");
+}
 
 void CDialout::OnRemovebut() { LogMessage("Removing parties is not available yet (OnRemovebut())"); }
 

@@ -103,6 +103,32 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   });
   EXPECT_EQ(std::vector<std::string>{}, unfitted);
 
+  // The conference panel fills the window: its call list, its buttons and
+  // the quick-dial box show, each in a place of its own.
+  const int panel_ids[] = {1003, 1030, 1007, 1008, 1009, 1002, 1010, 1029, 1005, 1315, 1312, 1322, 1323};
+  std::vector<std::string> overlaps{"nothing reported"};
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame(kMainTitle);
+    if (!f) return false;
+    std::vector<const ShownWindow*> shown;
+    for (int id : panel_ids) {
+      const ShownWindow* c = s.FindControl(*f, id);
+      if (!c || !c->visible || c->width == 0) return false;
+      shown.push_back(c);
+    }
+    overlaps.clear();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        const ShownWindow& a = *shown[i];
+        const ShownWindow& b = *shown[j];
+        if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+          overlaps.push_back(std::to_string(a.id) + " overlaps " + std::to_string(b.id));
+      }
+    }
+    return true;
+  });
+  EXPECT_EQ(std::vector<std::string>{}, overlaps);
+
   // The program ends its start a second after its window shows, from a
   // timer: logged out, it asks for the log-in dialog (which this build does
   // not have, and says so in its log), disabling its window and enabling it

@@ -28,11 +28,18 @@ class PanelTest : public MainWindowTest {
     parts_.conference_panel = [this](CTessarovalDlg& main) -> std::unique_ptr<kt::client::ConferencePanel> {
       auto session = std::make_unique<kt::client::testing::ScriptedSession>();
       session_ = session.get();
-      auto panel = std::make_unique<CDialout>(&main, std::move(session));
+      auto panel = make_panel_(main, std::move(session));
       dialout_ = panel.get();
       return panel;
     };
   }
+
+  using PanelMaker =
+      std::function<std::unique_ptr<CDialout>(CTessarovalDlg&, std::unique_ptr<kt::client::SessionApi>)>;
+  // Makes the panel; a test may give a subclass of its own.
+  PanelMaker make_panel_ = [](CTessarovalDlg& main, std::unique_ptr<kt::client::SessionApi> session) {
+    return std::make_unique<CDialout>(&main, std::move(session));
+  };
 
   // Starts the client; `body` runs inside the main window's modal loop with
   // the panel made and initialised. Answers whether the window ended on its own.
@@ -84,7 +91,9 @@ class PanelTest : public MainWindowTest {
     HWND control = ::GetDlgItem(panel_window(), static_cast<int>(id));
     return control && (::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) != 0;
   }
-  bool Enabled(UINT id) const { return ::IsWindowEnabled(::GetDlgItem(panel_window(), static_cast<int>(id))) != FALSE; }
+  bool Enabled(UINT id) const {
+    return ::IsWindowEnabled(::GetDlgItem(panel_window(), static_cast<int>(id))) != FALSE;
+  }
 
   kt::client::testing::ScriptedSession* session_ = nullptr;
   CDialout* dialout_ = nullptr;
