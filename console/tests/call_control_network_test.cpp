@@ -91,23 +91,20 @@ TEST_F(PanelEventsTest, HintWithNoRowSelected) {
     bool moderator_on;
     const char* hint;
   } cases[] = {
-      {0, 0, false, kAdd},
-      {1, 1, false, "Click End Call to end your conference"},
-      {1, 0, false, kAdd},
-      {1, 1, true, kAdd},
-      {2, 0, false, kSelect},
-      {2, 1, true, kAdd},     // two active, two rows
-      {3, 1, true, kSelect},  // two active, three rows
-      {3, 2, true, kAdd},     // all three active
-      {4, 2, true, kSelect},
-      {3, 1, false, kSelect},
+      {0, 0, false, kAdd},    {1, 1, false, "Click End Call to end your conference"},
+      {1, 0, false, kAdd},    {1, 1, true, kAdd},
+      {2, 0, false, kSelect}, {2, 1, true, kAdd},  // two active, two rows
+      {3, 1, true, kSelect},                       // two active, three rows
+      {3, 2, true, kAdd},                          // all three active
+      {4, 2, true, kSelect},  {3, 1, false, kSelect},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.rows << " rows, " << c.on << " on, moderator " << c.moderator_on);
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       LogIn(main, panel);
       SetModeratorStatus(c.moderator_on ? kPartyOn : kPartyOff);
-      for (int i = 0; i < c.rows; ++i) AddParty(10 + i, "P" + std::to_string(i), i < c.on ? kPartyOn : kPartyOff);
+      for (int i = 0; i < c.rows; ++i)
+        AddParty(10 + i, "P" + std::to_string(i), i < c.on ? kPartyOn : kPartyOff);
       panel.ClearSelection();
       panel.UpdateHint();
       EXPECT_EQ(c.hint, Hint());
@@ -155,10 +152,11 @@ TEST_F(PanelEventsTest, LogInElsewhereClearsAutoLogInAndRestarts) {
     main.SetLoginInfo("moderator", "123456", 1);
     SetModeratorStatus(kPartyOn);
     AddParty(10, "Ann", kPartyOn);
-    ui().script().ExpectBox("Logged Out",
-                            "You have been logged out because the server detected a log in request from another "
-                            "workstation.\n\nTessaroval Desktop will now be restarted.",
-                            IDOK);
+    ui().script().ExpectBox(
+        "Logged Out",
+        "You have been logged out because the server detected a log in request from another "
+        "workstation.\n\nTessaroval Desktop will now be restarted.",
+        IDOK);
     panel.OnRemoteLogin();
     EXPECT_EQ(0, main.m_savedLogin.AutoLoginFlag());
     SavedLogin stored;
@@ -179,11 +177,12 @@ TEST_F(PanelEventsTest, LogInElsewhereClearsAutoLogInAndRestarts) {
 TEST_F(PanelEventsTest, NetworkLostShowsLoggedOutAndRestarts) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);
-    ui().script().ExpectBox("Network Connection Problem",
-                            "There was a problem detected with your network connection.\nPlease verify your "
-                            "Internet connection is stable and try logging in again.\n\nThe application must now "
-                            "be restarted...\n",
-                            IDOK);
+    ui().script().ExpectBox(
+        "Network Connection Problem",
+        "There was a problem detected with your network connection.\nPlease verify your "
+        "Internet connection is stable and try logging in again.\n\nThe application must now "
+        "be restarted...\n",
+        IDOK);
     panel.OnNetworkLost();
     EXPECT_EQ("Please Log In", Hint());
     ExpectRestart(main);
@@ -201,14 +200,15 @@ TEST_F(PanelEventsTest, ServiceUnavailable) {
       ::ResetEvent(cancelled);
       HWND failure = nullptr;
       if (failure_shown) {
-        failure = ::CreateWindowExA(0, "Static", "Log In Failure", WS_POPUP | WS_VISIBLE, 0, 0, 100, 40, nullptr,
-                                    nullptr, nullptr, nullptr);
+        failure = ::CreateWindowExA(0, "Static", "Log In Failure", WS_POPUP | WS_VISIBLE, 0, 0, 100, 40,
+                                    nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, failure);
       } else {
-        ui().script().ExpectBox("Service Unavailable",
-                                "Service is temporarily unavailable due to adverse network conditions. \nPlease "
-                                "try again later.",
-                                IDOK);
+        ui().script().ExpectBox(
+            "Service Unavailable",
+            "Service is temporarily unavailable due to adverse network conditions. \nPlease "
+            "try again later.",
+            IDOK);
       }
       ui().clock().SetAutoAdvance(true);
       const std::size_t pauses = ui().clock().Pauses().size();
