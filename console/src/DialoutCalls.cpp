@@ -1,15 +1,268 @@
-// The conference panel's call control: Start, Dial, the party look-up,
-// "Last Dialed" and the dial of the selected party.
+// The conference panel's dial commands: Start (a new conference with a
+// call-back to the moderator), Dial (a party added to the running
+// conference), the look-up of the party to dial, the "Last Dialed" copy,
+// the dial the main window asks for once logged in, and the log-in that a
+// dial pressed while logged out starts first.
+#include <cstdio>
+#include <string>
+
+#include "CallControl.h"
+#include "client/LogMessage.h"
+#include "client/Message.h"
+#include "client/PartyStatus.h"
+#include "client/TessarovalDlg.h"
 #include "console/Dialout.h"
+#include "kelmo/ProtocolTypes.h"
 
-void CDialout::OnStartbut() {}
+using kt::client::kStateLoggedIn;
+using kt::client::kStateLoggedOut;
 
-void CDialout::OnDialbut() {}
+namespace kt::console {
 
-void CDialout::DialSelectedParty(int*) {}
+void LogRequestFailure(const char* operation, RequestKind kind, int result) {
+  const char* name = nullptr;
+  if (result == KTMSGERR_TIMEOUT) {
+    name = "TIMEOUT";
+  } else if (result == KTMSGERR_INVALIDPHONENUM && kind == RequestKind::kDial) {
+    name = "INVALIDPHONENUM";
+  } else if (result == KTMSGERR_INVALIDID && kind == RequestKind::kLeg) {
+    name = "INVALIDID";
+  } else if (result == KTMSGERR_NOSESSION && kind != RequestKind::kDial) {
+    name = "NOSESSION";
+  }
+  if (name != nullptr) {
+    LogMessage("%s() failed: %s", operation, name);
+  } else {
+    LogMessage("%s() failed: retval=%d", operation, result);
+  }
+}
 
-void CDialout::AddToLastDialed(int) {}
+void SetPartyStatus(CPartyList& list, int data_id, int status) {
+  const int row = list.FindByDataId(data_id);
+  if (row >= 0) list.SetStatus(row, kt::client::PartyStatusText(status));
+}
 
-void CDialout::LogInFirst() {}
+void SetPartyCallId(CPartyList& list, int data_id, int leg) {
+  const int row = list.FindByDataId(data_id);
+  if (row >= 0) list.SetCallId(row, leg);
+}
 
-bool CDialout::LookUpParty(DialTarget&) { return false; }
+void PartyPlaced(CDialout& panel, int data_id, int leg) {
+  CPartyList& list = panel.Parties();
+  SetPartyCallId(list, data_id, leg);
+  const int row = list.FindByDataId(data_id);
+  if (row >= 0) list.ClearSource(row);
+  panel.AddToLastDialed(data_id);
+}
+
+}  // namespace kt::console
+
+namespace {
+
+// What Message::StartConference leaves in its leg argument when it started a
+// new conference; any other value is the leg of a party it added to a
+// conference that was already running.
+constexpr int kNewConference = -1;
+
+}  // namespace
+
+using namespace kt::console;
+
+void CDialout::LogInFirst() {
+  m_pMainWnd->m_nPendingAutoDial = 1;
+  std::string user_id;
+  std::string passcode;
+  if (m_pMainWnd->LoadSavedLogin(user_id, passcode) && m_pMainWnd->m_savedLogin.AutoLoginFlag()) {
+    m_pMainWnd->AutoLogIn(user_id.c_str(), passcode.c_str());
+  } else {
+    m_pMainWnd->OnLogIn();
+  }
+}
+
+bool CDialout::LookUpParty(DialTarget& target) {
+  target.row = m_partyList.GetSelectedRow();
+  if (target.row < 0) return false;
+  target.data_id = m_partyList.GetDataId(target.row);
+  // Shows "Invalid Phone Number" itself and yields no number for one that fails.
+  m_partyList.GetDialNumber(target.row, target.number, target.extension);
+  target.row = m_partyList.FindByDataId(target.data_id);
+  if (target.row < 0) return false;
+  m_partyList.EnsureVisible(target.row, FALSE);
+  char text[128] = {};
+  m_pMainWnd->GetModeratorPhone(text, sizeof text);
+  target.mod_number = text;
+  m_pMainWnd->GetModeratorExtension(text, sizeof text);
+  target.mod_extension = text;
+  target.session = m_pMainWnd->GetSessionNumber();
+  m_partyList.GetSource(target.row, target.note);
+  if (target.number.empty()) {
+    LogMessage("No request sent: the selected party has no valid number");
+    return false;
+  }
+  return true;
+}
+
+void CDialout::OnStartbut() {
+  if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
+    LogInFirst();
+    return;
+  }
+  if (IsModeratorSetupIncomplete()) {
+    OnModeratorSetup();
+    return;
+  }
+  EnableStart(false);
+  if (m_partyList.GetSelectedRow() < 0) {
+    ClearSelection();
+    UpdateHint();
+    return;
+  }
+  DialTarget t;
+  if (!LookUpParty(t)) {
+    EnableStart(true);
+    return;
+  }
+  LogMessage("max_ports=%d", m_pMainWnd->m_nMaxPorts);
+  LogMessage("Calling StartSession(%s,%s,%s,%s,%s)", t.mod_number.c_str(), t.mod_extension.c_str(),
+             t.number.c_str(), t.extension.c_str(), t.session.c_str());
+  // Each request escapes its own copy of the note.
+  std::string note = t.note;
+  int leg = kNewConference;
+  int result = m_pMessage->StartConference(t.mod_number.c_str(), t.mod_extension.c_str(), t.number.c_str(),
+                                           t.extension.c_str(), t.session.c_str(), note, &leg);
+  if (result == KTMSGERR_OK && leg != kNewConference) {
+    // The session client found a conference running and added the party to it.
+    LogMessage("AddParticipant() succeeded");
+    PartyPlaced(*this, t.data_id, leg);
+    UpdateHint();
+    return;
+  }
+  switch (result) {
+    case KTMSGERR_OK:
+      SetStartPendingButtons();
+      PartyPlaced(*this, t.data_id, 1);
+      StartStartDialTimer();
+      UpdateHint();
+      return;
+    case KTMSGERR_INPROGRESS: {
+      LogMessage("StartSession() failed: INPROGRESS / Calling AddParticipant() instead");
+      LogMessage("AddParty(%s,%s,&callId,%s,%s,%s) called... (OnStartbut())", t.number.c_str(),
+                 t.extension.c_str(), t.mod_number.c_str(), t.mod_extension.c_str(), t.session.c_str());
+      note = t.note;
+      leg = 0;
+      result = m_pMessage->AddParty(t.number.c_str(), t.extension.c_str(), &leg, t.mod_number.c_str(),
+                                    t.mod_extension.c_str(), t.session.c_str(), note);
+      if (result == KTMSGERR_OK) {
+        LogMessage("AddParticipant() succeeded");
+        PartyPlaced(*this, t.data_id, leg);
+        UpdateHint();
+        return;
+      }
+      LogRequestFailure("AddParticipant", RequestKind::kDial, result);
+      break;
+    }
+    case KTMSGERR_CONNECTIONERR:
+      LogMessage("StartSession() failed: IP Connecton Lost");
+      EnableStart(true);
+      WarnNetwork(
+          "Your call cannot be completed because there was an error connecting to the network.\n"
+          "Please verify your Internet connection and try again.");
+      return;
+    default:
+      LogRequestFailure("StartSession", RequestKind::kDial, result);
+      break;
+  }
+  // Refused: nothing was dialled, so the row keeps its status and Start
+  // comes back.
+  EnableStart(true);
+}
+
+void CDialout::OnDialbut() {
+  if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
+    LogInFirst();
+    return;
+  }
+  EnableDial(false);
+  const int row = m_partyList.GetSelectedRow();
+  if (row < 0) {
+    ClearSelection();
+    UpdateHint();
+    return;
+  }
+  if (IsActiveStatus(m_partyList.GetStatus(row))) return;
+  const int limit = m_pMainWnd->m_nMaxPorts;
+  LogMessage("max_ports=%d", limit);
+  if (limit > 0 && m_partyList.CountActive() > limit) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Account restrictions prevent you from conferencing more than %d parties at a time.\n\n"
+                  " You must drop at least one party before dialing the selected contact.",
+                  limit);
+    MessageBox(text, "Conference Participant Limit Reached", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  DialTarget t;
+  if (!LookUpParty(t)) {
+    EnableDial(true);
+    return;
+  }
+  LogMessage("Calling AddParty(%s,%s,&callId,%s,%s,%s)", t.number.c_str(), t.extension.c_str(),
+             t.mod_number.c_str(), t.mod_extension.c_str(), t.session.c_str());
+  std::string note = t.note;
+  int leg = 0;
+  int result = m_pMessage->AddParty(t.number.c_str(), t.extension.c_str(), &leg, t.mod_number.c_str(),
+                                    t.mod_extension.c_str(), t.session.c_str(), note);
+  if (result == KTMSGERR_NOSESSION) {
+    LogMessage("AddParty() failed: NOSESSION / Calling StartConference() instead");
+    LogMessage("StartSession(%s,%s,%s,%s,%s) called... (OnDialbut())", t.mod_number.c_str(),
+               t.mod_extension.c_str(), t.number.c_str(), t.extension.c_str(), t.session.c_str());
+    note = t.note;
+    leg = kNewConference;
+    result = m_pMessage->StartConference(t.mod_number.c_str(), t.mod_extension.c_str(), t.number.c_str(),
+                                         t.extension.c_str(), t.session.c_str(), note, &leg);
+    if (result == KTMSGERR_OK) {
+      LogMessage("StartSession() succeeded");
+      if (leg == kNewConference) leg = 1;
+    } else {
+      LogRequestFailure("StartSession", RequestKind::kDial, result);
+    }
+  } else if (result == KTMSGERR_CONNECTIONERR) {
+    LogMessage("AddParticipant() failed: IP Connecton Lost");
+    EnableDial(true);
+    WarnNetwork(
+        "Your call could not be completed because there was an error connecting to the network.\n"
+        "Please verify your Internet connection and try again.");
+    return;
+  } else if (result != KTMSGERR_OK) {
+    LogRequestFailure("AddParticipant", RequestKind::kDial, result);
+  }
+  if (result != KTMSGERR_OK) {
+    // Refused: the row keeps its status and Dial comes back.
+    EnableDial(true);
+    return;
+  }
+  PartyPlaced(*this, t.data_id, leg);
+  UpdateHint();
+}
+
+void CDialout::AddToLastDialed(int data_id) {
+  const int record = m_groupList.FindByDataId(data_id);
+  if (record < 0) return;
+  kt::console::GroupItem copy = m_groupList.Item(record);
+  copy.data_id = NextDataId();
+  copy.groups = kt::console::kGroupLastDialed;
+  m_groupList.AddParty(std::move(copy));
+}
+
+void CDialout::DialSelectedParty(int* pending_flag) {
+  if (m_pMainWnd->m_bLoginCompleting || m_pMessage->GetConnectionState() != kStateLoggedIn) return;
+  if (pending_flag != nullptr) *pending_flag = 0;
+  if (m_partyList.IsDialing()) return;
+  const int row = m_partyList.GetSelectedRow();
+  if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) return;
+  if (m_partyList.CountActive() > 0) {
+    OnDialbut();
+  } else {
+    OnStartbut();
+  }
+}

@@ -1,16 +1,89 @@
-// What the network events report to the conference panel, and the restart.
+// What the network's events report to the conference panel (through the
+// main window): a log-in from another workstation, a reconnection, a lost
+// network, a service that is not available; and the restart of the client
+// that follows the first three.
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "client/LogMessage.h"
+#include "client/MainWindowMessages.h"
+#include "client/Message.h"
+#include "client/TessarovalApp.h"
+#include "client/TessarovalDlg.h"
 #include "console/Dialout.h"
+#include "win32/clock.h"
+#include "win32/process.h"
+#include "win32/sync.h"
 
-void CDialout::OnRemoteLogin() {}
+namespace {
 
-void CDialout::OnReconnect() {}
+// The log-in cancelled event among the main window's log-in events.
+constexpr int kLoginCancelledEvent = 5;
+// Reconnections tolerated before the idle client restarts, and the idle time
+// (seconds) that allows the restart.
+constexpr int kReconnectsTolerated = 5;
+constexpr std::time_t kIdleBeforeRestart = 3600;
 
-void CDialout::OnNetworkLost() {}
+}  // namespace
 
-void CDialout::ShowServiceUnavailable() {}
+void CDialout::ShowServiceUnavailable() {
+  Sleep(500);
+  if (::FindWindow(nullptr, "Log In Failure") != nullptr) return;
+  if (HANDLE cancelled = m_pMainWnd->m_hLoginEvents[kLoginCancelledEvent]) SetEvent(cancelled);
+  MessageBox(
+      "Service is temporarily unavailable due to adverse network conditions. \n"
+      "Please try again later.",
+      "Service Unavailable", MB_OK | MB_ICONWARNING);
+}
 
-void CDialout::ResetCallList() {}
+void CDialout::OnRemoteLogin() {
+  if (m_pMainWnd->m_savedLogin.AutoLoginFlag()) {
+    // The restarted client must not log in again by itself.
+    m_pMainWnd->SetLoginInfo("", "", 0);
+    if (!m_pMainWnd->SaveLoginSettings())
+      LogMessage("@E The log-in settings could not be saved (OnRemoteLogin())");
+  }
+  LogMessage("Login detected from another workstation. Restarting app...");
+  m_pMainWnd->ForceLogout();
+  if (m_partyList.CountActive() > 0) OnDropallbut();
+  std::string text =
+      "You have been logged out because the server detected a log in request from another workstation.\n\n";
+  text += m_pMainWnd->m_settings.m_szAppName;
+  text += " Desktop will now be restarted.";
+  MessageBox(text.c_str(), "Logged Out", MB_OK | MB_ICONINFORMATION);
+  Restart();
+}
 
-void CDialout::WarnNetwork(const char*) {}
+void CDialout::OnReconnect() {
+  m_pMessage->SetReconnectProblem(false);
+  ++m_nReconnects;
+  if (m_nReconnects <= kReconnectsTolerated || m_partyList.CountActive() > 0) return;
+  if (kt::clock::Time() - m_tLastActivity < kIdleBeforeRestart) return;
+  LogMessage("Detected too many reconnects. Restarting app...");
+  m_pMainWnd->ForceLogout();
+  Restart();
+}
 
-void CDialout::Restart() {}
+void CDialout::OnNetworkLost() {
+  m_pMainWnd->ShowLoginState(0, 1, 0, 0);
+  MessageBox(
+      "There was a problem detected with your network connection.\n"
+      "Please verify your Internet connection is stable and try logging in again.\n\n"
+      "The application must now be restarted...\n",
+      "Network Connection Problem", MB_OK | MB_ICONWARNING);
+  Restart();
+}
+
+void CDialout::Restart() {
+  // The new copy, started with "-r", takes over from this one, which closes.
+  const std::string& folder = kt::client::InstallFolder();
+  const std::string program = "\"" + folder + "/" + kt::client::ProgramFileName() + "\"";
+  const auto started = reinterpret_cast<std::intptr_t>(
+      ShellExecuteA(m_hWnd, "open", program.c_str(), "-r", folder.c_str(), SW_SHOWNORMAL));
+  if (started <= 32) {
+    LogMessage("@E The client could not be restarted: %s gave %ld (Restart())", program.c_str(),
+               static_cast<long>(started));
+  }
+  m_pMainWnd->PostMessage(WM_FORCE_CLOSE, 0, 0);
+}

@@ -119,6 +119,8 @@ class CTessarovalDlg : public CDialog,
   void ShowLogInButton(int show);
   void SetHookState(int off_hook);
   void ShowRecordingState(int recording, int stopped);
+  // The call clock stopped: the call-time pane shows no time.
+  void StopCallTimer();
   void EnableEditPartyMenu(int enable);
 
   // Account values from the log-in.

@@ -1,0 +1,66 @@
+// The conference panel logged in, with a moderator whose set-up is complete,
+// for the call-control tests: the session's requests are read back by name,
+// the rows by DataId (rows move whenever the list re-sorts).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "client/LogMessage.h"
+#include "client/ModeratorInfo.h"
+#include "client/PendingRequest.h"
+#include "panel_fixture.h"
+
+class CallControlTest : public PanelTest {
+ protected:
+  static constexpr char kModeratorNumber[] = "2125550000";
+
+  // Logs the client in and completes the moderator's set-up.
+  void LogIn(CTessarovalDlg& main, CDialout& panel) {
+    // Each run starts with an empty group dial list: the file an earlier run
+    // of the test saved goes before the main window's deferred start loads it.
+    std::error_code ignored;
+    std::filesystem::remove(kt::client::DataFolder() / "grpitems.dat", ignored);
+    ui().Advance(1000);
+    log_mark_ = Log().size();
+    kt::client::CopyField(main.m_moderator.name, "Mod");
+    kt::client::CopyField(main.m_moderator.number, kModeratorNumber);
+    panel.SetModerator("Mod", "Co", kModeratorNumber, "");
+    SetConnectionState(kt::client::kStateLoggedIn);
+    main.m_nMaxPorts = 0;
+  }
+
+  // Selects the party's row as a click would (the button rule follows).
+  void Pick(int data_id) { parties().SelectParty(parties().FindByDataId(data_id)); }
+
+  kt::client::PartyStatus Status(int data_id) { return parties().GetStatus(parties().FindByDataId(data_id)); }
+  int CallId(int data_id) { return parties().GetCallId(parties().FindByDataId(data_id)); }
+  void SetPartyStatus(int data_id, int status) { SetStatus(parties().FindByDataId(data_id), status); }
+  void SetModeratorStatus(int status) {
+    panel().ModeratorRow().SetStatus(0, kt::client::PartyStatusText(status));
+  }
+
+  // The session's requests so far, by name; each call takes them.
+  std::vector<std::string> Requests() {
+    std::vector<std::string> ops;
+    for (const auto& call : session().calls) ops.push_back(call.op);
+    session().calls.clear();
+    return ops;
+  }
+  void Answer(std::initializer_list<int> results) { session().results.assign(results); }
+
+  // The store's records in "Last Dialed".
+  int LastDialedCount() {
+    int lowest = 0;
+    return panel().Store().CountLastDialed(lowest);
+  }
+
+  // Whether the log has the line since LogIn (the log lasts the whole test).
+  bool Wrote(const std::string& text) const { return Log().find(text, log_mark_) != std::string::npos; }
+
+  std::string Hint() { return ui().Text(main_->m_hWnd, kt::client::IDC_STATUS_PANE); }
+
+  std::size_t log_mark_ = 0;
+};

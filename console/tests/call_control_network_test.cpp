@@ -1,0 +1,224 @@
+// The hint line, and what the network's events report to the conference
+// panel: a log-in elsewhere, reconnections, a lost network, a service that
+// is not available, with the restart that follows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "call_control_fixture.h"
+#include "client/MainWindowMessages.h"
+#include "client/SavedLogin.h"
+#include "client/TessarovalApp.h"
+#include "win32/clock.h"
+#include "win32/sync.h"
+
+using namespace kt::console;
+using namespace kt::client;
+
+class PanelEventsTest : public CallControlTest {
+ protected:
+  // The restart: the program started with "-r" in its folder, and the main
+  // window told to close (which it does once the test's step has returned).
+  void ExpectRestart(CTessarovalDlg& main) {
+    std::vector<kt::process::ShellCall> calls = shell_.Calls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(shell_mark_));
+    ASSERT_EQ(1u, calls.size());
+    const std::string folder = (root_ / "install").string();
+    EXPECT_EQ("open", calls[0].verb);
+    EXPECT_EQ("\"" + folder + "/tessaroval\"", calls[0].file);
+    EXPECT_EQ("-r", calls[0].parameters);
+    EXPECT_EQ(folder, calls[0].directory);
+    EXPECT_TRUE(CloseAsked(main));
+  }
+  // Marks the restarts so far as seen.
+  void MarkShell() { shell_mark_ = shell_.Calls().size(); }
+  bool NoRestart(CTessarovalDlg& main) { return shell_.Calls().size() == shell_mark_ && !CloseAsked(main); }
+  static bool CloseAsked(CTessarovalDlg& main) {
+    MSG msg;
+    return ::PeekMessageA(&msg, main.m_hWnd, WM_FORCE_CLOSE, WM_FORCE_CLOSE, PM_NOREMOVE) != FALSE;
+  }
+
+  std::size_t shell_mark_ = 0;
+};
+
+TEST_F(PanelEventsTest, HintForTheSelectedRow) {
+  struct Case {
+    int status;
+    int other;  // another party's status
+    const char* hint;
+  } cases[] = {
+      {kPartyOn, kPartyOff, "Click Drop to disconnect this party"},
+      {kPartyDialing, kPartyOff, "Click Cancel Dial to cancel this call"},
+      {kPartyUnavailable, kPartyOff, "Click Cancel Dial to cancel this call"},
+      {kPartyBusy, kPartyOff, "Click Cancel Dial to cancel this call"},
+      {kPartyDropped, kPartyOff, "Click Dial to call this party again"},
+      {kPartyHungUp, kPartyOff, "Click Dial to call this party again"},
+      {kPartyHold, kPartyOff, "Click Hold to restore this party"},
+      {kPartyMute, kPartyOff, "Click UnMute to restore this party"},
+      {kPartyUnknown, kPartyOff, ""},
+      {kPartyTimedOut, kPartyOff, "Please try your call again"},
+      {kPartyOff, kPartyOff, "Click Dial to call the party"},
+      {kPartyOff, kPartyBusy, "Click Cancel Dial to cancel this call"},
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    AddParty(20, "Bob");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(PartyStatusText(c.status));
+      SetPartyStatus(10, c.status);
+      SetPartyStatus(20, c.other);
+      Pick(10);
+      main.SetMiscInfo("-");
+      panel.UpdateHint();
+      EXPECT_EQ(c.hint, Hint());
+    }
+    // Not logged in: the pane keeps its text.
+    SetConnectionState(kStateStreamOpen);
+    main.SetMiscInfo("-");
+    panel.UpdateHint();
+    EXPECT_EQ("-", Hint());
+  });
+}
+
+TEST_F(PanelEventsTest, HintWithNoRowSelected) {
+  constexpr char kAdd[] = "Click 'Add' to add a new party";
+  constexpr char kSelect[] = "Select a party and click Dial to call them";
+  struct Case {
+    int rows;
+    int on;  // rows ON
+    bool moderator_on;
+    const char* hint;
+  } cases[] = {
+      {0, 0, false, kAdd},    {1, 1, false, "Click End Call to end your conference"},
+      {1, 0, false, kAdd},    {1, 1, true, kAdd},
+      {2, 0, false, kSelect}, {2, 1, true, kAdd},  // two active, two rows
+      {3, 1, true, kSelect},                       // two active, three rows
+      {3, 2, true, kAdd},                          // all three active
+      {4, 2, true, kSelect},  {3, 1, false, kSelect},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " rows, " << c.on << " on, moderator " << c.moderator_on);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      SetModeratorStatus(c.moderator_on ? kPartyOn : kPartyOff);
+      for (int i = 0; i < c.rows; ++i)
+        AddParty(10 + i, "P" + std::to_string(i), i < c.on ? kPartyOn : kPartyOff);
+      panel.ClearSelection();
+      panel.UpdateHint();
+      EXPECT_EQ(c.hint, Hint());
+    });
+  }
+}
+
+// After the fifth reconnection, an idle client restarts once it has been an
+// hour without activity; never while a party is on the line.
+TEST_F(PanelEventsTest, ReconnectRestartsOnlyAnIdleClientAfterTheFifth) {
+  struct Case {
+    std::time_t idle;
+    bool party_on;
+    bool restarts;
+  } cases[] = {{3599, false, false}, {3600, false, true}, {7200, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "idle " << c.idle << (c.party_on ? ", party on" : ""));
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      MarkShell();
+      AddParty(10, "Ann", c.party_on ? kPartyOn : kPartyOff);
+      panel.SetLastActivity(kt::clock::Time() - c.idle);
+      for (int i = 0; i < 5; ++i) panel.OnReconnect();
+      EXPECT_EQ(5, panel.ReconnectCount());
+      EXPECT_TRUE(NoRestart(main));
+      // The reconnection clears the session client's connection problem.
+      panel.Session().SetReconnectProblem(true);
+      panel.OnReconnect();
+      EXPECT_EQ(6, panel.ReconnectCount());
+      EXPECT_EQ(c.restarts, Wrote("Detected too many reconnects. Restarting app..."));
+      if (c.restarts) {
+        ExpectRestart(main);
+        EXPECT_EQ(kStateLoggedOut, panel.Session().GetConnectionState());
+      } else {
+        EXPECT_TRUE(NoRestart(main));
+        EXPECT_EQ(0, panel.Session().HoldParty(1, true));
+      }
+    });
+  }
+}
+
+TEST_F(PanelEventsTest, LogInElsewhereClearsAutoLogInAndRestarts) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    main.SetLoginInfo("moderator", "123456", 1);
+    SetModeratorStatus(kPartyOn);
+    AddParty(10, "Ann", kPartyOn);
+    ui().script().ExpectBox(
+        "Logged Out",
+        "You have been logged out because the server detected a log in request from another "
+        "workstation.\n\nTessaroval Desktop will now be restarted.",
+        IDOK);
+    panel.OnRemoteLogin();
+    EXPECT_EQ(0, main.m_savedLogin.AutoLoginFlag());
+    SavedLogin stored;
+    std::string user_id;
+    std::string passcode;
+    stored.Load(InstallFolder(), user_id, passcode);
+    EXPECT_EQ(0, stored.AutoLoginFlag());
+    EXPECT_EQ("moderator", user_id);
+    EXPECT_TRUE(Wrote("Login detected from another workstation. Restarting app..."));
+    // Logged out, the list is reset without a question.
+    EXPECT_EQ(kStateLoggedOut, panel.Session().GetConnectionState());
+    EXPECT_EQ(kPartyOff, Status(10));
+    EXPECT_EQ(kPartyOff, panel.ModeratorRow().GetStatus(0));
+    ExpectRestart(main);
+  });
+}
+
+TEST_F(PanelEventsTest, NetworkLostShowsLoggedOutAndRestarts) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    ui().script().ExpectBox(
+        "Network Connection Problem",
+        "There was a problem detected with your network connection.\nPlease verify your "
+        "Internet connection is stable and try logging in again.\n\nThe application must now "
+        "be restarted...\n",
+        IDOK);
+    panel.OnNetworkLost();
+    EXPECT_EQ("Please Log In", Hint());
+    ExpectRestart(main);
+  });
+}
+
+// The service is not available: after half a second the log-in's wait ends
+// as cancelled and the box shows, unless the log-in's own failure box is up.
+TEST_F(PanelEventsTest, ServiceUnavailable) {
+  for (const bool failure_shown : {false, true}) {
+    SCOPED_TRACE(failure_shown ? "\"Log In Failure\" shown" : "no failure box");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      HANDLE cancelled = main.m_hLoginEvents[5];
+      ::ResetEvent(cancelled);
+      HWND failure = nullptr;
+      if (failure_shown) {
+        failure = ::CreateWindowExA(0, "Static", "Log In Failure", WS_POPUP | WS_VISIBLE, 0, 0, 100, 40,
+                                    nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, failure);
+      } else {
+        ui().script().ExpectBox(
+            "Service Unavailable",
+            "Service is temporarily unavailable due to adverse network conditions. \nPlease "
+            "try again later.",
+            IDOK);
+      }
+      ui().clock().SetAutoAdvance(true);
+      const std::size_t pauses = ui().clock().Pauses().size();
+      panel.ShowServiceUnavailable();
+      ui().clock().SetAutoAdvance(false);
+      const std::vector<std::uint64_t> taken = ui().clock().Pauses();
+      ASSERT_EQ(pauses + 1, taken.size());
+      EXPECT_EQ(500u, taken.back());
+      EXPECT_EQ(failure_shown ? WAIT_TIMEOUT : WAIT_OBJECT_0, ::WaitForSingleObject(cancelled, 0));
+      if (failure) ::DestroyWindow(failure);
+    });
+  }
+}
