@@ -214,6 +214,12 @@ TEST_F(PanelInputTest, TheLoadingPanelCoversTheCallListWhileAGroupDialListIsToLo
     panel.SetProgressPos(10);
     panel.StepProgress();
     EXPECT_EQ(17, ::SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0));
+    // A list of more records than 16 bits count keeps its whole range.
+    panel.SetProgressRange(0, 70000, 1);
+    ::SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(70000, range.iHigh);
+    panel.SetProgressPos(40000);
+    EXPECT_EQ(40000, ::SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0));
     // The deferred start loads the list and takes the panel away.
     ui().Advance(1000);
     EXPECT_TRUE(panel.GroupItemsLoaded());
@@ -221,6 +227,26 @@ TEST_F(PanelInputTest, TheLoadingPanelCoversTheCallListWhileAGroupDialListIsToLo
     EXPECT_FALSE(Visible(IDC_LOADING));
     EXPECT_FALSE(Visible(IDC_PROGRESS));
   });
+}
+
+TEST_F(PanelInputTest, AListLeftAsideByAnInterruptedSaveIsLoadedAtStart) {
+  GroupItem ann;
+  ann.data_id = 4;
+  ann.name = "Ann";
+  ann.company = "Co";
+  ann.work1 = ann.def = "2125550100";
+  ann.groups = kGroupDialPad;
+  std::filesystem::create_directories(DataFolder());
+  std::ofstream(DataFolder() / kGroupItemsAside) << WriteGroupItems({ann});
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    EXPECT_TRUE(panel.GroupItemsFileExists());
+    EXPECT_TRUE(Visible(IDC_LOADING));
+    ui().Advance(1000);
+    EXPECT_TRUE(panel.GroupItemsLoaded());
+    EXPECT_EQ(0, parties().FindByDataId(4));
+    EXPECT_TRUE(Visible(IDC_CALL_LIST));
+  });
+  EXPECT_TRUE(std::filesystem::exists(DataFolder() / kGroupItemsFile));
 }
 
 TEST_F(PanelInputTest, WithoutAGroupDialListFileTheCallListShowsAtOnce) {
