@@ -3,12 +3,12 @@
 #include "console/Dialout.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "client/LogMessage.h"
 #include "client/SkinControl.h"
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
+#include "console/GroupItemsFile.h"
 #include "win32/files.h"
 #include "win32/list_view.h"
 
@@ -98,11 +98,13 @@ const CResizeInfo kLayout[] = {
 CDialout* ThePanel() { return g_panel; }
 
 bool GroupItemsFileExists() {
+  // A save cut short leaves the list only in its aside copy, which the load
+  // puts back: that counts as a list to load too.
   const std::string data = kt::client::DataFolder().string();
-  for (const std::string& folder : {data, kt::client::InstallFolder()}) {
-    char path[MAX_PATH];
-    std::snprintf(path, sizeof path, "%s/grpitems.dat", folder.c_str());
-    if (PathFileExists(path)) return true;
+  for (const std::string& path :
+       {kt::files::JoinPath(data, kGroupItemsFile), kt::files::JoinPath(data, kGroupItemsAside),
+        kt::files::JoinPath(kt::client::InstallFolder(), kGroupItemsFile)}) {
+    if (PathFileExists(path.c_str())) return true;
   }
   return false;
 }
@@ -243,7 +245,8 @@ void CDialout::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
 }
 
-bool CDialout::GroupItemsFileExists() { return kt::console::GroupItemsFileExists(); }
+// The store's own folders decide, as they do for its load and its saves.
+bool CDialout::GroupItemsFileExists() { return m_groupList.FileExists(); }
 
 // ---- What the main window asks ---------------------------------------------------
 

@@ -255,8 +255,13 @@ void CDialout::ShowLoadingPanel(int show) {
 void CDialout::SetProgressRange(int low, int high, int step) {
   CWnd* bar = Item(IDC_PROGRESS);
   if (!bar) return;
-  const auto packed = static_cast<LPARAM>((static_cast<DWORD>(high & 0xFFFF) << 16) | (low & 0xFFFF));
-  bar->SendMessage(PBM_SETRANGE, 0, packed);
+  if (low >= 0 && high >= 0 && low <= 0xFFFF && high <= 0xFFFF) {
+    const auto packed = static_cast<LPARAM>((static_cast<DWORD>(high) << 16) | static_cast<DWORD>(low));
+    bar->SendMessage(PBM_SETRANGE, 0, packed);
+  } else {
+    // A list of more records than 16 bits hold keeps its whole range.
+    bar->SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
+  }
   bar->SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step));
 }
 

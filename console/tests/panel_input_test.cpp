@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "console/GroupItemsFile.h"
 #include "panel_fixture.h"
+#include "skin/skin_control.h"
 #include "win32/common_controls.h"
 #include "win32/cursor.h"
 #include "win32/images.h"
@@ -214,6 +216,12 @@ TEST_F(PanelInputTest, TheLoadingPanelCoversTheCallListWhileAGroupDialListIsToLo
     panel.SetProgressPos(10);
     panel.StepProgress();
     EXPECT_EQ(17, ::SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0));
+    // A list of more records than 16 bits count keeps its whole range.
+    panel.SetProgressRange(0, 70000, 1);
+    ::SendMessageA(Control(IDC_PROGRESS), PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(70000, range.iHigh);
+    panel.SetProgressPos(40000);
+    EXPECT_EQ(40000, ::SendMessageA(Control(IDC_PROGRESS), PBM_GETPOS, 0, 0));
     // The deferred start loads the list and takes the panel away.
     ui().Advance(1000);
     EXPECT_TRUE(panel.GroupItemsLoaded());
@@ -221,6 +229,26 @@ TEST_F(PanelInputTest, TheLoadingPanelCoversTheCallListWhileAGroupDialListIsToLo
     EXPECT_FALSE(Visible(IDC_LOADING));
     EXPECT_FALSE(Visible(IDC_PROGRESS));
   });
+}
+
+TEST_F(PanelInputTest, AListLeftAsideByAnInterruptedSaveIsLoadedAtStart) {
+  GroupItem ann;
+  ann.data_id = 4;
+  ann.name = "Ann";
+  ann.company = "Co";
+  ann.work1 = ann.def = "2125550100";
+  ann.groups = kGroupDialPad;
+  std::filesystem::create_directories(DataFolder());
+  std::ofstream(DataFolder() / kGroupItemsAside) << WriteGroupItems({ann});
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    EXPECT_TRUE(panel.GroupItemsFileExists());
+    EXPECT_TRUE(Visible(IDC_LOADING));
+    ui().Advance(1000);
+    EXPECT_TRUE(panel.GroupItemsLoaded());
+    EXPECT_EQ(0, parties().FindByDataId(4));
+    EXPECT_TRUE(Visible(IDC_CALL_LIST));
+  });
+  EXPECT_TRUE(std::filesystem::exists(DataFolder() / kGroupItemsFile));
 }
 
 TEST_F(PanelInputTest, WithoutAGroupDialListFileTheCallListShowsAtOnce) {
@@ -275,6 +303,64 @@ TEST_F(PanelInputTest, AResizeMovesEachControlByItsShares) {
                             (b.right - b.left) - (a.right - a.left), (b.bottom - b.top) - (a.bottom - a.top)};
       for (int k = 0; k < 4; ++k) EXPECT_EQ(expected[i][k], moved[k]) << ids[i] << " part " << k;
     }
+  });
+}
+
+TEST_F(PanelInputTest, EachControlWearsItsSkinElement) {
+  kt::skin::ClearSkinCalls();
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    std::map<DWORD, std::string> skinned;  // window handle -> element
+    for (const kt::skin::SkinCall& call : kt::skin::SkinCalls()) {
+      if (call.dispid == 21 && call.args.size() == 3) {
+        skinned[static_cast<DWORD>(call.args[0].ToLong())] = call.args[1].ToAnsi();
+      }
+    }
+    const auto element = [&](HWND window) {
+      const auto found = skinned.find(kt::ui::HwndToValue(window));
+      return found == skinned.end() ? std::string("(none)") : found->second;
+    };
+    EXPECT_EQ("DialogBgdDrk", element(panel.m_hWnd));
+    const std::pair<UINT, const char*> elements[] = {
+        {IDC_MODERATOR_ROW, "ModList"},
+        {IDC_DIAL, "DialButton"},
+        {IDC_START, "DialButton"},
+        {IDC_CANCEL_DIAL, "CanclButton"},
+        {IDC_DROP, "DropButton"},
+        {IDC_MUTE, "MutButton"},
+        {IDC_UNMUTE, "UnMutButton"},
+        {IDC_HOLD, "HoldButton"},
+        {IDC_UNHOLD, "UnholdButton"},
+        {IDC_RECORD, "RcButton"},
+        {IDC_STOP_RECORD, "RcOnButton"},
+        {IDC_DROP_ALL, "DropAllButton"},
+        {IDC_REMOVE, "RmButton"},
+        {IDC_ADD, "AddButton"},
+        {IDC_QUICK_DIAL, "QDialList"},
+        {IDC_MODERATOR_BUTTON, "ModButton"},
+        {IDC_LOGO, "LogoButton"},
+        {IDC_POWERED_BY, "PowrdByButton"},
+        {IDC_LOADING, "LoadingButton"},
+        {IDC_LOADING_ABOVE, "LoadingButton"},
+        {IDC_LOADING_BELOW, "LoadingButton"},
+        {IDC_LOADING_LEFT, "LoadingLft"},
+        {IDC_LOADING_RIGHT, "LoadingRgt"},
+        {IDC_PHONE_AREA_TOP, "PhonAraTop"},
+        {IDC_PHONE_AREA_BOTTOM, "PhonAraBot"},
+        {IDC_PHONE_AREA_LEFT, "PhonAraLft"},
+        {IDC_MOD_AREA, "ModAra"},
+        {IDC_MOD_AREA_BOTTOM, "ModAraBot"},
+        {IDC_MOD_AREA_LEFT, "ModAraLft"},
+        {IDC_LIST_BORDER_TOP, "ListBoxBdrButtonTop"},
+        {IDC_LIST_BORDER_BOTTOM, "ListBoxBdrButtonBot"},
+        {IDC_LIST_BORDER_RIGHT, "ListBoxBdrButtonRgt"},
+        {IDC_LIST_BORDER_LEFT, "ListBoxBdrButtonLft"},
+        // The call list, the bar, Remove All and the hidden controls keep the standard look.
+        {IDC_CALL_LIST, "(none)"},
+        {IDC_PROGRESS, "(none)"},
+        {IDC_REMOVE_ALL, "(none)"},
+        {IDC_GROUP_STORE, "(none)"},
+    };
+    for (const auto& [id, name] : elements) EXPECT_EQ(name, element(Control(id))) << id;
   });
 }
 
