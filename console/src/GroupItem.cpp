@@ -89,9 +89,10 @@ bool IsGroupInList(std::string_view name, std::string_view groups) {
 }
 
 bool IsStorableNumber(std::string& number) {
-  // Ten digits not starting with 1 are a normalised number already (the
-  // common case of a file written by this client).
-  if (number.size() == 10 && number.front() != '1' &&
+  // Ten digits are a normalised number already: the form this client writes
+  // (the check below may itself make ten digits that start with 1, and would
+  // refuse them when they are read back).
+  if (number.size() == 10 &&
       std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return true;
   }

@@ -131,6 +131,9 @@ TEST(GroupItemsFile, ReadsTheRecordsItShould) {
        "", "", ""},
       {"a name of NUL bytes is no name", std::string("ID=1\nNAME=\0\0\n", 13) + nums, 0, "", "", "", ""},
       {"a number that fails later is gone", "ID=1\nNAME=P\nWORK1=2125550100\nWORK1=x\n", 0, "", "", "", ""},
+      {"eleven digits with a leading 1 are stored as ten, and those ten read back as they are",
+       "ID=1\nNAME=P\nWORK1=11100200212\nDEF=1\nID=2\nNAME=Q\nWORK1=1100200212\nDEF=1\n", 2, "P",
+       "1100200212", "", ""},
       {"empty file", "", 0, "", "", "", ""},
       {"no line end at the end", "ID=1\nNAME=P\nWORK1=2125550100", 1, "P", "", "", ""},
   };
