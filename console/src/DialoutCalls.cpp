@@ -103,6 +103,9 @@ bool CDialout::LookUpParty(DialTarget& target) {
 }
 
 void CDialout::OnStartbut() {
+  // A start already waits for the network's first report (Ctrl+D reaches
+  // here while Start is disabled): a second one would call the party twice.
+  if (m_nStartDialTimer != 0) return;
   if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
     LogInFirst();
     return;

@@ -39,11 +39,14 @@ void CDialout::ShowServiceUnavailable() {
 
 void CDialout::OnRemoteLogin() {
   if (m_pMainWnd->m_savedLogin.AutoLoginFlag()) {
-    // The restarted client must not log in again by itself.
+    // The restarted client must not log in again by itself, whichever
+    // report restarts it.
     m_pMainWnd->SetLoginInfo("", "", 0);
     if (!m_pMainWnd->SaveLoginSettings())
       LogMessage("@E The log-in settings could not be saved (OnRemoteLogin())");
   }
+  if (m_bRestarting) return;
+  m_bRestarting = true;
   LogMessage("Login detected from another workstation. Restarting app...");
   m_pMainWnd->ForceLogout();
   if (m_partyList.CountActive() > 0) OnDropallbut();
@@ -59,13 +62,16 @@ void CDialout::OnReconnect() {
   m_pMessage->SetReconnectProblem(false);
   ++m_nReconnects;
   if (m_nReconnects <= kReconnectsTolerated || m_partyList.CountActive() > 0) return;
-  if (kt::clock::Time() - m_tLastActivity < kIdleBeforeRestart) return;
+  if (kt::clock::Time() - m_tLastActivity < kIdleBeforeRestart || m_bRestarting) return;
+  m_bRestarting = true;
   LogMessage("Detected too many reconnects. Restarting app...");
   m_pMainWnd->ForceLogout();
   Restart();
 }
 
 void CDialout::OnNetworkLost() {
+  if (m_bRestarting) return;
+  m_bRestarting = true;
   m_pMainWnd->ShowLoginState(0, 1, 0, 0);
   MessageBox(
       "There was a problem detected with your network connection.\n"

@@ -189,6 +189,48 @@ TEST_F(PanelEventsTest, NetworkLostShowsLoggedOutAndRestarts) {
   });
 }
 
+// A report that restarts the client while the box of an earlier one is up
+// (its loop runs the network's later records) starts no second copy.
+TEST_F(PanelEventsTest, OnlyTheFirstReportRestarts) {
+  constexpr char kLostText[] =
+      "There was a problem detected with your network connection.\nPlease verify your Internet "
+      "connection is stable and try logging in again.\n\nThe application must now be restarted...\n";
+  constexpr char kElsewhereText[] =
+      "You have been logged out because the server detected a log in request from another "
+      "workstation.\n\nTessaroval Desktop will now be restarted.";
+  enum Report { kLost, kElsewhere, kReconnect };
+  struct Case {
+    Report first;
+    Report then;
+  } cases[] = {{kLost, kLost}, {kLost, kElsewhere}, {kLost, kReconnect}, {kElsewhere, kLost}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first << " then " << c.then);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      MarkShell();
+      main.SetLoginInfo("moderator", "123456", 1);
+      // Five reconnections and an hour idle: the next reconnection restarts.
+      panel.SetLastActivity(kt::clock::Time() - 3600);
+      for (int i = 0; i < 5; ++i) panel.OnReconnect();
+      const auto report = [&panel](Report r) {
+        if (r == kLost) panel.OnNetworkLost();
+        if (r == kElsewhere) panel.OnRemoteLogin();
+        if (r == kReconnect) panel.OnReconnect();
+      };
+      const bool lost_first = c.first == kLost;
+      ui().script().ExpectBox(lost_first ? "Network Connection Problem" : "Logged Out",
+                              lost_first ? kLostText : kElsewhereText, IDOK, [&](HWND) { report(c.then); });
+      const std::size_t boxes = ui().script().Boxes().size();
+      report(c.first);
+      ExpectRestart(main);
+      EXPECT_EQ(boxes + 1, ui().script().Boxes().size());
+      // A log-in elsewhere keeps the restarted client from logging in by itself.
+      const bool elsewhere = c.first == kElsewhere || c.then == kElsewhere;
+      EXPECT_EQ(elsewhere ? 0 : 1, main.m_savedLogin.AutoLoginFlag());
+    });
+  }
+}
+
 // The service is not available: after half a second the log-in's wait ends
 // as cancelled and the box shows, unless the log-in's own failure box is up.
 TEST_F(PanelEventsTest, ServiceUnavailable) {

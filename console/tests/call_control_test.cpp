@@ -65,6 +65,25 @@ TEST_F(CallControlTest, StartCallsBackTheModeratorAndGivesUpWhenTheNetworkNeverR
   }
 }
 
+// Ctrl+D reaches Start while its button is disabled: a second press before
+// the network has reported the first start asks for no second conference
+// (which the session would turn into a second call to the same party).
+TEST_F(CallControlTest, StartPressedAgainWhileItsStartIsPendingSendsNothing) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    Pick(10);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_START));
+    EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+    panel.SetFocus();
+    ASSERT_TRUE(ui().PressKey('D', {VK_CONTROL}));
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(1, CallId(10));
+    EXPECT_EQ(1, LastDialedCount());
+    EXPECT_NE(0u, panel.StartDialTimerId());
+  });
+}
+
 // Each refusal of StartSession: its log line, the row's status and Start
 // as they were, and the box only for a lost connection.
 TEST_F(CallControlTest, StartRefusedLeavesTheRowAndStartAsTheyWere) {

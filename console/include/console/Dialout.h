@@ -298,6 +298,9 @@ class CDialout : public kt::client::ConferencePanel,
   CResizeCtrl m_resize;
   UINT_PTR m_nStartDialTimer = 0;
   int m_nReconnects = 0;
+  // Set once a restart is under way: the reports that reach the panel while
+  // its box is up, or before the close arrives, restart nothing more.
+  bool m_bRestarting = false;
   std::time_t m_tLastActivity = 0;
   int m_nDataId = 0;
   int m_bRecording = 0;
