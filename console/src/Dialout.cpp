@@ -186,6 +186,7 @@ BOOL CDialout::OnInitDialog() {
   m_partyList.InitColumns();
   m_moderatorList.SubclassDlgItem(IDC_MODERATOR_ROW, this);
   SkinWindow(m_moderatorList.m_hWnd, "ModList", 0);
+  m_moderatorList.SetBkColor(kModeratorRowBackground);
   m_moderatorList.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_SUBITEMIMAGES);
   m_moderatorList.InitColumns();
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -128,6 +129,20 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
     return true;
   });
   EXPECT_EQ(std::vector<std::string>{}, overlaps);
+  // The moderator row's white texts show on its dark background (the row
+  // shares its id with the status strip's "On Hook").
+  std::optional<ShownWindow> moderator_row;
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame(kMainTitle);
+    for (const ShownWindow& w : s.windows) {
+      if (f && w.root == f->hwnd && w.id == 1012 && w.kind == "list-view" && w.visible && !w.rows.empty())
+        moderator_row = w;
+    }
+    return moderator_row.has_value();
+  });
+  ASSERT_TRUE(moderator_row) << "the moderator row did not show";
+  EXPECT_EQ("44,62,92", rig_.PixelAt(moderator_row->x + moderator_row->width - 4,
+                                     moderator_row->y + moderator_row->height / 2));
 
   // The program ends its start a second after its window shows, from a
   // timer: logged out, it asks for the log-in dialog (which this build does

@@ -21,6 +21,10 @@
 namespace kt::console {
 class CallListHost;
 inline constexpr int kModeratorListId = 1012;
+// The row's texts are white, drawn for the dark background the skin gives
+// it; the skin control here draws nothing, so the list's own background
+// colour stands in for it.
+inline constexpr COLORREF kModeratorRowBackground = RGB(44, 62, 92);
 }  // namespace kt::console
 
 class CPartyList;

@@ -148,8 +148,9 @@ void ReplayPanel::OnMouse(wxMouseEvent& event) {
 
 void ReplayPanel::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  dc.SetBackground(
-      wxBrush(view_.kind == Kind::kListView ? *wxWHITE : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  dc.SetBackground(wxBrush(view_.kind == Kind::kListView
+                               ? Colour(view_.background)
+                               : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
   dc.Clear();
   std::vector<wxRect> selected;
   if (view_.kind == Kind::kListView && !view_.owner_draw) selected = DrawSelectedRows(dc);

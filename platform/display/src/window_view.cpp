@@ -37,6 +37,7 @@ std::string ListBoxText(HWND hwnd, UINT len_msg, UINT text_msg, int i) {
 
 void ReadListView(HWND hwnd, WindowView* v) {
   v->owner_draw = (v->snap.style & LVS_OWNERDRAWFIXED) != 0;
+  v->background = static_cast<COLORREF>(SendMessageA(hwnd, LVM_GETBKCOLOR, 0, 0));
   for (int c = 0;; ++c) {
     ListColumn column;
     char text[260] = {};
@@ -235,9 +236,9 @@ bool SameLook(const WindowView& a, const WindowView& b) {
          x.client_rect.bottom == y.client_rect.bottom && x.paints == y.paints && a.check == b.check &&
          a.sel_start == b.sel_start && a.sel_end == b.sel_end && a.items == b.items &&
          a.selection == b.selection && a.rows == b.rows && a.selected == b.selected &&
-         a.range_low == b.range_low && a.range_high == b.range_high && a.position == b.position &&
-         a.client_origin.x == b.client_origin.x && a.client_origin.y == b.client_origin.y &&
-         memcmp(&a.font, &b.font, sizeof a.font) == 0 && [&] {
+         a.background == b.background && a.range_low == b.range_low && a.range_high == b.range_high &&
+         a.position == b.position && a.client_origin.x == b.client_origin.x &&
+         a.client_origin.y == b.client_origin.y && memcmp(&a.font, &b.font, sizeof a.font) == 0 && [&] {
            if (a.columns.size() != b.columns.size()) return false;
            for (std::size_t i = 0; i < a.columns.size(); ++i)
              if (a.columns[i].text != b.columns[i].text || a.columns[i].width != b.columns[i].width)

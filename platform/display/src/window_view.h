@@ -61,6 +61,7 @@ struct WindowView {
   std::vector<std::vector<std::string>> rows;
   std::vector<bool> selected;
   bool owner_draw = false;
+  COLORREF background = RGB(255, 255, 255);
   // Progress.
   int range_low = 0;
   int range_high = 100;

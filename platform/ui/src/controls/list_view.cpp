@@ -346,7 +346,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       return State(hwnd)->ex_style;
     case LVM_SETBKCOLOR:
       State(hwnd)->background = static_cast<COLORREF>(lparam);
+      InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
+    case LVM_GETBKCOLOR:
+      return State(hwnd)->background;
     case LVM_GETSELECTIONMARK:
       return State(hwnd)->selection_mark;
     case LVM_SETSELECTIONMARK:
