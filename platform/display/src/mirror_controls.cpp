@@ -209,18 +209,21 @@ void Mirror::CreateControl(Entry& e) {
 }
 
 void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
+  // A fresh control was made from `now` (e.view): its label and items are
+  // given already, and giving them again would only make the toolkit lay it
+  // out again.
   const WindowView& was = e.view;
   if (e.canvas) return;  // drawn: its picture and view show it
   switch (now.kind) {
     case Kind::kPushButton: {
       auto* b = static_cast<wxButton*>(e.window);
-      if (fresh || was.snap.text != now.snap.text) b->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) b->SetLabel(Text(now.snap.text));
       if (now.is_default && (fresh || !was.is_default)) b->SetDefault();
       break;
     }
     case Kind::kCheckBox: {
       auto* c = static_cast<wxCheckBox*>(e.window);
-      if (fresh || was.snap.text != now.snap.text) c->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) c->SetLabel(Text(now.snap.text));
       const wxCheckBoxState state = now.check == BST_CHECKED         ? wxCHK_CHECKED
                                     : now.check == BST_INDETERMINATE ? wxCHK_UNDETERMINED
                                                                      : wxCHK_UNCHECKED;
@@ -233,7 +236,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
     }
     case Kind::kRadioButton: {
       auto* r = static_cast<wxRadioButton*>(e.window);
-      if (fresh || was.snap.text != now.snap.text) r->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) r->SetLabel(Text(now.snap.text));
       if (now.check == BST_CHECKED)
         r->SetValue(true);
       else if (e.radio_off)
@@ -241,8 +244,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       break;
     }
     case Kind::kGroupBox:
-      if (fresh || was.snap.text != now.snap.text)
-        static_cast<wxStaticBox*>(e.window)->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) static_cast<wxStaticBox*>(e.window)->SetLabel(Text(now.snap.text));
       break;
     case Kind::kEdit: {
       auto* t = static_cast<wxTextCtrl*>(e.window);
@@ -262,7 +264,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
     }
     case Kind::kComboBox: {
       auto* c = static_cast<wxControlWithItems*>(e.window);
-      if (fresh || was.items != now.items) c->Set(Items(now.items));
+      if (was.items != now.items) c->Set(Items(now.items));
       if (c->GetSelection() != now.selection) c->SetSelection(now.selection);
       if (auto* combo = dynamic_cast<wxComboBox*>(c); combo && combo->GetValue() != Text(now.snap.text))
         combo->ChangeValue(Text(now.snap.text));
@@ -270,7 +272,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
     }
     case Kind::kListBox: {
       auto* l = static_cast<wxListBox*>(e.window);
-      if (fresh || was.items != now.items) l->Set(Items(now.items));
+      if (was.items != now.items) l->Set(Items(now.items));
       if (now.selection >= 0 && now.selection < static_cast<int>(l->GetCount()))
         l->SetSelection(now.selection);
       else

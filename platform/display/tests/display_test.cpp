@@ -31,6 +31,7 @@ constexpr int kResult = 112;
 constexpr int kTicks = 201;
 constexpr int kPicked = 203;
 constexpr int kPop = 202;
+constexpr int kDetails = 606;
 constexpr int kOk = 1;     // IDOK
 constexpr int kClose = 2;  // IDCANCEL
 constexpr int kYes = 6;    // IDYES
@@ -198,6 +199,18 @@ TEST_F(DisplayProbeTest, APasswordEditUnmaskedLaterShowsItsText) {
   ASSERT_TRUE(rig_.Type("3"));
   EXPECT_TRUE(Await("Display probe", kPasscode, [](const ShownWindow& w) { return w.text == "123"; }))
       << "the new edit has the focus and types at our caret";
+}
+
+// A control hidden when its window first showed is made when it is shown:
+// it shows with its label, and a click on it reaches our button.
+TEST_F(DisplayProbeTest, AControlHiddenAtFirstShowsWhenShownLater) {
+  ASSERT_TRUE(rig_.PickMenu(main_, 0, 3));
+  auto details = Await("Display probe", kDetails, [](const ShownWindow& w) { return w.shown; });
+  ASSERT_TRUE(details) << "the button did not show";
+  EXPECT_EQ("push-button", details->kind);
+  EXPECT_EQ("Details", details->text);
+  ASSERT_TRUE(rig_.Click(*details));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "details"; }));
 }
 
 // A tool whose text is a callback shows what its owner answers when the
