@@ -351,6 +351,12 @@ bool DisplayRig::Drag(int from_x, int from_y, int to_x, int to_y) {
               "1", "mousemove", "--sync", std::to_string(to_x), std::to_string(to_y), "mouseup", "1"});
 }
 
+bool DisplayRig::Press(int x, int y) {
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
+}
+
+bool DisplayRig::Release() { return Run({"xdotool", "mouseup", "1"}); }
+
 bool DisplayRig::MoveTo(int x, int y) {
   return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
 }

@@ -102,6 +102,9 @@ class DisplayRig {
   // item `item` (0 first; separators count as items).
   bool PickMenu(const ShownWindow& w, std::size_t title, int item);
   bool Drag(int from_x, int from_y, int to_x, int to_y);
+  // The left button pressed at a point and held (MoveTo drags), then released.
+  bool Press(int x, int y);
+  bool Release();
   bool MoveTo(int x, int y);
   bool Type(const std::string& text);
   bool Key(const std::string& keysym);

@@ -170,7 +170,8 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 
 // The header is drawn by the display; a click on a column is the list's
 // LVN_COLUMNCLICK to its parent, a dragged column edge our header's drag,
-// under the list's rules (Status is not dragged, Party ends at least 100 wide).
+// which the column follows while the button is down, under the list's rules
+// (Status is not dragged, Party ends at least 100 wide).
 TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   const ShownWindow list = Control(kParties);
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
@@ -181,7 +182,13 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
   }));
-  ASSERT_TRUE(rig_.Drag(list.x + 190, list.y + 8, list.x + 60, list.y + 8));
+  // Held: the column is where the divider is, below the width it ends at.
+  ASSERT_TRUE(rig_.Press(list.x + 190, list.y + 8));
+  ASSERT_TRUE(rig_.MoveTo(list.x + 60, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 60;
+  })) << "the column does not follow the drag";
+  ASSERT_TRUE(rig_.Release());
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
   }));
