@@ -423,7 +423,10 @@ void Mirror::WriteState() {
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
     if (auto* c = dynamic_cast<wxCheckBox*>(e->window)) w.shown_check = c->Get3StateValue();
     if (auto* r = dynamic_cast<wxRadioButton*>(e->window)) w.shown_check = r->GetValue() ? 1 : 0;
-    if (e->view.kind == Kind::kEdit) w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
+    if (e->view.kind == Kind::kEdit) {
+      w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
+      w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
+    }
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();

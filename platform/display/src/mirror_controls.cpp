@@ -253,11 +253,15 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       if (changed) t->ChangeValue(text);
       // Our edit's caret and selection when they moved (bytes; the toolkit
       // counts characters); a caret the person moved on the screen stays.
-      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end) {
+      // The toolkit's caret goes to the position given first: our caret's
+      // end, the left one of a selection made leftwards.
+      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
+          was.caret != now.caret) {
         const auto chars = [&](DWORD bytes) {
           return static_cast<long>(wxString::FromUTF8(now.snap.text.substr(0, bytes)).length());
         };
-        t->SetSelection(chars(now.sel_start), chars(now.sel_end));
+        const DWORD anchor = now.caret == now.sel_start ? now.sel_end : now.sel_start;
+        t->SetSelection(chars(now.caret), chars(anchor));
       }
       if (fresh || was.read_only != now.read_only) t->SetEditable(!now.read_only);
       break;

@@ -197,6 +197,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_check;
     } else if (key == "shown-password") {
       in >> w->shown_password;
+    } else if (key == "shown-caret") {
+      in >> w->shown_caret;
     } else if (key == "tip") {
       w->tip = Unescaped(rest);
     } else if (key == "need") {

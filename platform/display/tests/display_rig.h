@@ -39,6 +39,7 @@ struct ShownWindow {
   int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
   std::string tip;                      // its tip, once the pointer has been on it
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
+  long shown_caret = -1;                // an edit: where GTK's caret is, in characters
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;

@@ -128,6 +128,13 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Type("the "));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderator"; }));
+  // A selection shows GTK's caret at its moving end, as our edit has it.
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(rig_.Key("shift+Right"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 6; }));
+  ASSERT_TRUE(rig_.Key("End"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig_.Key("shift+Left"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 10; }))
+      << "a selection made leftwards shows the caret at its left end";
   ASSERT_TRUE(rig_.Key("End"));
   ASSERT_TRUE(rig_.Key("Left"));
   ASSERT_TRUE(rig_.Key("Delete"));

@@ -1,4 +1,6 @@
 // The edit control: one text with a limit, a selection and a modify flag.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -294,3 +296,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 }  // namespace kt::ui::detail
+
+DWORD kt::ui::EditCaret(HWND edit) {
+  char name[8] = {};
+  if (GetClassNameA(edit, name, sizeof name) <= 0 || strcasecmp(name, "Edit") != 0) return 0;
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto* state = reinterpret_cast<const kt::ui::detail::EditState*>(GetWindowLongPtrA(edit, 0));
+  return state && state->caret_at_start ? start : end;
+}
