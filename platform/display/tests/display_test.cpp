@@ -135,6 +135,10 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig_.Key("shift+Left"));
   EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 10; }))
       << "a selection made leftwards shows the caret at its left end";
+  // Ctrl with an arrow moves our caret by word.
+  ASSERT_TRUE(rig_.Key("End"));
+  ASSERT_TRUE(rig_.Key("ctrl+Left"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 4; }));
   ASSERT_TRUE(rig_.Key("End"));
   ASSERT_TRUE(rig_.Key("Left"));
   ASSERT_TRUE(rig_.Key("Delete"));
