@@ -138,11 +138,13 @@ void Mirror::CreateControl(Entry& e) {
         });
         // Where the mouse put the toolkit's caret or selection becomes our
         // edit's: the toolkit has placed it by the release (on the press, or
-        // as the mouse moved).
+        // as the mouse moved). Our caret goes to the end given second: the
+        // toolkit's, where the drag ended.
         t->Bind(wxEVT_LEFT_UP, [hwnd, t](wxMouseEvent& ev) {
           ev.Skip();
           long from = 0, to = 0;
           t->GetSelection(&from, &to);
+          if (from != to && t->GetInsertionPoint() == from) std::swap(from, to);
           const wxString value = t->GetValue();
           const auto bytes = [&](long chars) {
             return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());

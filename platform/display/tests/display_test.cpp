@@ -150,6 +150,11 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Type("X"));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoX"; }));
+  // A selection dragged leftwards keeps our caret at its left end: Shift+Right moves that end.
+  ASSERT_TRUE(
+      rig_.Drag(user.x + user.width - 4, user.y + user.height / 2, user.x + 2, user.y + user.height / 2));
+  ASSERT_TRUE(rig_.Key("shift+Right"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 1; }));
   // The passcode edit takes digits only, and its text is never reported.
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
   ASSERT_TRUE(rig_.Type("12ab34"));
@@ -189,19 +194,31 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
   ASSERT_LT(150 + 120 + 20, list.width);
   ASSERT_TRUE(rig_.Drag(list.x + 150 + 120, list.y + 8, list.x + 150 + 120 + 20, list.y + 8));
-  ASSERT_TRUE(rig_.Drag(list.x + 150, list.y + 8, list.x + 190, list.y + 8));
-  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
-    return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
-  }));
   // Held: the column is where the divider is, below the width it ends at.
-  ASSERT_TRUE(rig_.Press(list.x + 190, list.y + 8));
-  ASSERT_TRUE(rig_.MoveTo(list.x + 60, list.y + 8));
-  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
-    return w.columns.size() == 2 && w.columns[0].first == 60;
-  })) << "the column does not follow the drag";
+  // GTK may fold the first moves after a press into one it does not pass
+  // on: the mouse keeps moving, as a person's does, until the column follows.
+  ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
+  bool follows = false;
+  for (int i = 0; i < 20 && !follows; ++i) {
+    ASSERT_TRUE(rig_.MoveTo(list.x + 60 + i % 2, list.y + 8));
+    follows = rig_.WaitFor(
+                      [](const DisplayState& s) {
+                        const ShownWindow* f = s.FindFrame("Display probe");
+                        const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
+                        return l && l->columns.size() == 2 && l->columns[0].first <= 61 &&
+                               l->columns[0].first >= 60;
+                      },
+                      std::chrono::milliseconds(300))
+                  .has_value();
+  }
+  EXPECT_TRUE(follows) << "the column does not follow the drag";
   ASSERT_TRUE(rig_.Release());
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
+  }));
+  ASSERT_TRUE(rig_.Drag(list.x + 100, list.y + 8, list.x + 190, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
   }));
 }
 
