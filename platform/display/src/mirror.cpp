@@ -135,6 +135,12 @@ void Mirror::Touch(HWND hwnd) {
   if (Entry* e = Find(hwnd)) e->stale = true;
 }
 
+const Mirror::Entry& Mirror::FrameEntry(const Entry& e) {
+  const Entry* top = &e;
+  while (top->parent) top = top->parent;
+  return *top;
+}
+
 wxFrame* Mirror::FrameOf(HWND hwnd) const {
   Entry* e = Find(hwnd);
   return e && e->frame && e->frame->IsShown() ? e->frame : nullptr;
@@ -145,6 +151,7 @@ void Mirror::Sync() {
   // for a row's text), which may wait for messages again: one catch-up at a time.
   if (syncing_) return;
   syncing_ = true;
+  std::vector<HWND> made_frames;
   const std::vector<HWND> live = kt::ui::ListWindows(GetCurrentThreadId());
   const std::set<HWND> alive(live.begin(), live.end());
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
@@ -170,6 +177,9 @@ void Mirror::Sync() {
     } else {
       parent = Find(now.snap.parent);
       if (!parent || !parent->canvas) continue;  // the inside of a native control
+      // A frame's hidden controls are made once its first paint is on the
+      // screen: they show nothing, and making them would only delay it.
+      if (!now.snap.visible && !FrameEntry(*parent).on_screen) continue;
     }
     auto entry = std::make_unique<Entry>();
     entry->hwnd = hwnd;
@@ -180,6 +190,10 @@ void Mirror::Sync() {
     order_.push_back(hwnd);
     Create(e);
     Update(e, now, true);
+    if (e.frame) made_frames.push_back(hwnd);
+  }
+  for (HWND hwnd : made_frames) {
+    if (Entry* e = Find(hwnd)) ShowFrame(*e, e->view);
   }
   SyncFocus();
   tray_.Sync();
@@ -206,16 +220,15 @@ void Mirror::CreateFrame(Entry& e) {
   e.frame = frame;
   e.window = frame;
   e.canvas = new ReplayPanel(frame, hwnd, wxPoint(0, 0), ClientSize(v));
-  if (first_paint_fd_ >= 0) {
-    e.canvas->OnFirstPaint([this] {
-      if (first_paint_fd_ < 0) return;
-      static const char kPainted[] = "painted\n";
-      if (write(first_paint_fd_, kPainted, sizeof kPainted - 1) < 0) {
-      }
-      close(first_paint_fd_);
-      first_paint_fd_ = -1;
-    });
-  }
+  e.canvas->OnFirstPaint([this, hwnd] {
+    if (Entry* now = Find(hwnd)) now->on_screen = true;
+    if (first_paint_fd_ < 0) return;
+    static const char kPainted[] = "painted\n";
+    if (write(first_paint_fd_, kPainted, sizeof kPainted - 1) < 0) {
+    }
+    close(first_paint_fd_);
+    first_paint_fd_ = -1;
+  });
   frame->Bind(wxEVT_CLOSE_WINDOW, [hwnd](wxCloseEvent& ev) {
     // The window manager's close box is the system menu's Close; our window
     // decides, and the mirror goes when the window does.
@@ -294,11 +307,9 @@ void Mirror::Update(Entry& e, const WindowView& now, bool fresh) {
       e.frame->Move(now.snap.window_rect.left, now.snap.window_rect.top);
       e.frame->SetClientSize(ClientSize(now));
     }
-    const bool show = now.snap.visible && !now.snap.minimized;
-    if (show != e.frame->IsShown()) {
-      e.frame->Show(show);
-      if (show) e.frame->Raise();
-    }
+    // A new frame shows once this catch-up has made its controls: the
+    // toolkit then sets them all up in one go rather than one by one.
+    if (!fresh) ShowFrame(e, now);
   } else {
     if (fresh || !SameRect(was.snap.window_rect, now.snap.window_rect) ||
         was.client_origin.x != now.client_origin.x || was.client_origin.y != now.client_origin.y) {
@@ -332,6 +343,14 @@ void Mirror::Update(Entry& e, const WindowView& now, bool fresh) {
     e.canvas->Refresh();
   }
   e.view = now;
+}
+
+void Mirror::ShowFrame(Entry& e, const WindowView& now) {
+  const bool show = now.snap.visible && !now.snap.minimized;
+  if (show != e.frame->IsShown()) {
+    e.frame->Show(show);
+    if (show) e.frame->Raise();
+  }
 }
 
 void Mirror::Remake(Entry& e, const WindowView& now) {
@@ -404,7 +423,10 @@ void Mirror::WriteState() {
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
     if (auto* c = dynamic_cast<wxCheckBox*>(e->window)) w.shown_check = c->Get3StateValue();
     if (auto* r = dynamic_cast<wxRadioButton*>(e->window)) w.shown_check = r->GetValue() ? 1 : 0;
-    if (e->view.kind == Kind::kEdit) w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
+    if (e->view.kind == Kind::kEdit) {
+      w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
+      w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
+    }
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();

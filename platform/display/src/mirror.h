@@ -43,7 +43,7 @@ class Mirror {
     HWND hwnd = nullptr;
     Entry* parent = nullptr;
     WindowView view;
-    bool shown_once = false;
+    bool on_screen = false;         // a frame: its first paint is on the screen
     wxWindow* window = nullptr;     // the control, the panel, or the frame
     wxFrame* frame = nullptr;       // top-level windows
     ReplayPanel* canvas = nullptr;  // where its children live and its drawing shows
@@ -56,6 +56,8 @@ class Mirror {
   };
 
   Entry* Find(HWND hwnd) const;
+  // The frame entry `e` lies in.
+  static const Entry& FrameEntry(const Entry& e);
   // Shows `hwnd`'s state again at the next catch-up, whatever changed.
   void Touch(HWND hwnd);
   void Create(Entry& e);
@@ -64,6 +66,7 @@ class Mirror {
   void Update(Entry& e, const WindowView& now, bool fresh);
   void UpdateControl(Entry& e, const WindowView& now, bool fresh);
   void UpdateMenuBar(Entry& e);
+  void ShowFrame(Entry& e, const WindowView& now);
   void PickLater(HWND combo, int index);
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);

@@ -138,11 +138,13 @@ void Mirror::CreateControl(Entry& e) {
         });
         // Where the mouse put the toolkit's caret or selection becomes our
         // edit's: the toolkit has placed it by the release (on the press, or
-        // as the mouse moved).
+        // as the mouse moved). Our caret goes to the end given second: the
+        // toolkit's, where the drag ended.
         t->Bind(wxEVT_LEFT_UP, [hwnd, t](wxMouseEvent& ev) {
           ev.Skip();
           long from = 0, to = 0;
           t->GetSelection(&from, &to);
+          if (from != to && t->GetInsertionPoint() == from) std::swap(from, to);
           const wxString value = t->GetValue();
           const auto bytes = [&](long chars) {
             return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
@@ -209,18 +211,21 @@ void Mirror::CreateControl(Entry& e) {
 }
 
 void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
+  // A fresh control was made from `now` (e.view): its label and items are
+  // given already, and giving them again would only make the toolkit lay it
+  // out again.
   const WindowView& was = e.view;
   if (e.canvas) return;  // drawn: its picture and view show it
   switch (now.kind) {
     case Kind::kPushButton: {
       auto* b = static_cast<wxButton*>(e.window);
-      if (fresh || was.snap.text != now.snap.text) b->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) b->SetLabel(Text(now.snap.text));
       if (now.is_default && (fresh || !was.is_default)) b->SetDefault();
       break;
     }
     case Kind::kCheckBox: {
       auto* c = static_cast<wxCheckBox*>(e.window);
-      if (fresh || was.snap.text != now.snap.text) c->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) c->SetLabel(Text(now.snap.text));
       const wxCheckBoxState state = now.check == BST_CHECKED         ? wxCHK_CHECKED
                                     : now.check == BST_INDETERMINATE ? wxCHK_UNDETERMINED
                                                                      : wxCHK_UNCHECKED;
@@ -233,7 +238,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
     }
     case Kind::kRadioButton: {
       auto* r = static_cast<wxRadioButton*>(e.window);
-      if (fresh || was.snap.text != now.snap.text) r->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) r->SetLabel(Text(now.snap.text));
       if (now.check == BST_CHECKED)
         r->SetValue(true);
       else if (e.radio_off)
@@ -241,8 +246,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       break;
     }
     case Kind::kGroupBox:
-      if (fresh || was.snap.text != now.snap.text)
-        static_cast<wxStaticBox*>(e.window)->SetLabel(Text(now.snap.text));
+      if (was.snap.text != now.snap.text) static_cast<wxStaticBox*>(e.window)->SetLabel(Text(now.snap.text));
       break;
     case Kind::kEdit: {
       auto* t = static_cast<wxTextCtrl*>(e.window);
@@ -251,18 +255,22 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       if (changed) t->ChangeValue(text);
       // Our edit's caret and selection when they moved (bytes; the toolkit
       // counts characters); a caret the person moved on the screen stays.
-      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end) {
+      // The toolkit's caret goes to the position given first: our caret's
+      // end, the left one of a selection made leftwards.
+      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
+          was.caret != now.caret) {
         const auto chars = [&](DWORD bytes) {
           return static_cast<long>(wxString::FromUTF8(now.snap.text.substr(0, bytes)).length());
         };
-        t->SetSelection(chars(now.sel_start), chars(now.sel_end));
+        const DWORD anchor = now.caret == now.sel_start ? now.sel_end : now.sel_start;
+        t->SetSelection(chars(now.caret), chars(anchor));
       }
       if (fresh || was.read_only != now.read_only) t->SetEditable(!now.read_only);
       break;
     }
     case Kind::kComboBox: {
       auto* c = static_cast<wxControlWithItems*>(e.window);
-      if (fresh || was.items != now.items) c->Set(Items(now.items));
+      if (was.items != now.items) c->Set(Items(now.items));
       if (c->GetSelection() != now.selection) c->SetSelection(now.selection);
       if (auto* combo = dynamic_cast<wxComboBox*>(c); combo && combo->GetValue() != Text(now.snap.text))
         combo->ChangeValue(Text(now.snap.text));
@@ -270,7 +278,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
     }
     case Kind::kListBox: {
       auto* l = static_cast<wxListBox*>(e.window);
-      if (fresh || was.items != now.items) l->Set(Items(now.items));
+      if (was.items != now.items) l->Set(Items(now.items));
       if (now.selection >= 0 && now.selection < static_cast<int>(l->GetCount()))
         l->SetSelection(now.selection);
       else

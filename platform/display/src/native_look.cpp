@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace kt::display {
 namespace {
@@ -58,14 +60,14 @@ wxFont Make(const Look& look, bool underline, bool strike) {
   return font;
 }
 
-// The same font as the CSS of one widget (inherited by its parts).
+// The declarations of the same font in CSS.
 std::string CssOf(const Look& look) {
   std::string family;
   for (char c : look.family)
     if (c != '"' && c != '\\' && c != '\n') family += c;
-  return "* { font-family: \"" + family + "\"; font-size: " + std::to_string(look.em) +
+  return "font-family: \"" + family + "\"; font-size: " + std::to_string(look.em) +
          "px; font-stretch: condensed; font-weight: " + (look.bold ? "bold" : "normal") +
-         "; font-style: " + (look.italic ? "italic" : "normal") + "; }";
+         "; font-style: " + (look.italic ? "italic" : "normal") + ";";
 }
 
 // Thin padding for the toolkit's widgets that mirror ours, as a Windows
@@ -116,23 +118,26 @@ wxFont FontFor(const std::string& face, LONG cell_height, LONG weight) {
 
 namespace {
 
-// Gives `widget` and its parts (a button's label, a combo box's entry and
-// button, a list's tree) `provider`, replacing the one given before: wx
-// styles some parts itself, and inheriting the font would lose to that.
-void GiveFont(GtkWidget* widget, GtkCssProvider* provider) {
-  static const char kKey[] = "kt-mirror-font";
-  GtkStyleContext* style = gtk_widget_get_style_context(widget);
-  if (auto* old = static_cast<GtkStyleProvider*>(g_object_get_data(G_OBJECT(widget), kKey)))
-    gtk_style_context_remove_provider(style, old);
-  // Above wx's own (application) priority, below the user's.
-  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  g_object_set_data_full(G_OBJECT(widget), kKey, g_object_ref(provider), g_object_unref);
-  if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(
-        GTK_CONTAINER(widget),
-        [](GtkWidget* part, gpointer data) { GiveFont(part, static_cast<GtkCssProvider*>(data)); }, provider);
+// The style class that gives a widget and all its parts (a button's label,
+// a combo box's entry and button) the font `css` declares. Each font gets
+// one rule for the whole screen, above wx's own (application) priority so
+// that it wins over the parts wx styles itself, below the user's: widgets
+// that share a font share their style, which a provider per widget would
+// keep the toolkit from doing.
+const std::string& FontClass(const std::string& css) {
+  static std::map<std::string, std::string> classes;
+  auto it = classes.find(css);
+  if (it != classes.end()) return it->second;
+  const std::string name = "kt-font-" + std::to_string(classes.size());
+  if (GdkScreen* screen = gdk_screen_get_default()) {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    const std::string rule = "." + name + ", ." + name + " * { " + css + " }";
+    gtk_css_provider_load_from_data(provider, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_unref(provider);  // the screen keeps it
   }
+  return classes.emplace(css, name).first->second;
 }
 
 }  // namespace
@@ -141,12 +146,17 @@ void FitNativeWidget(wxWindow* w, const LOGFONTA& font) {
   InstallCssOnce();
   auto* widget = static_cast<GtkWidget*>(w->GetHandle());
   if (!widget) return;
-  gtk_style_context_add_class(gtk_widget_get_style_context(widget), "kt-mirror");
-  GtkCssProvider* provider = gtk_css_provider_new();
-  const std::string css = CssOf(LookOf(FaceOf(font), EmOf(font), font.lfWeight, font.lfItalic != 0));
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  GiveFont(widget, provider);
-  g_object_unref(provider);
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  gtk_style_context_add_class(style, "kt-mirror");
+  static const char kKey[] = "kt-mirror-font";
+  const std::string& name =
+      FontClass(CssOf(LookOf(FaceOf(font), EmOf(font), font.lfWeight, font.lfItalic != 0)));
+  const auto* old = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), kKey));
+  if (!old || name != old) {
+    if (old) gtk_style_context_remove_class(style, old);
+    gtk_style_context_add_class(style, name.c_str());
+    g_object_set_data_full(G_OBJECT(widget), kKey, g_strdup(name.c_str()), g_free);
+  }
   // The size wx asked for under the theme's font and padding goes: ours
   // gives the size, a closed combo box's height is asked again.
   gtk_widget_set_size_request(widget, -1, -1);

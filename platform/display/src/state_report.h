@@ -16,6 +16,7 @@
 //   need <width> <height>                     (a toolkit widget's natural size:
 //                                              its label under its font and padding)
 //   shown-password 0|1                         (an edit: whether the toolkit's masks it)
+//   shown-caret <characters>                   (an edit: where the toolkit's caret is)
 //   tip <escaped text>                        (a control's tip, once the pointer
 //                                              has been on it)
 //   item <escaped text>                       (combo, list box, tab)
@@ -47,6 +48,7 @@ struct StateReport {
     int shown_check = -1;                 // what a toolkit check box or radio button shows
     std::string tip;                      // the tip the toolkit shows for it
     int shown_password = -1;              // an edit: whether the toolkit's masks it
+    long shown_caret = -1;                // an edit: the toolkit's caret, in characters
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
   };

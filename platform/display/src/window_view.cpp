@@ -192,6 +192,7 @@ bool ReadWindow(HWND hwnd, WindowView* out) {
       v.multiline = (v.snap.style & ES_MULTILINE) != 0;
       SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&v.sel_start),
                    reinterpret_cast<LPARAM>(&v.sel_end));
+      v.caret = kt::ui::EditCaret(hwnd);
       break;
     case Kind::kComboBox: {
       const int count = static_cast<int>(SendMessageA(hwnd, CB_GETCOUNT, 0, 0));
@@ -234,7 +235,7 @@ bool SameLook(const WindowView& a, const WindowView& b) {
          x.window_rect.top == y.window_rect.top && x.window_rect.right == y.window_rect.right &&
          x.window_rect.bottom == y.window_rect.bottom && x.client_rect.right == y.client_rect.right &&
          x.client_rect.bottom == y.client_rect.bottom && x.paints == y.paints && a.check == b.check &&
-         a.sel_start == b.sel_start && a.sel_end == b.sel_end && a.items == b.items &&
+         a.sel_start == b.sel_start && a.sel_end == b.sel_end && a.caret == b.caret && a.items == b.items &&
          a.selection == b.selection && a.rows == b.rows && a.selected == b.selected &&
          a.background == b.background && a.range_low == b.range_low && a.range_high == b.range_high &&
          a.position == b.position && a.client_origin.x == b.client_origin.x &&

@@ -52,6 +52,7 @@ struct WindowView {
   bool multiline = false;
   DWORD sel_start = 0;  // the selection (the caret when empty), in bytes
   DWORD sel_end = 0;
+  DWORD caret = 0;  // the end of the selection the caret is at
   // Combo box, list box, tab: items and the selected one (-1: none).
   std::vector<std::string> items;
   std::vector<RECT> item_rects;  // tabs, in the control's client co-ordinates

@@ -44,6 +44,7 @@ enum : int {
   kSayHello = 301,
   kExit = 302,
   kShowPasscode = 303,
+  kShowDetails = 304,
   kFirst = 401,
   kSecond = 402,
   kRedSquare = 501,
@@ -52,6 +53,7 @@ enum : int {
   kOperator = 603,
   kNumbers = 604,
   kDialCode = 605,
+  kDetails = 606,
 };
 
 constexpr DWORD kChild = WS_TABSTOP;
@@ -81,6 +83,7 @@ const kt::ui::DialogTemplate kTemplates[] = {
          {kOperator, "Button", "Operator", 218, 128, 60, 10, BS_AUTORADIOBUTTON},
          {kNumbers, "ListBox", "", 7, 148, 105, 36, kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY},
          {kDialCode, "ComboBox", "", 120, 148, 80, 60, kChild | CBS_DROPDOWN},
+         {kDetails, "Button", "Details", 170, 170, 50, 14, kChild},
          {IDOK, "Button", "OK", 243, 170, 50, 14, kChild | BS_DEFPUSHBUTTON},
      }},
     {kModalTemplate,
@@ -214,6 +217,9 @@ void Fill(HWND hwnd) {
   AppendMenuA(file, MF_STRING, kSayHello, "&Say hello");
   AppendMenuA(file, MF_STRING, kExit, "E&xit");
   AppendMenuA(file, MF_STRING, kShowPasscode, "Show &passcode");
+  AppendMenuA(file, MF_STRING, kShowDetails, "Show &details");
+  // Hidden until the menu shows it.
+  ShowWindow(GetDlgItem(hwnd, kDetails), SW_HIDE);
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
   SetMenu(hwnd, bar);
 }
@@ -244,6 +250,12 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
           return TRUE;
         case kShowPasscode:
           SendDlgItemMessageA(hwnd, kPasscode, EM_SETPASSWORDCHAR, 0, 0);
+          return TRUE;
+        case kShowDetails:
+          ShowWindow(GetDlgItem(hwnd, kDetails), SW_SHOW);
+          return TRUE;
+        case kDetails:
+          SetDlgItemTextA(hwnd, kResult, "details");
           return TRUE;
         case kOpenModal:
           DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kModalTemplate), hwnd, &ModalProc, 0);

@@ -197,6 +197,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_check;
     } else if (key == "shown-password") {
       in >> w->shown_password;
+    } else if (key == "shown-caret") {
+      in >> w->shown_caret;
     } else if (key == "tip") {
       w->tip = Unescaped(rest);
     } else if (key == "need") {
@@ -350,6 +352,12 @@ bool DisplayRig::Drag(int from_x, int from_y, int to_x, int to_y) {
   return Run({"xdotool", "mousemove", "--sync", std::to_string(from_x), std::to_string(from_y), "mousedown",
               "1", "mousemove", "--sync", std::to_string(to_x), std::to_string(to_y), "mouseup", "1"});
 }
+
+bool DisplayRig::Press(int x, int y) {
+  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
+}
+
+bool DisplayRig::Release() { return Run({"xdotool", "mouseup", "1"}); }
 
 bool DisplayRig::MoveTo(int x, int y) {
   return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});

@@ -39,6 +39,7 @@ struct ShownWindow {
   int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
   std::string tip;                      // its tip, once the pointer has been on it
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
+  long shown_caret = -1;                // an edit: where GTK's caret is, in characters
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -102,6 +103,9 @@ class DisplayRig {
   // item `item` (0 first; separators count as items).
   bool PickMenu(const ShownWindow& w, std::size_t title, int item);
   bool Drag(int from_x, int from_y, int to_x, int to_y);
+  // The left button pressed at a point and held (MoveTo drags), then released.
+  bool Press(int x, int y);
+  bool Release();
   bool MoveTo(int x, int y);
   bool Type(const std::string& text);
   bool Key(const std::string& keysym);

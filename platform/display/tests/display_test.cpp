@@ -31,6 +31,7 @@ constexpr int kResult = 112;
 constexpr int kTicks = 201;
 constexpr int kPicked = 203;
 constexpr int kPop = 202;
+constexpr int kDetails = 606;
 constexpr int kOk = 1;     // IDOK
 constexpr int kClose = 2;  // IDCANCEL
 constexpr int kYes = 6;    // IDYES
@@ -127,6 +128,17 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Type("the "));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderator"; }));
+  // A selection shows GTK's caret at its moving end, as our edit has it.
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(rig_.Key("shift+Right"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 6; }));
+  ASSERT_TRUE(rig_.Key("End"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig_.Key("shift+Left"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 10; }))
+      << "a selection made leftwards shows the caret at its left end";
+  // Ctrl with an arrow moves our caret by word.
+  ASSERT_TRUE(rig_.Key("End"));
+  ASSERT_TRUE(rig_.Key("ctrl+Left"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 4; }));
   ASSERT_TRUE(rig_.Key("End"));
   ASSERT_TRUE(rig_.Key("Left"));
   ASSERT_TRUE(rig_.Key("Delete"));
@@ -138,6 +150,11 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Type("X"));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoX"; }));
+  // A selection dragged leftwards keeps our caret at its left end: Shift+Right moves that end.
+  ASSERT_TRUE(
+      rig_.Drag(user.x + user.width - 4, user.y + user.height / 2, user.x + 2, user.y + user.height / 2));
+  ASSERT_TRUE(rig_.Key("shift+Right"));
+  EXPECT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.shown_caret == 1; }));
   // The passcode edit takes digits only, and its text is never reported.
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
   ASSERT_TRUE(rig_.Type("12ab34"));
@@ -169,20 +186,39 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 
 // The header is drawn by the display; a click on a column is the list's
 // LVN_COLUMNCLICK to its parent, a dragged column edge our header's drag,
-// under the list's rules (Status is not dragged, Party ends at least 100 wide).
+// which the column follows while the button is down, under the list's rules
+// (Status is not dragged, Party ends at least 100 wide).
 TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   const ShownWindow list = Control(kParties);
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
   ASSERT_LT(150 + 120 + 20, list.width);
   ASSERT_TRUE(rig_.Drag(list.x + 150 + 120, list.y + 8, list.x + 150 + 120 + 20, list.y + 8));
-  ASSERT_TRUE(rig_.Drag(list.x + 150, list.y + 8, list.x + 190, list.y + 8));
-  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
-    return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
-  }));
-  ASSERT_TRUE(rig_.Drag(list.x + 190, list.y + 8, list.x + 60, list.y + 8));
+  // Held: the column is where the divider is, below the width it ends at.
+  // GTK may fold the first moves after a press into one it does not pass
+  // on: the mouse keeps moving, as a person's does, until the column follows.
+  ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
+  bool follows = false;
+  for (int i = 0; i < 20 && !follows; ++i) {
+    ASSERT_TRUE(rig_.MoveTo(list.x + 60 + i % 2, list.y + 8));
+    follows = rig_.WaitFor(
+                      [](const DisplayState& s) {
+                        const ShownWindow* f = s.FindFrame("Display probe");
+                        const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
+                        return l && l->columns.size() == 2 && l->columns[0].first <= 61 &&
+                               l->columns[0].first >= 60;
+                      },
+                      std::chrono::milliseconds(300))
+                  .has_value();
+  }
+  EXPECT_TRUE(follows) << "the column does not follow the drag";
+  ASSERT_TRUE(rig_.Release());
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
+  }));
+  ASSERT_TRUE(rig_.Drag(list.x + 100, list.y + 8, list.x + 190, list.y + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
   }));
 }
 
@@ -198,6 +234,18 @@ TEST_F(DisplayProbeTest, APasswordEditUnmaskedLaterShowsItsText) {
   ASSERT_TRUE(rig_.Type("3"));
   EXPECT_TRUE(Await("Display probe", kPasscode, [](const ShownWindow& w) { return w.text == "123"; }))
       << "the new edit has the focus and types at our caret";
+}
+
+// A control hidden when its window first showed is made when it is shown:
+// it shows with its label, and a click on it reaches our button.
+TEST_F(DisplayProbeTest, AControlHiddenAtFirstShowsWhenShownLater) {
+  ASSERT_TRUE(rig_.PickMenu(main_, 0, 3));
+  auto details = Await("Display probe", kDetails, [](const ShownWindow& w) { return w.shown; });
+  ASSERT_TRUE(details) << "the button did not show";
+  EXPECT_EQ("push-button", details->kind);
+  EXPECT_EQ("Details", details->text);
+  ASSERT_TRUE(rig_.Click(*details));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "details"; }));
 }
 
 // A tool whose text is a callback shows what its owner answers when the

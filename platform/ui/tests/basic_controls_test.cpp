@@ -113,6 +113,53 @@ TEST_F(BasicControlsTest, CaretKeysMoveAndExtendTheSelectionAndDeleteRemovesIt) 
   EXPECT_EQ(Log{}, dlg_.TakeLog()) << "moving the caret changes nothing";
 }
 
+// Ctrl with an arrow moves by word, to a word's start; with Shift it extends
+// the selection from its anchor, the caret at the end it moves.
+TEST_F(BasicControlsTest, CtrlArrowsMoveAndExtendByWord) {
+  struct Case {
+    int id;
+    const char* text;
+    int sel_from, sel_to;  // EM_SETSEL: the caret at sel_to
+    UINT vk;
+    bool shift;
+    int start, end, caret;  // EM_GETSEL and the caret afterwards
+  };
+  constexpr const char* kLine = "call the moderator now";
+  const Case cases[] = {
+      {IDC_EDIT, kLine, 0, 0, VK_RIGHT, false, 5, 5, 5},
+      {IDC_EDIT, kLine, 6, 6, VK_RIGHT, false, 9, 9, 9},
+      {IDC_EDIT, kLine, 19, 19, VK_RIGHT, false, 22, 22, 22},
+      {IDC_EDIT, kLine, 22, 22, VK_RIGHT, false, 22, 22, 22},
+      {IDC_EDIT, kLine, 12, 12, VK_LEFT, false, 9, 9, 9},
+      {IDC_EDIT, kLine, 9, 9, VK_LEFT, false, 5, 5, 5},
+      {IDC_EDIT, kLine, 4, 4, VK_LEFT, false, 0, 0, 0},
+      {IDC_EDIT, kLine, 0, 0, VK_LEFT, false, 0, 0, 0},
+      {IDC_EDIT, kLine, 2, 6, VK_RIGHT, false, 9, 9, 9},
+      {IDC_EDIT, kLine, 5, 5, VK_RIGHT, true, 5, 9, 9},
+      {IDC_EDIT, kLine, 12, 12, VK_LEFT, true, 9, 12, 9},
+      {IDC_EDIT, kLine, 18, 9, VK_LEFT, true, 5, 18, 5},
+      {IDC_EDIT, kLine, 5, 12, VK_LEFT, true, 5, 9, 9},
+      {IDC_MULTI, "one\r\ntwo", 0, 0, VK_RIGHT, false, 5, 5, 5},
+      {IDC_MULTI, "one\r\ntwo", 5, 5, VK_LEFT, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    HWND edit = ::GetDlgItem(dlg_, c.id);
+    ::SetWindowTextA(edit, c.text);
+    ::SetFocus(edit);
+    ::SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(c.sel_from), c.sel_to);
+    ASSERT_TRUE(c.shift ? ui().PressKey(c.vk, {VK_SHIFT, VK_CONTROL}) : ui().PressKey(c.vk, {VK_CONTROL}));
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::string where = std::string(c.text) + " " + std::to_string(c.sel_from) + "-" +
+                              std::to_string(c.sel_to) + " key " + std::to_string(c.vk);
+    EXPECT_EQ(c.start, static_cast<int>(start)) << where;
+    EXPECT_EQ(c.end, static_cast<int>(end)) << where;
+    EXPECT_EQ(c.caret, static_cast<int>(kt::ui::EditCaret(edit))) << where;
+  }
+  EXPECT_EQ(0u, kt::ui::EditCaret(::GetDlgItem(dlg_, IDOK))) << "no edit, no caret";
+}
+
 TEST_F(BasicControlsTest, GetLineCopiesAtMostTheBufferWithoutATerminator) {
   CEdit multi;
   ASSERT_TRUE(multi.SubclassDlgItem(IDC_MULTI, &dlg_));

@@ -367,23 +367,33 @@ TEST_F(ListViewTest, ADividerDraggedWithTheMouseTracksThroughTheListWhichMayRefu
   ASSERT_TRUE(list().SetColumnWidth(0, 100));
   ASSERT_TRUE(list().SetColumnWidth(1, 50));
   ASSERT_EQ(0, list().GetColumnWidth(3));
+  // The column's width after each move, while the button is still down.
+  std::vector<int> live;
   const auto drag = [&](int from, std::initializer_list<int> moves) {
     list().m_header.clear();
+    live.clear();
     header->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 5));
+    const int column = list().m_header.empty() ? -1 : list().m_header[0][6] - '0';
     int x = from;
-    for (int to : moves) header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x = to, 5));
+    for (int to : moves) {
+      header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x = to, 5));
+      live.push_back(list().GetColumnWidth(column));
+    }
     header->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
     return list().m_header;
   };
   list().m_events.clear();
-  EXPECT_EQ((std::vector<std::string>{"begin 0 100", "track 0 120", "track 0 130", "end 0 130",
-                                      "changing 0 130", "changed 0 130"}),
-            drag(101, {121, 131}));
+  EXPECT_EQ((std::vector<std::string>{"begin 0 100", "track 0 120", "changing 0 120", "changed 0 120",
+                                      "track 0 130", "changing 0 130", "changed 0 130", "end 0 130"}),
+            drag(101, {121, 131}))
+      << "the column follows the divider; where the drag ends it stays";
+  EXPECT_EQ((std::vector<int>{120, 130}), live);
   EXPECT_EQ(130, list().GetColumnWidth(0));
   EXPECT_EQ(
-      (std::vector<std::string>{"begin 1 50", "track 1 10", "end 1 10", "changing 1 40", "changed 1 40"}),
+      (std::vector<std::string>{"begin 1 50", "track 1 10", "changing 1 10", "changed 1 40", "end 1 10"}),
       drag(179, {139}))
-      << "the width the list sets at the end of the drag is the one it gets";
+      << "the list's rules hold while it follows and at the end";
+  EXPECT_EQ((std::vector<int>{40}), live);
   EXPECT_EQ(40, list().GetColumnWidth(1));
   const int column2 = list().GetColumnWidth(2);
   const int hidden_edge = 130 + 40 + column2;  // column 3's too: it is 0 wide

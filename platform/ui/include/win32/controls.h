@@ -126,3 +126,12 @@ using HBITMAP = HBITMAP__*;
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckRadioButton(HWND dialog, int first_id, int last_id, int check_id);
+
+namespace kt::ui {
+
+// Where the caret of the edit `edit` is, in bytes: the end of its selection
+// that the caret keys move (EM_GETSEL gives both ends in order); 0 for a
+// window that is no edit. The display shows its caret there.
+DWORD EditCaret(HWND edit);
+
+}  // namespace kt::ui

@@ -21,10 +21,12 @@
 // refuses) and LVN_ITEMCHANGED for every state change, NM_CLICK, NM_DBLCLK,
 // NM_RCLICK, LVN_COLUMNCLICK (a click on a header item), LVN_INSERTITEM,
 // LVN_DELETEITEM, LVN_DELETEALLITEMS. The header sends the list HDN_BEGINTRACK
-// (non-zero refuses), HDN_ITEMCHANGING (its HDITEMA's width may be changed by
-// the handler; non-zero refuses), HDN_ITEMCHANGED and HDN_ENDTRACK when a
-// divider is dragged; a width set by the program sends HDN_ITEMCHANGING and
-// HDN_ITEMCHANGED. Owner-drawn lists send WM_DRAWITEM for each visible row
+// (non-zero refuses) when a divider is dragged, then as the mouse moves
+// HDN_TRACK and the column's width follows (HDN_ITEMCHANGING: its HDITEMA's
+// width may be changed by the handler, non-zero refuses; HDN_ITEMCHANGED),
+// and HDN_ENDTRACK on the release, whose width (the handler may change it)
+// the column then takes the same way; a width set by the program sends
+// HDN_ITEMCHANGING and HDN_ITEMCHANGED. Owner-drawn lists send WM_DRAWITEM for each visible row
 // when painted.
 #pragma once
 

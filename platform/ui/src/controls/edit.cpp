@@ -1,4 +1,6 @@
 // The edit control: one text with a limit, a selection and a modify flag.
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -120,6 +122,21 @@ std::size_t Step(const std::string& text, std::size_t at, bool forward) {
   return at >= 2 && text.compare(at - 2, 2, "\r\n") == 0 ? at - 2 : at - 1;
 }
 
+bool IsWordBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where Ctrl with an arrow moves: to the start of the next word, or of the
+// word before `at` (words are what spaces, tabs and line breaks separate).
+std::size_t WordStep(const std::string& text, std::size_t at, bool forward) {
+  if (forward) {
+    while (at < text.size() && !IsWordBreak(text[at])) ++at;
+    while (at < text.size() && IsWordBreak(text[at])) ++at;
+    return at;
+  }
+  while (at > 0 && IsWordBreak(text[at - 1])) --at;
+  while (at > 0 && !IsWordBreak(text[at - 1])) --at;
+  return at;
+}
+
 // The start or end of the line that holds `at` (the whole text when single-line).
 std::size_t LineEdge(const std::string& text, std::size_t at, bool end, bool multiline) {
   if (!multiline) return end ? text.size() : 0;
@@ -132,8 +149,8 @@ std::size_t LineEdge(const std::string& text, std::size_t at, bool end, bool mul
   return newline > 0 && text[newline - 1] == '\r' ? newline - 1 : newline;
 }
 
-// The caret keys move the caret (Shift: extending the selection from its
-// anchor; without it the selection collapses there); Delete removes the
+// The caret keys move the caret (Ctrl: the arrows by word; Shift: extending
+// the selection from its anchor; without it the selection collapses there); Delete removes the
 // selection or the character after the caret. True when the key was one of them.
 bool KeyDown(HWND hwnd, UINT vk) {
   EditState* state = State(hwnd);
@@ -146,7 +163,8 @@ bool KeyDown(HWND hwnd, UINT vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_RIGHT:
-      moved = Step(text, caret, vk == VK_RIGHT);
+      moved = GetKeyState(VK_CONTROL) < 0 ? WordStep(text, caret, vk == VK_RIGHT)
+                                          : Step(text, caret, vk == VK_RIGHT);
       break;
     case VK_HOME:
     case VK_END:
@@ -294,3 +312,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 }  // namespace kt::ui::detail
+
+DWORD kt::ui::EditCaret(HWND edit) {
+  char name[8] = {};
+  if (GetClassNameA(edit, name, sizeof name) <= 0 || strcasecmp(name, "Edit") != 0) return 0;
+  DWORD start = 0, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto* state = reinterpret_cast<const kt::ui::detail::EditState*>(GetWindowLongPtrA(edit, 0));
+  return state && state->caret_at_start ? start : end;
+}

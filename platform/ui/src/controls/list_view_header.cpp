@@ -2,9 +2,11 @@
 // item and a dragged divider (see win32/list_view.h).
 //
 // A press on a divider starts tracking that column's width: HDN_BEGINTRACK
-// (the list may refuse it), HDN_TRACK while the mouse moves, HDN_ENDTRACK on
-// the release and then the width change (HDN_ITEMCHANGING/HDN_ITEMCHANGED),
-// each asking the list, which passes them on to its own code.
+// (the list may refuse it); while the mouse moves, HDN_TRACK and the column
+// following it (HDN_ITEMCHANGING/HDN_ITEMCHANGED), as a header dragged with
+// its contents shown; on the release HDN_ENDTRACK and the width the list
+// leaves in it, when that differs from where the drag left the column. Each
+// asks the list, which passes them on to its own code.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +78,10 @@ bool EndTrack(HWND header, int column, int width) {
   item.mask = HDI_WIDTH;
   item.cxy = width;
   NotifyList(header, HDN_ENDTRACKA, column, &item);
+  const ListViewState* st = ListOfHeader(header);
+  if (st && column < static_cast<int>(st->columns.size()) &&
+      st->columns[static_cast<std::size_t>(column)].width == std::max(0, item.cxy))
+    return true;  // the drag left it there already
   return ChangeColumnWidth(GetParent(header), column, item.cxy, false);
 }
 
@@ -172,6 +178,9 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       item.mask = HDI_WIDTH;
       item.cxy = std::max(0, hs->grab_offset + GET_X_LPARAM(lparam));
       NotifyList(hwnd, HDN_TRACKA, hs->tracking, &item);
+      // The column follows the divider, under the list's rules for a width.
+      ChangeColumnWidth(GetParent(hwnd), hs->tracking, std::max(0, hs->grab_offset + GET_X_LPARAM(lparam)),
+                        false);
       return 0;
     }
     case WM_LBUTTONUP: {
