@@ -196,7 +196,8 @@ start_xvfb() {
   # Bounded in real time, however slowly a loaded machine runs this loop.
   local deadline=$((SECONDS + 30))
   while (( SECONDS < deadline )); do
-    number=$(head -n1 "$number_file" 2>/dev/null)
+    # The file may not be there yet: the server's job opens it when it runs.
+    number=$(head -n1 "$number_file" 2>/dev/null || true)
     [ -n "$number" ] && break
     running "$xvfb_pid" || break
     run_step sleep 0.1

@@ -50,7 +50,7 @@ session_of() { # pid
 # Alive and not a zombie waiting to be reaped.
 running() { # pid
   local st
-  st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || true
   [ -n "$st" ] && [ "$st" != Z ]
 }
 
