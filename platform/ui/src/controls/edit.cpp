@@ -163,8 +163,11 @@ bool KeyDown(HWND hwnd, UINT vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_RIGHT:
-      moved = GetKeyState(VK_CONTROL) < 0 ? WordStep(text, caret, vk == VK_RIGHT)
-                                          : Step(text, caret, vk == VK_RIGHT);
+      if (GetKeyState(VK_CONTROL) < 0 && (Style(hwnd) & ES_PASSWORD))
+        moved = vk == VK_RIGHT ? text.size() : 0;  // a mask shows no words: where they break is secret
+      else
+        moved = GetKeyState(VK_CONTROL) < 0 ? WordStep(text, caret, vk == VK_RIGHT)
+                                            : Step(text, caret, vk == VK_RIGHT);
       break;
     case VK_HOME:
     case VK_END:
