@@ -163,10 +163,11 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
     case WM_LBUTTONDOWN: {
+      EndLostTrack(hwnd, ControlState<HeaderState>(hwnd));
+      if (!IsWindow(hwnd)) return 0;  // the list's code took the header away
       ListViewState* st = ListOfHeader(hwnd);
       if (!st) return 0;
       HeaderState* hs = ControlState<HeaderState>(hwnd);
-      EndLostTrack(hwnd, hs);
       const int x = GET_X_LPARAM(lparam);
       const int divider = DividerAt(st, x);
       if (divider < 0) {
