@@ -139,8 +139,15 @@ TEST_F(BasicControlsTest, CtrlArrowsMoveAndExtendByWord) {
       {IDC_EDIT, kLine, 12, 12, VK_LEFT, true, 9, 12, 9},
       {IDC_EDIT, kLine, 18, 9, VK_LEFT, true, 5, 18, 5},
       {IDC_EDIT, kLine, 5, 12, VK_LEFT, true, 5, 9, 9},
-      {IDC_MULTI, "one\r\ntwo", 0, 0, VK_RIGHT, false, 5, 5, 5},
-      {IDC_MULTI, "one\r\ntwo", 5, 5, VK_LEFT, false, 0, 0, 0},
+      {IDC_MULTI, "one\r\ntwo", 0, 0, VK_RIGHT, false, 3, 3, 3},
+      {IDC_MULTI, "one\r\ntwo", 3, 3, VK_RIGHT, false, 5, 5, 5},
+      {IDC_MULTI, "one\r\ntwo", 5, 5, VK_LEFT, false, 3, 3, 3},
+      {IDC_MULTI, "one\r\ntwo", 3, 3, VK_LEFT, false, 0, 0, 0},
+      {IDC_MULTI, "one  \r\ntwo", 0, 0, VK_RIGHT, true, 0, 5, 5},
+      {IDC_MULTI, "one  \r\n  two", 7, 7, VK_RIGHT, false, 9, 9, 9},
+      {IDC_EDIT, "", 0, 0, VK_RIGHT, false, 0, 0, 0},
+      {IDC_EDIT, "  \t ", 1, 1, VK_RIGHT, false, 4, 4, 4},
+      {IDC_EDIT, "  \t ", 3, 3, VK_LEFT, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     HWND edit = ::GetDlgItem(dlg_, c.id);
