@@ -41,9 +41,10 @@ bool Mouse(HWND hwnd, UINT msg, int x, int y) {
   POINT screen{x, y};
   ClientToScreen(hwnd, &screen);
   SetCursorPos(screen.x, screen.y);
-  const WPARAM buttons = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK   ? MK_LBUTTON
-                         : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK ? MK_RBUTTON
-                                                                            : 0;
+  // The mouse moves given here are those of a drag: the left button is down.
+  const WPARAM buttons = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE ? MK_LBUTTON
+                         : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK                      ? MK_RBUTTON
+                                                                                                 : 0;
   return PostMessageA(hwnd, msg, buttons, MAKELPARAM(x, y)) != FALSE;
 }
 

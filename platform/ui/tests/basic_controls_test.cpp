@@ -139,8 +139,15 @@ TEST_F(BasicControlsTest, CtrlArrowsMoveAndExtendByWord) {
       {IDC_EDIT, kLine, 12, 12, VK_LEFT, true, 9, 12, 9},
       {IDC_EDIT, kLine, 18, 9, VK_LEFT, true, 5, 18, 5},
       {IDC_EDIT, kLine, 5, 12, VK_LEFT, true, 5, 9, 9},
-      {IDC_MULTI, "one\r\ntwo", 0, 0, VK_RIGHT, false, 5, 5, 5},
-      {IDC_MULTI, "one\r\ntwo", 5, 5, VK_LEFT, false, 0, 0, 0},
+      {IDC_MULTI, "one\r\ntwo", 0, 0, VK_RIGHT, false, 3, 3, 3},
+      {IDC_MULTI, "one\r\ntwo", 3, 3, VK_RIGHT, false, 5, 5, 5},
+      {IDC_MULTI, "one\r\ntwo", 5, 5, VK_LEFT, false, 3, 3, 3},
+      {IDC_MULTI, "one\r\ntwo", 3, 3, VK_LEFT, false, 0, 0, 0},
+      {IDC_MULTI, "one  \r\ntwo", 0, 0, VK_RIGHT, true, 0, 5, 5},
+      {IDC_MULTI, "one  \r\n  two", 7, 7, VK_RIGHT, false, 9, 9, 9},
+      {IDC_EDIT, "", 0, 0, VK_RIGHT, false, 0, 0, 0},
+      {IDC_EDIT, "  \t ", 1, 1, VK_RIGHT, false, 4, 4, 4},
+      {IDC_EDIT, "  \t ", 3, 3, VK_LEFT, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     HWND edit = ::GetDlgItem(dlg_, c.id);
@@ -158,6 +165,26 @@ TEST_F(BasicControlsTest, CtrlArrowsMoveAndExtendByWord) {
     EXPECT_EQ(c.caret, static_cast<int>(kt::ui::EditCaret(edit))) << where;
   }
   EXPECT_EQ(0u, kt::ui::EditCaret(::GetDlgItem(dlg_, IDOK))) << "no edit, no caret";
+
+  // A masked text has no words to show: the caret would give away where its
+  // spaces are, so Ctrl with an arrow goes to its ends.
+  HWND password = ::GetDlgItem(dlg_, IDC_EDIT);
+  ::SendMessageA(password, EM_SETPASSWORDCHAR, '*', 0);
+  ::SetWindowTextA(password, kLine);
+  ::SetFocus(password);
+  const auto press = [&](int at, UINT vk, std::initializer_list<UINT> held) {
+    ::SendMessageA(password, EM_SETSEL, static_cast<WPARAM>(at), at);
+    EXPECT_TRUE(ui().PressKey(vk, held));
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageA(password, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return std::to_string(start) + "-" + std::to_string(end) + " caret " +
+           std::to_string(kt::ui::EditCaret(password));
+  };
+  EXPECT_EQ("22-22 caret 22", press(6, VK_RIGHT, {VK_CONTROL}));
+  EXPECT_EQ("0-0 caret 0", press(12, VK_LEFT, {VK_CONTROL}));
+  EXPECT_EQ("0-12 caret 0", press(12, VK_LEFT, {VK_SHIFT, VK_CONTROL}));
+  ::SendMessageA(password, EM_SETPASSWORDCHAR, 0, 0);
 }
 
 TEST_F(BasicControlsTest, GetLineCopiesAtMostTheBufferWithoutATerminator) {

@@ -406,6 +406,38 @@ TEST_F(ListViewTest, ADividerDraggedWithTheMouseTracksThroughTheListWhichMayRefu
   EXPECT_EQ(std::vector<std::string>{}, list().m_events) << "a press on a divider is no column click";
 }
 
+// The toolkit may lose the mouse mid-drag (another window takes it) and the
+// release never comes: the next move without the button, or the next press,
+// ends the drag where it left the column, and nothing resizes it after.
+TEST_F(ListViewTest, ADragWhoseReleaseNeverCameEndsThere) {
+  CHeaderCtrl* header = list().GetHeaderCtrl();
+  ASSERT_NE(nullptr, header);
+  ASSERT_TRUE(list().SetColumnWidth(0, 100));
+  const auto lost_drag = [&] {
+    ASSERT_TRUE(list().SetColumnWidth(0, 100));
+    list().m_header.clear();
+    list().m_events.clear();
+    header->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(101, 5));
+    header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(121, 5));
+  };
+  const std::vector<std::string> lost{"begin 0 100", "track 0 120", "changing 0 120", "changed 0 120",
+                                      "end 0 120"};
+
+  lost_drag();
+  header->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(200, 5));
+  header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(220, 5));
+  EXPECT_EQ(lost, list().m_header) << "a move without the button ends it";
+  EXPECT_EQ(120, list().GetColumnWidth(0));
+
+  lost_drag();
+  header->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 5));
+  header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 5));
+  header->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 5));
+  EXPECT_EQ(lost, list().m_header) << "a press on an item ends it";
+  EXPECT_EQ(120, list().GetColumnWidth(0));
+  EXPECT_EQ((std::vector<std::string>{"column 0"}), list().m_events) << "and is a click of its own";
+}
+
 TEST_F(ListViewTest, GeometryHitTestsScrollingAndOwnerDrawnRows) {
   for (int i = 0; i < 30; ++i) {
     char name[8];

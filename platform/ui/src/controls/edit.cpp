@@ -122,18 +122,23 @@ std::size_t Step(const std::string& text, std::size_t at, bool forward) {
   return at >= 2 && text.compare(at - 2, 2, "\r\n") == 0 ? at - 2 : at - 1;
 }
 
-bool IsWordBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Where Ctrl with an arrow moves: to the start of the next word, or of the
-// word before `at` (words are what spaces, tabs and line breaks separate).
+// word before `at` (words are what spaces and tabs separate). A line's end
+// is a stop of its own, as in the system's control: the last word of a line
+// selected with Shift does not take the line break with it.
 std::size_t WordStep(const std::string& text, std::size_t at, bool forward) {
   if (forward) {
-    while (at < text.size() && !IsWordBreak(text[at])) ++at;
-    while (at < text.size() && IsWordBreak(text[at])) ++at;
+    if (at < text.size() && IsLineBreak(text[at])) return Step(text, at, true);
+    while (at < text.size() && !IsBlank(text[at]) && !IsLineBreak(text[at])) ++at;
+    while (at < text.size() && IsBlank(text[at])) ++at;
     return at;
   }
-  while (at > 0 && IsWordBreak(text[at - 1])) --at;
-  while (at > 0 && !IsWordBreak(text[at - 1])) --at;
+  if (at > 0 && IsLineBreak(text[at - 1])) return Step(text, at, false);
+  while (at > 0 && IsBlank(text[at - 1])) --at;
+  while (at > 0 && !IsBlank(text[at - 1]) && !IsLineBreak(text[at - 1])) --at;
   return at;
 }
 
@@ -163,8 +168,11 @@ bool KeyDown(HWND hwnd, UINT vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_RIGHT:
-      moved = GetKeyState(VK_CONTROL) < 0 ? WordStep(text, caret, vk == VK_RIGHT)
-                                          : Step(text, caret, vk == VK_RIGHT);
+      if (GetKeyState(VK_CONTROL) < 0 && (Style(hwnd) & ES_PASSWORD))
+        moved = vk == VK_RIGHT ? text.size() : 0;  // a mask shows no words: where they break is secret
+      else
+        moved = GetKeyState(VK_CONTROL) < 0 ? WordStep(text, caret, vk == VK_RIGHT)
+                                            : Step(text, caret, vk == VK_RIGHT);
       break;
     case VK_HOME:
     case VK_END:

@@ -85,6 +85,16 @@ bool EndTrack(HWND header, int column, int width) {
   return ChangeColumnWidth(GetParent(header), column, item.cxy, false);
 }
 
+// Ends a drag whose release never came (the toolkit lost the mouse, or the
+// button went up elsewhere): HDN_ENDTRACK where the drag left the column, so
+// that a later move or press does not go on resizing it.
+void EndLostTrack(HWND header, HeaderState* hs) {
+  const int tracking = std::exchange(hs->tracking, -1);
+  const ListViewState* st = ListOfHeader(header);
+  if (tracking < 0 || !st || tracking >= static_cast<int>(st->columns.size())) return;
+  EndTrack(header, tracking, st->columns[static_cast<std::size_t>(tracking)].width);
+}
+
 }  // namespace
 
 ListViewState* ListOfHeader(HWND header) {
@@ -153,6 +163,8 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     }
     case WM_LBUTTONDOWN: {
+      EndLostTrack(hwnd, ControlState<HeaderState>(hwnd));
+      if (!IsWindow(hwnd)) return 0;  // the list's code took the header away
       ListViewState* st = ListOfHeader(hwnd);
       if (!st) return 0;
       HeaderState* hs = ControlState<HeaderState>(hwnd);
@@ -174,6 +186,10 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEMOVE: {
       HeaderState* hs = ControlState<HeaderState>(hwnd);
       if (hs->tracking < 0) return 0;
+      if (!(wparam & MK_LBUTTON)) {
+        EndLostTrack(hwnd, hs);
+        return 0;
+      }
       HDITEMA item{};
       item.mask = HDI_WIDTH;
       item.cxy = std::max(0, hs->grab_offset + GET_X_LPARAM(lparam));
