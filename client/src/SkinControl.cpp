@@ -51,6 +51,10 @@ void SkinWindow(HWND window, const char* element, int flag) {
                    Variant(flag)});
 }
 
+void SkinControls(HWND dialog, std::span<const ControlSkin> skins) {
+  for (const ControlSkin& skin : skins) SkinWindow(::GetDlgItem(dialog, skin.id), skin.element, 0);
+}
+
 void EndSkin() {
   ComPtr<IDispatch>& control = Control();
   if (!control) return;

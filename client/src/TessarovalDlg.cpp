@@ -19,11 +19,7 @@ namespace {
 CTessarovalDlg* g_main_window = nullptr;
 
 // The status strip's skin elements, in the order they are skinned.
-struct StripSkin {
-  int id;
-  const char* element;
-};
-const StripSkin kStripSkins[] = {
+const ControlSkin kStripSkins[] = {
     {IDC_LOGIN, "LoginButton"},
     {IDC_LOGOUT, "LogoutButton"},
     {IDC_STATUS_PANE, "StatusBarButton"},
@@ -176,7 +172,7 @@ BOOL CTessarovalDlg::OnInitDialog() {
 
   SkinWindow(m_hWnd, "MainFrame", 1);
   SkinWindow(m_hWnd, "DialogBgdDrk", 0);
-  for (const StripSkin& skin : kStripSkins) SkinWindow(::GetDlgItem(m_hWnd, skin.id), skin.element, 0);
+  SkinControls(m_hWnd, kStripSkins);
   ShowLogInButton(1);
   SetHookState(0);
   ShowRecordingState(0, 0);

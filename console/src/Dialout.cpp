@@ -20,18 +20,13 @@ namespace {
 
 CDialout* g_panel = nullptr;
 
-struct PanelSkin {
-  UINT id;
-  const char* element;
-};
-
 // Skinned in step 5 of the initialisation, in this order (the dialog itself between).
-const PanelSkin kLoadingSkins[] = {
+const kt::client::ControlSkin kLoadingSkins[] = {
     {IDC_LOADING, "LoadingButton"},       {IDC_LOADING_ABOVE, "LoadingButton"},
     {IDC_LOADING_BELOW, "LoadingButton"}, {IDC_LOADING_LEFT, "LoadingLft"},
     {IDC_LOADING_RIGHT, "LoadingRgt"},
 };
-const PanelSkin kFrameSkins[] = {
+const kt::client::ControlSkin kFrameSkins[] = {
     {IDC_LOGO, "LogoButton"},
     {IDC_POWERED_BY, "PowrdByButton"},
     {IDC_PHONE_AREA_TOP, "PhonAraTop"},
@@ -52,7 +47,7 @@ const PanelSkin kFrameSkins[] = {
     {IDC_QUICK_DIAL, "QDialList"},
 };
 // Skinned in step 11.
-const PanelSkin kCallSkins[] = {
+const kt::client::ControlSkin kCallSkins[] = {
     {IDC_CANCEL_DIAL, "CanclButton"}, {IDC_DROP, "DropButton"},        {IDC_MUTE, "MutButton"},
     {IDC_UNMUTE, "UnMutButton"},      {IDC_HOLD, "HoldButton"},        {IDC_UNHOLD, "UnholdButton"},
     {IDC_RECORD, "RcButton"},         {IDC_STOP_RECORD, "RcOnButton"}, {IDC_DROP_ALL, "DropAllButton"},
@@ -190,9 +185,9 @@ BOOL CDialout::OnInitDialog() {
   m_moderatorList.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_SUBITEMIMAGES);
   m_moderatorList.InitColumns();
 
-  for (const PanelSkin& skin : kLoadingSkins) SkinWindow(::GetDlgItem(m_hWnd, skin.id), skin.element, 0);
+  kt::client::SkinControls(m_hWnd, kLoadingSkins);
   SkinWindow(m_hWnd, "DialogBgdDrk", 0);
-  for (const PanelSkin& skin : kFrameSkins) SkinWindow(::GetDlgItem(m_hWnd, skin.id), skin.element, 0);
+  kt::client::SkinControls(m_hWnd, kFrameSkins);
 
   m_hAccel = LoadAccelerators(nullptr, MAKEINTRESOURCE(IDR_DIALOUT_ACCEL));
   m_toolTip.Create(this);
@@ -217,7 +212,7 @@ BOOL CDialout::OnInitDialog() {
   if (m_pMainWnd) m_pMainWnd->ShowLoginState(0, 1, 0, 0);
   // The group dial list keeps its records itself; its columns need no set-up here.
 
-  for (const PanelSkin& skin : kCallSkins) SkinWindow(::GetDlgItem(m_hWnd, skin.id), skin.element, 0);
+  kt::client::SkinControls(m_hWnd, kCallSkins);
 
   m_resize.Create(m_hWnd, TRUE, 100);
   m_resize.AddControls(kLayout);

@@ -2,6 +2,7 @@
 // could not be created; every call then does nothing and windows stay plain.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "win32/dispatch.h"
@@ -16,6 +17,13 @@ bool StartSkin(const std::string& skin_file);
 IDispatch* Skin();
 // Skins one window as the skin's element `element` (dispid 21).
 void SkinWindow(HWND window, const char* element, int flag);
+// A dialog's control and the skin element it wears.
+struct ControlSkin {
+  int id;
+  const char* element;
+};
+// Skins each control of `dialog` in `skins`, in that order.
+void SkinControls(HWND dialog, std::span<const ControlSkin> skins);
 // Invokes dispid 7 and drops the control.
 void EndSkin();
 
