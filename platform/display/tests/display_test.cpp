@@ -244,8 +244,25 @@ TEST_F(DisplayProbeTest, AControlHiddenAtFirstShowsWhenShownLater) {
   ASSERT_TRUE(details) << "the button did not show";
   EXPECT_EQ("push-button", details->kind);
   EXPECT_EQ("Details", details->text);
-  ASSERT_TRUE(rig_.Click(*details));
-  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "details"; }));
+  // The widget is made when the button is shown; a click sent the moment
+  // the report says so may reach the X server before the widget is mapped
+  // there (a person's click comes later), so it is sent again a few times.
+  bool clicked = false;
+  for (int i = 0; i < 5 && !clicked; ++i) {
+    ASSERT_TRUE(rig_.Click(*details));
+    clicked = rig_.WaitFor(
+                      [](const DisplayState& s) {
+                        for (const ShownWindow& f : s.windows) {
+                          if (f.kind != "frame" || !f.shown || f.text != "Display probe") continue;
+                          const ShownWindow* c = s.FindControl(f, kResult);
+                          if (c && c->text == "details") return true;
+                        }
+                        return false;
+                      },
+                      std::chrono::seconds(2))
+                  .has_value();
+  }
+  EXPECT_TRUE(clicked) << "a click on the button did not reach it";
 }
 
 // A tool whose text is a callback shows what its owner answers when the
