@@ -31,19 +31,18 @@
 #include "client/Message.h"
 #include "client/ResizeCtrl.h"
 #include "client/SessionHooks.h"
+#include "client/TessarovalDlg.h"
 #include "console/CallListHost.h"
 #include "console/GroupDialList.h"
 #include "console/ModeratorList.h"
 #include "console/PartyList.h"
 
-class CTessarovalDlg;
-
 namespace kt::console {
 
 // Template 187 and its controls.
 enum DialoutIds : UINT {
-  IDD_DIALOUT = 187,
-  IDR_DIALOUT_ACCEL = 131,
+  IDD_DIALOUT = kt::client::IDD_DIALOUT,
+  IDR_DIALOUT_ACCEL = kt::client::IDR_MAINMENU,  // the main window's table
   IDR_PARTY_MENU = 136,
   IDC_RECORD = 1002,
   IDC_CALL_LIST = 1003,
@@ -96,13 +95,13 @@ enum DialoutCommands : UINT {
   ID_CONTEXT_DIAL_FOR_START = 32796,
   ID_CONTEXT_CANCEL_DIAL = 32797,
   ID_CONTEXT_SETUP = 32800,
-  ID_ACCEL_SETUP = 32801,
-  ID_ACCEL_ADD = 32802,
-  ID_ACCEL_DROP = 32803,
-  ID_ACCEL_REMOVE = 32804,
-  ID_ACCEL_ESCAPE = 32805,
-  ID_ACCEL_DIAL = 32806,
-  ID_ACCEL_DROP_ALL = 32807,
+  ID_ACCEL_SETUP = kt::client::ID_MODERATOR_SETUP,
+  ID_ACCEL_ADD = kt::client::ID_ADD_PARTY,
+  ID_ACCEL_DROP = kt::client::ID_DROP,
+  ID_ACCEL_REMOVE = kt::client::ID_REMOVE,
+  ID_ACCEL_ESCAPE = kt::client::ID_CANCEL_DIAL,
+  ID_ACCEL_DIAL = kt::client::ID_DIAL,
+  ID_ACCEL_DROP_ALL = kt::client::ID_DROP_ALL,
   ID_CONTEXT_EDIT = 32841,
 };
 
