@@ -68,8 +68,16 @@ ON_WM_CLOSE()
 ON_WM_TIMER()
 ON_WM_QUERYENDSESSION()
 ON_WM_ENDSESSION()
+ON_WM_DESTROY()
 ON_MESSAGE(WM_FORCE_CLOSE, &CTessarovalDlg::OnForceClose)
 ON_MESSAGE(WM_VIEW_RECORDINGS, &CTessarovalDlg::OnViewRecordings)
+ON_MESSAGE(WM_REFRESH_ACTSEL, &CTessarovalDlg::OnRefreshActSel)
+ON_MESSAGE(WM_JOURNAL_COMPLETED_CALL, &CTessarovalDlg::OnJournalCompletedCall)
+ON_MESSAGE(WM_JOURNAL_ATTEMPTED_CALL, &CTessarovalDlg::OnJournalAttemptedCall)
+ON_MESSAGE(WM_CALLBACK_REJECTED, &CTessarovalDlg::OnCallbackRejected)
+ON_MESSAGE(WM_RECORD_ACK, &CTessarovalDlg::OnRecordAck)
+ON_MESSAGE(WM_SESSION_EVENT, &CTessarovalDlg::OnSessionEvent)
+ON_MESSAGE(WM_VERSION_INFO, &CTessarovalDlg::OnVersionInfo)
 ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CTessarovalDlg::OnToolTipNotify)
 ON_COMMAND(ID_LOGIN, &CTessarovalDlg::OnFileLogIn)
 ON_COMMAND(ID_LOGOUT, &CTessarovalDlg::OnFileLogOut)
@@ -201,7 +209,7 @@ BOOL CTessarovalDlg::OnInitDialog() {
 
   CreateConferencePanelWindow();
   LayOut();
-  m_nDeferredStartTimer = SetTimer(kDeferredStartTimer, 1000);
+  m_nDeferredStartTimer = SetTimer(kDeferredStartTimer, kDeferredStartMs);
   return TRUE;
 }
 
@@ -234,34 +242,4 @@ void CTessarovalDlg::LayOut() {
   if (m_pDialout && m_pDialout->m_hWnd) m_resize.Add(m_pDialout->m_hWnd, 0, 0, 100, 100);
   m_resize.SetMinTrackSize();
   m_resize.SetMaxTrackSize(kMaxTrackSize, kMaxTrackSize);
-}
-
-void CTessarovalDlg::OnTimer(UINT_PTR nIDEvent) {
-  if (m_nDeferredStartTimer && nIDEvent == m_nDeferredStartTimer) RunDeferredStart();
-  CDialog::OnTimer(nIDEvent);
-}
-
-void CTessarovalDlg::RunDeferredStart() {
-  KillTimer(m_nDeferredStartTimer);
-  m_nDeferredStartTimer = 0;
-  if (m_pDialout) {
-    if (m_pDialout->GroupItemsFileExists()) {
-      LogMessage("Loading group items...");
-      if (!m_pDialout->GroupItemsLoaded()) {
-        m_pDialout->LoadGroupItems();
-        m_pDialout->ShowLoadingPanel(0);
-      }
-    }
-    m_pDialout->RunExternalRequest();
-  }
-  if (ConnectionState() == kStateLoggedOut) {
-    std::string user_id;
-    std::string passcode;
-    if (LoadSavedLogin(user_id, passcode) && m_savedLogin.AutoLoginFlag()) {
-      AutoLogIn(user_id.c_str(), passcode.c_str());
-    } else {
-      OnLogIn();
-    }
-  }
-  m_bStartupInProgress = 0;
 }

@@ -163,12 +163,14 @@ void CTessarovalDlg::OnVisitWeb() { OpenPage(m_settings.m_szCompanyURL); }
 
 void CTessarovalDlg::OnAboutUs() { OpenPage(m_settings.m_szAboutUsURL); }
 
-void CTessarovalDlg::OnProblems() {
+void CTessarovalDlg::OnProblems() { ShowProblemsDlg(kTroubleText); }
+
+void CTessarovalDlg::ShowProblemsDlg(const char* text) {
   if (!m_parts.problems) {
-    LogMessage("The problem report is not available in this build (OnProblems())");
+    LogMessage("The problem report is not available in this build (ShowProblemsDlg())");
     return;
   }
-  m_parts.problems(*this, kTroubleText);
+  m_parts.problems(*this, text);
 }
 
 void CTessarovalDlg::OnCheckForUpdates() {

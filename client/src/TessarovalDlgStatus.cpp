@@ -37,11 +37,6 @@ void CTessarovalDlg::ShowLoginState(int, int logged_out, int, int logged_in) {
   }
 }
 
-void CTessarovalDlg::StopCallTimer() {
-  SetDlgItemText(IDC_CALLTIME, "Call Time: 00:00:00");
-  if (CWnd* pane = GetDlgItem(IDC_CALLTIME)) pane->UpdateWindow();
-}
-
 void CTessarovalDlg::ShowLogInButton(int show) {
   ShowPane(IDC_LOGIN, show != 0);
   ShowPane(IDC_LOGOUT, show == 0);

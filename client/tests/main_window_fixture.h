@@ -57,6 +57,7 @@ class FakePanel : public kt::client::ConferencePanel {
   int active = 0;
   bool dialing = false;
   bool recording = false;
+  bool setup_incomplete = false;
   std::optional<int> selected;  // the selected row's DataId
   std::vector<std::string> calls;
   LogoutOnlySession* logout_ = nullptr;
@@ -114,6 +115,21 @@ class FakePanel : public kt::client::ConferencePanel {
   void LoadGroupItems() override { Record("LoadGroupItems"); }
   void ShowLoadingPanel(int) override {}
   void RunExternalRequest() override { Record("RunExternalRequest"); }
+  void HandleSessionEvent(kt::client::SessionEvent&) override { Record("HandleSessionEvent"); }
+  void SelectFirstRowUnlessOtherSelected() override { Record("SelectFirstRow"); }
+  bool ModeratorSetupIncomplete() override { return setup_incomplete; }
+  void BlinkRecordIndicator() override { Record("BlinkRecordIndicator"); }
+  void OnRecordingAck() override { Record("RecordingAck"); }
+  void LoadActContacts() override { Record("LoadActContacts"); }
+  void WriteActCallNote(int row, int completed) override {
+    Record("ActCallNote " + std::to_string(row) + " " + std::to_string(completed));
+  }
+  void WriteOutlookJournal(int row, int completed) override {
+    Record("OutlookJournal " + std::to_string(row) + " " + std::to_string(completed));
+  }
+  void SetRecFlag(int row, int flag) override {
+    Record("SetRecFlag " + std::to_string(row) + " " + std::to_string(flag));
+  }
 
   // Takes the calls recorded so far.
   std::vector<std::string> Take() { return std::exchange(calls, {}); }

@@ -320,10 +320,25 @@ void CDialout::SetPartyView(int view) {
 }
 
 void CDialout::StartModeratorOnlyTimer() {
-  LogMessage("The moderator-alone timer is not available yet (StartModeratorOnlyTimer())");
+  if (m_pMainWnd) m_pMainWnd->StartModeratorOnlyTimer();
 }
 
-void CDialout::StopModeratorOnlyTimer() {}
+void CDialout::StopModeratorOnlyTimer() {
+  if (m_pMainWnd) m_pMainWnd->StopModeratorOnlyTimer();
+}
+
+void CDialout::SelectFirstRowUnlessOtherSelected() {
+  if (!m_partyList.m_hWnd || m_partyList.GetCount() == 0) return;
+  for (int row = m_partyList.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+       row = m_partyList.GetNextItem(row, LVNI_SELECTED)) {
+    if (row != 0) return;
+  }
+  m_partyList.SelectParty(0);
+}
+
+void CDialout::SetRecFlag(int row, int flag) {
+  if (m_partyList.m_hWnd && row >= 0 && row < m_partyList.GetCount()) m_partyList.SetRecFlag(row, flag);
+}
 
 void CDialout::PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->PostMessage(message, wParam, lParam);

@@ -230,9 +230,3 @@ void CDialout::OnQuickDialDropDown() {
 void CDialout::OnQuickDialSelChange() {}
 void CDialout::OnQuickDialCloseUp() {}
 void CDialout::OnQuickDialKillFocus() {}
-
-void CDialout::OnRecordToggle() { LogMessage("Recording is not available yet (OnRecordToggle())"); }
-
-void CDialout::StartRecording() { LogMessage("Recording is not available yet (StartRecording())"); }
-
-void CDialout::StopRecording() { LogMessage("Recording is not available yet (StopRecording())"); }

@@ -13,3 +13,6 @@
 #define WM_LOADCONTACTFROMEID 0x412u
 #define WM_INITZENTRIMAX 0x413u
 #define WM_CALLBACK_REJECTED 0x414u
+// A network event record (lParam: kt::client::SessionEvent*, owned by the
+// receiver), posted by the session client from the library's thread.
+#define WM_SESSION_EVENT 0x420u

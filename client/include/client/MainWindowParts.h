@@ -18,6 +18,7 @@ class CTessarovalDlg;
 namespace kt::client {
 
 class Message;
+struct SessionEvent;
 
 // The conference panel (CDialout): a modeless child dialog on template 187
 // that fills the main window and owns the session client.
@@ -80,6 +81,24 @@ class ConferencePanel : public CDialog {
   virtual void LoadGroupItems() = 0;
   virtual void ShowLoadingPanel(int show) = 0;
   virtual void RunExternalRequest() = 0;
+
+  // One network event record, on the user-interface thread: the main window
+  // hands it over, the panel applies it to the rows, its buttons and the
+  // main window.
+  virtual void HandleSessionEvent(SessionEvent& event) = 0;
+  // When no row other than the first is selected, the first row is selected.
+  virtual void SelectFirstRowUnlessOtherSelected() = 0;
+  virtual bool ModeratorSetupIncomplete() = 0;
+  // The recording indicator's blink and the server's acknowledgement of a
+  // record start or stop.
+  virtual void BlinkRecordIndicator() = 0;
+  virtual void OnRecordingAck() = 0;
+  // The contacts selected in ACT! loaded onto the call list; the after-call
+  // entries of row `row` (completed 1, attempted 0); the row's REC mark.
+  virtual void LoadActContacts() = 0;
+  virtual void WriteActCallNote(int row, int completed) = 0;
+  virtual void WriteOutlookJournal(int row, int completed) = 0;
+  virtual void SetRecFlag(int row, int flag) = 0;
 };
 
 // The log-in dialog (LoginDlg, template 137).

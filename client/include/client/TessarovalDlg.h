@@ -10,11 +10,16 @@
 // and log-out, party view, tray), TessarovalDlgChildren.cpp (child dialogs),
 // TessarovalDlgStatus.cpp (status strip, tooltips, painting),
 // TessarovalDlgClose.cpp (close, exit and end-of-session paths),
-// TessarovalDlgSettings.cpp (settings, moderator information, saved log-in).
+// TessarovalDlgSettings.cpp (settings, moderator information, saved log-in),
+// TessarovalDlgTimers.cpp (the five timers and the deferred start),
+// TessarovalDlgMessages.cpp (the private messages of other threads and
+// processes), TessarovalDlgEvents.cpp (the network's event records handed to
+// the conference panel, the latest versions).
 //
 // Lives on the user-interface thread; other threads only post to it.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -86,7 +91,17 @@ enum MainWindowCommands : UINT {
 };
 
 inline constexpr UINT kTrayCallbackMessage = 0x800A;
+// The main window's timers.
+inline constexpr UINT_PTR kCallTimer = 1;
+inline constexpr UINT_PTR kModeratorOnlyTimer = 2;
+inline constexpr UINT_PTR kRecordAckTimer = 3;
 inline constexpr UINT_PTR kDeferredStartTimer = 4;
+inline constexpr UINT_PTR kUpdateCheckTimer = 5;
+inline constexpr UINT kCallTimerMs = 1000;
+inline constexpr UINT kModeratorOnlyMs = 60000;
+inline constexpr UINT kRecordAckMs = 5000;
+inline constexpr UINT kDeferredStartMs = 1000;
+inline constexpr UINT kUpdateCheckMs = 900000;
 inline constexpr char kProductVersion[] = "3.0";
 
 // Registers template 189, menus 131 and 178, accelerators 131 and icons 128
@@ -119,8 +134,6 @@ class CTessarovalDlg : public CDialog,
   void ShowLogInButton(int show);
   void SetHookState(int off_hook);
   void ShowRecordingState(int recording, int stopped);
-  // The call clock stopped: the call-time pane shows no time.
-  void StopCallTimer();
   void EnableEditPartyMenu(int enable);
 
   // Account values from the log-in.
@@ -131,6 +144,35 @@ class CTessarovalDlg : public CDialog,
   void SetAccountDetails(const char* dial_in, int international, const char* email);
   void SetSessionId(int session_id);
   void ReportVersions();
+
+  // Timers (TessarovalDlgTimers.cpp). The call clock: started once per call
+  // (a second start keeps the first start time), stopped with the pane
+  // showing no time.
+  void StartCallTimer();
+  void StopCallTimer();
+  void UpdateCallClock();
+  void StartModeratorOnlyTimer();
+  void StopModeratorOnlyTimer();
+  // The running timer's id, or the new one's.
+  UINT_PTR StartRecordAckTimer();
+  void StopRecordAckTimer();
+  // The update check (timer 5).
+  void StartUpdateCheckTimer();
+  bool CallTimerRunning() const { return m_nCallTimer != 0; }
+  bool ModeratorOnlyTimerRunning() const { return m_nModeratorOnlyTimer != 0; }
+  bool RecordAckTimerRunning() const { return m_nRecordAckTimer != 0; }
+  std::time_t CallStartTime() const { return m_tCallStart; }
+
+  // The version answer (TessarovalDlgEvents.cpp): versions 1 to 4 from the
+  // record's texts in their order (first, second, third, fourth: the first
+  // text is version 1, the third version 2, the second version 3, the fourth
+  // version 4) and the mandatory flag.
+  void SetLatestVersions(const char* first, const char* second, const char* third, const char* fourth,
+                         const int* mandatory);
+  const char* LatestVersion(int n) const { return n >= 1 && n <= 4 ? m_szLatestVersion[n - 1] : ""; }
+
+  // The problem report (ProblemsDlg), modal, with `text`.
+  void ShowProblemsDlg(const char* text);
 
   // Commands other parts call.
   void OnLogIn();
@@ -229,7 +271,7 @@ class CTessarovalDlg : public CDialog,
   int m_bAutoUpdateRunning = 0;
   int m_bManualUpdateCheck = 0;
   // LoginRequest, LoggedIn, LoginRefused, NetworkError, ServiceUnavailable, LoginCancelled.
-  HANDLE m_hLoginEvents[6] = {};
+  HANDLE m_hLoginEvents[6] = {};  // indexed by kt::client::LoginEvent
   CSystemTray m_tray;
 
  protected:
@@ -270,8 +312,18 @@ class CTessarovalDlg : public CDialog,
   afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
   afx_msg HCURSOR OnQueryDragIcon();
   afx_msg BOOL OnToolTipNotify(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
-  // The deferred start (TessarovalDlg.cpp).
+  // Timers (TessarovalDlgTimers.cpp).
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  // Private messages (TessarovalDlgMessages.cpp).
+  afx_msg LRESULT OnRefreshActSel(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnJournalCompletedCall(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnJournalAttemptedCall(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnCallbackRejected(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRecordAck(WPARAM wParam, LPARAM lParam);
+  // Network events and the version answer (TessarovalDlgEvents.cpp).
+  afx_msg LRESULT OnSessionEvent(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnVersionInfo(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnDestroy();
 
   DECLARE_MESSAGE_MAP()
 
@@ -284,6 +336,10 @@ class CTessarovalDlg : public CDialog,
   void CreateConferencePanelWindow();
   void LayOut();
   void RunDeferredStart();
+  // The after-call entry of WM_JOURNAL_COMPLETED_CALL / _ATTEMPTED_CALL.
+  void WriteJournal(int row, int completed);
+  // Frees the event records still queued for this window (it is going).
+  void DropQueuedSessionEvents();
   // The close rule of WM_CLOSE: hide to the tray from the caption's close
   // button, else the exit path.
   void CloseOrHide();
@@ -315,4 +371,10 @@ class CTessarovalDlg : public CDialog,
   CInstanceChecker m_instanceChecker{kt::client::kInstanceMutexName};
   CResizeCtrl m_resize;
   UINT_PTR m_nDeferredStartTimer = 0;
+  UINT_PTR m_nCallTimer = 0;
+  UINT_PTR m_nModeratorOnlyTimer = 0;
+  UINT_PTR m_nRecordAckTimer = 0;
+  UINT_PTR m_nUpdateCheckTimer = 0;
+  std::time_t m_tCallStart = 0;
+  char m_szLatestVersion[4][64] = {};
 };

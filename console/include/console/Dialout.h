@@ -14,7 +14,11 @@
 // look-up, "Last Dialed", DialSelectedParty), DialoutHangUp.cpp (Cancel Dial,
 // Drop, Drop All, the ends of a conference, hold and mute), DialoutHint.cpp
 // (the hint line, the start-dial timer, the moderator set-up check),
-// DialoutNetwork.cpp (what the network events report, and the restart).
+// DialoutNetwork.cpp (what the network events report, and the restart),
+// DialoutEvents.cpp (the network's event records applied to the rows, the
+// buttons and the main window), DialoutRecording.cpp (the record button, its
+// indicator and acknowledgement), DialoutContacts.cpp (the ACT! selection and
+// the after-call entries).
 //
 // There is one panel in the process. Every operation runs on the
 // user-interface thread; the network's events reach it through the main
@@ -216,6 +220,15 @@ class CDialout : public kt::client::ConferencePanel,
   bool GroupItemsLoaded() override;
   void LoadGroupItems() override;
   void RunExternalRequest() override;
+  void HandleSessionEvent(kt::client::SessionEvent& event) override;
+  void SelectFirstRowUnlessOtherSelected() override;
+  bool ModeratorSetupIncomplete() override { return kt::console::IsModeratorSetupIncomplete(); }
+  void BlinkRecordIndicator() override;
+  void OnRecordingAck() override;
+  void LoadActContacts() override;
+  void WriteActCallNote(int row, int completed) override;
+  void WriteOutlookJournal(int row, int completed) override;
+  void SetRecFlag(int row, int flag) override;
 
   // CallListHost: what the lists ask.
   void EnsureDialPadGroup(int data_id) override;

@@ -1,0 +1,22 @@
+// One event of the network library on its way from the library's dispatcher
+// thread to the main window: the record (owned), the session and call ids
+// copied from the session's request record when the event was reported, and
+// the session generation it belongs to (a record of an earlier log-in is
+// dropped). Posted as WM_SESSION_EVENT with the SessionEvent* in lParam; the
+// receiver owns it.
+#pragma once
+
+#include <memory>
+
+#include "kelmo/ProtocolTypes.h"
+
+namespace kt::client {
+
+struct SessionEvent {
+  std::unique_ptr<KTMESSAGE_STATUS> record;
+  int session_id = 0;
+  int call_id = 0;
+  unsigned generation = 0;
+};
+
+}  // namespace kt::client
