@@ -152,7 +152,7 @@ class CDialout : public kt::client::ConferencePanel,
   void EnableRecord(bool enable);
   // Button sets.
   void DisableCallButtons() override;
-  void SetIdleButtons();
+  void SetIdleButtons() override;
   void SetStartPendingButtons();
   void DisableMainWindow();
   // The button rule for the call list's selection, click or refresh variant.
