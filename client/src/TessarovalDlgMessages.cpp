@@ -59,8 +59,15 @@ LRESULT CTessarovalDlg::OnJournalAttemptedCall(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-void CTessarovalDlg::WriteJournal(int row, int completed) {
+void CTessarovalDlg::WriteJournal(int data_id, int completed) {
   if (!m_pDialout) return;
+  // The party list names the party by DataId: its row may have moved or gone
+  // since the message was posted.
+  const int row = m_pDialout->FindPartyRow(data_id);
+  if (row < 0) {
+    LogMessage("No after-call entry: party %d is no longer on the call list (WriteJournal())", data_id);
+    return;
+  }
   switch (m_settings.m_nDefaultContactMgr) {
     case 1:
       m_pDialout->WriteActCallNote(row, completed);

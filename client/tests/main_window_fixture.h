@@ -74,6 +74,7 @@ class FakePanel : public kt::client::ConferencePanel {
     if (selected) id = *selected;
     return selected.has_value();
   }
+  int FindPartyRow(int data_id) override { return data_id >= 100 ? data_id - 100 : -1; }  // DataId 100 + row
   void ShowConnectedParties() override { Record("ShowConnectedParties"); }
   void ResortParties() override { Record("ResortParties"); }
   void RefitColumns() override {}

@@ -200,7 +200,8 @@ TEST_F(MainWindowTimersTest, AMissingRecordingAcknowledgementIsReported) {
   } cases[] = {
       {false, "Recording is currently unavailable. \nPlease try again at a later time.", 1},
       {true,
-       "Recording could not be stopped. \nPlease try again. \n\nIf this problem persists, select 'End Call' to "
+       "Recording could not be stopped. \nPlease try again. \n\nIf this problem persists, select 'End Call' "
+       "to "
        "abort your conference.",
        0},
   };
@@ -243,9 +244,19 @@ TEST_F(MainWindowTimersTest, TheDeferredStartLoadsTheGroupListRunsTheRequestAndL
     bool loading_logged, login_asked;
   } cases[] = {
       {false, false, kStateLoggedOut, {"RunExternalRequest"}, false, true},
-      {true, false, kStateLoggedOut, {"LoadGroupItems", "ShowLoadingPanel 0", "RunExternalRequest"}, true, true},
+      {true,
+       false,
+       kStateLoggedOut,
+       {"LoadGroupItems", "ShowLoadingPanel 0", "RunExternalRequest"},
+       true,
+       true},
       {true, true, kStateLoggedOut, {"RunExternalRequest"}, true, true},
-      {true, false, kStateLoggedIn, {"LoadGroupItems", "ShowLoadingPanel 0", "RunExternalRequest"}, true, false},
+      {true,
+       false,
+       kStateLoggedIn,
+       {"LoadGroupItems", "ShowLoadingPanel 0", "RunExternalRequest"},
+       true,
+       false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(kt::client::DataFolder() / "KQV.LOG");
@@ -287,7 +298,8 @@ TEST_F(MainWindowTimersTest, TheAfterCallEntryFollowsTheContactManagerAndTheJour
       {-1, kUserOn, WM_JOURNAL_ATTEMPTED_CALL, {}, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "manager " << c.manager << " jlog " << c.jlog << " message " << c.message);
+    SCOPED_TRACE(::testing::Message()
+                 << "manager " << c.manager << " jlog " << c.jlog << " message " << c.message);
     DeleteUserValue(qv_settings::EnableJLog);
     if (c.jlog == kUserMissingMachineOff) {
       kt_test::PutRegistryDword(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "EnableJLog", 0);
@@ -296,7 +308,7 @@ TEST_F(MainWindowTimersTest, TheAfterCallEntryFollowsTheContactManagerAndTheJour
     if (c.jlog == kUserOn) PutUserDword("EnableJLog", 1);
     RunStarted([&](CTessarovalDlg& main) {
       main.m_settings.m_nDefaultContactMgr = c.manager;
-      main.SendMessage(c.message, 3, 0);
+      main.SendMessage(c.message, 103, 0);  // the party with DataId 103, on row 3
       EXPECT_EQ(c.calls, panel_->Take());
     });
     DWORD value = 0;
@@ -308,6 +320,15 @@ TEST_F(MainWindowTimersTest, TheAfterCallEntryFollowsTheContactManagerAndTheJour
   }
 }
 
+TEST_F(MainWindowTimersTest, NoAfterCallEntryForAPartyNoLongerOnTheList) {
+  RunStarted([&](CTessarovalDlg& main) {
+    main.m_settings.m_nDefaultContactMgr = 1;
+    main.SendMessage(WM_JOURNAL_COMPLETED_CALL, 7, 0);  // its row went meanwhile
+    EXPECT_TRUE(panel_->Take().empty());
+  });
+  EXPECT_TRUE(Logged("No after-call entry: party 7 is no longer on the call list (WriteJournal())"));
+}
+
 TEST_F(MainWindowTimersTest, ARefusedCallBackNumberIsReportedWithTheFormattedNumber) {
   std::vector<std::string> reports;
   parts_.problems = [&](CTessarovalDlg&, const char* text) { reports.push_back(text); };
@@ -315,7 +336,8 @@ TEST_F(MainWindowTimersTest, ARefusedCallBackNumberIsReportedWithTheFormattedNum
     CopyField(main.m_moderator.number, "3125550100");
     CopyField(main.m_moderator.extension, "12");
     main.SendMessage(WM_CALLBACK_REJECTED, 0, 0);
-    EXPECT_EQ((std::vector<std::string>{"StopStartDialTimer", "SetIdleButtons", "UpdateHint"}), panel_->Take());
+    EXPECT_EQ((std::vector<std::string>{"StopStartDialTimer", "SetIdleButtons", "UpdateHint"}),
+              panel_->Take());
   });
   ASSERT_EQ(1u, reports.size());
   EXPECT_EQ(

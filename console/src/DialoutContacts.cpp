@@ -4,28 +4,18 @@
 #include "client/LogMessage.h"
 #include "console/Dialout.h"
 
-namespace {
-
-// A journal message names its party by row; the row may have gone since it
-// was posted. Nothing is written for a row that no longer exists.
-bool JournalRowExists(CDialout& panel, int row, const char* method) {
-  if (row >= 0 && row < panel.Parties().GetCount()) return true;
-  LogMessage("No after-call entry: row %d no longer exists (%s())", row, method);
-  return false;
+int CDialout::FindPartyRow(int data_id) {
+  return m_partyList.m_hWnd ? m_partyList.FindByDataId(data_id) : -1;
 }
-
-}  // namespace
 
 void CDialout::LoadActContacts() {
   LogMessage("Loading the ACT! selection is not available yet (LoadActContacts())");
 }
 
-void CDialout::WriteActCallNote(int row, int) {
-  if (!JournalRowExists(*this, row, "WriteActCallNote")) return;
+void CDialout::WriteActCallNote(int, int) {
   LogMessage("ACT! call notes are not available yet (WriteActCallNote())");
 }
 
-void CDialout::WriteOutlookJournal(int row, int) {
-  if (!JournalRowExists(*this, row, "WriteOutlookJournal")) return;
+void CDialout::WriteOutlookJournal(int, int) {
   LogMessage("Outlook journal entries are not available yet (WriteOutlookJournal())");
 }

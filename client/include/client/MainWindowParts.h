@@ -35,6 +35,8 @@ class ConferencePanel : public CDialog {
   virtual void ClearSelection() = 0;
   // The DataId of the (first) selected row; false when no row is selected.
   virtual bool SelectedDataId(int& data_id) = 0;
+  // The row of the party with `data_id`; -1 when it is no longer listed.
+  virtual int FindPartyRow(int data_id) = 0;
   // Sorted by the STATUS column, scrolled to its first row, which is selected.
   virtual void ShowConnectedParties() = 0;
   virtual void ResortParties() = 0;

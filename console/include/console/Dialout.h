@@ -201,6 +201,7 @@ class CDialout : public kt::client::ConferencePanel,
   bool IsDialing() override;
   void ClearSelection() override;
   bool SelectedDataId(int& data_id) override;
+  int FindPartyRow(int data_id) override;
   void ShowConnectedParties() override;
   void ResortParties() override;
   void RefitColumns() override;
