@@ -102,6 +102,7 @@ TEST_F(MainWindowTimersTest, TheCallClockShowsHoursMinutesAndSecondsWithTheDayDr
       {seconds(1), "Call Time: 00:00:01"},
       {seconds(59 * 60 + 59), "Call Time: 00:59:59"},
       {seconds(25 * 3600), "Call Time: 01:00:00"},
+      {seconds(-5), "Call Time: 00:00:00"},  // the wall clock was set back
   };
   for (const auto& c : cases) {
     RunStarted([&](CTessarovalDlg& main) {
