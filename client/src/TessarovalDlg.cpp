@@ -122,7 +122,12 @@ CTessarovalDlg::CTessarovalDlg(const PendingRequest& request, MainWindowParts pa
 }
 
 CTessarovalDlg::~CTessarovalDlg() {
-  if (m_nDeferredStartTimer && m_hWnd) KillTimer(m_nDeferredStartTimer);
+  if (m_hWnd) {
+    for (const UINT_PTR timer : {m_nCallTimer, m_nModeratorOnlyTimer, m_nRecordAckTimer,
+                                 m_nDeferredStartTimer, m_nUpdateCheckTimer}) {
+      if (timer) KillTimer(timer);
+    }
+  }
   for (HANDLE& event : m_hLoginEvents) {
     if (event) CloseHandle(event);
     event = nullptr;

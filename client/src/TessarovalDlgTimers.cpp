@@ -1,37 +1,116 @@
 // The main window's timers: the call clock (1), the moderator-alone end (2),
 // the recording acknowledgement (3), the deferred start (4) and the update
 // check (5). All run on the user-interface thread on the installed clock.
+#include <cstdio>
 #include <string>
 
 #include "client/LogMessage.h"
 #include "client/Message.h"
 #include "client/TessarovalDlg.h"
+#include "win32/clock.h"
 
 using namespace kt::client;
 
-void CTessarovalDlg::StartCallTimer() {}
+namespace {
+
+// Timer 3's expiry: the server did not acknowledge the record start or stop.
+// The recording state stays as it was.
+void ReportMissingRecordAck(CTessarovalDlg& main) {
+  main.StopRecordAckTimer();
+  ConferencePanel* panel = main.Panel();
+  if (panel && panel->IsRecording()) {  // a stop was asked for
+    main.MessageBox(
+        "Recording could not be stopped. \nPlease try again. \n\nIf this problem persists, select 'End Call' "
+        "to abort your conference.",
+        "Call Recording", MB_ICONWARNING);
+    return;
+  }
+  main.MessageBox("Recording is currently unavailable. \nPlease try again at a later time.", "Call Recording",
+                  MB_ICONWARNING);
+  main.CloseRecDlg();
+}
+
+}  // namespace
+
+void CTessarovalDlg::StartCallTimer() {
+  LogMessage("DEBUG: Call timer started");
+  if (m_nCallTimer) return;  // the first start time stays
+  m_tCallStart = kt::clock::Time();
+  m_nCallTimer = SetTimer(kCallTimer, kCallTimerMs);
+}
 
 void CTessarovalDlg::StopCallTimer() {
+  if (m_nCallTimer) {
+    LogMessage("DEBUG: Call timer stopped");
+    KillTimer(m_nCallTimer);
+    m_nCallTimer = 0;
+  }
   SetDlgItemText(IDC_CALLTIME, "Call Time: 00:00:00");
   if (CWnd* pane = GetDlgItem(IDC_CALLTIME)) pane->UpdateWindow();
 }
 
-void CTessarovalDlg::UpdateCallClock() {}
-
-void CTessarovalDlg::StartModeratorOnlyTimer() {
-  LogMessage("The moderator-alone timer is not available yet (StartModeratorOnlyTimer())");
+void CTessarovalDlg::UpdateCallClock() {
+  long long elapsed = static_cast<long long>(kt::clock::Time() - m_tCallStart);
+  if (elapsed < 0) elapsed = 0;                               // the wall clock was set back
+  const int hours = static_cast<int>((elapsed / 3600) % 24);  // whole days are dropped
+  const int minutes = static_cast<int>((elapsed / 60) % 60);
+  const int seconds = static_cast<int>(elapsed % 60);
+  char text[32];
+  std::snprintf(text, sizeof text, "Call Time: %02d:%02d:%02d", hours, minutes, seconds);
+  SetDlgItemText(IDC_CALLTIME, text);
+  if (CWnd* pane = GetDlgItem(IDC_CALLTIME)) pane->UpdateWindow();
+  // The recording indicator changes once every two seconds.
+  if (m_pDialout && m_pDialout->IsRecording() && seconds % 2 == 1) m_pDialout->BlinkRecordIndicator();
 }
 
-void CTessarovalDlg::StopModeratorOnlyTimer() {}
+void CTessarovalDlg::StartModeratorOnlyTimer() {
+  if (m_nModeratorOnlyTimer) return;
+  LogMessage("DEBUG: Moderator only timer started");
+  m_nModeratorOnlyTimer = SetTimer(kModeratorOnlyTimer, kModeratorOnlyMs);
+}
 
-UINT_PTR CTessarovalDlg::StartRecordAckTimer() { return 0; }
+void CTessarovalDlg::StopModeratorOnlyTimer() {
+  if (!m_nModeratorOnlyTimer) return;
+  LogMessage("DEBUG: Moderator only timer stopped");
+  KillTimer(m_nModeratorOnlyTimer);
+  m_nModeratorOnlyTimer = 0;
+}
 
-void CTessarovalDlg::StopRecordAckTimer() {}
+UINT_PTR CTessarovalDlg::StartRecordAckTimer() {
+  if (m_nRecordAckTimer) return m_nRecordAckTimer;
+  LogMessage("DEBUG: Record ack timer started");
+  m_nRecordAckTimer = SetTimer(kRecordAckTimer, kRecordAckMs);
+  return m_nRecordAckTimer;
+}
 
-void CTessarovalDlg::StartUpdateCheckTimer() {}
+void CTessarovalDlg::StopRecordAckTimer() {
+  if (!m_nRecordAckTimer) return;
+  LogMessage("DEBUG: Record ack timer stopped");
+  KillTimer(m_nRecordAckTimer);
+  m_nRecordAckTimer = 0;
+}
+
+void CTessarovalDlg::StartUpdateCheckTimer() {
+  LogMessage("The update check is not available yet (StartUpdateCheckTimer())");
+}
 
 void CTessarovalDlg::OnTimer(UINT_PTR nIDEvent) {
-  if (m_nDeferredStartTimer && nIDEvent == m_nDeferredStartTimer) RunDeferredStart();
+  // Ids of timers not running are 0 and never match.
+  if (m_nCallTimer && nIDEvent == m_nCallTimer) {
+    UpdateCallClock();
+  } else if (m_nUpdateCheckTimer && nIDEvent == m_nUpdateCheckTimer) {
+    LogMessage("The update check is not available yet (OnTimer())");
+  } else if (m_nDeferredStartTimer && nIDEvent == m_nDeferredStartTimer) {
+    RunDeferredStart();
+  } else if (m_nModeratorOnlyTimer && nIDEvent == m_nModeratorOnlyTimer) {
+    // CountActive counts the moderator too: 1 means the moderator is alone.
+    if (m_pDialout && m_pDialout->CountActive() == 1) {
+      StopModeratorOnlyTimer();
+      m_pDialout->EndIdleSession();
+    }
+  } else if (m_nRecordAckTimer && nIDEvent == m_nRecordAckTimer) {
+    ReportMissingRecordAck(*this);
+  }
   CDialog::OnTimer(nIDEvent);
 }
 

@@ -58,6 +58,8 @@ class FakePanel : public kt::client::ConferencePanel {
   bool dialing = false;
   bool recording = false;
   bool setup_incomplete = false;
+  bool group_file = false;      // a group dial list file exists
+  bool group_loaded = false;    // the group dial list is loaded
   std::optional<int> selected;  // the selected row's DataId
   std::vector<std::string> calls;
   LogoutOnlySession* logout_ = nullptr;
@@ -72,6 +74,7 @@ class FakePanel : public kt::client::ConferencePanel {
     if (selected) id = *selected;
     return selected.has_value();
   }
+  int FindPartyRow(int data_id) override { return data_id >= 100 ? data_id - 100 : -1; }  // DataId 100 + row
   void ShowConnectedParties() override { Record("ShowConnectedParties"); }
   void ResortParties() override { Record("ResortParties"); }
   void RefitColumns() override {}
@@ -99,7 +102,8 @@ class FakePanel : public kt::client::ConferencePanel {
     if (pending) *pending = 0;
   }
   void StopStartDialTimer() override { Record("StopStartDialTimer"); }
-  void UpdateHint() override {}
+  void SetIdleButtons() override { Record("SetIdleButtons"); }
+  void UpdateHint() override { Record("UpdateHint"); }
   void OnRemoteLogin() override { Record("RemoteLogin"); }
   void OnReconnect() override { Record("Reconnect"); }
   void OnNetworkLost() override { Record("NetworkLost"); }
@@ -110,10 +114,10 @@ class FakePanel : public kt::client::ConferencePanel {
   void EditParty(int id) override { Record("EditParty " + std::to_string(id)); }
   void OpenAddPartyDialog() override { Record("OpenAddPartyDialog"); }
   void OnModeratorSetup() override { Record("ModeratorSetup"); }
-  bool GroupItemsFileExists() override { return false; }
-  bool GroupItemsLoaded() override { return false; }
+  bool GroupItemsFileExists() override { return group_file; }
+  bool GroupItemsLoaded() override { return group_loaded; }
   void LoadGroupItems() override { Record("LoadGroupItems"); }
-  void ShowLoadingPanel(int) override {}
+  void ShowLoadingPanel(int show) override { Record("ShowLoadingPanel " + std::to_string(show)); }
   void RunExternalRequest() override { Record("RunExternalRequest"); }
   void HandleSessionEvent(kt::client::SessionEvent&) override { Record("HandleSessionEvent"); }
   void SelectFirstRowUnlessOtherSelected() override { Record("SelectFirstRow"); }

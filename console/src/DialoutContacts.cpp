@@ -4,6 +4,9 @@
 #include "client/LogMessage.h"
 #include "console/Dialout.h"
 
+int CDialout::FindPartyRow(int data_id) {
+  return m_partyList.m_hWnd ? m_partyList.FindByDataId(data_id) : -1;
+}
 
 void CDialout::LoadActContacts() {
   LogMessage("Loading the ACT! selection is not available yet (LoadActContacts())");

@@ -1,8 +1,8 @@
 // The panel's recording: the record button, the blinking indicator and the
 // server's acknowledgement of a record start or stop.
 #include "client/LogMessage.h"
+#include "client/TessarovalDlg.h"
 #include "console/Dialout.h"
-
 
 void CDialout::OnRecordToggle() { LogMessage("Recording is not available yet (OnRecordToggle())"); }
 
@@ -10,6 +10,9 @@ void CDialout::StartRecording() { LogMessage("Recording is not available yet (St
 
 void CDialout::StopRecording() { LogMessage("Recording is not available yet (StopRecording())"); }
 
-void CDialout::BlinkRecordIndicator() {}
+void CDialout::BlinkRecordIndicator() {
+  if (m_pMainWnd) m_pMainWnd->ShowRecordingState(1, m_nRecordPhase ? 0 : 1);
+  m_nRecordPhase = !m_nRecordPhase;
+}
 
 void CDialout::OnRecordingAck() { LogMessage("Recording is not available yet (OnRecordingAck())"); }

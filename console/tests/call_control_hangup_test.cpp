@@ -206,9 +206,9 @@ TEST_F(HangUpTest, EndIdleSessionTriesAgainWhenTheEndIsRefused) {
       EXPECT_EQ(std::vector<std::string>{"EndSession"}, Requests());
       EXPECT_TRUE(Wrote("Calling EndConference()... (EndIdleSession())"));
       EXPECT_EQ(answer == 0 ? kPartyOff : kPartyOn, panel.ModeratorRow().GetStatus(0));
-      // A refusal starts the moderator-alone timer again.
+      // A refusal starts the main window's moderator-alone timer again.
       EXPECT_EQ(answer != 0, Wrote("EndConference() failed: retval=1"));
-      EXPECT_EQ(answer != 0, Wrote("(StartModeratorOnlyTimer())"));
+      EXPECT_EQ(answer != 0, main.ModeratorOnlyTimerRunning());
       // Nobody left on the line: nothing to end.
       panel.EndIdleSession();
       if (answer == 0) {

@@ -35,6 +35,8 @@ class ConferencePanel : public CDialog {
   virtual void ClearSelection() = 0;
   // The DataId of the (first) selected row; false when no row is selected.
   virtual bool SelectedDataId(int& data_id) = 0;
+  // The row of the party with `data_id`; -1 when it is no longer listed.
+  virtual int FindPartyRow(int data_id) = 0;
   // Sorted by the STATUS column, scrolled to its first row, which is selected.
   virtual void ShowConnectedParties() = 0;
   virtual void ResortParties() = 0;
@@ -62,6 +64,8 @@ class ConferencePanel : public CDialog {
   // pending auto-dial) once logged in.
   virtual void DialSelectedParty(int* pending_flag) = 0;
   virtual void StopStartDialTimer() = 0;
+  // The buttons of a panel with no call going on.
+  virtual void SetIdleButtons() = 0;
   virtual void UpdateHint() = 0;
   // What the network events report.
   virtual void OnRemoteLogin() = 0;
@@ -164,6 +168,8 @@ struct MainWindowParts {
   std::function<void(CTessarovalDlg& main)> about;                       // CAboutDlg
   std::function<void(CTessarovalDlg& main, const char* text)> problems;  // ProblemsDlg
   std::function<void(CTessarovalDlg& main)> check_for_updates;
+  // Closes the help-text window when one is open.
+  std::function<void(CTessarovalDlg& main)> close_help_window;
   // The start-up probes of the Outlook, ACT!, Windows and client versions.
   std::function<void(CTessarovalDlg& main)> probe_versions;
 };

@@ -336,8 +336,9 @@ class CTessarovalDlg : public CDialog,
   void CreateConferencePanelWindow();
   void LayOut();
   void RunDeferredStart();
-  // The after-call entry of WM_JOURNAL_COMPLETED_CALL / _ATTEMPTED_CALL.
-  void WriteJournal(int row, int completed);
+  // The after-call entry of WM_JOURNAL_COMPLETED_CALL / _ATTEMPTED_CALL for
+  // the party with `data_id` (wParam).
+  void WriteJournal(int data_id, int completed);
   // Frees the event records still queued for this window (it is going).
   void DropQueuedSessionEvents();
   // The close rule of WM_CLOSE: hide to the tray from the caption's close

@@ -152,7 +152,7 @@ class CDialout : public kt::client::ConferencePanel,
   void EnableRecord(bool enable);
   // Button sets.
   void DisableCallButtons() override;
-  void SetIdleButtons();
+  void SetIdleButtons() override;
   void SetStartPendingButtons();
   void DisableMainWindow();
   // The button rule for the call list's selection, click or refresh variant.
@@ -201,6 +201,7 @@ class CDialout : public kt::client::ConferencePanel,
   bool IsDialing() override;
   void ClearSelection() override;
   bool SelectedDataId(int& data_id) override;
+  int FindPartyRow(int data_id) override;
   void ShowConnectedParties() override;
   void ResortParties() override;
   void RefitColumns() override;
