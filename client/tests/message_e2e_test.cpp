@@ -62,7 +62,8 @@ class EventWindow {
   void Take() {
     MSG msg;
     while (PeekMessage(&msg, window_, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
-      std::unique_ptr<kt::client::SessionEvent> event(reinterpret_cast<kt::client::SessionEvent*>(msg.lParam));
+      std::unique_ptr<kt::client::SessionEvent> event(
+          reinterpret_cast<kt::client::SessionEvent*>(msg.lParam));
       const KTMESSAGE_STATUS& r = *event->record;
       seen_.push_back({r.CallState, r.CallStatus, r.LegID, event->session_id, event->generation});
     }

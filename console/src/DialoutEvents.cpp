@@ -321,10 +321,11 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
   if (record.CallState < 0) record.CallState = KTSTATUS_NOSTATUS;
   if (record.CallStatus < 0) record.CallStatus = KTSTATUS_NOSTATUS;
   if (record.CallState == KTSTATUS_NOSTATUS || record.CallState == KTSTATUS_IGNORE) return;
-  LogMessage("-> [LegID=%d | CallState=%d | CallStatus=%d]", record.LegID, record.CallState, record.CallStatus);
+  LogMessage("-> [LegID=%d | CallState=%d | CallStatus=%d]", record.LegID, record.CallState,
+             record.CallStatus);
 
-  EventContext context{*this, *m_pMainWnd, record, record.LegID < 0 ? 0 : record.LegID, -1,
-                       event.session_id, event.call_id};
+  EventContext context{*this, *m_pMainWnd,      record,       record.LegID < 0 ? 0 : record.LegID,
+                       -1,    event.session_id, event.call_id};
   if (context.leg > 0) {
     context.row = FindRowByCallId(m_partyList, context.leg);
     if (context.row < 0) {
