@@ -27,15 +27,15 @@ struct EventContext {
   CDialout& panel;
   CTessarovalDlg& main;
   const KTMESSAGE_STATUS& record;
-  int leg;  // 0: the moderator's leg (also for connection and log-in events)
-  int row;  // the party's row for a leg of 1 or more
+  int leg;      // 0: the moderator's leg (also for connection and log-in events)
+  int data_id;  // the party's, for a leg of 1 or more (rows move on re-sorts)
   int session_id;
   int call_id;
 
   CPartyList& list() { return panel.Parties(); }
   CModeratorList& moderator() { return panel.ModeratorRow(); }
-  PartyStatus row_status() { return list().GetStatus(row); }
-  void SetRowStatus(int status) { list().SetStatus(row, PartyStatusText(status)); }
+  PartyStatus row_status() { return list().GetStatus(list().FindByDataId(data_id)); }
+  void SetRowStatus(int status) { kt::console::SetPartyStatus(list(), data_id, status); }
   bool AnyPartyBusy() { return list().IsDialing() || list().CountActive() > 0; }
   void Signal(LoginEvent which) {
     if (HANDLE event = main.m_hLoginEvents[which]) SetEvent(event);
@@ -128,9 +128,8 @@ void OnPartyLegDropped(EventContext& e) {
                                               : "LegID=%d | CallId=%d: LEGDROPPED | LEGDROPPED",
                  e.leg, e.call_id);
       if (IsActiveStatus(e.row_status())) {
-        const int data_id = e.list().GetDataId(e.row);
-        kt::console::SetPartyCallId(e.list(), data_id, 0);
-        kt::console::SetPartyStatus(e.list(), data_id, kPartyOff);
+        kt::console::SetPartyCallId(e.list(), e.data_id, 0);
+        e.SetRowStatus(kPartyOff);
       }
       if (!e.list().IsDialing()) e.panel.SetIdleButtons();
       return;
@@ -324,15 +323,17 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
   LogMessage("-> [LegID=%d | CallState=%d | CallStatus=%d]", record.LegID, record.CallState,
              record.CallStatus);
 
-  EventContext context{*this, *m_pMainWnd,      record,       record.LegID < 0 ? 0 : record.LegID,
-                       -1,    event.session_id, event.call_id};
-  if (context.leg > 0) {
-    context.row = FindRowByCallId(m_partyList, context.leg);
-    if (context.row < 0) {
+  const int leg = record.LegID < 0 ? 0 : record.LegID;
+  int data_id = 0;
+  if (leg > 0) {
+    const int row = FindRowByCallId(m_partyList, leg);
+    if (row < 0) {
       // The party left the list (or never was on it): never another row.
-      LogMessage("LegID=%d: no party on the call list; event dropped", context.leg);
+      LogMessage("LegID=%d: no party on the call list; event dropped", leg);
       return;
     }
+    data_id = m_partyList.GetDataId(row);
   }
+  EventContext context{*this, *m_pMainWnd, record, leg, data_id, event.session_id, event.call_id};
   if (Apply(context)) UpdateHint();
 }

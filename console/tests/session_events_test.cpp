@@ -59,7 +59,9 @@ class SessionEventsTest : public CallControlTest {
     MSG msg;
     return ::PeekMessage(&msg, main_->m_hWnd, message, message, PM_REMOVE) != FALSE;
   }
-  bool IsSet(LoginEvent which) { return ::WaitForSingleObject(main_->m_hLoginEvents[which], 0) == WAIT_OBJECT_0; }
+  bool IsSet(LoginEvent which) {
+    return ::WaitForSingleObject(main_->m_hLoginEvents[which], 0) == WAIT_OBJECT_0;
+  }
   void ResetLoginEvents() {
     for (HANDLE event : main_->m_hLoginEvents) ::ResetEvent(event);
   }
@@ -88,20 +90,26 @@ TEST_F(SessionEventsTest, PartyLegRecords) {
     const char* line;
   } cases[] = {
       {KTSTATUS_DIALING, KTSTATUS_OK, kPartyOff, kPartyDialing, 3, kPending, "LegID=3 | CallId=99: DIALING"},
-      {KTSTATUS_DIALING, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kUnchanged, "DIALING invalid: Party is already online"},
+      {KTSTATUS_DIALING, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kUnchanged,
+       "DIALING invalid: Party is already online"},
       {KTSTATUS_DIALING, KTSTATUS_OK, kPartyHold, kPartyHold, 3, kUnchanged, "DIALING invalid"},
       {KTSTATUS_CONNECTED, KTSTATUS_OK, kPartyDialing, kPartyOn, 3, kIdle, "LegID=3 | CallId=99: CONNECTED"},
-      {KTSTATUS_CONNECTED, KTSTATUS_OK, kPartyHold, kPartyHold, 3, kUnchanged, "LegID=3 | CallId=99: CONNECTED"},
-      {KTSTATUS_BADNUMBER, KTSTATUS_OK, kPartyDialing, kPartyUnavailable, 3, kUnchanged, "LegID=3: BADNUMBER"},
+      {KTSTATUS_CONNECTED, KTSTATUS_OK, kPartyHold, kPartyHold, 3, kUnchanged,
+       "LegID=3 | CallId=99: CONNECTED"},
+      {KTSTATUS_BADNUMBER, KTSTATUS_OK, kPartyDialing, kPartyUnavailable, 3, kUnchanged,
+       "LegID=3: BADNUMBER"},
       {KTSTATUS_HOLD, KTSTATUS_OK, kPartyOn, kPartyHold, 3, kUnchanged, "LegID=3 | CallId=99: HOLD"},
       {KTSTATUS_BUSY, KTSTATUS_OK, kPartyDialing, kPartyBusy, 3, kUnchanged, "LegID=3 | CallId=99: BUSY"},
       {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyOn, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
       {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyHold, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
       {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyMute, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
       {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyBusy, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
-      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyUnavailable, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
-      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyUnknown, kPartyUnknown, 3, kIdle, "LEGDROPPED | CALLENDED"},
-      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyTimedOut, kPartyTimedOut, 3, kIdle, "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyUnavailable, kPartyOff, 0, kIdle,
+       "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyUnknown, kPartyUnknown, 3, kIdle,
+       "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyTimedOut, kPartyTimedOut, 3, kIdle,
+       "LEGDROPPED | CALLENDED"},
       {KTSTATUS_LEGDROPPED, KTSTATUS_LEGDROPPED, kPartyOn, kPartyOff, 0, kIdle,
        "LegID=3 | CallId=99: LEGDROPPED | LEGDROPPED"},
       {KTSTATUS_LEGDROPPED, KTSTATUS_BADNUMBER, kPartyUnavailable, kPartyUnavailable, 3, kIdle,
@@ -113,11 +121,13 @@ TEST_F(SessionEventsTest, PartyLegRecords) {
       {KTSTATUS_IDLE, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kUnchanged, "LegID=3: IDLE"},
       {KTSTATUS_WAITINGTODIAL, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kUnchanged, "LegID=3: WAITINGTODIAL"},
       {KTSTATUS_LISTENONLY, KTSTATUS_OK, kPartyMute, kPartyMute, 3, kUnchanged, "LegID=3: LISTENONLY"},
-      {KTSTATUS_RINGING, KTSTATUS_OK, kPartyDialing, kPartyDialing, 3, kUnchanged, "LegID=3 | CallId=99: RINGING"},
+      {KTSTATUS_RINGING, KTSTATUS_OK, kPartyDialing, kPartyDialing, 3, kUnchanged,
+       "LegID=3 | CallId=99: RINGING"},
       {KTSTATUS_CALLERROR, KTSTATUS_OK, kPartyDialing, kPartyDialing, 3, kUnchanged,
        "LegID=3 | CallId=99: CALLERROR"},
       // States without a meaning here: logged as errors, the buttons idle.
-      {KTSTATUS_MSGACK, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kIdle, "@E Unknown Call State=9 | Call Status=25 | LegID=3"},
+      {KTSTATUS_MSGACK, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kIdle,
+       "@E Unknown Call State=9 | Call Status=25 | LegID=3"},
       {19, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kIdle, "@E Unknown Call State=19 | Call Status=25 | LegID=3"},
       {31, -4, kPartyOn, kPartyOn, 3, kIdle, "@E Unknown Call State=31 | Call Status=27 | LegID=3"},
   };
