@@ -25,7 +25,7 @@ const char* Text(const char* text) { return text == nullptr ? "" : text; }
 
 Message::Message() {
   ACE::init();
-  auto session = std::make_unique<SessionClient>();
+  auto session = std::make_unique<SessionClient>(route_);
   m_pSession = session.get();
   session_ = std::move(session);
 }
@@ -35,10 +35,6 @@ Message::Message(std::unique_ptr<SessionApi> session) : session_(std::move(sessi
 Message::~Message() {
   session_.reset();
   ACE::fini();
-}
-
-void Message::SetRecordSink(SessionRecordSink* sink) {
-  if (m_pSession != nullptr) m_pSession->SetRecordSink(sink);
 }
 
 void Message::RecordActivity() {
@@ -91,6 +87,9 @@ int Message::Login(std::string& userId, const char* passcode, int resellerId) {
 int Message::Logout() {
   RecordActivity();
   const int result = Session().Logout() == KTMSGERR_OK ? 0 : 1;
+  // The session ended and no callback runs any more: what is still queued
+  // for the window belongs to it.
+  if (result == 0) route_.EndGeneration();
   m_nConnectionState.store(result);
   if (result == 0) LogMessage("Logout() = KTMSGERR_OK");
   return result;

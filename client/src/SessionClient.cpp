@@ -1,5 +1,11 @@
 #include "client/SessionClient.h"
 
+#include <memory>
+#include <utility>
+
+#include "client/MainWindowMessages.h"
+#include "client/SessionEvent.h"
+
 namespace kt::client {
 
 SessionClient::~SessionClient() {
@@ -10,11 +16,40 @@ SessionClient::~SessionClient() {
 
 void SessionClient::USER_CALLBACK(KTMESSAGE_STATUS* status) {
   if (status == nullptr) return;
-  if (SessionRecordSink* sink = sink_.load()) {
-    sink->OnSessionRecord(status);
-    return;
+  auto event = std::make_unique<SessionEvent>();
+  event->record.reset(status);
+  KTMESSAGE_STATUS& record = *event->record;
+  if (record.CallState < 0) record.CallState = KTSTATUS_NOSTATUS;
+  if (record.CallStatus < 0) record.CallStatus = KTSTATUS_NOSTATUS;
+  // Nothing to show: freed here, unlogged.
+  if (record.CallState == KTSTATUS_NOSTATUS || record.CallState == KTSTATUS_IGNORE) return;
+  // Later answers overwrite the request record and log-out deletes it: the
+  // ids travel with the event as they are now.
+  if (pRpcMsg != nullptr) {
+    event->session_id = pRpcMsg->sessionId;
+    event->call_id = pRpcMsg->callId;
   }
-  delete status;
+  event->generation = route_.Generation();
+  route_.Post(std::move(event));
+}
+
+void SessionEventRoute::SetWindow(HWND window) {
+  std::lock_guard<std::mutex> guard(window_lock_);
+  window_ = window;
+}
+
+HWND SessionEventRoute::Window() const {
+  std::lock_guard<std::mutex> guard(window_lock_);
+  return window_;
+}
+
+void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
+  std::lock_guard<std::mutex> guard(window_lock_);
+  if (window_ == nullptr) return;
+  if (PostMessage(window_, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(event.get()))) {
+    // The window's handler owns it now.
+    static_cast<void>(event.release());
+  }
 }
 
 }  // namespace kt::client

@@ -1,10 +1,13 @@
 // The network's event records reach the main window as posted messages from
 // the library's dispatcher thread; each is handed to the conference panel on
-// the user-interface thread. Also the version answer's values.
+// the user-interface thread, unless its session has been logged out since.
+// Also the version answer's values and its message.
 #include <memory>
 
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
+#include "client/Message.h"
+#include "client/PendingRequest.h"
 #include "client/SessionEvent.h"
 #include "client/TessarovalDlg.h"
 
@@ -12,17 +15,54 @@ using namespace kt::client;
 
 LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
   std::unique_ptr<SessionEvent> event(reinterpret_cast<SessionEvent*>(lParam));
-  if (event && m_pDialout) m_pDialout->HandleSessionEvent(*event);
+  if (!event) return 0;
+  if (!m_pDialout) {
+    LogMessage("Event dropped: no conference panel (OnSessionEvent())");
+    return 0;
+  }
+  if (event->generation != m_pDialout->Session().SessionGeneration()) {
+    LogMessage("Event of an ended session dropped (OnSessionEvent())");
+    return 0;
+  }
+  m_pDialout->HandleSessionEvent(*event);
   return 0;
 }
 
-void CTessarovalDlg::SetLatestVersions(const char*, const char*, const char*, const char*, const int*) {}
+void CTessarovalDlg::SetLatestVersions(const char* first, const char* second, const char* third,
+                                       const char* fourth, const int* mandatory) {
+  CopyField(m_szLatestVersion[0], first ? first : "");
+  CopyField(m_szLatestVersion[1], third ? third : "");
+  CopyField(m_szLatestVersion[2], second ? second : "");
+  CopyField(m_szLatestVersion[3], fourth ? fourth : "");
+  if (mandatory) m_bUpdateMandatory = *mandatory;
+}
 
-LRESULT CTessarovalDlg::OnVersionInfo(WPARAM, LPARAM) { return 0; }
+LRESULT CTessarovalDlg::OnVersionInfo(WPARAM, LPARAM) {
+  m_bLoginCompleting = 0;
+  // Until the software update exists every answer is handled as "no update".
+  LogMessage("Update check not available yet: no update offered (OnVersionInfo())");
+  if (m_bManualUpdateCheck) {
+    m_nPendingAutoDial = 0;
+    m_bManualUpdateCheck = 0;
+    return 0;
+  }
+  if (m_nPendingAutoDial != 0 && m_pDialout) m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
+  return 0;
+}
 
 void CTessarovalDlg::OnDestroy() {
   DropQueuedSessionEvents();
   CDialog::OnDestroy();
 }
 
-void CTessarovalDlg::DropQueuedSessionEvents() {}
+void CTessarovalDlg::DropQueuedSessionEvents() {
+  // First no new record may come, then the queued ones go.
+  if (Message* session = Session()) session->SetEventWindow(nullptr);
+  int dropped = 0;
+  MSG msg;
+  while (PeekMessage(&msg, m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
+    delete reinterpret_cast<SessionEvent*>(msg.lParam);
+    ++dropped;
+  }
+  if (dropped > 0) LogMessage("%d event(s) dropped: the main window is closing (OnDestroy())", dropped);
+}

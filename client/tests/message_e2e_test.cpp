@@ -1,21 +1,23 @@
 // The session client with the real network library, against the rig's
 // Jabber server and the service simulator: a log-in, a short conference and
-// a log-out, with the records reaching the sink and the log lines written.
+// a log-out, with the records reaching the window's queue and the log lines
+// written.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/LogMessage.h"
+#include "client/MainWindowMessages.h"
 #include "client/Message.h"
 #include "client/SessionClient.h"
+#include "client/SessionEvent.h"
 #include "kt_test_root.h"
 #include "rig_env.h"
 
@@ -27,28 +29,47 @@ struct Seen {
   int state;
   int status;
   int leg;
+  int session_id;
+  unsigned generation;
 };
 
-class CollectingSink : public kt::client::SessionRecordSink {
+// A window of the test's thread standing in for the main window: the session
+// posts its records to it, and the test takes them from its queue.
+class EventWindow {
  public:
-  void OnSessionRecord(KTMESSAGE_STATUS* record) override {
-    std::unique_ptr<KTMESSAGE_STATUS> owned(record);
-    std::lock_guard<std::mutex> g(lock_);
-    seen_.push_back({owned->CallState, owned->CallStatus, owned->LegID});
-    changed_.notify_all();
+  EventWindow()
+      : window_(CreateWindowExA(0, "Static", "Events", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr)) {}
+  ~EventWindow() {
+    Take();
+    DestroyWindow(window_);
   }
-  // Waits (a real-time limit: a broken test, not a timing) for a record.
+  HWND handle() const { return window_; }
+
+  // Takes the queued records (and frees them) until one matches; the limit
+  // is real time (a broken test, not a timing).
   bool WaitFor(int state, int status, int leg) {
-    std::unique_lock<std::mutex> g(lock_);
-    return changed_.wait_for(g, std::chrono::seconds(20), [&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      Take();
       for (const Seen& s : seen_) {
         if (s.state == state && s.status == status && s.leg == leg) return true;
       }
-      return false;
-    });
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < limit);
+    return false;
   }
-  std::string Describe() {
-    std::lock_guard<std::mutex> g(lock_);
+  void Take() {
+    MSG msg;
+    while (PeekMessage(&msg, window_, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
+      std::unique_ptr<kt::client::SessionEvent> event(
+          reinterpret_cast<kt::client::SessionEvent*>(msg.lParam));
+      const KTMESSAGE_STATUS& r = *event->record;
+      seen_.push_back({r.CallState, r.CallStatus, r.LegID, event->session_id, event->generation});
+    }
+  }
+  const std::vector<Seen>& seen() const { return seen_; }
+  std::string Describe() const {
     std::string out;
     for (const Seen& s : seen_) {
       out +=
@@ -58,8 +79,7 @@ class CollectingSink : public kt::client::SessionRecordSink {
   }
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
+  HWND window_;
   std::vector<Seen> seen_;
 };
 
@@ -73,11 +93,13 @@ TEST_F(MessageE2e, LogInConferenceAndLogOut) {
   const ktrig::Account account = rig.account("client1");
   ASSERT_FALSE(account.user.empty()) << "the simulator's account client1 is missing";
 
-  CollectingSink sink;
+  EventWindow sink;
+  ASSERT_NE(nullptr, sink.handle());
   {
     Message message;
     ASSERT_NE(nullptr, message.GetSessionClient());
-    message.SetRecordSink(&sink);
+    message.SetEventWindow(sink.handle());
+    const unsigned generation = message.SessionGeneration();
     ASSERT_EQ(0, message.SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0));
     std::string user = account.user;
     ASSERT_EQ(0, message.Login(user, account.password.c_str(), 77));
@@ -96,6 +118,20 @@ TEST_F(MessageE2e, LogInConferenceAndLogOut) {
     EXPECT_EQ(0, message.Logout());
     EXPECT_EQ(kt::client::kStateLoggedOut, message.GetConnectionState());
     EXPECT_EQ(KTMSGERR_NOSESSION, message.StopRecord());
+
+    // Every record reached the window's queue with the session it belongs
+    // to, which the log-out ended; none the client ignores was posted.
+    sink.Take();
+    EXPECT_NE(generation, message.SessionGeneration());
+    bool dialing_has_session = false;
+    for (const Seen& s : sink.seen()) {
+      EXPECT_EQ(generation, s.generation);
+      EXPECT_NE(KTSTATUS_NOSTATUS, s.state);
+      EXPECT_NE(KTSTATUS_IGNORE, s.state);
+      if (s.state == KTSTATUS_DIALING && s.leg == 0) dialing_has_session = s.session_id != 0;
+    }
+    EXPECT_TRUE(dialing_has_session) << sink.Describe();
+    message.SetEventWindow(nullptr);
   }
 
   std::ifstream log(kt::client::DataFolder() / "KQV.LOG");

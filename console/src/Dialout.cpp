@@ -175,6 +175,7 @@ BOOL CDialout::OnInitDialog() {
   CDialog::OnInitDialog();
   ShowWindow(SW_SHOW);
   g_panel = this;
+  if (m_pMainWnd) m_pMessage->SetEventWindow(m_pMainWnd->m_hWnd);  // the network's records go there
 
   m_partyList.SubclassDlgItem(IDC_CALL_LIST, this);
   m_partyList.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_SUBITEMIMAGES);

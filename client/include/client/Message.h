@@ -47,8 +47,12 @@ class Message {
   // recorded or shown). Set them before the first request.
   void SetActivity(ConferenceActivity* activity) { activity_ = activity; }
   void SetMainWindow(MainWindowStatus* window) { main_window_ = window; }
-  // Where the library's event records go (only with the library's session).
-  void SetRecordSink(SessionRecordSink* sink);
+  // The window the library's event records are posted to (WM_SESSION_EVENT):
+  // set before the first Login, cleared (null) before the window goes.
+  void SetEventWindow(HWND window) { route_.SetWindow(window); }
+  // The current session generation: records posted with an earlier one
+  // belong to a session that has been logged out since.
+  unsigned SessionGeneration() const { return route_.Generation(); }
 
   // The library's session object: null when a scripted session is in use.
   SessionClient* GetSessionClient() const { return m_pSession; }
@@ -70,6 +74,7 @@ class Message {
   // form. 0 when the library accepted, else 1; the outcome comes as events.
   int Login(std::string& userId, const char* passcode, int resellerId);
   // 0 when the library accepted (state 0), else 1 (state 1: still logged in).
+  // Once the library's log-out succeeded, the session generation moves on.
   int Logout();
 
   // `note` is escaped and, when longer than 512 characters, cut to 508 plus
@@ -106,6 +111,9 @@ class Message {
   static void PrepareNote(std::string& note);
   SessionApi& Session() { return *session_; }
 
+  // Declared before session_: the library's session posts through it until
+  // it is gone.
+  SessionEventRoute route_;
   std::unique_ptr<SessionApi> session_;
   // The library's object inside session_, when it is the library's.
   SessionClient* m_pSession = nullptr;

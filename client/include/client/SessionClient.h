@@ -1,9 +1,8 @@
 // The client's session object: the network library's KelmoMessage with the
-// client's event callback. Records go to the installed sink; without one they
-// are dropped (deleted).
+// client's event callback, which hands each record to the main window
+// through the session's event route (a posted message; freed when no window
+// takes it).
 #pragma once
-
-#include <atomic>
 
 #include "client/SessionApi.h"
 #include "client/SessionHooks.h"
@@ -13,14 +12,15 @@ namespace kt::client {
 
 class SessionClient final : public KelmoMessage, public SessionApi {
  public:
-  SessionClient() = default;
+  // `route` outlives this object.
+  explicit SessionClient(SessionEventRoute& route) : route_(route) {}
   // Logs out first, so that no callback reaches a half-destroyed object.
   ~SessionClient() override;
 
-  // Install before Login and remove only after Logout (which returns once no
-  // callback runs); null drops records.
-  void SetRecordSink(SessionRecordSink* sink) { sink_.store(sink); }
-
+  // On the library's dispatcher thread: copies the session and call ids of
+  // the request record, frees the records that mean nothing to the client
+  // (KTSTATUS_NOSTATUS, KTSTATUS_IGNORE) and posts the rest; never waits for
+  // the user-interface thread.
   void USER_CALLBACK(KTMESSAGE_STATUS* status) override;
 
   // The session requests, each passed to the library's operation of that name.
@@ -30,7 +30,7 @@ class SessionClient final : public KelmoMessage, public SessionApi {
 #undef KT_FORWARD_SESSION_REQUEST
 
  private:
-  std::atomic<SessionRecordSink*> sink_{nullptr};
+  SessionEventRoute& route_;
 };
 
 }  // namespace kt::client

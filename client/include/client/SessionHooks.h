@@ -1,12 +1,15 @@
 // What the session client needs of the windows around it, kept narrow so that
 // it builds and is tested before those windows exist: the conference panel's
 // last-activity time, the main window's status texts and plug-in flag, and
-// the receiver of the library's event records.
+// the route of the library's event records to the main window.
 #pragma once
 
+#include <atomic>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
-struct KTMESSAGE_STATUS;
+#include "win32/window.h"
 
 namespace kt::client {
 
@@ -27,12 +30,32 @@ class MainWindowStatus {
   virtual bool ShowZL() const = 0;
 };
 
-// Receives each event record of the library, on the library's dispatcher
-// thread, and owns (deletes) it.
-class SessionRecordSink {
+struct SessionEvent;
+
+// The way of the library's event records to the main window: its handle
+// (installed before the first log-in, cleared before the window goes) and
+// the session generation, which a completed log-out ends. Post runs on the
+// library's dispatcher thread and never waits for the user-interface thread.
+class SessionEventRoute {
  public:
-  virtual ~SessionRecordSink() = default;
-  virtual void OnSessionRecord(KTMESSAGE_STATUS* record) = 0;
+  // Null: records are freed as they come. Once this returns with null, no
+  // record reaches the old window any more.
+  void SetWindow(HWND window);
+  HWND Window() const;
+  unsigned Generation() const { return generation_.load(); }
+  // Called once the library's log-out returned (no callback runs any more):
+  // records still queued belong to an ended session.
+  void EndGeneration() { generation_.fetch_add(1); }
+  // Posts `event` as WM_SESSION_EVENT to the window; without a window, or
+  // when the post fails, the event is freed here.
+  void Post(std::unique_ptr<SessionEvent> event);
+
+ private:
+  // Guards the handle across a post, so that clearing it waits for a post
+  // under way (a post only queues; it never waits for the window's thread).
+  mutable std::mutex window_lock_;
+  HWND window_ = nullptr;
+  std::atomic<unsigned> generation_{1};
 };
 
 }  // namespace kt::client

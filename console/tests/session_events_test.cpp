@@ -1,0 +1,569 @@
+// The network's event records on their way to the conference panel: posted
+// to the real main window as the session client posts them, applied to the
+// party rows, the moderator row, the buttons, the main window, the
+// connection state and the log-in events; dropped when they mean nothing,
+// name a leg no row carries, belong to an ended session or are still queued
+// when the window closes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "call_control_fixture.h"
+#include "client/LoginEvents.h"
+#include "client/MainWindowMessages.h"
+#include "client/SessionClient.h"
+#include "client/SessionEvent.h"
+#include "win32/sync.h"
+
+using namespace kt::console;
+using namespace kt::client;
+
+namespace {
+
+constexpr int kSessionId = 4711;
+constexpr int kCallId = 99;
+
+std::unique_ptr<SessionEvent> MakeEvent(int state, int status, int leg, unsigned generation) {
+  auto event = std::make_unique<SessionEvent>();
+  event->record = std::make_unique<KTMESSAGE_STATUS>();
+  event->record->CallState = state;
+  event->record->CallStatus = status;
+  event->record->LegID = leg;
+  event->session_id = kSessionId;
+  event->call_id = kCallId;
+  event->generation = generation;
+  return event;
+}
+
+}  // namespace
+
+class SessionEventsTest : public CallControlTest {
+ protected:
+  // Posts the record to the main window as the session client does and runs
+  // the queue; `fill` completes the record.
+  void Deliver(int state, int status, int leg, const std::function<void(KTMESSAGE_STATUS&)>& fill = {}) {
+    auto event = MakeEvent(state, status, leg, panel().Session().SessionGeneration());
+    if (fill) fill(*event->record);
+    ASSERT_TRUE(::PostMessage(main_->m_hWnd, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(event.release())));
+    ui().RunUntilIdle();
+  }
+  // Hands the record to the panel directly: what it posts stays queued.
+  void Handle(int state, int status, int leg) {
+    auto event = MakeEvent(state, status, leg, panel().Session().SessionGeneration());
+    panel().HandleSessionEvent(*event);
+  }
+  bool Posted(UINT message) {
+    MSG msg;
+    return ::PeekMessage(&msg, main_->m_hWnd, message, message, PM_REMOVE) != FALSE;
+  }
+  bool IsSet(LoginEvent which) {
+    return ::WaitForSingleObject(main_->m_hLoginEvents[which], 0) == WAIT_OBJECT_0;
+  }
+  void ResetLoginEvents() {
+    for (HANDLE event : main_->m_hLoginEvents) ::ResetEvent(event);
+  }
+  void Mark() { log_mark_ = Log().size(); }
+  bool OffHook() const { return ::IsWindowVisible(::GetDlgItem(main_->m_hWnd, IDC_OFFHOOK)) != FALSE; }
+  std::string CallTime() { return ui().Text(main_->m_hWnd, IDC_CALLTIME); }
+  void DisableAdd() { ::EnableWindow(::GetDlgItem(panel_window(), IDC_ADD), FALSE); }
+  void PlaceParty(int data_id, int leg, int status) {
+    SetPartyStatus(data_id, status);
+    parties().SetCallId(parties().FindByDataId(data_id), leg);
+  }
+};
+
+// Each record for a party's leg, from the row's status before: the row's
+// status and CALL ID after, whether the buttons went to the idle set, and the
+// line logged. Another party's row never changes.
+TEST_F(SessionEventsTest, PartyLegRecords) {
+  enum Buttons { kUnchanged, kIdle, kPending };
+  struct Case {
+    int state;
+    int status;
+    int before;
+    int after;
+    int leg_after;
+    Buttons buttons;
+    const char* line;
+  } cases[] = {
+      {KTSTATUS_DIALING, KTSTATUS_OK, kPartyOff, kPartyDialing, 3, kPending, "LegID=3 | CallId=99: DIALING"},
+      {KTSTATUS_DIALING, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kUnchanged,
+       "DIALING invalid: Party is already online"},
+      {KTSTATUS_DIALING, KTSTATUS_OK, kPartyHold, kPartyHold, 3, kUnchanged, "DIALING invalid"},
+      {KTSTATUS_CONNECTED, KTSTATUS_OK, kPartyDialing, kPartyOn, 3, kIdle, "LegID=3 | CallId=99: CONNECTED"},
+      {KTSTATUS_CONNECTED, KTSTATUS_OK, kPartyHold, kPartyHold, 3, kUnchanged,
+       "LegID=3 | CallId=99: CONNECTED"},
+      {KTSTATUS_BADNUMBER, KTSTATUS_OK, kPartyDialing, kPartyUnavailable, 3, kUnchanged,
+       "LegID=3: BADNUMBER"},
+      {KTSTATUS_HOLD, KTSTATUS_OK, kPartyOn, kPartyHold, 3, kUnchanged, "LegID=3 | CallId=99: HOLD"},
+      {KTSTATUS_BUSY, KTSTATUS_OK, kPartyDialing, kPartyBusy, 3, kUnchanged, "LegID=3 | CallId=99: BUSY"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyOn, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyHold, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyMute, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyBusy, kPartyOff, 0, kIdle, "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyUnavailable, kPartyOff, 0, kIdle,
+       "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyUnknown, kPartyUnknown, 3, kIdle,
+       "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, kPartyTimedOut, kPartyTimedOut, 3, kIdle,
+       "LEGDROPPED | CALLENDED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_LEGDROPPED, kPartyOn, kPartyOff, 0, kIdle,
+       "LegID=3 | CallId=99: LEGDROPPED | LEGDROPPED"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_BADNUMBER, kPartyUnavailable, kPartyUnavailable, 3, kIdle,
+       "LegID=3 | CallId=99: LEGDROPPED | BADNUMBER"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_MSGACK, kPartyOn, kPartyOn, 3, kUnchanged,
+       "LegID=3 | CallId=99: LEGDROPPED | MSGACK"},
+      {KTSTATUS_LEGDROPPED, KTSTATUS_FAILED, kPartyOn, kPartyUnknown, 3, kIdle,
+       "LegID=3 | CallId=99: LEGDROPPED | UNKNOWN / Call Status=26"},
+      {KTSTATUS_IDLE, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kUnchanged, "LegID=3: IDLE"},
+      {KTSTATUS_WAITINGTODIAL, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kUnchanged, "LegID=3: WAITINGTODIAL"},
+      {KTSTATUS_LISTENONLY, KTSTATUS_OK, kPartyMute, kPartyMute, 3, kUnchanged, "LegID=3: LISTENONLY"},
+      {KTSTATUS_RINGING, KTSTATUS_OK, kPartyDialing, kPartyDialing, 3, kUnchanged,
+       "LegID=3 | CallId=99: RINGING"},
+      {KTSTATUS_CALLERROR, KTSTATUS_OK, kPartyDialing, kPartyDialing, 3, kUnchanged,
+       "LegID=3 | CallId=99: CALLERROR"},
+      // States without a meaning here: logged as errors, the buttons idle.
+      {KTSTATUS_MSGACK, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kIdle,
+       "@E Unknown Call State=9 | Call Status=25 | LegID=3"},
+      {19, KTSTATUS_OK, kPartyOn, kPartyOn, 3, kIdle, "@E Unknown Call State=19 | Call Status=25 | LegID=3"},
+      {31, -4, kPartyOn, kPartyOn, 3, kIdle, "@E Unknown Call State=31 | Call Status=27 | LegID=3"},
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    AddParty(20, "Bob");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "state " << c.state << ", status " << c.status << ", row "
+                                        << PartyStatusText(c.before));
+      PlaceParty(10, 3, c.before);
+      PlaceParty(20, 4, kPartyOn);
+      ui().RunUntilIdle();
+      DisableAdd();
+      main.SetCallStatus("On Hook");
+      Mark();
+      Deliver(c.state, c.status, 3);
+      EXPECT_EQ(c.after, Status(10));
+      EXPECT_EQ(c.leg_after, CallId(10));
+      EXPECT_EQ(kPartyOn, Status(20));
+      EXPECT_EQ(4, CallId(20));
+      EXPECT_EQ(c.buttons == kIdle, Enabled(IDC_ADD));
+      EXPECT_EQ(c.buttons == kPending, OffHook());
+      if (c.buttons == kPending) {
+        EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
+        EXPECT_TRUE(Enabled(IDC_DROP_ALL));
+      }
+      EXPECT_TRUE(Wrote("-> [LegID=3 | CallState=" + std::to_string(c.state)));
+      EXPECT_TRUE(Wrote(c.line)) << Log().substr(log_mark_);
+    }
+  });
+}
+
+// Rows are found by CALL ID, the first from the top; a leg that no row
+// carries drops the record after its first line, without a hint.
+TEST_F(SessionEventsTest, RowByCallIdAndAbsentLeg) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    Mark();
+    main.SetMiscInfo("-");
+    Deliver(KTSTATUS_HOLD, KTSTATUS_OK, 5);
+    EXPECT_TRUE(Wrote("-> [LegID=5 | CallState=6 | CallStatus=25]"));
+    EXPECT_TRUE(Wrote("LegID=5: no party on the call list; event dropped"));
+    EXPECT_FALSE(Wrote("HOLD"));
+    EXPECT_EQ("-", Hint());
+
+    AddParty(10, "Ann");
+    AddParty(20, "Bob");
+    PlaceParty(10, 7, kPartyOn);
+    PlaceParty(20, 8, kPartyOn);
+    Deliver(KTSTATUS_HOLD, KTSTATUS_OK, 8);
+    EXPECT_EQ(kPartyOn, Status(10));
+    EXPECT_EQ(kPartyHold, Status(20));
+    // The party left the list: its leg's record reaches no other row.
+    parties().RemoveParty(20);
+    Mark();
+    Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 8);
+    EXPECT_TRUE(Wrote("LegID=8: no party on the call list; event dropped"));
+    EXPECT_EQ(kPartyOn, Status(10));
+    EXPECT_EQ(7, CallId(10));
+  });
+}
+
+// The moderator's leg (0, and the negative legs of connection events): the
+// moderator row, the session id, the end of the conference.
+TEST_F(SessionEventsTest, ModeratorLegAndTheEndOfTheConference) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    AddParty(20, "Bob");
+    // Dialling the moderator: no "already online" check for leg 0.
+    SetModeratorStatus(kPartyOn);
+    Mark();
+    Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+    EXPECT_EQ(kPartyDialing, panel.ModeratorRow().GetStatus(0));
+    EXPECT_TRUE(Wrote("LegID=0 | CallId=99: DIALING"));
+    EXPECT_TRUE(Wrote("Session Id = 4711"));
+    EXPECT_EQ(kSessionId, main.m_nSessionId);
+    EXPECT_TRUE(OffHook());
+    EXPECT_FALSE(Enabled(IDC_ADD));
+    EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
+
+    Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, -1);
+    EXPECT_EQ(kPartyOn, panel.ModeratorRow().GetStatus(0));
+    // Connected again while not dialling: no change.
+    SetModeratorStatus(kPartyHold);
+    Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+    EXPECT_EQ(kPartyHold, panel.ModeratorRow().GetStatus(0));
+    Deliver(KTSTATUS_BUSY, KTSTATUS_OK, 0);
+    EXPECT_EQ(kPartyBusy, panel.ModeratorRow().GetStatus(0));
+    Mark();
+    Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_FAILED, 0);
+    EXPECT_TRUE(Wrote("@E LegID=0: LEGDROPPED | Unexpected Call Status=26"));
+    EXPECT_EQ(kPartyBusy, panel.ModeratorRow().GetStatus(0));
+
+    // The conference ended with parties on it: every row off, without a leg.
+    SetModeratorStatus(kPartyOn);
+    panel.ModeratorRow().SetCallId(0, 1);
+    PlaceParty(10, 3, kPartyOn);
+    PlaceParty(20, 4, kPartyDialing);
+    main.SetCallStatus("Off Hook");
+    ::SetDlgItemTextA(main.m_hWnd, IDC_CALLTIME, "Call Time: 00:01:02");
+    DisableAdd();
+    Mark();
+    Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0);
+    EXPECT_TRUE(Wrote("LegID=0: LEGDROPPED | CALLENDED"));
+    EXPECT_TRUE(Wrote("Disconnecting all parties..."));
+    for (int data_id : {10, 20}) {
+      EXPECT_EQ(kPartyOff, Status(data_id));
+      EXPECT_EQ(0, CallId(data_id));
+    }
+    EXPECT_EQ(kPartyOff, panel.ModeratorRow().GetStatus(0));
+    EXPECT_EQ("", panel.ModeratorRow().GetItemText(0, 4));
+    EXPECT_FALSE(OffHook());
+    EXPECT_EQ("Call Time: 00:00:00", CallTime());
+    EXPECT_TRUE(Enabled(IDC_ADD));
+
+    // Again with nobody on it (the moderator counts too): the call still ends.
+    SetModeratorStatus(kPartyOff);
+    panel.ModeratorRow().SetCallId(0, 1);
+    main.SetCallStatus("Off Hook");
+    ::SetDlgItemTextA(main.m_hWnd, IDC_CALLTIME, "Call Time: 00:01:02");
+    Mark();
+    Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0);
+    EXPECT_TRUE(Wrote("All parties already disconnected"));
+    EXPECT_FALSE(Wrote("Disconnecting all parties..."));
+    EXPECT_EQ("1", panel.ModeratorRow().GetItemText(0, 4));
+    EXPECT_FALSE(OffHook());
+    EXPECT_EQ("Call Time: 00:00:00", CallTime());
+
+    // KTSTATUS_CALLENDED as a state resets the rows but not the moderator.
+    SetModeratorStatus(kPartyOn);
+    PlaceParty(10, 3, kPartyHold);
+    main.SetCallStatus("Off Hook");
+    Mark();
+    Deliver(KTSTATUS_CALLENDED, KTSTATUS_OK, 0);
+    EXPECT_TRUE(Wrote("LegID=0: CALLENDED"));
+    EXPECT_TRUE(Wrote("Disconnecting all parties..."));
+    EXPECT_EQ(kPartyOff, Status(10));
+    EXPECT_EQ(0, CallId(10));
+    EXPECT_EQ(kPartyOn, panel.ModeratorRow().GetStatus(0));
+    EXPECT_FALSE(OffHook());
+  });
+}
+
+// The log-in steps move the connection state and set the log-in events; the
+// handling never reaches state 1.
+TEST_F(SessionEventsTest, LogInSteps) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    ResetLoginEvents();
+    SetConnectionState(kStateLoginRequested);
+    Mark();
+    Deliver(KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("IPConnection successful"));
+    EXPECT_EQ(kStateNetworkUp, panel.Session().GetConnectionState());
+    EXPECT_FALSE(OffHook());
+    Deliver(KTSTATUS_JCONNECTION, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("JConnection successful"));
+    EXPECT_EQ(kStateStreamOpen, panel.Session().GetConnectionState());
+    EXPECT_EQ("Logging in... Please wait...", Hint());
+    Deliver(KTSTATUS_JAUTH, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("JAuth successful"));
+    EXPECT_EQ(kStateAuthenticated, panel.Session().GetConnectionState());
+    for (int which = 0; which < kLoginEventCount; ++which) EXPECT_FALSE(IsSet(LoginEvent(which))) << which;
+    Deliver(KTSTATUS_BAUTH, KTSTATUS_OK, -1, [](KTMESSAGE_STATUS& r) {
+      r.UserID = 321;
+      r.ResellerID = 7;
+      r.max_ports = 12;
+    });
+    EXPECT_TRUE(Wrote("BAuth successful"));
+    EXPECT_TRUE(Wrote("USER ID=321 | RESELLER ID=7"));
+    EXPECT_EQ(321, main.m_nUserIdNum);
+    EXPECT_EQ(12, main.m_nMaxPorts);
+    EXPECT_EQ(1, main.m_bLoginCompleting);
+    EXPECT_TRUE(IsSet(kLoggedIn));
+    EXPECT_EQ(kStateAuthenticated, panel.Session().GetConnectionState());
+  });
+}
+
+// A failed step sets its log-in event (and only that one), showing nothing.
+TEST_F(SessionEventsTest, FailedLogInSteps) {
+  struct Case {
+    int state;
+    LoginEvent event;
+    const char* line;
+  } cases[] = {
+      {KTSTATUS_IPCONNECTION, kNetworkError, "IPConnection failed"},
+      {KTSTATUS_JCONNECTION, kServiceUnavailable, "JConnection failed"},
+      {KTSTATUS_JAUTH, kLoginRefused, "JAuth failed"},
+      {KTSTATUS_BAUTH, kLoginRefused, "BAuth failed"},
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      ResetLoginEvents();
+      SetConnectionState(kStateLoginRequested);
+      Mark();
+      Deliver(c.state, KTSTATUS_FAILED, -1);
+      EXPECT_TRUE(Wrote(c.line));
+      for (int which = 0; which < kLoginEventCount; ++which) {
+        EXPECT_EQ(which == c.event, IsSet(LoginEvent(which))) << which;
+      }
+      EXPECT_EQ(kStateLoginRequested, panel.Session().GetConnectionState());
+      EXPECT_EQ(0, main.m_bLoginCompleting);
+    }
+    EXPECT_TRUE(ui().script().Boxes().empty());
+  });
+}
+
+// The account answer's values as the main window keeps them.
+TEST_F(SessionEventsTest, AccountCheck) {
+  struct Case {
+    const char* email;
+    const char* phone;
+    int pin_flag;
+    int international;
+    const char* email_kept;  // null: the built-in support address
+    const char* dial_in_kept;
+    int meet_me_security;
+    int intl_kept;
+  } cases[] = {
+      {"ann@example.com", "2125550123", 1, 1, "ann@example.com", "2125550123", 1, 1},
+      {"", "", 0, 2, nullptr, nullptr, 0, 0},
+      {"not an address", "12", 5, 0, nullptr, nullptr, 1, 0},
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.email);
+      main.m_nMaxPorts = 9;
+      Deliver(KTSTATUS_BAUTH, KTSTATUS_OK, -1, [&](KTMESSAGE_STATUS& r) {
+        r.UserID = 5;
+        r.Email = c.email;
+        r.Phone = c.phone;
+        r.PinFlag3 = c.pin_flag;
+        r.EnableINT = c.international;
+      });
+      const ClientSettings& s = main.m_settings;
+      EXPECT_STREQ(c.email_kept ? c.email_kept : s.m_szDefaultAccountEmail, s.m_szAccountEmail);
+      EXPECT_STREQ(c.dial_in_kept ? c.dial_in_kept : s.m_szDefaultMeetMeDnis, s.m_szMeetMeDnis);
+      EXPECT_EQ(c.meet_me_security, main.m_bMeetMeSecurity);
+      EXPECT_EQ(c.intl_kept, s.m_bAllowIntl);
+      // An answer without max_ports leaves the record's 0.
+      EXPECT_EQ(0, main.m_nMaxPorts);
+    }
+    EXPECT_NE('\0', main.m_settings.m_szDefaultAccountEmail[0]);
+  });
+}
+
+// The three private messages the records post to the main window, and the
+// versions the version answer leaves.
+TEST_F(SessionEventsTest, PostedMessages) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    Mark();
+    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_OK, 0);
+    EXPECT_TRUE(Wrote("SessionId=4711: Record start request successful"));
+    EXPECT_TRUE(Posted(WM_RECORD_ACK));
+    panel.SetRecordingFlag(1);
+    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_OK, 0);
+    EXPECT_TRUE(Wrote("SessionId=4711: Record stop request successful"));
+    EXPECT_TRUE(Posted(WM_RECORD_ACK));
+    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_FAILED, 0);
+    EXPECT_TRUE(Wrote("SessionId=4711: Record start/stop request failed"));
+    EXPECT_FALSE(Posted(WM_RECORD_ACK));
+    panel.SetRecordingFlag(0);
+
+    Handle(KTSTATUS_CALLBACKREJECTED, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("Got callback rejection"));
+    EXPECT_TRUE(Posted(WM_CALLBACK_REJECTED));
+
+    auto event = MakeEvent(KTSTATUS_VERSIONINFO, KTSTATUS_OK, -1, panel.Session().SessionGeneration());
+    const std::string long_text(80, '9');
+    event->record->VersionStrings = {{"3.1", "2.5", "1.0", long_text}};
+    event->record->MandatoryUpdate = 1;
+    panel.HandleSessionEvent(*event);
+    EXPECT_TRUE(Wrote("Got current version info"));
+    EXPECT_TRUE(Posted(WM_VERSION_INFO));
+    EXPECT_STREQ("3.1", main.LatestVersion(1));
+    EXPECT_STREQ("1.0", main.LatestVersion(2));
+    EXPECT_STREQ("2.5", main.LatestVersion(3));
+    EXPECT_EQ(long_text.substr(0, 63), main.LatestVersion(4));
+    EXPECT_EQ(1, main.m_bUpdateMandatory);
+  });
+}
+
+// The version answer ends the log-in's completion; until the software update
+// exists it offers no update, carrying out a waiting start-up dial unless
+// the check was asked for by hand.
+TEST_F(SessionEventsTest, VersionAnswerWithoutUpdate) {
+  struct Case {
+    int manual;
+    int pending;
+    bool dials;
+  } cases[] = {{0, 0, false}, {0, 2, true}, {1, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "manual " << c.manual << ", pending " << c.pending);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      AddParty(10, "Ann");
+      Pick(10);
+      main.m_bLoginCompleting = 1;
+      main.m_bManualUpdateCheck = c.manual;
+      main.m_nPendingAutoDial = c.pending;
+      Requests();
+      Mark();
+      Deliver(KTSTATUS_VERSIONINFO, KTSTATUS_OK, -1);
+      EXPECT_EQ(0, main.m_bLoginCompleting);
+      EXPECT_EQ(0, main.m_bManualUpdateCheck);
+      EXPECT_EQ(0, main.m_nPendingAutoDial);
+      EXPECT_TRUE(Wrote("Update check not available yet: no update offered (OnVersionInfo())"));
+      const std::vector<std::string> requests = Requests();
+      EXPECT_EQ(c.dials, !requests.empty()) << (requests.empty() ? "" : requests.front());
+    });
+  }
+}
+
+// Reports of the connection reach the panel's handlers; a lost network
+// skips the hint update.
+TEST_F(SessionEventsTest, ConnectionReports) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    Mark();
+    Deliver(KTSTATUS_IPCONNECTIONLOST, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("IP Connection Lost"));
+    Deliver(KTSTATUS_IPRECONNECTED, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("IP Connection Reconnected"));
+    EXPECT_EQ(1, panel.ReconnectCount());
+    EXPECT_EQ(kStateLoggedIn, panel.Session().GetConnectionState());
+
+    ResetLoginEvents();
+    ui().script().ExpectBox("Service Unavailable", "", IDOK);
+    ui().clock().SetAutoAdvance(true);
+    Deliver(KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_OK, -1);
+    ui().clock().SetAutoAdvance(false);
+    EXPECT_TRUE(Wrote("LegID=0: SERVER_UNAVAILABLE"));
+    EXPECT_TRUE(IsSet(kLoginRefused));
+
+    ui().script().ExpectBox("Network Connection Problem", "", IDOK);
+    Deliver(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("IP Connection Problem"));
+  });
+}
+
+TEST_F(SessionEventsTest, StreamClosedIsALogInElsewhere) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    Mark();
+    ui().script().ExpectBox("Logged Out", "", IDOK);
+    Deliver(KTSTATUS_STREAMCLOSED, KTSTATUS_OK, -1);
+    EXPECT_TRUE(Wrote("Connection stream closed"));
+    EXPECT_TRUE(Wrote("Login detected from another workstation. Restarting app..."));
+  });
+}
+
+// Records that mean nothing leave no trace; records of a session logged out
+// since are dropped with one line.
+TEST_F(SessionEventsTest, DroppedRecords) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    PlaceParty(10, 3, kPartyOn);
+    const std::string before = Log();
+    for (int state : {int{KTSTATUS_NOSTATUS}, int{KTSTATUS_IGNORE}, -1}) Deliver(state, KTSTATUS_OK, 3);
+    EXPECT_EQ(before, Log());
+    EXPECT_EQ(kPartyOn, Status(10));
+
+    auto old = MakeEvent(KTSTATUS_HOLD, KTSTATUS_OK, 3, panel.Session().SessionGeneration());
+    ASSERT_EQ(0, panel.Session().Logout());
+    ASSERT_TRUE(::PostMessage(main.m_hWnd, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(old.release())));
+    Mark();
+    ui().RunUntilIdle();
+    EXPECT_TRUE(Wrote("Event of an ended session dropped (OnSessionEvent())"));
+    EXPECT_FALSE(Wrote("-> [LegID=3"));
+    EXPECT_EQ(kPartyOn, Status(10));
+    // A record of the session now current is applied.
+    Deliver(KTSTATUS_HOLD, KTSTATUS_OK, 3);
+    EXPECT_EQ(kPartyHold, Status(10));
+  });
+}
+
+// The window closes with records still queued: they are freed (the leak
+// checker would report them), and later records are freed as they come.
+TEST_F(SessionEventsTest, WindowClosingWithRecordsQueued) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (int i = 0; i < 3; ++i) {
+      auto event = MakeEvent(KTSTATUS_HOLD, KTSTATUS_OK, 3, panel.Session().SessionGeneration());
+      event->record->Email = std::string(100, 'x');
+      ASSERT_TRUE(::PostMessage(main.m_hWnd, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(event.release())));
+    }
+    // The window is ended by the fixture without running its queue again.
+  });
+  EXPECT_TRUE(Logged("3 event(s) dropped: the main window is closing (OnDestroy())"));
+  EXPECT_FALSE(Logged("-> [LegID=3"));
+}
+
+// The session client's callback, on a thread of its own as the library's
+// dispatcher: records that mean nothing are freed there, the rest are posted
+// with the ids and the generation; without a window each is freed.
+TEST_F(SessionEventsTest, CallbackPostsFromAnotherThread) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    SessionEventRoute route;
+    route.SetWindow(main.m_hWnd);
+    route.EndGeneration();
+    {
+      SessionClient client(route);
+      const auto report = [&client](int state, int status, int leg) {
+        auto* record = new KTMESSAGE_STATUS;
+        record->CallState = state;
+        record->CallStatus = status;
+        record->LegID = leg;
+        record->Email = std::string(100, 'x');
+        std::thread dispatcher([&] { client.USER_CALLBACK(record); });
+        dispatcher.join();
+      };
+      for (int state : {int{KTSTATUS_NOSTATUS}, int{KTSTATUS_IGNORE}, -3}) report(state, KTSTATUS_OK, 1);
+      report(KTSTATUS_BUSY, -1, 2);
+      route.SetWindow(nullptr);
+      report(KTSTATUS_HOLD, KTSTATUS_OK, 2);
+    }
+    std::vector<SessionEvent*> taken;
+    MSG msg;
+    while (::PeekMessage(&msg, main.m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
+      taken.push_back(reinterpret_cast<SessionEvent*>(msg.lParam));
+    }
+    ASSERT_EQ(1u, taken.size());
+    std::unique_ptr<SessionEvent> event(taken[0]);
+    EXPECT_EQ(KTSTATUS_BUSY, event->record->CallState);
+    EXPECT_EQ(KTSTATUS_NOSTATUS, event->record->CallStatus);
+    EXPECT_EQ(2, event->record->LegID);
+    EXPECT_EQ(route.Generation(), event->generation);
+    // Outside a log-in there is no request record to copy the ids from.
+    EXPECT_EQ(0, event->session_id);
+    EXPECT_EQ(0, event->call_id);
+  });
+}
