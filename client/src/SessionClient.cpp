@@ -25,10 +25,8 @@ void SessionClient::USER_CALLBACK(KTMESSAGE_STATUS* status) {
   if (record.CallState == KTSTATUS_NOSTATUS || record.CallState == KTSTATUS_IGNORE) return;
   // Later answers overwrite the request record and log-out deletes it: the
   // ids travel with the event as they are now.
-  if (pRpcMsg != nullptr) {
-    event->session_id = pRpcMsg->sessionId;
-    event->call_id = pRpcMsg->callId;
-  }
+  event->session_id = ReportedSessionId();
+  event->call_id = ReportedCallId();
   event->generation = route_.Generation();
   route_.Post(std::move(event));
 }

@@ -66,18 +66,21 @@ TEST_F(EnvironmentChecks, UnreadableInstallRootCountsAsInstalled) {
 }
 
 TEST_F(EnvironmentChecks, PasscodeRoundTripAndRefusals) {
+  // Long enough that the stored hex text never holds it by chance (a short
+  // run of digits turns up in random hex now and then).
+  const std::string clear = "4711093825";
   std::string stored;
-  ASSERT_TRUE(ScramblePasscode("4711", stored));
-  EXPECT_EQ(std::string::npos, stored.find("4711"));
+  ASSERT_TRUE(ScramblePasscode(clear, stored));
+  EXPECT_EQ(std::string::npos, stored.find(clear));
   EXPECT_EQ(std::string::npos, stored.find_first_not_of("0123456789abcdef"));
   std::string passcode;
   ASSERT_TRUE(UnscramblePasscode(stored, passcode));
-  EXPECT_EQ("4711", passcode);
+  EXPECT_EQ(clear, passcode);
 
   passcode = "kept";
   std::string tampered = stored;
   tampered.back() = tampered.back() == '0' ? '1' : '0';
-  for (const std::string& bad : {tampered, std::string("4711"), std::string("zz"), std::string()}) {
+  for (const std::string& bad : {tampered, clear, std::string("zz"), std::string()}) {
     EXPECT_FALSE(UnscramblePasscode(bad, passcode)) << bad;
     EXPECT_EQ("kept", passcode);
   }

@@ -139,6 +139,11 @@ void KelmoMessage::report(KTMESSAGE_STATUS* record, unsigned long generation, bo
     }
     callbackRunning = true;
   }
+  {
+    std::lock_guard<std::mutex> lock(sessionLock);
+    reportedSessionId = pRpcMsg != nullptr ? pRpcMsg->sessionId : 0;
+    reportedCallId = pRpcMsg != nullptr ? pRpcMsg->callId : 0;
+  }
   KLOG(LM_TRACE, "[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n", record->CallState,
        record->CallStatus, record->LegID);
   USER_CALLBACK(record);

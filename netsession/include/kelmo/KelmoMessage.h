@@ -155,6 +155,13 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // inside USER_CALLBACK.
   RpcMsg* pRpcMsg = nullptr;
 
+  // Inside USER_CALLBACK: the request record's sessionId and callId as they
+  // were when this event was reported (read under the session's lock; a
+  // request on another thread may change the record meanwhile). 0 without a
+  // record.
+  int ReportedSessionId() const { return reportedSessionId; }
+  int ReportedCallId() const { return reportedCallId; }
+
  protected:
   // Makes the session handlers of later log-ins with the factory (the tests'
   // scripted transports); null restores the real ones.
@@ -253,6 +260,9 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   std::mutex gateLock;
   std::condition_variable gateChanged;
   unsigned long reportGeneration = 0;
+  // Written and read on the dispatcher thread only (report and the callback).
+  int reportedSessionId = 0;
+  int reportedCallId = 0;
   bool callbackRunning = false;
   HandlerFactory* handlerFactory = nullptr;
 };
