@@ -123,6 +123,9 @@ CTessarovalDlg::CTessarovalDlg(const PendingRequest& request, MainWindowParts pa
 
 CTessarovalDlg::~CTessarovalDlg() {
   if (m_nDeferredStartTimer && m_hWnd) KillTimer(m_nDeferredStartTimer);
+  // The log-in dialog's worker waits on the log-in events and reads the
+  // panel's session: it is stopped and joined before either goes.
+  m_pLoginDlg.reset();
   for (HANDLE& event : m_hLoginEvents) {
     if (event) CloseHandle(event);
     event = nullptr;

@@ -5,5 +5,4 @@
 #include "client/SessionEvent.h"
 #include "console/Dialout.h"
 
-
 void CDialout::HandleSessionEvent(kt::client::SessionEvent&) {}
