@@ -24,19 +24,28 @@ using namespace kt::client;
 namespace {
 
 const ControlSkin kLoginSkins[] = {
-    {IDC_LOGIN_SIGNUP, "StaticDrk"},    {IDC_LOGIN_PASSCODE_LABEL, "StaticDrk"},
-    {IDC_LOGIN_USERID_LABEL, "StaticDrk"}, {IDC_LOGIN_PROGRESS, "StaticDrk"},
-    {IDC_LOGIN_AUTO, "CheckBoxDrk"},   {IDOK, "ButtonDrk"},
-    {IDCANCEL, "ButtonDrk"},           {IDC_LOGIN_ABORT, "ButtonDrk"},
-    {IDC_LOGIN_PASSCODE, "EditDrk"},   {IDC_LOGIN_USERID, "EditDrk"},
+    {IDC_LOGIN_SIGNUP, "StaticDrk"},
+    {IDC_LOGIN_PASSCODE_LABEL, "StaticDrk"},
+    {IDC_LOGIN_USERID_LABEL, "StaticDrk"},
+    {IDC_LOGIN_PROGRESS, "StaticDrk"},
+    {IDC_LOGIN_AUTO, "CheckBoxDrk"},
+    {IDOK, "ButtonDrk"},
+    {IDCANCEL, "ButtonDrk"},
+    {IDC_LOGIN_ABORT, "ButtonDrk"},
+    {IDC_LOGIN_PASSCODE, "EditDrk"},
+    {IDC_LOGIN_USERID, "EditDrk"},
     {IDC_LOGIN_RESELLER, "EditDrk"},
 };
 
 // The controls of the entry view (the reseller field apart).
-constexpr UINT kEntryControls[] = {IDC_LOGIN_USERID,       IDC_LOGIN_PASSCODE,
-                                   IDC_LOGIN_USERID_LABEL, IDC_LOGIN_PASSCODE_LABEL,
-                                   IDC_LOGIN_SIGNUP,       IDC_LOGIN_AUTO,
-                                   IDOK,                   IDCANCEL};
+constexpr UINT kEntryControls[] = {IDC_LOGIN_USERID,
+                                   IDC_LOGIN_PASSCODE,
+                                   IDC_LOGIN_USERID_LABEL,
+                                   IDC_LOGIN_PASSCODE_LABEL,
+                                   IDC_LOGIN_SIGNUP,
+                                   IDC_LOGIN_AUTO,
+                                   IDOK,
+                                   IDCANCEL};
 
 constexpr int kUserIdMax = 63;
 constexpr int kPasscodeMax = 20;
@@ -196,7 +205,8 @@ void LoginDlg::OnOK() {
       return;
     }
     int reseller_id = 0;
-    const auto [end, error] = std::from_chars(reseller.data(), reseller.data() + reseller.size(), reseller_id);
+    const auto [end, error] =
+        std::from_chars(reseller.data(), reseller.data() + reseller.size(), reseller_id);
     if (error != std::errc() || end != reseller.data() + reseller.size()) {
       RejectField(IDC_LOGIN_RESELLER,
                   "The reseller id contains some invalid characters. \nPlease re-enter the reseller id.");

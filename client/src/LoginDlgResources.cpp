@@ -18,20 +18,40 @@ constexpr short kFieldLeft = 106;
 constexpr short kFieldWidth = 93;
 constexpr short kFullWidth = 185;
 
-DialogItem Label(UINT id, const char* text, short y, DWORD style = 0, bool hidden = false,
-                 short x = kLeft, short cx = 90) {
-  return {.id = static_cast<int>(id), .kind = "Static", .text = text, .x = x, .y = static_cast<short>(y + 2),
-          .cx = cx, .cy = 9, .style = style, .hidden = hidden};
+DialogItem Label(UINT id, const char* text, short y, DWORD style = 0, bool hidden = false, short x = kLeft,
+                 short cx = 90) {
+  return {.id = static_cast<int>(id),
+          .kind = "Static",
+          .text = text,
+          .x = x,
+          .y = static_cast<short>(y + 2),
+          .cx = cx,
+          .cy = 9,
+          .style = style,
+          .hidden = hidden};
 }
 
 DialogItem Field(UINT id, short y, DWORD style, bool hidden = false) {
-  return {.id = static_cast<int>(id), .kind = "Edit", .x = kFieldLeft, .y = y, .cx = kFieldWidth, .cy = 13,
-          .style = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | style, .hidden = hidden};
+  return {.id = static_cast<int>(id),
+          .kind = "Edit",
+          .x = kFieldLeft,
+          .y = y,
+          .cx = kFieldWidth,
+          .cy = 13,
+          .style = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | style,
+          .hidden = hidden};
 }
 
 DialogItem Button(UINT id, const char* text, short x, short y, DWORD style, bool hidden = false) {
-  return {.id = static_cast<int>(id), .kind = "Button", .text = text, .x = x, .y = y, .cx = 56, .cy = 14,
-          .style = style | WS_TABSTOP, .hidden = hidden};
+  return {.id = static_cast<int>(id),
+          .kind = "Button",
+          .text = text,
+          .x = x,
+          .y = y,
+          .cx = 56,
+          .cy = 14,
+          .style = style | WS_TABSTOP,
+          .hidden = hidden};
 }
 
 const DialogTemplate& LoginTemplate() {
@@ -45,8 +65,14 @@ const DialogTemplate& LoginTemplate() {
           Field(IDC_LOGIN_USERID, 44, 0),
           Label(IDC_LOGIN_PASSCODE_LABEL, "Conference ID + PIN:", 60),
           Field(IDC_LOGIN_PASSCODE, 60, ES_PASSWORD),
-          {.id = IDC_LOGIN_AUTO, .kind = "Button", .text = "Automatically Log In", .x = kLeft, .y = 78,
-           .cx = 88, .cy = 10, .style = BS_AUTOCHECKBOX | WS_TABSTOP},
+          {.id = IDC_LOGIN_AUTO,
+           .kind = "Button",
+           .text = "Automatically Log In",
+           .x = kLeft,
+           .y = 78,
+           .cx = 88,
+           .cy = 10,
+           .style = BS_AUTOCHECKBOX | WS_TABSTOP},
           Field(IDC_LOGIN_RESELLER, 76, ES_NUMBER, true),
           Button(IDOK, "Log &In", 46, 94, BS_DEFPUSHBUTTON),
           Button(IDCANCEL, "Cancel", 110, 94, BS_PUSHBUTTON),

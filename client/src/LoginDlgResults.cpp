@@ -31,7 +31,9 @@ void LoginDlg::ShowLoggedOut() {
   m_main.ShowLoginState(0, 1, 0, 0);
 }
 
-void LoginDlg::ShowWarning(const char* text, const char* caption) { MessageBox(text, caption, MB_ICONWARNING); }
+void LoginDlg::ShowWarning(const char* text, const char* caption) {
+  MessageBox(text, caption, MB_ICONWARNING);
+}
 
 void LoginDlg::CheckFailures() {
   if (m_nFailures >= 3) m_main.ShowProblemsDlg(kTroubleText);
@@ -86,8 +88,9 @@ LRESULT LoginDlg::OnRefused(WPARAM, LPARAM) {
   ShowFields(true);
   ShowLoggedOut();
   m_main.ShowLogInButton(1);
-  ShowWarning("Sorry, but the system could not log you on. \nPlease verify your User Id and Passcode and try again.",
-              "Log In Failure");
+  ShowWarning(
+      "Sorry, but the system could not log you on. \nPlease verify your User Id and Passcode and try again.",
+      "Log In Failure");
   SetTrayTip("Logged Out");
   CheckFailures();
   return 0;
@@ -118,10 +121,11 @@ LRESULT LoginDlg::OnNetworkError(WPARAM, LPARAM) {
   ShowLoggedOut();
   m_main.SetMiscInfo("Network Connection Error");
   ShowFields(true);
-  ShowWarning(ProxyConfigured() ? "There was an error connecting to the network.\nPlease verify your Internet "
-                                  "connection and proxy settings, then try again."
-                                : "There was an error connecting to the network.\nPlease verify your Internet "
-                                  "connection and try again.",
+  ShowWarning(ProxyConfigured()
+                  ? "There was an error connecting to the network.\nPlease verify your Internet "
+                    "connection and proxy settings, then try again."
+                  : "There was an error connecting to the network.\nPlease verify your Internet "
+                    "connection and try again.",
               "Log In Failure");
   SetTrayTip("Network Error");
   CheckFailures();
@@ -151,17 +155,19 @@ LRESULT LoginDlg::OnTimeout(WPARAM, LPARAM) {
     const char* app = m_main.m_settings.m_szAppName;
     const std::string text =
         (ProxyConfigured()
-             ? std::string("Your Internet connection appears congested or there may be a problem with your proxy "
-                           "settings. ")
+             ? std::string(
+                   "Your Internet connection appears congested or there may be a problem with your proxy "
+                   "settings. ")
              : std::string("Your Internet connection appears congested. ")) +
         app +
         " Desktop is not receiving a response from the server. \n\nPlease check with your Network "
         "Administrator/ISP, or try again.";
     ShowWarning(text.c_str(), "Network Problem Detected");
   } else {
-    ShowWarning("Sorry, but the system could not log you. \nPlease verify your User Id and Passcode and try again. "
-                "\n\nIf this problem persists, please contact customer service.",
-                "Log In Failure");
+    ShowWarning(
+        "Sorry, but the system could not log you. \nPlease verify your User Id and Passcode and try again. "
+        "\n\nIf this problem persists, please contact customer service.",
+        "Log In Failure");
   }
   SetTrayTip("Logged Out");
   CheckFailures();

@@ -54,7 +54,8 @@ void LoginDlg::RunWorker() {
     // The stop request first, then the outcomes by precedence.
     HANDLE waits[1 + std::size(kOutcomes)] = {m_hStop};
     for (std::size_t i = 0; i < std::size(kOutcomes); ++i) waits[i + 1] = m_hEvents[kOutcomes[i].event];
-    const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(std::size(waits)), waits, FALSE, kLoginWaitMs);
+    const DWORD result =
+        WaitForMultipleObjects(static_cast<DWORD>(std::size(waits)), waits, FALSE, kLoginWaitMs);
     if (result == WAIT_TIMEOUT) {
       ReportTimeout();
       continue;

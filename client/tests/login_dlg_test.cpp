@@ -13,8 +13,9 @@
 #include "client/LoginDlg.h"
 #include "client/LoginEvents.h"
 #include "client/ServerDefaults.h"
-#include "win32/sync.h"
 #include "main_window_fixture.h"
+#include "win32/dialog.h"
+#include "win32/sync.h"
 
 using kt::client::kStateAuthenticated;
 using kt::client::kStateLoggedIn;
@@ -237,44 +238,44 @@ TEST_F(LoginDlgTest, TheProxyTypeIsMappedAndAValidResellerIdIsStored) {
 TEST_F(LoginDlgTest, ASuccessLogsInSavesTheCredentialsAndOpensThePendingRecordings) {
   PutMachine("RecordingsURL", "https://recordings.example");
   Run([&](CTessarovalDlg& main) {
-        main.m_pendingRequest.kind = kt::client::kViewRecordings;
-        OpenDialog();
-        EXPECT_FALSE(::IsWindowEnabled(main.m_hWnd)) << "the dialog has the input";
-        ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_AUTO, "")) << "the check box exists";
-        ::CheckDlgButton(Dialog(), kt::client::IDC_LOGIN_AUTO, BST_CHECKED);
-        Submit("Moderator@Example.com", kPasscode);
-        EXPECT_TRUE(dialog_->InProgress());
-        EXPECT_EQ("Logging in...", ui().Text(Dialog()));
-        EXPECT_TRUE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_PROGRESS));
-        EXPECT_TRUE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_ABORT));
-        EXPECT_FALSE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_USERID));
-        EXPECT_EQ("Logging In... Please wait...", ui().Text(Dialog(), kt::client::IDC_LOGIN_PROGRESS));
-        const SessionCall login = session_->Calls("Login").back();
-        EXPECT_EQ("moderator?example.com", login.texts[0].value_or(""));
-        EXPECT_EQ(kPasscode, login.texts[1].value_or(""));
+    main.m_pendingRequest.kind = kt::client::kViewRecordings;
+    OpenDialog();
+    EXPECT_FALSE(::IsWindowEnabled(main.m_hWnd)) << "the dialog has the input";
+    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_AUTO, "")) << "the check box exists";
+    ::CheckDlgButton(Dialog(), kt::client::IDC_LOGIN_AUTO, BST_CHECKED);
+    Submit("Moderator@Example.com", kPasscode);
+    EXPECT_TRUE(dialog_->InProgress());
+    EXPECT_EQ("Logging in...", ui().Text(Dialog()));
+    EXPECT_TRUE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_PROGRESS));
+    EXPECT_TRUE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_ABORT));
+    EXPECT_FALSE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_USERID));
+    EXPECT_EQ("Logging In... Please wait...", ui().Text(Dialog(), kt::client::IDC_LOGIN_PROGRESS));
+    const SessionCall login = session_->Calls("Login").back();
+    EXPECT_EQ("moderator?example.com", login.texts[0].value_or(""));
+    EXPECT_EQ(kPasscode, login.texts[1].value_or(""));
 
-        Answer(main, kt::client::kLoggedIn);
-        EXPECT_EQ(kStateLoggedIn, main.ConnectionState());
-        EXPECT_FALSE(::IsWindowVisible(Dialog()));
-        EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
-        EXPECT_EQ("", ui().Text(main, kt::client::IDC_STATUS_PANE));
-        EXPECT_TRUE(ui().IsVisible(main, kt::client::IDC_LOGOUT));
-        EXPECT_FALSE(ui().IsVisible(main, kt::client::IDC_LOGIN));
-        EXPECT_EQ("moderator@example.com", std::string(main.m_savedLogin.UserId()));
-        EXPECT_EQ(kPasscode, std::string(main.m_savedLogin.Passcode()));
-        EXPECT_EQ(1, main.m_savedLogin.AutoLoginFlag());
-        EXPECT_EQ("5550123456", std::string(main.m_szConferenceId));
-        EXPECT_EQ("Tessaroval - Logged In", Tip());
-        EXPECT_EQ(0, dialog_->Failures());
-        ui().RunUntilIdle();
-        ASSERT_EQ(1u, shell_.Calls().size()) << "the recordings page, asked for at start";
-        EXPECT_NE(std::string::npos, shell_.Calls()[0].file.find("https://recordings.example"));
-        EXPECT_EQ(kt::client::kNoRequest, main.m_pendingRequest.kind);
+    Answer(main, kt::client::kLoggedIn);
+    EXPECT_EQ(kStateLoggedIn, main.ConnectionState());
+    EXPECT_FALSE(::IsWindowVisible(Dialog()));
+    EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
+    EXPECT_EQ("", ui().Text(main, kt::client::IDC_STATUS_PANE));
+    EXPECT_TRUE(ui().IsVisible(main, kt::client::IDC_LOGOUT));
+    EXPECT_FALSE(ui().IsVisible(main, kt::client::IDC_LOGIN));
+    EXPECT_EQ("moderator@example.com", std::string(main.m_savedLogin.UserId()));
+    EXPECT_EQ(kPasscode, std::string(main.m_savedLogin.Passcode()));
+    EXPECT_EQ(1, main.m_savedLogin.AutoLoginFlag());
+    EXPECT_EQ("5550123456", std::string(main.m_szConferenceId));
+    EXPECT_EQ("Tessaroval - Logged In", Tip());
+    EXPECT_EQ(0, dialog_->Failures());
+    ui().RunUntilIdle();
+    ASSERT_EQ(1u, shell_.Calls().size()) << "the recordings page, asked for at start";
+    EXPECT_NE(std::string::npos, shell_.Calls()[0].file.find("https://recordings.example"));
+    EXPECT_EQ(kt::client::kNoRequest, main.m_pendingRequest.kind);
 
-        // The passcode is in no log line and no title.
-        EXPECT_FALSE(Logged(kPasscode));
-        EXPECT_EQ(std::string::npos, ui().Text(Dialog()).find(kPasscode));
-      });
+    // The passcode is in no log line and no title.
+    EXPECT_FALSE(Logged(kPasscode));
+    EXPECT_EQ(std::string::npos, ui().Text(Dialog()).find(kPasscode));
+  });
 }
 
 TEST_F(LoginDlgTest, AnIncompleteModeratorSetUpOpensInsteadOfTheLoggedInTip) {
@@ -294,7 +295,9 @@ TEST_F(LoginDlgTest, RefusalsEndTheAttemptAndTheThirdInARowOpensTheProblemReport
     int state;  // when the refusal arrives
     bool logout;
   };
-  const Case cases[] = {{kStateNetworkUp, true}, {kStateLoginRequested, true}, {kStateAuthenticated, true},
+  const Case cases[] = {{kStateNetworkUp, true},
+                        {kStateLoginRequested, true},
+                        {kStateAuthenticated, true},
                         {kStateStreamOpen, false}};
   Run([&](CTessarovalDlg& main) {
     OpenDialog();
@@ -340,9 +343,11 @@ TEST_F(LoginDlgTest, ANetworkErrorOnACustomServerIsRetriedOnceOnTheDefaultServer
   };
   const Case cases[] = {
       {0,
-       "There was an error connecting to the network.\nPlease verify your Internet connection and try again."},
+       "There was an error connecting to the network.\nPlease verify your Internet connection and try "
+       "again."},
       {1,
-       "There was an error connecting to the network.\nPlease verify your Internet connection and proxy settings, "
+       "There was an error connecting to the network.\nPlease verify your Internet connection and proxy "
+       "settings, "
        "then try again."},
   };
   for (const Case& c : cases) {
@@ -355,7 +360,8 @@ TEST_F(LoginDlgTest, ANetworkErrorOnACustomServerIsRetriedOnceOnTheDefaultServer
       SetEvent(main.m_hLoginEvents[kt::client::kNetworkError]);
       ASSERT_TRUE(ui().RunUntil([&] { return Calls("Login") == 2; }));
       EXPECT_TRUE(dialog_->InProgress()) << "the retry shows no box";
-      EXPECT_EQ(kt::client::BuiltInServerHost(), session_->Calls("SetServerInfo").back().texts[0].value_or(""));
+      EXPECT_EQ(kt::client::BuiltInServerHost(),
+                session_->Calls("SetServerInfo").back().texts[0].value_or(""));
       EXPECT_EQ(1, Calls("Logout"));
       EXPECT_EQ(2, dialog_->Failures());
 
@@ -491,4 +497,26 @@ TEST_F(LoginDlgTest, ClosingTheMainWindowDuringAWaitStopsTheWorker) {
   // The worker was joined with the window (a thread left behind would be
   // reported by the sanitizer or hang the exit); nothing was answered.
   EXPECT_TRUE(ui().script().Boxes().empty());
+}
+
+TEST(LoginDlgTemplate, EveryControlLiesInsideTheDialogWithoutCoveringAnother) {
+  kt::client::RegisterLoginDlgResources();
+  const kt::ui::DialogTemplate* dialog = kt::ui::FindDialogTemplate(nullptr, kt::client::IDD_LOGIN);
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_STREQ("Log In", dialog->caption);
+  EXPECT_EQ(213, dialog->cx);
+  EXPECT_EQ(154, dialog->cy);
+  ASSERT_EQ(11u, dialog->items.size());
+  std::vector<std::string> faults;
+  for (std::size_t i = 0; i < dialog->items.size(); ++i) {
+    const kt::ui::DialogItem& a = dialog->items[i];
+    if (a.x < 0 || a.y < 0 || a.x + a.cx > dialog->cx || a.y + a.cy > dialog->cy)
+      faults.push_back(std::to_string(a.id) + " leaves the dialog");
+    for (std::size_t j = i + 1; j < dialog->items.size(); ++j) {
+      const kt::ui::DialogItem& b = dialog->items[j];
+      if (a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < b.y + b.cy && b.y < a.y + a.cy)
+        faults.push_back(std::to_string(a.id) + " covers " + std::to_string(b.id));
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>{}, faults);
 }
