@@ -14,7 +14,9 @@
 #include "client/LoginEvents.h"
 #include "client/ServerDefaults.h"
 #include "main_window_fixture.h"
+#include "win32/cursor.h"
 #include "win32/dialog.h"
+#include "win32/images.h"
 #include "win32/sync.h"
 
 using kt::client::kStateAuthenticated;
