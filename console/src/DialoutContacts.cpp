@@ -4,6 +4,7 @@
 #include "client/LogMessage.h"
 #include "console/Dialout.h"
 
+
 void CDialout::LoadActContacts() {
   LogMessage("Loading the ACT! selection is not available yet (LoadActContacts())");
 }

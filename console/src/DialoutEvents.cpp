@@ -5,4 +5,5 @@
 #include "client/SessionEvent.h"
 #include "console/Dialout.h"
 
+
 void CDialout::HandleSessionEvent(kt::client::SessionEvent&) {}

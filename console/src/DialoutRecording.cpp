@@ -3,6 +3,7 @@
 #include "client/LogMessage.h"
 #include "console/Dialout.h"
 
+
 void CDialout::OnRecordToggle() { LogMessage("Recording is not available yet (OnRecordToggle())"); }
 
 void CDialout::StartRecording() { LogMessage("Recording is not available yet (StartRecording())"); }
