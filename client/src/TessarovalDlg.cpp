@@ -128,6 +128,9 @@ CTessarovalDlg::~CTessarovalDlg() {
       if (timer) KillTimer(timer);
     }
   }
+  // The log-in dialog's worker waits on the log-in events and reads the
+  // panel's session: it is stopped and joined before either goes.
+  m_pLoginDlg.reset();
   for (HANDLE& event : m_hLoginEvents) {
     if (event) CloseHandle(event);
     event = nullptr;

@@ -1,5 +1,6 @@
 #include "console/ClientParts.h"
 
+#include "client/LoginDlg.h"
 #include "client/TessarovalDlg.h"
 #include "console/Dialout.h"
 
@@ -11,12 +12,16 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.conference_panel = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::ConferencePanel> {
     return std::make_unique<CDialout>(&main);
   };
+  parts.login = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::LoginDialogPart> {
+    return std::make_unique<LoginDlg>(main);
+  };
   return parts;
 }
 
 void RegisterClientResources() {
   kt::client::RegisterMainWindowResources();
   RegisterDialoutResources();
+  kt::client::RegisterLoginDlgResources();
 }
 
 }  // namespace kt::console

@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
-constexpr int kOk = 1;  // IDOK
+constexpr int kOk = 1;      // IDOK
+constexpr int kCancel = 2;  // IDCANCEL
 // The status strip's buttons.
 constexpr int kLogIn = 1011;
 constexpr int kOnHook = 1012;
@@ -59,19 +60,6 @@ class DisplayClientTest : public ::testing::Test {
       return found.has_value();
     });
     return found;
-  }
-
-  // Whether the program's log has a line with `text` within 20 s.
-  bool LogSays(const std::string& text) {
-    const fs::path log = fs::path(rig_.folder()) / "client" / "appdata" / "Tessaroval" / "KQV.LOG";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-      std::ifstream in(log);
-      for (std::string line; std::getline(in, line);)
-        if (line.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
   }
 
   ktrig::RigEnv rig_env_;
@@ -145,11 +133,18 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
                                      moderator_row->y + moderator_row->height / 2));
 
   // The program ends its start a second after its window shows, from a
-  // timer: logged out, it asks for the log-in dialog (which this build does
-  // not have, and says so in its log), disabling its window and enabling it
-  // again. A box opened before then would see its owner enabled again by
-  // that timer, which its modal loop delivers: the start is waited for.
-  ASSERT_TRUE(LogSays("(ShowLoginDlg())")) << "the program did not finish its start";
+  // timer: logged out, it shows the log-in dialog and disables its window
+  // meanwhile. Cancel closes the dialog and gives the window its input back.
+  auto login = rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Log In");
+    return d && s.FindControl(*d, kCancel);
+  });
+  ASSERT_TRUE(login) << "the log-in dialog did not show";
+  ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    return !s.FindFrame("Log In") && m && m->enabled;
+  })) << "the log-in dialog did not close, or its owner stayed disabled";
 
   // "View" > "Connected Parties" with no conference: the program's WM_COMMAND
   // handler answers with a message box, a real modal window.
@@ -175,9 +170,10 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   })) << "the box did not close, or its owner stayed disabled";
 
   // Still to come, with the windows they need:
-  // - the log-in dialog: type the demo account's user id and passcode
-  //   (rig_env_.account("demo")) into its edits, click "Log In", see the
-  //   main window's status strip say the moderator is logged in;
+  // - log in: type the demo account's user id and passcode
+  //   (rig_env_.account("demo")) into the log-in dialog, click "Log In", see
+  //   the main window's status strip say the moderator is logged in (needs
+  //   the network events turned into the log-in events);
   // - the conference panel: start a conference;
   // - the call list: dial a party (a number of the simulator's e2e.conf
   //   that answers), see its row's status go from ringing to connected;
