@@ -287,7 +287,7 @@ TEST_F(LoginDlgTest, AnIncompleteModeratorSetUpOpensInsteadOfTheLoggedInTip) {
     Submit();
     panel_->Take();
     Answer(main, kt::client::kLoggedIn);
-    EXPECT_EQ(std::vector<std::string>{"ModeratorSetup"}, panel_->Take());
+    EXPECT_EQ((std::vector<std::string>{"UpdateHint", "ModeratorSetup"}), panel_->Take());
     EXPECT_NE("Tessaroval - Logged In", Tip());
   });
 }
