@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <string_view>
 #include <vector>
 
 #include "ui/menus.h"
@@ -77,6 +78,14 @@ bool Key(UINT vk) {
 bool Char(unsigned char c) {
   HWND target = KeyTarget();
   return target && PostMessageA(target, WM_CHAR, c, 1) != FALSE;
+}
+
+bool CancelHeaderDrag() {
+  HWND captured = GetCapture();
+  char cls[32] = {};
+  if (!captured || !GetClassNameA(captured, cls, sizeof cls) || std::string_view(cls) != WC_HEADERA)
+    return false;
+  return PostMessageA(captured, WM_CANCELMODE, 0, 0) != FALSE;
 }
 
 bool PickListBoxItem(HWND list, int index, bool double_click) {

@@ -28,6 +28,10 @@ bool Click(HWND hwnd);
 // up to the focus window. A typed character: WM_CHAR to the focus window.
 bool Key(UINT vk);
 bool Char(unsigned char c);
+// Esc while a header's divider is being dragged (the header holds the
+// capture): the drag is cancelled (WM_CANCELMODE), the column goes back to
+// its width when the drag began. False when no header drag is live.
+bool CancelHeaderDrag();
 
 // Item picks that the toolkit's own lists take: the control's item is
 // clicked where our control has it.

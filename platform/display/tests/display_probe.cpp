@@ -138,13 +138,15 @@ INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
 
 // The party list's own rules for its header, as a list class of the program
 // keeps them: the Status column is not dragged, and a dragged Party column
-// ends at least 100 wide.
+// ends at least 100 wide. A completed resize shows in the result line.
 WNDPROC list_proc = nullptr;
 
 LRESULT CALLBACK PartyListProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHEADERA*>(lparam);
     if (header->hdr.code == HDN_BEGINTRACKA && header->iItem == 1) return TRUE;
+    if (header->hdr.code == HDN_ENDTRACKA)
+      SetDlgItemTextA(GetParent(hwnd), kResult, ("resized " + std::to_string(header->iItem)).c_str());
     if (header->hdr.code == HDN_ENDTRACKA && header->iItem == 0 && header->pitem && header->pitem->cxy < 100)
       header->pitem->cxy = 100;
   }

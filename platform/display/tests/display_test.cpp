@@ -222,6 +222,42 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   }));
 }
 
+// Esc while a divider is held: the drag ends with the column back at its
+// width before the drag; the list hears of no completed resize (the Party
+// column's 100-wide rule would show one), and the release that follows
+// changes nothing. The Esc goes no further: the dialog stays.
+TEST_F(DisplayProbeTest, EscDuringAHeaderDragPutsTheColumnBack) {
+  const ShownWindow list = Control(kParties);
+  ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
+  ASSERT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
+  ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
+  bool follows = false;
+  for (int i = 0; i < 20 && !follows; ++i) {
+    ASSERT_TRUE(rig_.MoveTo(list.x + 60 + i % 2, list.y + 8));
+    follows = rig_.WaitFor(
+                      [](const DisplayState& s) {
+                        const ShownWindow* f = s.FindFrame("Display probe");
+                        const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
+                        return l && l->columns.size() == 2 && l->columns[0].first <= 61;
+                      },
+                      std::chrono::milliseconds(300))
+                  .has_value();
+  }
+  ASSERT_TRUE(follows) << "the column does not follow the drag";
+  ASSERT_TRUE(rig_.Key("Escape"));
+  EXPECT_TRUE(Await("Display probe", kParties,
+                    [](const ShownWindow& w) { return w.columns.size() == 2 && w.columns[0].first == 150; }))
+      << "the column is not back at its width";
+  ASSERT_TRUE(rig_.MoveTo(list.x + 40, list.y + 8));
+  ASSERT_TRUE(rig_.Release());
+  // Typing after the release: once it shows, the release has been handled.
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(rig_.Type("k"));
+  ASSERT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "k"; }));
+  EXPECT_EQ("column 1", Control(kResult).text) << "the list was told of a completed resize";
+  EXPECT_EQ(150, Control(kParties).columns.at(0).first);
+}
+
 // A passcode shown after the edit was made: GTK's edit is made again unmasked.
 TEST_F(DisplayProbeTest, APasswordEditUnmaskedLaterShowsItsText) {
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
