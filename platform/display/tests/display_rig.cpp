@@ -369,6 +369,12 @@ bool DisplayRig::Type(const std::string& text) {
 
 bool DisplayRig::Key(const std::string& keysym) { return Run({"xdotool", "key", "--", keysym}); }
 
+bool DisplayRig::Keys(const std::vector<std::string>& keysyms) {
+  std::vector<std::string> argv{"xdotool", "key", "--delay", "0", "--"};
+  argv.insert(argv.end(), keysyms.begin(), keysyms.end());
+  return Run(argv);
+}
+
 bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
   const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";
   if (!Run({"import", "-display", display_, "-window", "root", "-crop",

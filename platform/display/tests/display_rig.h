@@ -109,6 +109,8 @@ class DisplayRig {
   bool MoveTo(int x, int y);
   bool Type(const std::string& text);
   bool Key(const std::string& keysym);
+  // Several keys at once, as fast as the X server takes them.
+  bool Keys(const std::vector<std::string>& keysyms);
 
   // A screenshot of `w`'s screen rectangle: false (and why) when it cannot
   // be taken, is not of `w`'s size, or shows one colour only.

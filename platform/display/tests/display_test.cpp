@@ -258,6 +258,17 @@ TEST_F(DisplayProbeTest, EscDuringAHeaderDragPutsTheColumnBack) {
   EXPECT_EQ(150, Control(kParties).columns.at(0).first);
 }
 
+// Tabs typed as fast as the X server takes them, Shift on and off between
+// them: each moves the focus by the Shift held when it was pressed (back to
+// OK, then forward three, back one).
+TEST_F(DisplayProbeTest, FastTabsEachMoveByTheirOwnShift) {
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.focused; }));
+  ASSERT_TRUE(rig_.Keys({"shift+Tab", "Tab", "Tab", "Tab", "shift+Tab"}));
+  EXPECT_TRUE(Await("Display probe", kPasscode, [](const ShownWindow& w) { return w.focused; }))
+      << "the focus ended elsewhere";
+}
+
 // A passcode shown after the edit was made: GTK's edit is made again unmasked.
 TEST_F(DisplayProbeTest, APasswordEditUnmaskedLaterShowsItsText) {
   ASSERT_TRUE(rig_.Click(Control(kPasscode)));
