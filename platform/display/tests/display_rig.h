@@ -122,10 +122,15 @@ class DisplayRig {
 
  private:
   bool Run(const std::vector<std::string>& argv);
+  // xdotool's words for a pointer move to (x, y). Waiting for the move
+  // (--sync) only when the pointer is elsewhere: a synced move to where it
+  // already is waits seconds for a motion that never comes.
+  std::vector<std::string> MoveWords(int x, int y);
   std::string folder_;
   std::string display_;
   std::string xauthority_;
   pid_t xvfb_pid_ = -1;
   pid_t program_pid_ = -1;
   int shots_ = 0;
+  int pointer_x_ = -1, pointer_y_ = -1;  // where our last move left the pointer
 };
