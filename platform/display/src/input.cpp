@@ -37,7 +37,7 @@ bool Reachable(HWND hwnd) {
   return !root || IsWindowEnabled(root);
 }
 
-bool Mouse(HWND hwnd, UINT msg, int x, int y) {
+bool Mouse(HWND hwnd, UINT msg, int x, int y, WPARAM modifiers) {
   if (!Reachable(hwnd)) return false;
   POINT screen{x, y};
   ClientToScreen(hwnd, &screen);
@@ -46,7 +46,7 @@ bool Mouse(HWND hwnd, UINT msg, int x, int y) {
   const WPARAM buttons = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE ? MK_LBUTTON
                          : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK                      ? MK_RBUTTON
                                                                                                  : 0;
-  return PostMessageA(hwnd, msg, buttons, MAKELPARAM(x, y)) != FALSE;
+  return PostMessageA(hwnd, msg, buttons | modifiers, MAKELPARAM(x, y)) != FALSE;
 }
 
 bool Click(HWND hwnd) {

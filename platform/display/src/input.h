@@ -19,8 +19,9 @@ void RunLater();
 
 bool Reachable(HWND hwnd);
 
-// A mouse message at client point (x, y) (WM_LBUTTONDOWN, WM_RBUTTONUP, ...).
-bool Mouse(HWND hwnd, UINT msg, int x, int y);
+// A mouse message at client point (x, y) (WM_LBUTTONDOWN, WM_RBUTTONUP, ...),
+// with `modifiers` (MK_SHIFT, MK_CONTROL) held.
+bool Mouse(HWND hwnd, UINT msg, int x, int y, WPARAM modifiers = 0);
 // A left click (down and up) at the window's centre.
 bool Click(HWND hwnd);
 

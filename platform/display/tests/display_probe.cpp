@@ -72,7 +72,7 @@ const kt::ui::DialogTemplate kTemplates[] = {
          {kRemember, "Button", "Remember me", 170, 6, 80, 12, kChild | BS_AUTOCHECKBOX},
          {kCountry, "ComboBox", "", 170, 22, 80, 60, kChild | CBS_DROPDOWNLIST},
          {kParties, "SysListView32", "", 7, 42, 200, 80,
-          kChild | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+          kChild | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS},
          {kTabs, "SysTabControl32", "", 212, 42, 80, 40, kChild},
          {kProgress, "msctls_progress32", "", 212, 90, 80, 10, 0},
          {kOpenModal, "Button", "Modal...", 7, 128, 50, 14, kChild},

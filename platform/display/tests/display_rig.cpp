@@ -357,6 +357,10 @@ bool DisplayRig::ClickAt(int x, int y, int button) {
   return Run(Xdotool({MoveWords(x, y), {"click", std::to_string(button)}}));
 }
 
+bool DisplayRig::ClickWith(const std::string& key, int x, int y) {
+  return Run(Xdotool({{"keydown", key}, MoveWords(x, y), {"click", "1", "keyup", key}}));
+}
+
 bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
   if (title >= w.menu_titles.size()) return false;
   const ShownWindow::Box& t = w.menu_titles[title];

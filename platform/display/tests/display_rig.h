@@ -98,6 +98,8 @@ class DisplayRig {
 
   // Input through the X server.
   bool ClickAt(int x, int y, int button = 1);
+  // A left click with a key held ("ctrl", "shift").
+  bool ClickWith(const std::string& key, int x, int y);
   bool Click(const ShownWindow& w) { return ClickAt(w.x + w.width / 2, w.y + w.height / 2); }
   // Opens the menu-bar title `title` (0 first) of frame `w` and clicks its
   // item `item` (0 first; separators count as items).

@@ -163,11 +163,16 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Click(Control(kRemember)));
   EXPECT_TRUE(Await("Display probe", kRemember, [](const ShownWindow& w) { return w.check == 1; }));
 
-  // The second row, clicked, is our list's selected row.
+  // The second row, clicked, is our list's selected row; the third,
+  // clicked with Ctrl, joins it.
   const ShownWindow list = Control(kParties);
   ASSERT_TRUE(rig_.ClickAt(list.x + 20, list.y + 20 + 16 + 8));
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && !w.rows[2].selected;
+  }));
+  ASSERT_TRUE(rig_.ClickWith("ctrl", list.x + 20, list.y + 20 + 2 * 16 + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && w.rows[2].selected;
   }));
 
   // The combo box's drop-down is GTK's, its first item over the box; the
