@@ -372,7 +372,8 @@ bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
 }
 
 bool DisplayRig::Drag(int from_x, int from_y, int to_x, int to_y) {
-  return Run(Xdotool({MoveWords(from_x, from_y), {"mousedown", "1"}, MoveWords(to_x, to_y), {"mouseup", "1"}}));
+  return Run(
+      Xdotool({MoveWords(from_x, from_y), {"mousedown", "1"}, MoveWords(to_x, to_y), {"mouseup", "1"}}));
 }
 
 bool DisplayRig::Press(int x, int y) { return Run(Xdotool({MoveWords(x, y), {"mousedown", "1"}})); }

@@ -67,6 +67,26 @@ class DisplayProbeTest : public ::testing::Test {
     });
     return found;
   }
+  // With the button held on the party list's first divider, moves the mouse
+  // to `x` in the list until the first column is `x` wide (GTK may fold the
+  // first moves after a press into one it does not pass on: the mouse keeps
+  // moving, as a person's does).
+  bool HeldDividerFollowsTo(const ShownWindow& list, int x) {
+    for (int i = 0; i < 20; ++i) {
+      if (!rig_.MoveTo(list.x + x + i % 2, list.y + 8)) return false;
+      const bool follows = rig_.WaitFor(
+                                   [x](const DisplayState& s) {
+                                     const ShownWindow* f = s.FindFrame("Display probe");
+                                     const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
+                                     return l && l->columns.size() == 2 && l->columns[0].first >= x &&
+                                            l->columns[0].first <= x + 1;
+                                   },
+                                   std::chrono::milliseconds(300))
+                               .has_value();
+      if (follows) return true;
+    }
+    return false;
+  }
   ShownWindow Control(int id) {
     const DisplayState state = rig_.State();
     const ShownWindow* c = state.FindControl(main_, id);
@@ -200,23 +220,8 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   ASSERT_LT(150 + 120 + 20, list.width);
   ASSERT_TRUE(rig_.Drag(list.x + 150 + 120, list.y + 8, list.x + 150 + 120 + 20, list.y + 8));
   // Held: the column is where the divider is, below the width it ends at.
-  // GTK may fold the first moves after a press into one it does not pass
-  // on: the mouse keeps moving, as a person's does, until the column follows.
   ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
-  bool follows = false;
-  for (int i = 0; i < 20 && !follows; ++i) {
-    ASSERT_TRUE(rig_.MoveTo(list.x + 60 + i % 2, list.y + 8));
-    follows = rig_.WaitFor(
-                      [](const DisplayState& s) {
-                        const ShownWindow* f = s.FindFrame("Display probe");
-                        const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
-                        return l && l->columns.size() == 2 && l->columns[0].first <= 61 &&
-                               l->columns[0].first >= 60;
-                      },
-                      std::chrono::milliseconds(300))
-                  .has_value();
-  }
-  EXPECT_TRUE(follows) << "the column does not follow the drag";
+  EXPECT_TRUE(HeldDividerFollowsTo(list, 60)) << "the column does not follow the drag";
   ASSERT_TRUE(rig_.Release());
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
@@ -236,23 +241,11 @@ TEST_F(DisplayProbeTest, EscDuringAHeaderDragPutsTheColumnBack) {
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
   ASSERT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
   ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
-  bool follows = false;
-  for (int i = 0; i < 20 && !follows; ++i) {
-    ASSERT_TRUE(rig_.MoveTo(list.x + 60 + i % 2, list.y + 8));
-    follows = rig_.WaitFor(
-                      [](const DisplayState& s) {
-                        const ShownWindow* f = s.FindFrame("Display probe");
-                        const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
-                        return l && l->columns.size() == 2 && l->columns[0].first <= 61;
-                      },
-                      std::chrono::milliseconds(300))
-                  .has_value();
-  }
-  ASSERT_TRUE(follows) << "the column does not follow the drag";
+  ASSERT_TRUE(HeldDividerFollowsTo(list, 60)) << "the column does not follow the drag";
   ASSERT_TRUE(rig_.Key("Escape"));
-  EXPECT_TRUE(Await("Display probe", kParties,
-                    [](const ShownWindow& w) { return w.columns.size() == 2 && w.columns[0].first == 150; }))
-      << "the column is not back at its width";
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 150;
+  })) << "the column is not back at its width";
   ASSERT_TRUE(rig_.MoveTo(list.x + 40, list.y + 8));
   ASSERT_TRUE(rig_.Release());
   // Typing after the release: once it shows, the release has been handled.
