@@ -170,6 +170,11 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Type("X"));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoX"; }));
+  // Ctrl+letter is no letter typed.
+  ASSERT_TRUE(rig_.Key("ctrl+b"));
+  ASSERT_TRUE(rig_.Type("Y"));
+  EXPECT_TRUE(
+      Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoXY"; }));
   // A selection dragged leftwards keeps our caret at its left end: Shift+Right moves that end.
   ASSERT_TRUE(
       rig_.Drag(user.x + user.width - 4, user.y + user.height / 2, user.x + 2, user.y + user.height / 2));

@@ -330,7 +330,9 @@ BOOL TranslateMessage(const MSG* msg) {
   const UINT vk = static_cast<UINT>(msg->wParam);
   char c = 0;
   if (vk >= 'A' && vk <= 'Z') {
-    c = static_cast<char>(vk - 'A' + 'a');
+    // With Ctrl (held when the key was pressed) a letter is its control
+    // character (Ctrl+A 0x01 ...), which an edit does not type.
+    c = GetKeyState(VK_CONTROL) < 0 ? static_cast<char>(vk - 'A' + 1) : static_cast<char>(vk - 'A' + 'a');
   } else if (vk >= '0' && vk <= '9') {
     c = static_cast<char>(vk);
   } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) {

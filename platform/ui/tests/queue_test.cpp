@@ -287,7 +287,7 @@ TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
   kt::ui::SetKeyDown(VK_SHIFT, false);
   PostMessageA(own, WM_KEYDOWN, VK_TAB, 1);
   kt::ui::SetKeyDown(VK_CONTROL, true);
-  PostMessageA(own, WM_KEYDOWN, 'D', 1);  // translated: its WM_CHAR follows with Ctrl
+  PostMessageA(own, WM_KEYDOWN, 'D', 1);  // translated with Ctrl: Ctrl+D's control character
   kt::ui::SetKeyDown(VK_CONTROL, false);
   PostMessageA(own, WM_CHAR, 'x', 1);
   kt::ui::SetKeyDown(VK_SHIFT, true);
@@ -298,7 +298,7 @@ TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
   const std::vector<KeySeen> expected{
       {WM_KEYDOWN, VK_TAB, true, false, true, false},   {WM_CHAR, VK_TAB, true, false, true, false},
       {WM_KEYDOWN, VK_TAB, false, false, false, false}, {WM_CHAR, VK_TAB, false, false, false, false},
-      {WM_KEYDOWN, 'D', false, true, false, true},      {WM_CHAR, 'd', false, true, false, true},
+      {WM_KEYDOWN, 'D', false, true, false, true},      {WM_CHAR, 0x04, false, true, false, true},
       {WM_CHAR, 'x', false, false, false, false},       {kPing, 0, true, false, true, false}};
   EXPECT_EQ(expected, g_keys_seen);
   DestroyWindow(own);
