@@ -1,5 +1,6 @@
 #include "input.h"
 
+#include <string_view>
 #include <vector>
 
 #include "ui/menus.h"
@@ -36,7 +37,7 @@ bool Reachable(HWND hwnd) {
   return !root || IsWindowEnabled(root);
 }
 
-bool Mouse(HWND hwnd, UINT msg, int x, int y) {
+bool Mouse(HWND hwnd, UINT msg, int x, int y, WPARAM modifiers) {
   if (!Reachable(hwnd)) return false;
   POINT screen{x, y};
   ClientToScreen(hwnd, &screen);
@@ -45,7 +46,7 @@ bool Mouse(HWND hwnd, UINT msg, int x, int y) {
   const WPARAM buttons = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE ? MK_LBUTTON
                          : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK                      ? MK_RBUTTON
                                                                                                  : 0;
-  return PostMessageA(hwnd, msg, buttons, MAKELPARAM(x, y)) != FALSE;
+  return PostMessageA(hwnd, msg, buttons | modifiers, MAKELPARAM(x, y)) != FALSE;
 }
 
 bool Click(HWND hwnd) {
@@ -77,6 +78,14 @@ bool Key(UINT vk) {
 bool Char(unsigned char c) {
   HWND target = KeyTarget();
   return target && PostMessageA(target, WM_CHAR, c, 1) != FALSE;
+}
+
+bool CancelHeaderDrag() {
+  HWND captured = GetCapture();
+  char cls[32] = {};
+  if (!captured || !GetClassNameA(captured, cls, sizeof cls) || std::string_view(cls) != WC_HEADERA)
+    return false;
+  return PostMessageA(captured, WM_CANCELMODE, 0, 0) != FALSE;
 }
 
 bool PickListBoxItem(HWND list, int index, bool double_click) {

@@ -19,8 +19,9 @@ void RunLater();
 
 bool Reachable(HWND hwnd);
 
-// A mouse message at client point (x, y) (WM_LBUTTONDOWN, WM_RBUTTONUP, ...).
-bool Mouse(HWND hwnd, UINT msg, int x, int y);
+// A mouse message at client point (x, y) (WM_LBUTTONDOWN, WM_RBUTTONUP, ...),
+// with `modifiers` (MK_SHIFT, MK_CONTROL) held.
+bool Mouse(HWND hwnd, UINT msg, int x, int y, WPARAM modifiers = 0);
 // A left click (down and up) at the window's centre.
 bool Click(HWND hwnd);
 
@@ -28,6 +29,10 @@ bool Click(HWND hwnd);
 // up to the focus window. A typed character: WM_CHAR to the focus window.
 bool Key(UINT vk);
 bool Char(unsigned char c);
+// Esc while a header's divider is being dragged (the header holds the
+// capture): the drag is cancelled (WM_CANCELMODE), the column goes back to
+// its width when the drag began. False when no header drag is live.
+bool CancelHeaderDrag();
 
 // Item picks that the toolkit's own lists take: the control's item is
 // clicked where our control has it.

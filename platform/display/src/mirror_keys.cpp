@@ -57,9 +57,12 @@ void KeyRouter::OnCharHook(wxKeyEvent& event) {
     event.Skip();
     return;
   }
-  // GetKeyState answers what the keyboard holds now (Shift+Tab, Ctrl+key).
+  // The keyboard now (Shift+Tab, Ctrl+key); each key posted below carries it,
+  // and GetKeyState answers it while that key is handled.
   kt::ui::SetKeyDown(VK_SHIFT, event.ShiftDown());
   kt::ui::SetKeyDown(VK_CONTROL, event.ControlDown());
+  // Esc during a header's divider drag cancels the drag and goes no further.
+  if (code == WXK_ESCAPE && input::CancelHeaderDrag()) return;
   if (const UINT vk = VirtualKey(code)) {
     // Caret keys too: our edit moves its caret, which the mirror shows.
     input::Key(vk);

@@ -142,7 +142,9 @@ void ReplayPanel::OnMouse(wxMouseEvent& event) {
   if (type == wxEVT_LEFT_DCLICK) msg = WM_LBUTTONDBLCLK;
   if (type == wxEVT_RIGHT_DOWN) msg = WM_RBUTTONDOWN;
   if (type == wxEVT_RIGHT_UP) msg = WM_RBUTTONUP;
-  input::Mouse(hwnd_, msg, event.GetX(), event.GetY());
+  // Ctrl and Shift go with it, as a list's multiple selection reads them.
+  const WPARAM modifiers = (event.ShiftDown() ? MK_SHIFT : 0) | (event.ControlDown() ? MK_CONTROL : 0);
+  input::Mouse(hwnd_, msg, event.GetX(), event.GetY(), modifiers);
   event.Skip();
 }
 

@@ -71,8 +71,7 @@ const kt::ui::DialogTemplate kTemplates[] = {
          {kPasscode, "Edit", "", 60, 22, 100, 13, kChild | WS_BORDER | ES_PASSWORD | ES_NUMBER},
          {kRemember, "Button", "Remember me", 170, 6, 80, 12, kChild | BS_AUTOCHECKBOX},
          {kCountry, "ComboBox", "", 170, 22, 80, 60, kChild | CBS_DROPDOWNLIST},
-         {kParties, "SysListView32", "", 7, 42, 200, 80,
-          kChild | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+         {kParties, "SysListView32", "", 7, 42, 200, 80, kChild | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS},
          {kTabs, "SysTabControl32", "", 212, 42, 80, 40, kChild},
          {kProgress, "msctls_progress32", "", 212, 90, 80, 10, 0},
          {kOpenModal, "Button", "Modal...", 7, 128, 50, 14, kChild},
@@ -138,13 +137,15 @@ INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
 
 // The party list's own rules for its header, as a list class of the program
 // keeps them: the Status column is not dragged, and a dragged Party column
-// ends at least 100 wide.
+// ends at least 100 wide. A completed resize shows in the result line.
 WNDPROC list_proc = nullptr;
 
 LRESULT CALLBACK PartyListProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHEADERA*>(lparam);
     if (header->hdr.code == HDN_BEGINTRACKA && header->iItem == 1) return TRUE;
+    if (header->hdr.code == HDN_ENDTRACKA)
+      SetDlgItemTextA(GetParent(hwnd), kResult, ("resized " + std::to_string(header->iItem)).c_str());
     if (header->hdr.code == HDN_ENDTRACKA && header->iItem == 0 && header->pitem && header->pitem->cxy < 100)
       header->pitem->cxy = 100;
   }

@@ -333,9 +333,32 @@ bool DisplayRig::Run(const std::vector<std::string>& argv) {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::vector<std::string> DisplayRig::MoveWords(int x, int y) {
+  std::vector<std::string> words{"mousemove"};
+  if (x != pointer_x_ || y != pointer_y_) words.push_back("--sync");
+  words.push_back(std::to_string(x));
+  words.push_back(std::to_string(y));
+  pointer_x_ = x;
+  pointer_y_ = y;
+  return words;
+}
+
+namespace {
+
+std::vector<std::string> Xdotool(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> argv{"xdotool"};
+  for (const auto& part : parts) argv.insert(argv.end(), part.begin(), part.end());
+  return argv;
+}
+
+}  // namespace
+
 bool DisplayRig::ClickAt(int x, int y, int button) {
-  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
-              std::to_string(button)});
+  return Run(Xdotool({MoveWords(x, y), {"click", std::to_string(button)}}));
+}
+
+bool DisplayRig::ClickWith(const std::string& key, int x, int y) {
+  return Run(Xdotool({{"keydown", key}, MoveWords(x, y), {"click", "1", "keyup", key}}));
 }
 
 bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
@@ -349,25 +372,27 @@ bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
 }
 
 bool DisplayRig::Drag(int from_x, int from_y, int to_x, int to_y) {
-  return Run({"xdotool", "mousemove", "--sync", std::to_string(from_x), std::to_string(from_y), "mousedown",
-              "1", "mousemove", "--sync", std::to_string(to_x), std::to_string(to_y), "mouseup", "1"});
+  return Run(
+      Xdotool({MoveWords(from_x, from_y), {"mousedown", "1"}, MoveWords(to_x, to_y), {"mouseup", "1"}}));
 }
 
-bool DisplayRig::Press(int x, int y) {
-  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
-}
+bool DisplayRig::Press(int x, int y) { return Run(Xdotool({MoveWords(x, y), {"mousedown", "1"}})); }
 
 bool DisplayRig::Release() { return Run({"xdotool", "mouseup", "1"}); }
 
-bool DisplayRig::MoveTo(int x, int y) {
-  return Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
-}
+bool DisplayRig::MoveTo(int x, int y) { return Run(Xdotool({MoveWords(x, y)})); }
 
 bool DisplayRig::Type(const std::string& text) {
   return Run({"xdotool", "type", "--delay", "30", "--", text});
 }
 
 bool DisplayRig::Key(const std::string& keysym) { return Run({"xdotool", "key", "--", keysym}); }
+
+bool DisplayRig::Keys(const std::vector<std::string>& keysyms) {
+  std::vector<std::string> argv{"xdotool", "key", "--delay", "0", "--"};
+  argv.insert(argv.end(), keysyms.begin(), keysyms.end());
+  return Run(argv);
+}
 
 bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
   const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";

@@ -98,6 +98,8 @@ class DisplayRig {
 
   // Input through the X server.
   bool ClickAt(int x, int y, int button = 1);
+  // A left click with a key held ("ctrl", "shift").
+  bool ClickWith(const std::string& key, int x, int y);
   bool Click(const ShownWindow& w) { return ClickAt(w.x + w.width / 2, w.y + w.height / 2); }
   // Opens the menu-bar title `title` (0 first) of frame `w` and clicks its
   // item `item` (0 first; separators count as items).
@@ -109,6 +111,8 @@ class DisplayRig {
   bool MoveTo(int x, int y);
   bool Type(const std::string& text);
   bool Key(const std::string& keysym);
+  // Several keys at once, as fast as the X server takes them.
+  bool Keys(const std::vector<std::string>& keysyms);
 
   // A screenshot of `w`'s screen rectangle: false (and why) when it cannot
   // be taken, is not of `w`'s size, or shows one colour only.
@@ -120,10 +124,15 @@ class DisplayRig {
 
  private:
   bool Run(const std::vector<std::string>& argv);
+  // xdotool's words for a pointer move to (x, y). Waiting for the move
+  // (--sync) only when the pointer is elsewhere: a synced move to where it
+  // already is waits seconds for a motion that never comes.
+  std::vector<std::string> MoveWords(int x, int y);
   std::string folder_;
   std::string display_;
   std::string xauthority_;
   pid_t xvfb_pid_ = -1;
   pid_t program_pid_ = -1;
   int shots_ = 0;
+  int pointer_x_ = -1, pointer_y_ = -1;  // where our last move left the pointer
 };

@@ -67,6 +67,26 @@ class DisplayProbeTest : public ::testing::Test {
     });
     return found;
   }
+  // With the button held on the party list's first divider, moves the mouse
+  // to `x` in the list until the first column is `x` wide (GTK may fold the
+  // first moves after a press into one it does not pass on: the mouse keeps
+  // moving, as a person's does).
+  bool HeldDividerFollowsTo(const ShownWindow& list, int x) {
+    for (int i = 0; i < 20; ++i) {
+      if (!rig_.MoveTo(list.x + x + i % 2, list.y + 8)) return false;
+      const bool follows = rig_.WaitFor(
+                                   [x](const DisplayState& s) {
+                                     const ShownWindow* f = s.FindFrame("Display probe");
+                                     const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
+                                     return l && l->columns.size() == 2 && l->columns[0].first >= x &&
+                                            l->columns[0].first <= x + 1;
+                                   },
+                                   std::chrono::milliseconds(300))
+                               .has_value();
+      if (follows) return true;
+    }
+    return false;
+  }
   ShownWindow Control(int id) {
     const DisplayState state = rig_.State();
     const ShownWindow* c = state.FindControl(main_, id);
@@ -150,6 +170,11 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Type("X"));
   EXPECT_TRUE(
       Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoX"; }));
+  // Ctrl+letter is no letter typed.
+  ASSERT_TRUE(rig_.Key("ctrl+b"));
+  ASSERT_TRUE(rig_.Type("Y"));
+  EXPECT_TRUE(
+      Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "the moderatoXY"; }));
   // A selection dragged leftwards keeps our caret at its left end: Shift+Right moves that end.
   ASSERT_TRUE(
       rig_.Drag(user.x + user.width - 4, user.y + user.height / 2, user.x + 2, user.y + user.height / 2));
@@ -163,11 +188,16 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   ASSERT_TRUE(rig_.Click(Control(kRemember)));
   EXPECT_TRUE(Await("Display probe", kRemember, [](const ShownWindow& w) { return w.check == 1; }));
 
-  // The second row, clicked, is our list's selected row.
+  // The second row, clicked, is our list's selected row; the third,
+  // clicked with Ctrl, joins it.
   const ShownWindow list = Control(kParties);
   ASSERT_TRUE(rig_.ClickAt(list.x + 20, list.y + 20 + 16 + 8));
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && !w.rows[2].selected;
+  }));
+  ASSERT_TRUE(rig_.ClickWith("ctrl", list.x + 20, list.y + 20 + 2 * 16 + 8));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && w.rows[2].selected;
   }));
 
   // The combo box's drop-down is GTK's, its first item over the box; the
@@ -195,23 +225,8 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   ASSERT_LT(150 + 120 + 20, list.width);
   ASSERT_TRUE(rig_.Drag(list.x + 150 + 120, list.y + 8, list.x + 150 + 120 + 20, list.y + 8));
   // Held: the column is where the divider is, below the width it ends at.
-  // GTK may fold the first moves after a press into one it does not pass
-  // on: the mouse keeps moving, as a person's does, until the column follows.
   ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
-  bool follows = false;
-  for (int i = 0; i < 20 && !follows; ++i) {
-    ASSERT_TRUE(rig_.MoveTo(list.x + 60 + i % 2, list.y + 8));
-    follows = rig_.WaitFor(
-                      [](const DisplayState& s) {
-                        const ShownWindow* f = s.FindFrame("Display probe");
-                        const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
-                        return l && l->columns.size() == 2 && l->columns[0].first <= 61 &&
-                               l->columns[0].first >= 60;
-                      },
-                      std::chrono::milliseconds(300))
-                  .has_value();
-  }
-  EXPECT_TRUE(follows) << "the column does not follow the drag";
+  EXPECT_TRUE(HeldDividerFollowsTo(list, 60)) << "the column does not follow the drag";
   ASSERT_TRUE(rig_.Release());
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
@@ -220,6 +235,41 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
     return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
   }));
+}
+
+// Esc while a divider is held: the drag ends with the column back at its
+// width before the drag; the list hears of no completed resize (the Party
+// column's 100-wide rule would show one), and the release that follows
+// changes nothing. The Esc goes no further: the dialog stays.
+TEST_F(DisplayProbeTest, EscDuringAHeaderDragPutsTheColumnBack) {
+  const ShownWindow list = Control(kParties);
+  ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
+  ASSERT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
+  ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
+  ASSERT_TRUE(HeldDividerFollowsTo(list, 60)) << "the column does not follow the drag";
+  ASSERT_TRUE(rig_.Key("Escape"));
+  EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
+    return w.columns.size() == 2 && w.columns[0].first == 150;
+  })) << "the column is not back at its width";
+  ASSERT_TRUE(rig_.MoveTo(list.x + 40, list.y + 8));
+  ASSERT_TRUE(rig_.Release());
+  // Typing after the release: once it shows, the release has been handled.
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(rig_.Type("k"));
+  ASSERT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.text == "k"; }));
+  EXPECT_EQ("column 1", Control(kResult).text) << "the list was told of a completed resize";
+  EXPECT_EQ(150, Control(kParties).columns.at(0).first);
+}
+
+// Tabs typed as fast as the X server takes them, Shift on and off between
+// them: each moves the focus by the Shift held when it was pressed (back to
+// OK, then forward three, back one).
+TEST_F(DisplayProbeTest, FastTabsEachMoveByTheirOwnShift) {
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.focused; }));
+  ASSERT_TRUE(rig_.Keys({"shift+Tab", "Tab", "Tab", "Tab", "shift+Tab"}));
+  EXPECT_TRUE(Await("Display probe", kPasscode, [](const ShownWindow& w) { return w.focused; }))
+      << "the focus ended elsewhere";
 }
 
 // A passcode shown after the edit was made: GTK's edit is made again unmasked.

@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 
+#include "keyboard_state.h"
 #include "ui_lock.h"
 #include "win32/messages.h"
 #include "window_internal.h"
@@ -165,8 +166,28 @@ std::array<std::atomic<bool>, 256>& Keys() {
 
 }  // namespace
 
+namespace kt::ui::detail {
+
+KeyboardState KeyboardNow() {
+  KeyboardState now;
+  for (std::size_t vk = 0; vk < now.size(); ++vk) now[vk] = Keys()[vk].load();
+  return now;
+}
+
+}  // namespace kt::ui::detail
+
+// The keys of the message being handled, or those down now when it brought
+// none (a message that is no key, or none taken yet).
 SHORT GetKeyState(int vk) {
-  return vk >= 0 && vk < 256 && Keys()[static_cast<std::size_t>(vk)].load() ? static_cast<SHORT>(0x8000) : 0;
+  if (vk < 0 || vk >= 256) return 0;
+  const auto index = static_cast<std::size_t>(vk);
+  auto queue = CurrentQueue();
+  bool down;
+  {
+    UiGuard g(UiLock());
+    down = queue->message_keys ? queue->message_keys->test(index) : Keys()[index].load();
+  }
+  return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
 SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }

@@ -75,11 +75,11 @@ bool MayCrossProcesses(UINT msg, bool posted) {
   }
 }
 
-bool PostLocal(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+bool PostLocal(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, const std::optional<KeyboardState>& keys) {
   UiGuard g(UiLock());
   auto w = FindWindowObject(hwnd);
   if (!w || !w->queue->alive) return InvalidWindow(false);
-  w->queue->posted.push_back(MakeMsg(hwnd, msg, wparam, lparam));
+  w->queue->posted.push_back(PostedMessage{MakeMsg(hwnd, msg, wparam, lparam), keys});
   w->queue->Notify();
   return true;
 }
@@ -175,13 +175,16 @@ using namespace kt::ui::detail;
 
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (hwnd == nullptr) return PostThreadMessageA(GetCurrentThreadId(), msg, wparam, lparam);
+  // A key goes with the keys down as it is posted (see keyboard_state.h).
+  std::optional<KeyboardState> keys;
+  if (IsKeyboardMessage(msg)) keys = KeyboardNow();
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> targets;
     {
       UiGuard g(UiLock());
       targets = TopLevelWindows();
     }
-    for (HWND h : targets) PostLocal(h, msg, wparam, lparam);
+    for (HWND h : targets) PostLocal(h, msg, wparam, lparam, keys);
     return TRUE;
   }
   bool foreign;
@@ -190,7 +193,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     foreign = IsForeign(hwnd);
   }
   if (foreign) return CrossProcessLink::Get().Post(hwnd, msg, wparam, lparam) ? TRUE : FALSE;
-  return PostLocal(hwnd, msg, wparam, lparam) ? TRUE : FALSE;
+  return PostLocal(hwnd, msg, wparam, lparam, keys) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageA(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -202,7 +205,7 @@ BOOL PostThreadMessageA(DWORD thread_id, UINT msg, WPARAM wparam, LPARAM lparam)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  queue->posted.push_back(MakeMsg(nullptr, msg, wparam, lparam));
+  queue->posted.push_back(PostedMessage{MakeMsg(nullptr, msg, wparam, lparam), std::nullopt});
   queue->Notify();
   return TRUE;
 }
@@ -327,7 +330,9 @@ BOOL TranslateMessage(const MSG* msg) {
   const UINT vk = static_cast<UINT>(msg->wParam);
   char c = 0;
   if (vk >= 'A' && vk <= 'Z') {
-    c = static_cast<char>(vk - 'A' + 'a');
+    // With Ctrl (held when the key was pressed) a letter is its control
+    // character (Ctrl+A 0x01 ...), which an edit does not type.
+    c = GetKeyState(VK_CONTROL) < 0 ? static_cast<char>(vk - 'A' + 1) : static_cast<char>(vk - 'A' + 'a');
   } else if (vk >= '0' && vk <= '9') {
     c = static_cast<char>(vk);
   } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB) {
@@ -337,8 +342,10 @@ BOOL TranslateMessage(const MSG* msg) {
   UiGuard g(UiLock());
   auto w = FindWindowObject(msg->hwnd);
   if (!w) return FALSE;
-  // The character comes next, before anything posted after the key.
-  w->queue->posted.push_front(MakeMsg(msg->hwnd, WM_CHAR, static_cast<unsigned char>(c), msg->lParam));
+  // The character comes next, before anything posted after the key, with
+  // the key's keys.
+  w->queue->posted.push_front(PostedMessage{
+      MakeMsg(msg->hwnd, WM_CHAR, static_cast<unsigned char>(c), msg->lParam), w->queue->message_keys});
   w->queue->Notify();
   return TRUE;
 }

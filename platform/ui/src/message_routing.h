@@ -4,15 +4,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "thread_queue.h"
 #include "win32/messages.h"
 
 namespace kt::ui::detail {
 
-// Appends a posted message to the queue of `hwnd`'s thread. False (last error
-// set) when the window is not a live window of this process.
-bool PostLocal(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+// Appends a posted message to the queue of `hwnd`'s thread, with the keys
+// held when it was posted (a keyboard message posted here). False (last
+// error set) when the window is not a live window of this process.
+bool PostLocal(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, const std::optional<KeyboardState>& keys);
 
 // Hands `sent` to the thread of its window and, when `wait`, waits for the
 // answer (see AwaitSent). For a window of the calling thread the procedure

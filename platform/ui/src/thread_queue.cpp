@@ -159,17 +159,24 @@ void CompleteSent(const std::shared_ptr<SentMessage>& sent, LRESULT result, bool
 
 bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, std::uint64_t now, MSG* out) {
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
-    if (!filter.Matches(it->hwnd, it->message)) continue;
-    *out = *it;
-    if (remove) queue.posted.erase(it);
+    if (!filter.Matches(it->msg.hwnd, it->msg.message)) continue;
+    *out = it->msg;
+    if (remove) {
+      queue.message_keys = it->keys;
+      queue.posted.erase(it);
+    }
     queue.last_message_time = out->time;
     return true;
   }
+  const auto taken = [&] {
+    if (remove) queue.message_keys.reset();
+    return true;
+  };
   if (queue.quit && filter.MatchesNumber(WM_QUIT) &&
       (filter.hwnd == nullptr || filter.hwnd == HWND_THREAD_MESSAGES)) {
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, static_cast<DWORD>(now), {}};
     if (remove) queue.quit = false;
-    return true;
+    return taken();
   }
   if (auto w = FindPaint(queue, filter)) {
     *out = MSG{w->hwnd, WM_PAINT, 0, 0, static_cast<DWORD>(now), {}};
@@ -179,7 +186,7 @@ bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, s
       w->invalid = false;
       ++w->paints;
     }
-    return true;
+    return taken();
   }
   if (filter.MatchesNumber(WM_TIMER) && filter.hwnd != HWND_THREAD_MESSAGES) {
     auto timer = queue.timers.TakeDue(
@@ -188,7 +195,7 @@ bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, s
       *out = MSG{
           timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc), static_cast<DWORD>(now),
           {}};
-      return true;
+      return taken();
     }
   }
   return false;
@@ -201,7 +208,7 @@ std::uint64_t NextTimerDue(const ThreadQueue& queue, const MessageFilter& filter
 
 bool HasWaitingMessage(const ThreadQueue& queue, const MessageFilter& filter) {
   if (std::any_of(queue.posted.begin(), queue.posted.end(),
-                  [&](const MSG& m) { return filter.Matches(m.hwnd, m.message); })) {
+                  [&](const PostedMessage& m) { return filter.Matches(m.msg.hwnd, m.msg.message); })) {
     return true;
   }
   if (queue.quit && filter.MatchesNumber(WM_QUIT)) return true;

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "keyboard_state.h"
 #include "timer_list.h"
 #include "win32/messages.h"
 
@@ -55,13 +56,20 @@ struct MessageFilter {
   bool Matches(HWND target, UINT msg) const;
 };
 
+// A posted message; a keyboard message posted in this process with the keys
+// that were down then.
+struct PostedMessage {
+  MSG msg{};
+  std::optional<KeyboardState> keys;
+};
+
 class ThreadQueue {
  public:
   explicit ThreadQueue(DWORD thread_id) : thread_id(thread_id) {}
 
   const DWORD thread_id;
   bool alive = true;
-  std::deque<MSG> posted;
+  std::deque<PostedMessage> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   TimerList timers;
   bool quit = false;
@@ -71,6 +79,9 @@ class ThreadQueue {
   HWND active = nullptr;
   HWND capture = nullptr;
   DWORD last_message_time = 0;
+  // The keys that came with the message taken last; none: GetKeyState
+  // answers the keys down now.
+  std::optional<KeyboardState> message_keys;
   std::condition_variable_any changed;
 
   // Wakes the thread (lock held).
@@ -94,7 +105,8 @@ bool HandleOneSentMessage(ThreadQueue& queue);
 
 // Takes the next message for `filter` in the system's order: posted
 // messages, WM_QUIT, WM_PAINT of an invalid visible window, then the
-// earliest due timer. Lock held.
+// earliest due timer. Removing it makes its keys (if any) the queue's
+// `message_keys`. Lock held.
 bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, std::uint64_t now, MSG* out);
 
 // The earliest tick at which a timer for `filter` is due (kForever: none).

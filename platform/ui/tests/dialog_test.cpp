@@ -226,6 +226,15 @@ TEST_F(DialogTest, EnterAndEscReachOnOkAndOnCancel) {
   EXPECT_EQ(::GetDlgItem(dlg, IDC_REC_PIN), ui().Focus());
   EXPECT_TRUE(ui().PressKey(VK_TAB, {VK_SHIFT}));
   EXPECT_EQ(::GetDlgItem(dlg, IDC_REC_NAME), ui().Focus());
+  // Shift+Tab and then Tab typed before the dialog handles either: back,
+  // then forward again, each by the Shift held when it was pressed.
+  for (bool shift : {true, false}) {
+    kt::ui::SetKeyDown(VK_SHIFT, shift);
+    ::PostMessageA(::GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+    ::PostMessageA(::GetFocus(), WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001u));
+  }
+  ui().RunUntilIdle();
+  EXPECT_EQ(::GetDlgItem(dlg, IDC_REC_NAME), ui().Focus());
 }
 
 TEST_F(DialogTest, AModalDialogsTimerRunsWhileItsMessageBoxIsOpen) {

@@ -438,6 +438,31 @@ TEST_F(ListViewTest, ADragWhoseReleaseNeverCameEndsThere) {
   EXPECT_EQ((std::vector<std::string>{"column 0"}), list().m_events) << "and is a click of its own";
 }
 
+// Esc during a drag (WM_CANCELMODE to the header, which holds the capture
+// while it tracks): the column goes back to its width when the drag began,
+// the resize never completes (no HDN_ENDTRACK), and the release and moves
+// that follow change nothing.
+TEST_F(ListViewTest, ACancelledDragPutsTheColumnBackWithoutEndingTheResize) {
+  CHeaderCtrl* header = list().GetHeaderCtrl();
+  ASSERT_NE(nullptr, header);
+  ASSERT_TRUE(list().SetColumnWidth(0, 100));
+  list().m_header.clear();
+  header->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(101, 5));
+  EXPECT_EQ(header->m_hWnd, GetCapture());
+  header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(151, 5));
+  EXPECT_EQ(150, list().GetColumnWidth(0));
+  header->SendMessage(WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(nullptr, GetCapture());
+  header->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(171, 5));
+  header->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(171, 5));
+  EXPECT_EQ((std::vector<std::string>{"begin 0 100", "track 0 150", "changing 0 150", "changed 0 150",
+                                      "changing 0 100", "changed 0 100"}),
+            list().m_header);
+  EXPECT_EQ(100, list().GetColumnWidth(0));
+  header->SendMessage(WM_CANCELMODE, 0, 0);
+  EXPECT_EQ(100, list().GetColumnWidth(0)) << "no drag: nothing to cancel";
+}
+
 TEST_F(ListViewTest, GeometryHitTestsScrollingAndOwnerDrawnRows) {
   for (int i = 0; i < 30; ++i) {
     char name[8];

@@ -3,6 +3,7 @@
 #include <future>
 #include <latch>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -244,6 +245,63 @@ TEST_F(QueueTest, QuitComesAfterThePostsBeforeIt) {
   EXPECT_EQ(0, GetMessageA(&msg, nullptr, 0, 0));
   EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
   EXPECT_EQ(3u, msg.wParam);
+}
+
+// What a key handler saw: the message, its key, and Shift and Ctrl as
+// GetKeyState and GetAsyncKeyState answered them.
+struct KeySeen {
+  UINT msg;
+  WPARAM key;
+  bool shift, ctrl, async_shift, async_ctrl;
+  bool operator==(const KeySeen&) const = default;
+  friend void PrintTo(const KeySeen& k, std::ostream* out) {
+    *out << "{msg " << k.msg << " key " << k.key << " shift " << k.shift << " ctrl " << k.ctrl << " async "
+         << k.async_shift << k.async_ctrl << "}";
+  }
+};
+std::vector<KeySeen> g_keys_seen;
+
+LRESULT CALLBACK KeyStateProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || msg == kPing) {
+    g_keys_seen.push_back(KeySeen{msg, wparam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
+                                  GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0});
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+// Keys queued faster than the loop handles them: each is handled with the
+// Shift and Ctrl that were down when it was posted, and so is the character
+// its translation makes; a message that is no key sees the keys down now.
+TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &KeyStateProc;
+  wc.lpszClassName = "KtKeyState";
+  RegisterClassA(&wc);
+  HWND own =
+      CreateWindowExA(0, "KtKeyState", "Keys", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(own);
+  g_keys_seen.clear();
+  kt::ui::SetKeyDown(VK_SHIFT, true);
+  PostMessageA(own, WM_KEYDOWN, VK_TAB, 1);
+  kt::ui::SetKeyDown(VK_SHIFT, false);
+  PostMessageA(own, WM_KEYDOWN, VK_TAB, 1);
+  kt::ui::SetKeyDown(VK_CONTROL, true);
+  PostMessageA(own, WM_KEYDOWN, 'D', 1);  // translated with Ctrl: Ctrl+D's control character
+  kt::ui::SetKeyDown(VK_CONTROL, false);
+  PostMessageA(own, WM_CHAR, 'x', 1);
+  kt::ui::SetKeyDown(VK_SHIFT, true);
+  PostMessageA(own, kPing, 0, 0);
+  ui().RunUntilIdle();
+  kt::ui::SetKeyDown(VK_SHIFT, false);
+  // A key's translation (Tab, 'D') comes with the key's own modifiers.
+  const std::vector<KeySeen> expected{
+      {WM_KEYDOWN, VK_TAB, true, false, true, false},   {WM_CHAR, VK_TAB, true, false, true, false},
+      {WM_KEYDOWN, VK_TAB, false, false, false, false}, {WM_CHAR, VK_TAB, false, false, false, false},
+      {WM_KEYDOWN, 'D', false, true, false, true},      {WM_CHAR, 0x04, false, true, false, true},
+      {WM_CHAR, 'x', false, false, false, false},       {kPing, 0, true, false, true, false}};
+  EXPECT_EQ(expected, g_keys_seen);
+  DestroyWindow(own);
 }
 
 TEST_F(QueueTest, RegisteredMessagesAreOneNumberPerNameWithoutCase) {

@@ -25,9 +25,11 @@
 // HDN_TRACK and the column's width follows (HDN_ITEMCHANGING: its HDITEMA's
 // width may be changed by the handler, non-zero refuses; HDN_ITEMCHANGED),
 // and HDN_ENDTRACK on the release, whose width (the handler may change it)
-// the column then takes the same way; a width set by the program sends
-// HDN_ITEMCHANGING and HDN_ITEMCHANGED. Owner-drawn lists send WM_DRAWITEM for each visible row
-// when painted.
+// the column then takes the same way; WM_CANCELMODE to the header (Esc
+// during the drag; it holds the capture meanwhile) ends the drag instead,
+// the column back at its width before the drag, with no HDN_ENDTRACK. A
+// width set by the program sends HDN_ITEMCHANGING and HDN_ITEMCHANGED.
+// Owner-drawn lists send WM_DRAWITEM for each visible row when painted.
 #pragma once
 
 #include "win32/gdi.h"

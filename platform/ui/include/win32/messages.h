@@ -196,7 +196,9 @@
 #define SMTO_ERRORONEXIT 0x0020u
 
 // Keyboard state: the high bit is set while the key is down. Keys are down
-// only while the test harness (kt::ui::SetKeyDown) holds them.
+// while the input side (the display, the test harness: kt::ui::SetKeyDown)
+// holds them; while a keyboard message is handled, the keys that were down
+// when it was posted.
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 

@@ -6,7 +6,10 @@
 // following it (HDN_ITEMCHANGING/HDN_ITEMCHANGED), as a header dragged with
 // its contents shown; on the release HDN_ENDTRACK and the width the list
 // leaves in it, when that differs from where the drag left the column. Each
-// asks the list, which passes them on to its own code.
+// asks the list, which passes them on to its own code. The header holds the
+// mouse capture while it tracks; WM_CANCELMODE (Esc during the drag) ends the
+// tracking with the column back at the width it had when the drag began, and
+// no HDN_ENDTRACK: the resize never completed.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +65,15 @@ struct HeaderState {
   int pressed = -1;
   int tracking = -1;    // the column whose divider is being dragged
   int grab_offset = 0;  // its width less the x where the drag began
+  int start_width = 0;  // its width when the drag began
 };
+
+// The column that was being tracked (-1: none), tracking ended.
+int StopTracking(HWND header, HeaderState* hs) {
+  const int tracking = std::exchange(hs->tracking, -1);
+  if (tracking >= 0 && GetCapture() == header) ReleaseCapture();
+  return tracking;
+}
 
 // HDN_BEGINTRACK for `column` at `width`: false when the list refused.
 bool BeginTrack(HWND header, int column, int width) {
@@ -89,7 +100,7 @@ bool EndTrack(HWND header, int column, int width) {
 // button went up elsewhere): HDN_ENDTRACK where the drag left the column, so
 // that a later move or press does not go on resizing it.
 void EndLostTrack(HWND header, HeaderState* hs) {
-  const int tracking = std::exchange(hs->tracking, -1);
+  const int tracking = StopTracking(header, hs);
   const ListViewState* st = ListOfHeader(header);
   if (tracking < 0 || !st || tracking >= static_cast<int>(st->columns.size())) return;
   EndTrack(header, tracking, st->columns[static_cast<std::size_t>(tracking)].width);
@@ -180,7 +191,15 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (BeginTrack(hwnd, divider, width)) {
         hs->tracking = divider;
         hs->grab_offset = width - x;
+        hs->start_width = width;
+        SetCapture(hwnd);
       }
+      return 0;
+    }
+    case WM_CANCELMODE: {
+      HeaderState* hs = ControlState<HeaderState>(hwnd);
+      if (const int tracking = StopTracking(hwnd, hs); tracking >= 0)
+        ChangeColumnWidth(GetParent(hwnd), tracking, hs->start_width, false);
       return 0;
     }
     case WM_MOUSEMOVE: {
@@ -202,7 +221,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_LBUTTONUP: {
       ListViewState* st = ListOfHeader(hwnd);
       HeaderState* hs = ControlState<HeaderState>(hwnd);
-      if (const int tracking = std::exchange(hs->tracking, -1); tracking >= 0) {
+      if (const int tracking = StopTracking(hwnd, hs); tracking >= 0) {
         EndTrack(hwnd, tracking, std::max(0, hs->grab_offset + GET_X_LPARAM(lparam)));
         return 0;
       }

@@ -169,7 +169,8 @@ std::optional<WireReply> Serve(const WireRequest& request, std::uint32_t slot,
     return reply;
   }
   if (posted) {
-    if (!PostLocal(target, msg, static_cast<WPARAM>(request.wparam), static_cast<LPARAM>(request.lparam))) {
+    if (!PostLocal(target, msg, static_cast<WPARAM>(request.wparam), static_cast<LPARAM>(request.lparam),
+                   std::nullopt)) {
       reply.status = ReplyStatus::kNoWindow;
     }
     return reply;
