@@ -471,6 +471,8 @@ TEST_F(SessionEventsTest, ConnectionReports) {
     ui().script().ExpectBox("Network Connection Problem", "", IDOK);
     Deliver(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("IP Connection Problem"));
+    // The logged-out text stays: no hint is written over it.
+    EXPECT_EQ("Please Log In", Hint());
   });
 }
 
