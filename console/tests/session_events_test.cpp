@@ -280,11 +280,13 @@ TEST_F(SessionEventsTest, LogInSteps) {
     LogIn(main, panel);
     ResetLoginEvents();
     SetConnectionState(kStateLoginRequested);
+    main.SetMiscInfo("Initializing network connection...");
     Mark();
     Deliver(KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("IPConnection successful"));
     EXPECT_EQ(kStateNetworkUp, panel.Session().GetConnectionState());
     EXPECT_FALSE(OffHook());
+    EXPECT_EQ("Please Log In", Hint());
     Deliver(KTSTATUS_JCONNECTION, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("JConnection successful"));
     EXPECT_EQ(kStateStreamOpen, panel.Session().GetConnectionState());
