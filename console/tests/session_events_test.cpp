@@ -280,11 +280,13 @@ TEST_F(SessionEventsTest, LogInSteps) {
     LogIn(main, panel);
     ResetLoginEvents();
     SetConnectionState(kStateLoginRequested);
+    main.SetMiscInfo("Initializing network connection...");
     Mark();
     Deliver(KTSTATUS_IPCONNECTION, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("IPConnection successful"));
     EXPECT_EQ(kStateNetworkUp, panel.Session().GetConnectionState());
     EXPECT_FALSE(OffHook());
+    EXPECT_EQ("Please Log In", Hint());
     Deliver(KTSTATUS_JCONNECTION, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("JConnection successful"));
     EXPECT_EQ(kStateStreamOpen, panel.Session().GetConnectionState());
@@ -471,6 +473,8 @@ TEST_F(SessionEventsTest, ConnectionReports) {
     ui().script().ExpectBox("Network Connection Problem", "", IDOK);
     Deliver(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("IP Connection Problem"));
+    // The logged-out text stays: no hint is written over it.
+    EXPECT_EQ("Please Log In", Hint());
   });
 }
 
