@@ -257,6 +257,14 @@ bool Apply(EventContext& e) {
       return false;
     case KTSTATUS_IPRECONNECTED:
       LogMessage("IP Connection Reconnected");
+      if (r.CallStatus != KTSTATUS_OK) {
+        // The account check after the reconnection was refused and the
+        // library has logged out: the session is gone, as when the network
+        // is lost for good.
+        LogMessage("@E Reconnection refused: the session has ended");
+        e.panel.OnNetworkLost();
+        return false;
+      }
       e.panel.OnReconnect();
       break;
     case KTSTATUS_JCONNECTION:

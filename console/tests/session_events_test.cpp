@@ -478,6 +478,21 @@ TEST_F(SessionEventsTest, ConnectionReports) {
   });
 }
 
+// A reconnection whose account check was refused ended the session (the
+// library logged out): the client tells the user and restarts, as after a
+// lost network, instead of counting a reconnection on a dead session.
+TEST_F(SessionEventsTest, ARefusedReconnectionEndsTheSession) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    Mark();
+    ui().script().ExpectBox("Network Connection Problem", "", IDOK);
+    Deliver(KTSTATUS_IPRECONNECTED, KTSTATUS_FAILED, -1);
+    EXPECT_TRUE(Wrote("IP Connection Reconnected"));
+    EXPECT_TRUE(Wrote("@E Reconnection refused: the session has ended"));
+    EXPECT_EQ(0, panel.ReconnectCount());
+  });
+}
+
 TEST_F(SessionEventsTest, StreamClosedIsALogInElsewhere) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);

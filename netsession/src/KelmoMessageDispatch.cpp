@@ -76,8 +76,25 @@ int KelmoMessage::rpc_callback_handler() {
       }
     }
     if (record) {
+      // A refusal this thread logs out for is reported after its own
+      // log-out: the gate counts it as a running callback from before that
+      // log-out, so that a Logout on another thread in between waits for the
+      // report instead of returning while the callback is still to come.
+      const bool ownLogout = next.logout && next.report;
+      if (ownLogout) {
+        std::lock_guard<std::mutex> gate(gateLock);
+        callbackRunning = true;
+      }
       follow_up(next, record.get(), generation);
-      if (next.report) report(record.release(), generation, next.logout);
+      if (next.report) {
+        report(record.release(), generation, next.logout);
+      } else if (ownLogout) {
+        {
+          std::lock_guard<std::mutex> gate(gateLock);
+          callbackRunning = false;
+        }
+        gateChanged.notify_all();
+      }
     }
     if (dispatcher_should_stop()) {
       std::fputs("leaving rpc_callback()\n", stdout);
