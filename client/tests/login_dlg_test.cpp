@@ -456,7 +456,7 @@ TEST_F(LoginDlgTest, CancelDuringALogInLogsOutAndClearsTheFailures) {
 TEST_F(LoginDlgTest, ATimeOutTestsTheNetworkOnlyWhileTheConnectionIsBeingSetUp) {
   struct Case {
     int state;
-    bool tested;  // the network test ran (and nothing was logged out)
+    bool tested;  // the network test ran
     const char* caption;
     const char* text;
   };
@@ -475,12 +475,17 @@ TEST_F(LoginDlgTest, ATimeOutTestsTheNetworkOnlyWhileTheConnectionIsBeingSetUp) 
       const std::size_t log_before = Log().size();
       Submit();
       SetState(c.state);
+      const unsigned generation = panel_->Session().SessionGeneration();
       ui().script().ExpectBox(c.caption, c.text, IDOK);
       TimeOut();
       const std::string log = Log().substr(log_before);
       EXPECT_NE(std::string::npos, log.find("Login Timeout occurred"));
       EXPECT_EQ(c.tested, log.find("no test ran for custom.example") != std::string::npos) << c.state;
-      EXPECT_EQ(c.tested ? 0 : 1, Calls("Logout")) << c.state;
+      // The timed-out log-in is ended in either case: a late answer of it
+      // (its records carry the old session generation) is dropped instead of
+      // moving the state of a client that shows itself logged out.
+      EXPECT_EQ(1, Calls("Logout")) << c.state;
+      EXPECT_NE(generation, panel_->Session().SessionGeneration()) << c.state;
       EXPECT_EQ(kStateLoggedOut, main.ConnectionState());
       EXPECT_EQ("Tessaroval - Logged Out", Tip());
       EXPECT_TRUE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_USERID));
