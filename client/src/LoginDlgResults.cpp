@@ -143,11 +143,12 @@ LRESULT LoginDlg::OnCancelled(WPARAM, LPARAM) {
 }
 
 LRESULT LoginDlg::OnTimeout(WPARAM, LPARAM) {
-  bool network_problem = false;
-  if (m_session && LoggingIn(m_session->GetConnectionState())) {
-    m_session->Logout();
-    network_problem = true;
-  }
+  const int state = m_session ? m_session->GetConnectionState() : kStateLoggedOut;
+  const bool network_problem = LoggingIn(state);
+  // A log-in left open with its stream up would answer later and move the
+  // connection state of a client that shows itself logged out (then neither
+  // Log In nor Log Out would act): it is ended too, its texts unchanged.
+  if (m_session && (network_problem || state == kStateStreamOpen)) m_session->Logout();
   ShowFields(true);
   ShowLoggedOut();
   m_main.ShowLogInButton(1);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class LoginSession : public kt::client::testing::RecordingSession {
  public:
   int login_result = 0;
   int logout_result = 0;
+  std::function<void()> on_login;
 
   std::vector<SessionCall> Calls(const std::string& op) const {
     std::vector<SessionCall> found;
@@ -45,7 +47,10 @@ class LoginSession : public kt::client::testing::RecordingSession {
 
  protected:
   int Answer(SessionCall& call) override {
-    if (call.op == "Login") return login_result;
+    if (call.op == "Login") {
+      if (on_login) on_login();
+      return login_result;
+    }
     if (call.op == "Logout") return logout_result;
     return 0;
   }
@@ -379,6 +384,45 @@ TEST_F(LoginDlgTest, ANetworkErrorOnACustomServerIsRetriedOnceOnTheDefaultServer
   }
 }
 
+TEST_F(LoginDlgTest, OfTwoOutcomesAtOnceTheFirstInPrecedenceWinsAndOnlyItIsCleared) {
+  using namespace kt::client;
+  struct Case {
+    LoginEvent winner;
+    LoginEvent loser;
+    const char* box;  // the winner's box text, or null for none
+    const char* pane;
+  };
+  const Case cases[] = {
+      {kNetworkError, kServiceUnavailable,
+       "There was an error connecting to the network.\nPlease verify your Internet connection and try "
+       "again.",
+       "Network Connection Error"},
+      {kServiceUnavailable, kLoginRefused, nullptr, "Tessaroval - Service Unavailable"},
+      {kLoginRefused, kLoggedIn, kRefusedText, "Please Log In"},
+      {kLoggedIn, kLoginCancelled, nullptr, ""},
+  };
+  Run([&](CTessarovalDlg& main) {
+    OpenDialog();  // on the built-in server: a network error is not retried
+    for (const Case& c : cases) {
+      // Both are set before the worker starts waiting, the loser first.
+      session_->on_login = [&] {
+        SetEvent(main.m_hLoginEvents[c.loser]);
+        SetEvent(main.m_hLoginEvents[c.winner]);
+      };
+      if (c.box) ui().script().ExpectBox("Log In Failure", c.box, IDOK);
+      const int logins = Calls("Login");
+      Submit();
+      ASSERT_TRUE(ui().RunUntil([&] { return !dialog_->InProgress(); })) << c.winner;
+      EXPECT_EQ(logins + 1, Calls("Login")) << c.winner;
+      EXPECT_EQ(c.pane, ui().Text(main, IDC_STATUS_PANE)) << c.winner;
+      EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(main.m_hLoginEvents[c.winner], 0)) << c.winner;
+      EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(main.m_hLoginEvents[c.loser], 0)) << c.winner;
+      EXPECT_EQ(0u, ui().script().UnusedScript()) << c.winner;
+    }
+    EXPECT_EQ(kStateLoggedIn, main.ConnectionState());
+  });
+}
+
 TEST_F(LoginDlgTest, ServiceUnavailableIsShownInThePaneTheTrayAndThePanel) {
   Run([&](CTessarovalDlg& main) {
     OpenDialog();
@@ -412,7 +456,7 @@ TEST_F(LoginDlgTest, CancelDuringALogInLogsOutAndClearsTheFailures) {
 TEST_F(LoginDlgTest, ATimeOutTestsTheNetworkOnlyWhileTheConnectionIsBeingSetUp) {
   struct Case {
     int state;
-    bool tested;  // the network test ran (and nothing was logged out)
+    bool tested;  // the network test ran
     const char* caption;
     const char* text;
   };
@@ -431,12 +475,17 @@ TEST_F(LoginDlgTest, ATimeOutTestsTheNetworkOnlyWhileTheConnectionIsBeingSetUp) 
       const std::size_t log_before = Log().size();
       Submit();
       SetState(c.state);
+      const unsigned generation = panel_->Session().SessionGeneration();
       ui().script().ExpectBox(c.caption, c.text, IDOK);
       TimeOut();
       const std::string log = Log().substr(log_before);
       EXPECT_NE(std::string::npos, log.find("Login Timeout occurred"));
       EXPECT_EQ(c.tested, log.find("no test ran for custom.example") != std::string::npos) << c.state;
-      EXPECT_EQ(c.tested ? 0 : 1, Calls("Logout")) << c.state;
+      // The timed-out log-in is ended in either case: a late answer of it
+      // (its records carry the old session generation) is dropped instead of
+      // moving the state of a client that shows itself logged out.
+      EXPECT_EQ(1, Calls("Logout")) << c.state;
+      EXPECT_NE(generation, panel_->Session().SessionGeneration()) << c.state;
       EXPECT_EQ(kStateLoggedOut, main.ConnectionState());
       EXPECT_EQ("Tessaroval - Logged Out", Tip());
       EXPECT_TRUE(ui().IsVisible(Dialog(), kt::client::IDC_LOGIN_USERID));
