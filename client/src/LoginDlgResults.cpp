@@ -84,7 +84,11 @@ LRESULT LoginDlg::OnSucceeded(WPARAM, LPARAM) {
 }
 
 LRESULT LoginDlg::OnRefused(WPARAM, LPARAM) {
-  if (m_session && LoggingIn(m_session->GetConnectionState())) m_session->Logout();
+  // A refusal with the stream open (a wrong passcode fails the Jabber log-in
+  // there) ends the session too: left open, its later records would move
+  // the state of a client that shows itself logged out.
+  const int state = m_session ? m_session->GetConnectionState() : kStateLoggedOut;
+  if (m_session && (LoggingIn(state) || state == kStateStreamOpen)) m_session->Logout();
   ShowFields(true);
   ShowLoggedOut();
   m_main.ShowLogInButton(1);

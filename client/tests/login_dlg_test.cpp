@@ -305,7 +305,7 @@ TEST_F(LoginDlgTest, RefusalsEndTheAttemptAndTheThirdInARowOpensTheProblemReport
   const Case cases[] = {{kStateNetworkUp, true},
                         {kStateLoginRequested, true},
                         {kStateAuthenticated, true},
-                        {kStateStreamOpen, false}};
+                        {kStateStreamOpen, true}};
   Run([&](CTessarovalDlg& main) {
     OpenDialog();
     int attempt = 0;
