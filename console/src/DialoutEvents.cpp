@@ -267,7 +267,10 @@ bool Apply(EventContext& e) {
       break;
     case KTSTATUS_STREAMCLOSED:
       LogMessage("Connection stream closed");
-      e.panel.OnRemoteLogin();
+      // Only a session that was logged in can be taken over by a log-in
+      // elsewhere; a server that refuses a log-in also ends the stream, and
+      // the log-in dialog reports that refusal.
+      if (session.GetConnectionState() == kStateLoggedIn) e.panel.OnRemoteLogin();
       break;
     case KTSTATUS_JAUTH:
       LoginStep(e, "JAuth successful", "JAuth failed", kLoginRefused,

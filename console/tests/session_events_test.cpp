@@ -485,6 +485,22 @@ TEST_F(SessionEventsTest, StreamClosedIsALogInElsewhere) {
   });
 }
 
+// A server that refuses a log-in ends the stream after its refusal: nothing
+// was taken over, so the client neither says so nor restarts.
+TEST_F(SessionEventsTest, StreamClosedDuringALogInRestartsNothing) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (int state : {kStateLoginRequested, kStateStreamOpen, kStateAuthenticated}) {
+      SetConnectionState(state);
+      Mark();
+      Deliver(KTSTATUS_STREAMCLOSED, KTSTATUS_STREAMCLOSED, -1);
+      EXPECT_TRUE(Wrote("Connection stream closed")) << state;
+      EXPECT_FALSE(Wrote("Login detected from another workstation")) << state;
+    }
+    EXPECT_EQ(0u, shell_.Calls().size());
+  });
+}
+
 // Records that mean nothing leave no trace; records of a session logged out
 // since are dropped with one line.
 TEST_F(SessionEventsTest, DroppedRecords) {
