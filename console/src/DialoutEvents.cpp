@@ -295,7 +295,9 @@ bool Apply(EventContext& e) {
     case KTSTATUS_SERVER_UNAVAILABLE:
       LogMessage("LegID=%d: SERVER_UNAVAILABLE", e.leg);
       e.Signal(kLoginRefused);
-      e.panel.ShowServiceUnavailable();
+      // During a log-in the refusal is the log-in dialog's to show (a wrong
+      // passcode also brings the server's error here); one box, not two.
+      if (session.GetConnectionState() == kStateLoggedIn) e.panel.ShowServiceUnavailable();
       break;
     case KTSTATUS_CALLBACKREJECTED:
       LogMessage("Got callback rejection");

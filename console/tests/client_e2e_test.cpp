@@ -84,8 +84,9 @@ class ClientE2e : public MainWindowTest {
         << "MOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
     std::ofstream groups(data / "grpitems.dat", std::ios::binary);
     for (const Party& p : kParties) {
-      groups << "ID=" << p.data_id << "\r\nCAT=DialPad\r\nNAME=" << p.name << "\r\nWORK1=" << p.number
-             << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
+      groups
+          << "ID=" << p.data_id << "\r\nCAT=DialPad\r\nNAME=" << p.name << "\r\nWORK1=" << p.number
+          << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
     }
   }
 
@@ -270,16 +271,13 @@ TEST_F(ClientE2e, WrongPasscodeIsRefused) {
 
   Run([&](CTessarovalDlg& main) {
     // The server refuses the digest, reports the refusal's error element as
-    // well and ends the stream. The panel's report of an unavailable service
-    // waits half a second on the user-interface thread: the clock moves by
-    // itself for the pauses taken meanwhile.
-    ui().script().ExpectBox("Service Unavailable", "", IDOK);
+    // well and ends the stream: one box, the refusal's.
     ui().script().ExpectBox("Log In Failure", kRefusedText, IDOK);
-    ui().clock().SetAutoAdvance(true);
     LogIn(account.user, "111111");
     ASSERT_TRUE(WaitBox("Log In Failure")) << Log();
     ASSERT_TRUE(WaitLogged("Connection stream closed")) << Log();
-    ui().clock().SetAutoAdvance(false);
+    ui().RunUntilIdle();
+    EXPECT_EQ(1u, ui().script().Boxes().size());
     EXPECT_FALSE(Logged("Login detected from another workstation"));
     EXPECT_EQ(0u, shell_.Calls().size()) << "the client restarted";
     EXPECT_EQ(kt::client::kStateLoggedOut, State());
@@ -355,7 +353,8 @@ TEST_F(ClientOutageE2e, ServerRestartedMidConference) {
   ASSERT_FALSE(account.user.empty());
 
   Run([&](CTessarovalDlg& main) {
-    ASSERT_TRUE(ui().RunUntil([&] { return SimulatorLogIns() > simulator_before; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        ui().RunUntil([&] { return SimulatorLogIns() > simulator_before; }, std::chrono::seconds(30)));
     LogIn(account.user, account.password);
     ASSERT_TRUE(ui().RunUntil([&] { return State() == kt::client::kStateLoggedIn; })) << Log();
     Pick(kAnn);

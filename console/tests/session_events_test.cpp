@@ -468,6 +468,14 @@ TEST_F(SessionEventsTest, ConnectionReports) {
     EXPECT_TRUE(Wrote("LegID=0: SERVER_UNAVAILABLE"));
     EXPECT_TRUE(IsSet(kLoginRefused));
 
+    // During a log-in only the log-in dialog reports the refusal: no box here.
+    ResetLoginEvents();
+    SetConnectionState(kStateAuthenticated);
+    Deliver(KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_OK, -1);
+    EXPECT_TRUE(IsSet(kLoginRefused));
+    EXPECT_FALSE(IsSet(kLoginCancelled));
+    SetConnectionState(kStateLoggedIn);
+
     ui().script().ExpectBox("Network Connection Problem", "", IDOK);
     Deliver(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("IP Connection Problem"));
