@@ -275,7 +275,10 @@ bool Apply(EventContext& e) {
       break;
     case KTSTATUS_STREAMCLOSED:
       LogMessage("Connection stream closed");
-      e.panel.OnRemoteLogin();
+      // Only a session that was logged in can be taken over by a log-in
+      // elsewhere; a server that refuses a log-in also ends the stream, and
+      // the log-in dialog reports that refusal.
+      if (session.GetConnectionState() == kStateLoggedIn) e.panel.OnRemoteLogin();
       break;
     case KTSTATUS_JAUTH:
       LoginStep(e, "JAuth successful", "JAuth failed", kLoginRefused,
@@ -300,7 +303,9 @@ bool Apply(EventContext& e) {
     case KTSTATUS_SERVER_UNAVAILABLE:
       LogMessage("LegID=%d: SERVER_UNAVAILABLE", e.leg);
       e.Signal(kLoginRefused);
-      e.panel.ShowServiceUnavailable();
+      // During a log-in the refusal is the log-in dialog's to show (a wrong
+      // passcode also brings the server's error here); one box, not two.
+      if (session.GetConnectionState() == kStateLoggedIn) e.panel.ShowServiceUnavailable();
       break;
     case KTSTATUS_CALLBACKREJECTED:
       LogMessage("Got callback rejection");

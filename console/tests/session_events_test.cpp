@@ -470,6 +470,14 @@ TEST_F(SessionEventsTest, ConnectionReports) {
     EXPECT_TRUE(Wrote("LegID=0: SERVER_UNAVAILABLE"));
     EXPECT_TRUE(IsSet(kLoginRefused));
 
+    // During a log-in only the log-in dialog reports the refusal: no box here.
+    ResetLoginEvents();
+    SetConnectionState(kStateAuthenticated);
+    Deliver(KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_OK, -1);
+    EXPECT_TRUE(IsSet(kLoginRefused));
+    EXPECT_FALSE(IsSet(kLoginCancelled));
+    SetConnectionState(kStateLoggedIn);
+
     ui().script().ExpectBox("Network Connection Problem", "", IDOK);
     Deliver(KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("IP Connection Problem"));
@@ -501,6 +509,22 @@ TEST_F(SessionEventsTest, StreamClosedIsALogInElsewhere) {
     Deliver(KTSTATUS_STREAMCLOSED, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("Connection stream closed"));
     EXPECT_TRUE(Wrote("Login detected from another workstation. Restarting app..."));
+  });
+}
+
+// A server that refuses a log-in ends the stream after its refusal: nothing
+// was taken over, so the client neither says so nor restarts.
+TEST_F(SessionEventsTest, StreamClosedDuringALogInRestartsNothing) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (int state : {kStateLoginRequested, kStateStreamOpen, kStateAuthenticated}) {
+      SetConnectionState(state);
+      Mark();
+      Deliver(KTSTATUS_STREAMCLOSED, KTSTATUS_STREAMCLOSED, -1);
+      EXPECT_TRUE(Wrote("Connection stream closed")) << state;
+      EXPECT_FALSE(Wrote("Login detected from another workstation")) << state;
+    }
+    EXPECT_EQ(0u, shell_.Calls().size());
   });
 }
 
