@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,14 +146,28 @@ class ClientE2e : public MainWindowTest {
     return std::string(main_->m_settings.m_szAppName) + " - " + status;
   }
 
-  // Whether the log holds `lines` in this order (others between them).
+  // Whether the log holds `lines` in this order (others between them). A
+  // "*" in a line stands for any text within that log line (the call ids
+  // the shared simulator hands out depend on the other tests' calls).
   ::testing::AssertionResult LoggedInOrder(const std::vector<std::string>& lines) const {
     const std::string log = Log();
     std::size_t at = 0;
     for (const std::string& line : lines) {
-      const std::size_t found = log.find(line, at);
+      const std::size_t star = line.find('*');
+      const std::string head = line.substr(0, star);
+      const std::string tail = star == std::string::npos ? "" : line.substr(star + 1);
+      std::size_t found = log.find(head, at);
+      while (found != std::string::npos) {
+        const std::size_t after = found + head.size();
+        const std::size_t end = std::min(log.find('\n', after), log.size());
+        const std::size_t rest = tail.empty() ? after : log.find(tail, after);
+        if (rest != std::string::npos && rest + tail.size() <= end) {
+          at = rest + tail.size();
+          break;
+        }
+        found = log.find(head, after);
+      }
       if (found == std::string::npos) return ::testing::AssertionFailure() << "not logged in order: " << line;
-      at = found + line.size();
     }
     return ::testing::AssertionSuccess();
   }
@@ -193,13 +208,13 @@ TEST_F(ClientE2e, ModeratorLogsInRunsAConferenceAndLogsOut) {
     EXPECT_EQ(1, CallId(kAnn));
     EXPECT_TRUE(ui().IsVisible(main.m_hWnd, kt::client::IDC_OFFHOOK));
     EXPECT_TRUE(LoggedInOrder({"LegID=0 | CallId=0: DIALING", "LegID=0 | CallId=0: CONNECTED",
-                               "LegID=1 | CallId=9001: DIALING", "LegID=1 | CallId=9001: CONNECTED"}));
+                               "LegID=1 | CallId=*: DIALING", "LegID=1 | CallId=*: CONNECTED"}));
 
     // Bob answers.
     Pick(kBob);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
     ASSERT_TRUE(WaitStatus(kBob, kt::client::kPartyOn)) << Log();
-    EXPECT_TRUE(LoggedInOrder({"LegID=2 | CallId=9002: DIALING", "LegID=2 | CallId=9002: CONNECTED"}));
+    EXPECT_TRUE(LoggedInOrder({"LegID=2 | CallId=*: DIALING", "LegID=2 | CallId=*: CONNECTED"}));
 
     // Mute Ann, hold Bob: each row follows its button, and the simulator's
     // answer reaches the client.
@@ -209,7 +224,7 @@ TEST_F(ClientE2e, ModeratorLogsInRunsAConferenceAndLogsOut) {
     ASSERT_TRUE(WaitLogged("LegID=1: LISTENONLY"));
     Pick(kBob);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_HOLD));
-    ASSERT_TRUE(WaitLogged("LegID=2 | CallId=9002: HOLD"));
+    ASSERT_TRUE(ui().RunUntil([&] { return LoggedInOrder({"LegID=2 | CallId=*: HOLD"}); }));
     EXPECT_EQ(kt::client::kPartyHold, Status(kBob));
 
     // The call clock runs on the clock.
