@@ -285,12 +285,14 @@ TEST_F(ClientE2e, WrongPasscodeIsRefused) {
   PointAt(rig);
 
   Run([&](CTessarovalDlg& main) {
-    // The server refuses the digest, reports the refusal's error element as
-    // well and ends the stream: one box, the refusal's.
+    // The server refuses the digest and reports the refusal's error element
+    // as well: one box, the refusal's. The client ends the library's session
+    // (whatever the server still sends for it is dropped, never taken for a
+    // log-in elsewhere).
     ui().script().ExpectBox("Log In Failure", kRefusedText, IDOK);
     LogIn(account.user, "111111");
     ASSERT_TRUE(WaitBox("Log In Failure")) << Log();
-    ASSERT_TRUE(WaitLogged("Connection stream closed")) << Log();
+    ASSERT_TRUE(WaitLogged("Logout() = KTMSGERR_OK")) << Log();
     ui().RunUntilIdle();
     EXPECT_EQ(1u, ui().script().Boxes().size());
     EXPECT_FALSE(Logged("Login detected from another workstation"));

@@ -27,6 +27,13 @@ class RelayScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(e2e::load_rig(rig));
+    // The proxies' credentials go into the environment before the session
+    // starts its threads: a thread starting up reads the environment, and
+    // setenv alongside it is a race.
+    setenv("LOGNAME", rig.socks_user.c_str(), 1);
+    setenv("SOCKS5_PASSWORD", rig.socks_pass.c_str(), 1);
+    setenv("HTTP_PROXY_USER", rig.http_proxy_user.c_str(), 1);
+    setenv("HTTP_PROXY_PASSWORD", rig.http_proxy_pass.c_str(), 1);
     session = std::make_unique<TestSession>();
   }
   void TearDown() override { session.reset(); }
@@ -48,8 +55,6 @@ class RelayScenario : public ::testing::Test {
 };
 
 TEST_F(RelayScenario, ThroughSocksProxyWithUserAndPassword) {
-  setenv("LOGNAME", rig.socks_user.c_str(), 1);
-  setenv("SOCKS5_PASSWORD", rig.socks_pass.c_str(), 1);
   session->SetServerInfo(PROXY_SOCKS, rig.domain.c_str(), rig.plain_port, rig.host.c_str(), rig.socks_port, 0,
                          0);
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e6")));
@@ -59,8 +64,6 @@ TEST_F(RelayScenario, ThroughSocksProxyWithUserAndPassword) {
 }
 
 TEST_F(RelayScenario, ThroughHttpProxyWithBasicAuthenticationOverTls) {
-  setenv("HTTP_PROXY_USER", rig.http_proxy_user.c_str(), 1);
-  setenv("HTTP_PROXY_PASSWORD", rig.http_proxy_pass.c_str(), 1);
   // Both HTTP types behave alike.
   for (PROXY_TYPE type : {PROXY_HTTP, PROXY_HTTP_ALT}) {
     SCOPED_TRACE(type);
@@ -75,8 +78,6 @@ TEST_F(RelayScenario, ThroughHttpProxyWithBasicAuthenticationOverTls) {
 }
 
 TEST_F(RelayScenario, TlsThroughTheProxyIsCheckedAgainstTheServerName) {
-  setenv("HTTP_PROXY_USER", rig.http_proxy_user.c_str(), 1);
-  setenv("HTTP_PROXY_PASSWORD", rig.http_proxy_pass.c_str(), 1);
   // The proxy reaches the server by its address, but the server's
   // certificate names only the domain: the handshake through the tunnel to
   // 127.0.0.1 is refused. (The log-ins above pass only because the check is
