@@ -5,7 +5,6 @@
 #include <wx/settings.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "input.h"
 #include "native_look.h"
@@ -47,24 +46,6 @@ int Alignment(UINT format) {
            : (format & DT_BOTTOM) ? wxALIGN_BOTTOM
                                   : wxALIGN_TOP;
   return align;
-}
-
-// Breaks `text` into lines no wider than `width` at spaces (DT_WORDBREAK).
-wxString Wrapped(wxDC& dc, const wxString& text, int width) {
-  wxString out;
-  wxString line;
-  std::istringstream words(text.ToStdString());
-  std::string word;
-  while (words >> word) {
-    const wxString candidate = line.empty() ? wxString(word) : line + " " + wxString(word);
-    if (!line.empty() && dc.GetTextExtent(candidate).x > width) {
-      out += line + "\n";
-      line = word;
-    } else {
-      line = candidate;
-    }
-  }
-  return out + line;
 }
 
 // A picture read pixel by pixel through `pixel` (false: transparent); an
@@ -154,6 +135,7 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
                                ? Colour(view_.background)
                                : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
   dc.Clear();
+  text_need_ = wxSize();
   std::vector<wxRect> selected;
   if (view_.kind == Kind::kListView && !view_.owner_draw) selected = DrawSelectedRows(dc);
   Replay(dc, selected);
@@ -161,6 +143,7 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
   if (view_.kind == Kind::kTab) DrawTabs(dc);
   if (view_.kind == Kind::kStatic && picture_.empty() && !view_.snap.text.empty()) {
     dc.DrawLabel(view_.snap.text, GetClientRect(), wxALIGN_LEFT | wxALIGN_TOP);
+    NoteText(dc, view_.snap.text, GetClientRect());
   }
   if (view_.kind == Kind::kStaticImage) {
     if (const wxBitmap bitmap = StaticBitmap(); bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, true);
@@ -202,9 +185,12 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
         dc.SetBrush(wxBrush(Colour(op.background)));
         dc.DrawRectangle(r);
       }
-      wxString text = wxString::FromUTF8(op.text);
-      if (op.flags & DT_WORDBREAK) text = Wrapped(dc, text, r.width);
+      // The window system broke the lines already (DT_WORDBREAK) and gave
+      // the rectangle of its text: the lines show as broken, aligned on
+      // that rectangle, whatever this font's widths.
+      const wxString text = wxString::FromUTF8(op.text);
       dc.DrawLabel(text, r, Alignment(op.flags));
+      NoteText(dc, text, r);
     } else if (op.kind == "frame-control") {
       dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
       dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
@@ -218,6 +204,13 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
       dc.DrawRectangle(r.x, r.y, std::max(r.width, 16), std::max(r.height, 16));
     }
   }
+}
+
+void ReplayPanel::NoteText(wxDC& dc, const wxString& text, const wxRect& r) {
+  if (view_.kind != Kind::kStatic || text.empty()) return;
+  const wxSize extent = dc.GetMultiLineTextExtent(text);
+  text_need_.x = std::max(text_need_.x, r.x + std::max(extent.x, r.width));
+  text_need_.y = std::max(text_need_.y, r.y + std::max(extent.y, r.height));
 }
 
 void ReplayPanel::DrawHeader(wxDC& dc) {

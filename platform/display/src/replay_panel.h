@@ -27,6 +27,9 @@ class ReplayPanel : public wxPanel {
   void SetView(const WindowView& view) { view_ = view; }
   void SetPicture(std::vector<kt::ui::DrawOp> ops) { picture_ = std::move(ops); }
   bool painted() const { return painted_; }
+  // A static's text as last painted: the size from the panel's corner that
+  // the whole of it needs (0 x 0 before its first paint, or with no text).
+  wxSize text_need() const { return text_need_; }
   // Called once the first time the panel paints.
   void OnFirstPaint(std::function<void()> call) { first_paint_ = std::move(call); }
 
@@ -38,6 +41,8 @@ class ReplayPanel : public wxPanel {
   // Highlights the selected rows of a list; their rectangles.
   std::vector<wxRect> DrawSelectedRows(wxDC& dc);
   void Replay(wxDC& dc, const std::vector<wxRect>& selected);
+  // Notes what `text`, drawn in `r`, needs (statics only).
+  void NoteText(wxDC& dc, const wxString& text, const wxRect& r);
   // A static's bitmap (STM_GETIMAGE), read again when the handle changes.
   wxBitmap StaticBitmap();
 
@@ -46,6 +51,7 @@ class ReplayPanel : public wxPanel {
   std::vector<kt::ui::DrawOp> picture_;
   std::function<void()> first_paint_;
   bool painted_ = false;
+  wxSize text_need_;
   HBITMAP bitmap_handle_ = nullptr;
   wxBitmap bitmap_;
 };

@@ -67,6 +67,11 @@ std::string StateReport::Render() const {
         out += std::string("row ") + (r < v.selected.size() && v.selected[r] ? "1" : "0");
         for (std::size_t c = 0; c < v.rows[r].size(); ++c) out += (c ? "\t" : " ") + Escaped(v.rows[r][c]);
         out += "\n";
+        if (r < w.row_boxes.size()) {
+          const Window::Box& b = w.row_boxes[r];
+          std::snprintf(line, sizeof line, "rowbox %d %d %d %d\n", b.x, b.y, b.width, b.height);
+          out += line;
+        }
       }
     }
     out += "end\n";

@@ -50,6 +50,7 @@ struct ShownWindow {
   struct Row {
     bool selected = false;
     std::vector<std::string> cells;
+    Box box;  // on the screen
   };
   std::vector<Row> rows;
 };
@@ -64,8 +65,9 @@ struct DisplayState {
   const ShownWindow* FindControl(const ShownWindow& frame, int id) const;
   // The shown toolkit widgets of `frame` (buttons, check boxes, radio
   // buttons, group boxes, edits) that ask for more than the size our window
-  // table gives them, as "<kind> \"<text>\" needs WxH in WxH"; empty when
-  // all fit. Hidden and drawn ones report no natural size and are left out.
+  // table gives them, and the statics whose painted text does not fit, as
+  // "<kind> \"<text>\" needs WxH in WxH"; empty when all fit. Hidden and
+  // other drawn ones report no natural size and are left out.
   std::vector<std::string> Unfitted(const ShownWindow& frame) const;
   // Parses the report the display writes (TESSAROVAL_DISPLAY_STATE).
   static DisplayState Parse(const std::string& text);
