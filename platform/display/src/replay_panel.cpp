@@ -13,6 +13,7 @@
 #include "win32/images.h"
 #include "win32/list_view.h"
 #include "win32/messages.h"
+#include "win32/olectl.h"
 
 namespace kt::display {
 namespace {
@@ -77,6 +78,22 @@ wxBitmap ImageListImage(const kt::ui::DrawOp& op) {
   return FromPixels(cx, cy, [&](int x, int y, COLORREF* c, bool* t) {
     return kt::ui::GetImageListPixel(list, op.image, x, y, c, t);
   });
+}
+
+// A loaded picture (OleLoadPicture) at the size it is drawn; an invalid
+// bitmap when its pixels are not known.
+wxBitmap PictureImage(const kt::ui::DrawOp& op, const wxSize& size) {
+  auto* picture = static_cast<IPicture*>(const_cast<void*>(op.source));
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  if (!picture || size.x <= 0 || size.y <= 0 || !kt::ui::GetPicturePixels(picture, &width, &height, &pixels))
+    return wxBitmap();
+  const wxBitmap whole = FromPixels(width, height, [&](int x, int y, COLORREF* c, bool*) {
+    *c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    return true;
+  });
+  if (!whole.IsOk() || whole.GetSize() == size) return whole;
+  return wxBitmap(whole.ConvertToImage().Scale(size.x, size.y));
 }
 
 }  // namespace
@@ -195,6 +212,8 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
       dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
       dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
       dc.DrawRectangle(r);
+    } else if (wxBitmap picture; op.kind == "picture" && (picture = PictureImage(op, r.GetSize())).IsOk()) {
+      dc.DrawBitmap(picture, r.x, r.y, true);
     } else if (wxBitmap image; op.kind == "image" && (image = ImageListImage(op)).IsOk()) {
       dc.DrawBitmap(image, r.x, r.y, true);
     } else if (op.kind == "icon" || op.kind == "image" || op.kind == "blt") {

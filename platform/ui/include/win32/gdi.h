@@ -312,7 +312,7 @@ struct DrawOp {
   LONG font_height = 0;   // its cell height
   LONG font_weight = 0;
   int image = -1;                // "image": index in the image list; "icon": icon resource id
-  const void* source = nullptr;  // "image": the image list
+  const void* source = nullptr;  // "image": the image list; "picture": the IPicture
 };
 
 // The operations drawn into `hwnd` (through any of its contexts) since the
