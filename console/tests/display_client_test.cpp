@@ -364,6 +364,11 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
     std::string why;
     EXPECT_TRUE(rig_.ScreenshotShows(*dialog, &why)) << why;
   }
+  // The sign-up link takes the hand cursor.
+  const auto link = Control("Log In", kSignUp);
+  ASSERT_TRUE(link);
+  ASSERT_TRUE(rig_.MoveTo(link->x + link->width / 2, link->y + link->height / 2));
+  EXPECT_TRUE(Await("Log In", kSignUp, [](const ShownWindow& w) { return w.cursor == "hand"; }));
   ASSERT_TRUE(rig_.Click(*user));
   ASSERT_TRUE(rig_.Type(account.user));
   ASSERT_TRUE(Await("Log In", kUserId, [&](const ShownWindow& w) { return w.text == account.user; }));

@@ -445,6 +445,8 @@ void Mirror::WriteState() {
       w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
       w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
     }
+    if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_HAND) w.cursor = "hand";
+    if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_WAIT) w.cursor = "wait";
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();
     if (e->view.kind == Kind::kListView) w.row_boxes = RowBoxes(e->view, r.x, r.y);
     if (e->frame && e->frame->GetMenuBar()) {

@@ -3,12 +3,14 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
 #include "input.h"
 #include "native_look.h"
 #include "win32/controls.h"
+#include "win32/cursor.h"
 #include "win32/dialog.h"
 #include "win32/images.h"
 #include "win32/list_view.h"
@@ -36,7 +38,9 @@ wxColour Colour(COLORREF c) {
 
 wxRect Rect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-wxFont FontOf(const kt::ui::DrawOp& op) { return FontFor(op.font_face, op.font_height, op.font_weight); }
+wxFont FontOf(const kt::ui::DrawOp& op) {
+  return FontFor(op.font_face, op.font_height, op.font_weight, op.font_underline);
+}
 
 // DrawText's format as the toolkit's alignment.
 int Alignment(UINT format) {
@@ -117,6 +121,12 @@ ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const w
     : wxPanel(parent, wxID_ANY, at, size, wxBORDER_NONE), hwnd_(hwnd) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &ReplayPanel::OnPaint, this);
+  // The pointer coming in asks for the cursor too: a move onto the panel
+  // may arrive as the entry alone.
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    TrackCursor();
+    event.Skip();
+  });
   for (auto type :
        {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
     Bind(type, &ReplayPanel::OnMouse, this);
@@ -129,6 +139,7 @@ void ReplayPanel::OnMouse(wxMouseEvent& event) {
   // which our header tracks (the toolkit holds the mouse for the pressed
   // panel until the release).
   if (type == wxEVT_MOTION) {
+    TrackCursor();
     if (view_.kind != Kind::kHeader || !event.LeftIsDown()) {
       event.Skip();
       return;
@@ -144,6 +155,27 @@ void ReplayPanel::OnMouse(wxMouseEvent& event) {
   const WPARAM modifiers = (event.ShiftDown() ? MK_SHIFT : 0) | (event.ControlDown() ? MK_CONTROL : 0);
   input::Mouse(hwnd_, msg, event.GetX(), event.GetY(), modifiers);
   event.Skip();
+}
+
+void ReplayPanel::TrackCursor() {
+  wxWeakRef<ReplayPanel> self(this);
+  const HWND hwnd = hwnd_;
+  input::Later([self, hwnd] {
+    if (!self || !IsWindow(hwnd)) return;
+    // A window that does not set a cursor gets the arrow, as its class's.
+    const bool set = SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) != 0;
+    if (!self) return;
+    kt::ui::IconInfo info;
+    int stock = wxCURSOR_NONE;
+    if (set && kt::ui::GetIconInfoOf(::GetCursor(), &info)) {
+      if (info.id == 32649) stock = wxCURSOR_HAND;  // IDC_HAND
+      if (info.id == 32514) stock = wxCURSOR_WAIT;  // IDC_WAIT
+    }
+    if (stock == self->shown_cursor_) return;
+    self->shown_cursor_ = stock;
+    self->SetCursor(stock == wxCURSOR_NONE ? wxNullCursor : wxCursor(static_cast<wxStockCursor>(stock)));
+  });
 }
 
 void ReplayPanel::OnPaint(wxPaintEvent&) {

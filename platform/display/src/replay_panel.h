@@ -27,6 +27,8 @@ class ReplayPanel : public wxPanel {
   void SetView(const WindowView& view) { view_ = view; }
   void SetPicture(std::vector<kt::ui::DrawOp> ops) { picture_ = std::move(ops); }
   bool painted() const { return painted_; }
+  // The stock cursor the toolkit shows over the panel (wxCURSOR_NONE: its default).
+  int shown_cursor() const { return shown_cursor_; }
   // A static's text as last painted: the size from the panel's corner that
   // the whole of it needs (0 x 0 before its first paint, or with no text).
   wxSize text_need() const { return text_need_; }
@@ -36,6 +38,9 @@ class ReplayPanel : public wxPanel {
  private:
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
+  // Asks the window for its cursor (WM_SETCURSOR) as the pointer moves over
+  // it, and shows the one it set.
+  void TrackCursor();
   void DrawHeader(wxDC& dc);
   void DrawTabs(wxDC& dc);
   // Highlights the selected rows of a list; their rectangles.
@@ -52,6 +57,7 @@ class ReplayPanel : public wxPanel {
   std::function<void()> first_paint_;
   bool painted_ = false;
   wxSize text_need_;
+  int shown_cursor_ = 0;  // wxCURSOR_NONE
   HBITMAP bitmap_handle_ = nullptr;
   wxBitmap bitmap_;
 };

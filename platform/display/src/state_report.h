@@ -20,6 +20,8 @@
 //   shown-caret <characters>                   (an edit: where the toolkit's caret is)
 //   tip <escaped text>                        (a control's tip, once the pointer
 //                                              has been on it)
+//   cursor hand|wait                          (the pointer's shape over it, once the
+//                                              pointer has been on it; else the arrow)
 //   item <escaped text>                       (combo, list box, tab)
 //   column <width> <escaped text>             (list view)
 //   row <selected 0|1> <escaped cell>\t...    (list view)
@@ -49,6 +51,7 @@ struct StateReport {
     int need_width = 0, need_height = 0;  // toolkit widgets
     int shown_check = -1;                 // what a toolkit check box or radio button shows
     std::string tip;                      // the tip the toolkit shows for it
+    std::string cursor;                   // "hand", "wait"; empty: the arrow
     int shown_password = -1;              // an edit: whether the toolkit's masks it
     long shown_caret = -1;                // an edit: the toolkit's caret, in characters
     Box menu_bar;

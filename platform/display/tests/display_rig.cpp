@@ -201,6 +201,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_caret;
     } else if (key == "tip") {
       w->tip = Unescaped(rest);
+    } else if (key == "cursor") {
+      w->cursor = rest;
     } else if (key == "need") {
       in >> w->need_width >> w->need_height;
     } else if (key == "menubar") {

@@ -38,6 +38,7 @@ struct ShownWindow {
   int need_width = 0, need_height = 0;  // a toolkit widget's natural size (its label)
   int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
   std::string tip;                      // its tip, once the pointer has been on it
+  std::string cursor;                   // the pointer's shape over it ("hand", "wait"; empty: arrow)
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
   long shown_caret = -1;                // an edit: where GTK's caret is, in characters
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
