@@ -45,6 +45,7 @@ constexpr int kPasscode = 1046;
 constexpr int kPasscodeLabel = 1164;
 constexpr int kUserIdLabel = 1323;
 constexpr int kSignUp = 1341;
+constexpr int kAuto = 1050;
 constexpr int kYes = 6;  // IDYES
 
 // The parties of the group dial list, with the simulator's numbers.
@@ -107,6 +108,33 @@ class DisplayClientTest : public ::testing::Test {
       return found.has_value();
     });
     return found;
+  }
+
+  // Once the controls `ids` of the frame `title` all show: each pair that
+  // overlaps on the screen, as "<id> overlaps <id>".
+  std::vector<std::string> Overlaps(const std::string& title, const std::vector<int>& ids) {
+    std::vector<std::string> overlaps{"not all of them showed"};
+    rig_.WaitFor([&](const DisplayState& s) {
+      const ShownWindow* f = s.FindFrame(title);
+      if (!f) return false;
+      std::vector<const ShownWindow*> shown;
+      for (int id : ids) {
+        const ShownWindow* c = s.FindControl(*f, id);
+        if (!c || !c->visible || c->width == 0) return false;
+        shown.push_back(c);
+      }
+      overlaps.clear();
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+          const ShownWindow& a = *shown[i];
+          const ShownWindow& b = *shown[j];
+          if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+            overlaps.push_back(std::to_string(a.id) + " overlaps " + std::to_string(b.id));
+        }
+      }
+      return true;
+    });
+    return overlaps;
   }
 
   // Waits until the control `id` of the frame `title` (of `kind` when
@@ -260,29 +288,8 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
 
   // The conference panel fills the window: its call list, its buttons and
   // the quick-dial box show, each in a place of its own.
-  const int panel_ids[] = {1003, 1030, 1007, 1008, 1009, 1002, 1010, 1029, 1005, 1315, 1312, 1322, 1323};
-  std::vector<std::string> overlaps{"nothing reported"};
-  rig_.WaitFor([&](const DisplayState& s) {
-    const ShownWindow* f = s.FindFrame(kMainTitle);
-    if (!f) return false;
-    std::vector<const ShownWindow*> shown;
-    for (int id : panel_ids) {
-      const ShownWindow* c = s.FindControl(*f, id);
-      if (!c || !c->visible || c->width == 0) return false;
-      shown.push_back(c);
-    }
-    overlaps.clear();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      for (std::size_t j = i + 1; j < shown.size(); ++j) {
-        const ShownWindow& a = *shown[i];
-        const ShownWindow& b = *shown[j];
-        if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
-          overlaps.push_back(std::to_string(a.id) + " overlaps " + std::to_string(b.id));
-      }
-    }
-    return true;
-  });
-  EXPECT_EQ(std::vector<std::string>{}, overlaps);
+  EXPECT_EQ(std::vector<std::string>{}, Overlaps(kMainTitle, {1003, 1030, 1007, 1008, 1009, 1002, 1010, 1029,
+                                                              1005, 1315, 1312, 1322, 1323}));
   // The moderator row's white texts show on its dark background (the row
   // shares its id with the status strip's "On Hook").
   std::optional<ShownWindow> moderator_row;
@@ -364,6 +371,8 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
     std::string why;
     EXPECT_TRUE(rig_.ScreenshotShows(*dialog, &why)) << why;
   }
+  EXPECT_EQ(std::vector<std::string>{}, Overlaps("Log In", {kUserIdLabel, kUserId, kPasscodeLabel, kPasscode,
+                                                            kAuto, kOk, kCancel, kSignUp}));
   // The sign-up link takes the hand cursor.
   const auto link = Control("Log In", kSignUp);
   ASSERT_TRUE(link);
