@@ -370,6 +370,11 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
   if (const auto dialog = Frame("Log In")) {
     std::string why;
     EXPECT_TRUE(rig_.ScreenshotShows(*dialog, &why)) << why;
+    // The logo shows centred on top (its dark frame, where the face would be).
+    const std::string face = rig_.PixelAt(dialog->x + 2, dialog->y + 2);
+    EXPECT_NE(face, rig_.PixelAt(dialog->x + dialog->width / 2, dialog->y + 7)) << "no logo on top";
+    EXPECT_EQ(face, rig_.PixelAt(dialog->x + dialog->width / 2 - 100, dialog->y + 7))
+        << "the logo is not centred";
   }
   EXPECT_EQ(std::vector<std::string>{}, Overlaps("Log In", {kUserIdLabel, kUserId, kPasscodeLabel, kPasscode,
                                                             kAuto, kOk, kCancel, kSignUp}));
