@@ -3,13 +3,17 @@
 // a person would through xdotool; our window table's state is read from the
 // display's state report at each step.
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display_rig.h"
 #include "rig_env.h"
@@ -21,10 +25,38 @@ namespace fs = std::filesystem;
 constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
 constexpr int kOk = 1;      // IDOK
 constexpr int kCancel = 2;  // IDCANCEL
-// The status strip's buttons.
+// The status strip's buttons and texts.
 constexpr int kLogIn = 1011;
+constexpr int kLogOut = 1049;
 constexpr int kOnHook = 1012;
+constexpr int kOffHook = 1013;
 constexpr int kNotRecording = 1015;
+constexpr int kCallTime = 1067;
+constexpr int kStatusPane = 1297;
+// The conference panel's.
+constexpr int kCallList = 1003;
+constexpr int kDial = 1006;
+constexpr int kDropAll = 1010;
+constexpr int kModeratorRow = 1012;
+constexpr int kStart = 1030;
+// The log-in dialog's.
+constexpr int kUserId = 1048;
+constexpr int kPasscode = 1046;
+constexpr int kPasscodeLabel = 1164;
+constexpr int kUserIdLabel = 1323;
+constexpr int kSignUp = 1341;
+constexpr int kAuto = 1050;
+constexpr int kYes = 6;  // IDYES
+
+// The parties of the group dial list, with the simulator's numbers.
+struct Party {
+  int data_id;
+  const char* name;
+  const char* number;
+};
+constexpr Party kAnn{1, "Ann Answer", "5550100001"};
+constexpr Party kCy{2, "Cy Busy", "5550300001"};
+constexpr Party kParties[] = {kAnn, kCy};
 
 class DisplayClientTest : public ::testing::Test {
  protected:
@@ -45,11 +77,27 @@ class DisplayClientTest : public ::testing::Test {
         << "\"SvrIp\" = sz:\"" << rig_env_.domain << "\"\n"
         << "\"DirectPort\" = dword:" << port << "\nEND\n";
     reg.close();
+    WriteFreshDataFolder(root / "appdata" / "Tessaroval");
     ASSERT_TRUE(rig_.Start(program.string(), {},
                            {"TESSAROVAL_ROOT=" + root.string(), "TESSAROVAL_CA_FILE=" + rig_env_.ca_file}));
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // What a fresh installation holds once set up: the moderator's record and
+  // a group dial list whose parties are on the call list ("DialPad").
+  static void WriteFreshDataFolder(const fs::path& data) {
+    fs::create_directories(data);
+    std::ofstream(data / "modinfo.cfg")
+        << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
+        << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
+    std::ofstream groups(data / "grpitems.dat", std::ios::binary);
+    for (const Party& p : kParties) {
+      groups
+          << "ID=" << p.data_id << "\r\nCAT=DialPad\r\nNAME=" << p.name << "\r\nWORK1=" << p.number
+          << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
+    }
   }
 
   // The frame titled `title` once it is shown, with the control `id` when asked.
@@ -60,6 +108,152 @@ class DisplayClientTest : public ::testing::Test {
       return found.has_value();
     });
     return found;
+  }
+
+  // Once the controls `ids` of the frame `title` all show: each pair that
+  // overlaps on the screen, as "<id> overlaps <id>".
+  std::vector<std::string> Overlaps(const std::string& title, const std::vector<int>& ids) {
+    std::vector<std::string> overlaps{"not all of them showed"};
+    rig_.WaitFor([&](const DisplayState& s) {
+      const ShownWindow* f = s.FindFrame(title);
+      if (!f) return false;
+      std::vector<const ShownWindow*> shown;
+      for (int id : ids) {
+        const ShownWindow* c = s.FindControl(*f, id);
+        if (!c || !c->visible || c->width == 0) return false;
+        shown.push_back(c);
+      }
+      overlaps.clear();
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+          const ShownWindow& a = *shown[i];
+          const ShownWindow& b = *shown[j];
+          if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
+            overlaps.push_back(std::to_string(a.id) + " overlaps " + std::to_string(b.id));
+        }
+      }
+      return true;
+    });
+    return overlaps;
+  }
+
+  // Waits until the control `id` of the frame `title` (of `kind` when
+  // given) holds `ok`; says what it last showed when it did not.
+  ::testing::AssertionResult Await(const std::string& title, int id,
+                                   const std::function<bool(const ShownWindow&)>& ok,
+                                   const std::string& kind = "") {
+    std::optional<ShownWindow> seen;
+    bool held = false;
+    rig_.WaitFor([&](const DisplayState& s) {
+      const ShownWindow* c = Find(s, title, id, kind);
+      if (c) seen = *c;
+      return held = c && ok(*c);
+    });
+    if (held) return ::testing::AssertionSuccess();
+    if (!seen)
+      return ::testing::AssertionFailure() << "control " << id << " of \"" << title << "\" never showed";
+    return ::testing::AssertionFailure()
+           << "control " << id << " of \"" << title << "\" shows \"" << seen->text << "\", visible "
+           << seen->visible << ", enabled " << seen->enabled << ", rows: " << Rows(*seen);
+  }
+
+  // The control `id` (of `kind` when given) of the shown frame `title`.
+  static const ShownWindow* Find(const DisplayState& s, const std::string& title, int id,
+                                 const std::string& kind) {
+    const ShownWindow* f = s.FindFrame(title);
+    if (!f) return nullptr;
+    for (const ShownWindow& w : s.windows) {
+      if (w.root == f->hwnd && w.hwnd != f->hwnd && w.id == id && (kind.empty() || w.kind == kind)) return &w;
+    }
+    return nullptr;
+  }
+  std::optional<ShownWindow> Control(const std::string& title, int id, const std::string& kind = "") {
+    std::optional<ShownWindow> found;
+    rig_.WaitFor([&](const DisplayState& s) {
+      if (const ShownWindow* c = Find(s, title, id, kind); c && c->visible && c->width > 0) found = *c;
+      return found.has_value();
+    });
+    return found;
+  }
+
+  // The cell of `list`'s row named `name` under the column `column` (any
+  // case); empty when there is none.
+  static std::string Cell(const ShownWindow& list, const std::string& name, const std::string& column) {
+    const auto index = [&](const std::string& heading) -> std::size_t {
+      for (std::size_t c = 0; c < list.columns.size(); ++c) {
+        if (strcasecmp(list.columns[c].second.c_str(), heading.c_str()) == 0) return c;
+      }
+      return list.columns.size();
+    };
+    const std::size_t n = index("name");
+    const std::size_t at = index(column);
+    for (const ShownWindow::Row& r : list.rows) {
+      if (n < r.cells.size() && at < r.cells.size() && r.cells[n] == name) return r.cells[at];
+    }
+    return "";
+  }
+  static std::string Rows(const ShownWindow& list) {
+    std::string out;
+    for (const ShownWindow::Row& r : list.rows) {
+      out += r.selected ? "[*" : "[";
+      for (const std::string& c : r.cells) out += " " + c;
+      out += "]";
+    }
+    return out;
+  }
+
+  // Clicks the call list's row of `party` and waits until it alone is selected.
+  ::testing::AssertionResult SelectParty(const Party& party) {
+    const auto list = Control(kMainTitle, kCallList, "list-view");
+    if (!list) return ::testing::AssertionFailure() << "the call list did not show";
+    for (const ShownWindow::Row& r : list->rows) {
+      if (r.cells.empty() || r.cells[0] != party.name) continue;
+      if (r.box.width == 0) return ::testing::AssertionFailure() << "no place reported for " << party.name;
+      if (!rig_.ClickAt(r.box.x + std::min(20, r.box.width / 2), r.box.y + r.box.height / 2))
+        return ::testing::AssertionFailure() << "xdotool failed";
+      return Await(
+          kMainTitle, kCallList,
+          [&](const ShownWindow& w) {
+            for (const ShownWindow::Row& row : w.rows) {
+              if (row.selected != (!row.cells.empty() && row.cells[0] == party.name)) return false;
+            }
+            return true;
+          },
+          "list-view");
+    }
+    return ::testing::AssertionFailure() << party.name << " is not on the call list: " << Rows(*list);
+  }
+
+  // Clicks the button `id` of the frame `title` once it shows enabled.
+  ::testing::AssertionResult Press(const std::string& title, int id) {
+    std::optional<ShownWindow> button;
+    if (auto held = Await(title, id,
+                          [&](const ShownWindow& w) {
+                            if (w.visible && w.enabled && w.width > 0) button = w;
+                            return button.has_value();
+                          });
+        !held)
+      return held;
+    if (!rig_.Click(*button)) return ::testing::AssertionFailure() << "xdotool failed";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Watches the STATUS cell of `name` in the list `id` (of `kind`) until it
+  // shows `last`; every text it showed meanwhile, in order, goes to `seen`.
+  ::testing::AssertionResult FollowStatus(int id, const std::string& kind, const std::string& name,
+                                          const std::string& last, std::vector<std::string>* seen) {
+    const auto held = Await(
+        kMainTitle, id,
+        [&](const ShownWindow& w) {
+          const std::string now = Cell(w, name, "status");
+          if (!now.empty() && (seen->empty() || seen->back() != now)) seen->push_back(now);
+          return now == last;
+        },
+        kind);
+    if (held) return held;
+    std::string shown;
+    for (const std::string& t : *seen) shown += " \"" + t + "\"";
+    return ::testing::AssertionFailure() << name << "'s status showed" << shown << "; " << held.message();
   }
 
   ktrig::RigEnv rig_env_;
@@ -94,29 +288,8 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
 
   // The conference panel fills the window: its call list, its buttons and
   // the quick-dial box show, each in a place of its own.
-  const int panel_ids[] = {1003, 1030, 1007, 1008, 1009, 1002, 1010, 1029, 1005, 1315, 1312, 1322, 1323};
-  std::vector<std::string> overlaps{"nothing reported"};
-  rig_.WaitFor([&](const DisplayState& s) {
-    const ShownWindow* f = s.FindFrame(kMainTitle);
-    if (!f) return false;
-    std::vector<const ShownWindow*> shown;
-    for (int id : panel_ids) {
-      const ShownWindow* c = s.FindControl(*f, id);
-      if (!c || !c->visible || c->width == 0) return false;
-      shown.push_back(c);
-    }
-    overlaps.clear();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      for (std::size_t j = i + 1; j < shown.size(); ++j) {
-        const ShownWindow& a = *shown[i];
-        const ShownWindow& b = *shown[j];
-        if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height)
-          overlaps.push_back(std::to_string(a.id) + " overlaps " + std::to_string(b.id));
-      }
-    }
-    return true;
-  });
-  EXPECT_EQ(std::vector<std::string>{}, overlaps);
+  EXPECT_EQ(std::vector<std::string>{}, Overlaps(kMainTitle, {1003, 1030, 1007, 1008, 1009, 1002, 1010, 1029,
+                                                              1005, 1315, 1312, 1322, 1323}));
   // The moderator row's white texts show on its dark background (the row
   // shares its id with the status strip's "On Hook").
   std::optional<ShownWindow> moderator_row;
@@ -169,17 +342,113 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
     return !s.FindFrame("No Connected Parties") && m && m->enabled;
   })) << "the box did not close, or its owner stayed disabled";
 
-  // Still to come, with the windows they need:
-  // - log in: type the demo account's user id and passcode
-  //   (rig_env_.account("demo")) into the log-in dialog, click "Log In", see
-  //   the main window's status strip say the moderator is logged in (needs
-  //   the network events turned into the log-in events);
-  // - the conference panel: start a conference;
-  // - the call list: dial a party (a number of the simulator's e2e.conf
-  //   that answers), see its row's status go from ringing to connected;
-  // - end the conference, log out.
-
   // SIGTERM ends the program through its own loop.
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
+  const ktrig::Account account = rig_env_.account("display1");
+  ASSERT_FALSE(account.user.empty()) << "the simulator's account display1 is missing";
+  ASSERT_TRUE(Frame(kMainTitle)) << "the main window did not show";
+
+  // The log-in dialog shows at start, every text of it whole; the
+  // moderator types and logs in.
+  const auto user = Control("Log In", kUserId);
+  ASSERT_TRUE(user) << "the log-in dialog did not show";
+  std::vector<std::string> unfitted{"nothing reported"};
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Log In");
+    if (!d) return false;
+    for (int id : {kUserIdLabel, kPasscodeLabel, kSignUp}) {
+      const ShownWindow* label = s.FindControl(*d, id);
+      if (!label || label->need_width == 0) return false;
+    }
+    unfitted = s.Unfitted(*d);
+    return unfitted.empty();
+  });
+  EXPECT_EQ(std::vector<std::string>{}, unfitted);
+  if (const auto dialog = Frame("Log In")) {
+    std::string why;
+    EXPECT_TRUE(rig_.ScreenshotShows(*dialog, &why)) << why;
+    // The logo shows centred on top (its dark frame, where the face would be).
+    const std::string face = rig_.PixelAt(dialog->x + 2, dialog->y + 2);
+    EXPECT_NE(face, rig_.PixelAt(dialog->x + dialog->width / 2, dialog->y + 7)) << "no logo on top";
+    EXPECT_EQ(face, rig_.PixelAt(dialog->x + dialog->width / 2 - 100, dialog->y + 7))
+        << "the logo is not centred";
+  }
+  EXPECT_EQ(std::vector<std::string>{}, Overlaps("Log In", {kUserIdLabel, kUserId, kPasscodeLabel, kPasscode,
+                                                            kAuto, kOk, kCancel, kSignUp}));
+  // The sign-up link takes the hand cursor.
+  const auto link = Control("Log In", kSignUp);
+  ASSERT_TRUE(link);
+  ASSERT_TRUE(rig_.MoveTo(link->x + link->width / 2, link->y + link->height / 2));
+  EXPECT_TRUE(Await("Log In", kSignUp, [](const ShownWindow& w) { return w.cursor == "hand"; }));
+  ASSERT_TRUE(rig_.Click(*user));
+  ASSERT_TRUE(rig_.Type(account.user));
+  ASSERT_TRUE(Await("Log In", kUserId, [&](const ShownWindow& w) { return w.text == account.user; }));
+  const auto passcode = Control("Log In", kPasscode);
+  ASSERT_TRUE(passcode);
+  ASSERT_TRUE(rig_.Click(*passcode));
+  ASSERT_TRUE(rig_.Type(account.password));
+  ASSERT_TRUE(Await("Log In", kPasscode, [&](const ShownWindow& w) {
+    return w.text == std::string(account.password.size(), '*');
+  }));
+  ASSERT_TRUE(Press("Log In", kOk));
+  // Logged in: the dialog is gone, "Log Out" replaces "Log In", the status
+  // pane's "Please Log In" gives way to the panel's hint.
+  ASSERT_TRUE(Await(kMainTitle, kLogOut, [](const ShownWindow& w) { return w.visible && w.enabled; }));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    const ShownWindow* in = m ? s.FindControl(*m, kLogIn) : nullptr;
+    return m && m->enabled && in && !in->visible && !s.FindFrame("Log In") && !s.FindFrame("Logging in...");
+  })) << "the log-in dialog stayed, or \"Log In\" still shows";
+  EXPECT_TRUE(Await(kMainTitle, kStatusPane, [](const ShownWindow& w) { return w.text != "Please Log In"; }));
+
+  // Start on a party: the moderator's leg and the party's follow the
+  // simulator to "ON"; the call clock counts.
+  ASSERT_TRUE(SelectParty(kAnn));
+  ASSERT_TRUE(Press(kMainTitle, kStart));
+  std::vector<std::string> moderator, ann;
+  EXPECT_TRUE(FollowStatus(kModeratorRow, "list-view", "Mo Derator", "ON", &moderator));
+  EXPECT_TRUE(FollowStatus(kCallList, "list-view", kAnn.name, "ON", &ann));
+  // Each went from "OFF" through "Dialing" to "ON", and nowhere else (the
+  // poll may miss a short step, never reorder them).
+  for (const auto* seen : {&moderator, &ann}) {
+    const std::vector<std::string> road{"OFF", "Dialing", "ON"};
+    auto at = road.begin();
+    for (const std::string& t : *seen) at = std::find(at, road.end(), t);
+    EXPECT_NE(road.end(), at) << ::testing::PrintToString(*seen);
+  }
+  EXPECT_TRUE(Await(kMainTitle, kOffHook, [](const ShownWindow& w) { return w.visible; }));
+  EXPECT_TRUE(Await(kMainTitle, kCallTime, [](const ShownWindow& w) {
+    return w.text.rfind("Call Time: 00:00:0", 0) == 0 && w.text != "Call Time: 00:00:00";
+  })) << "the call clock did not count";
+
+  // Dial the busy party.
+  ASSERT_TRUE(SelectParty(kCy));
+  ASSERT_TRUE(Press(kMainTitle, kDial));
+  std::vector<std::string> cy;
+  EXPECT_TRUE(FollowStatus(kCallList, "list-view", kCy.name, "Busy", &cy));
+
+  // Drop All, answered Yes: the conference ends.
+  ASSERT_TRUE(Press(kMainTitle, kDropAll));
+  ASSERT_TRUE(Press("End Call", kYes)) << "the end-call question did not show";
+  EXPECT_TRUE(Await(
+      kMainTitle, kOnHook, [](const ShownWindow& w) { return w.visible; }, "push-button"));
+  EXPECT_TRUE(
+      Await(kMainTitle, kCallTime, [](const ShownWindow& w) { return w.text == "Call Time: 00:00:00"; }));
+  EXPECT_TRUE(Await(
+      kMainTitle, kCallList, [](const ShownWindow& w) { return Cell(w, kAnn.name, "status") != "ON"; },
+      "list-view"));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    return m && m->enabled && !s.FindFrame("End Call");
+  })) << "the box stayed, or its owner stayed disabled";
+
+  // Log out.
+  ASSERT_TRUE(Press(kMainTitle, kLogOut));
+  EXPECT_TRUE(Await(kMainTitle, kLogIn, [](const ShownWindow& w) { return w.visible; }));
+  EXPECT_TRUE(Await(kMainTitle, kStatusPane, [](const ShownWindow& w) { return w.text == "Please Log In"; }));
   EXPECT_EQ(0, rig_.Stop());
 }
 

@@ -22,6 +22,7 @@
 #include "state_report.h"
 #include "ui/menus.h"
 #include "win32/common_controls.h"
+#include "win32/list_view.h"
 #include "win32/menu.h"
 #include "win32/thread.h"
 
@@ -102,6 +103,19 @@ std::vector<StateReport::Window::Box> TitleBoxes(wxMenuBar* bar) {
     boxes.push_back({origin.x + x, origin.y + y, a.width, a.height});
   }
   g_list_free(children);
+  return boxes;
+}
+
+// Where each row of the list view `v` shows on the screen, its client area
+// at (x, y).
+std::vector<StateReport::Window::Box> RowBoxes(const WindowView& v, int x, int y) {
+  std::vector<StateReport::Window::Box> boxes;
+  for (std::size_t i = 0; i < v.rows.size(); ++i) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    if (!SendMessageA(v.snap.hwnd, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r))) break;
+    boxes.push_back({x + r.left, y + r.top, r.right - r.left, r.bottom - r.top});
+  }
   return boxes;
 }
 
@@ -421,13 +435,20 @@ void Mirror::WriteState() {
     // server may not have mapped it yet.
     w.shown = e->window->IsShownOnScreen() && (!e->frame || e->canvas->painted());
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
+    if (e->canvas && e->view.kind == Kind::kStatic && w.shown) {
+      w.need_width = e->canvas->text_need().x;
+      w.need_height = e->canvas->text_need().y;
+    }
     if (auto* c = dynamic_cast<wxCheckBox*>(e->window)) w.shown_check = c->Get3StateValue();
     if (auto* r = dynamic_cast<wxRadioButton*>(e->window)) w.shown_check = r->GetValue() ? 1 : 0;
     if (e->view.kind == Kind::kEdit) {
       w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
       w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
     }
+    if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_HAND) w.cursor = "hand";
+    if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_WAIT) w.cursor = "wait";
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();
+    if (e->view.kind == Kind::kListView) w.row_boxes = RowBoxes(e->view, r.x, r.y);
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();
       w.menu_bar = {bar.x, bar.y, bar.width, bar.height};

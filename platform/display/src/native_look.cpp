@@ -111,9 +111,13 @@ wxFont FontFor(const LOGFONTA& font) {
               font.lfStrikeOut != 0);
 }
 
-wxFont FontFor(const std::string& face, LONG cell_height, LONG weight) {
-  if (cell_height == 0) return FontFor(DialogFont());
-  return Make(LookOf(face, EmOfCell(std::abs(cell_height)), weight, false), false, false);
+wxFont FontFor(const std::string& face, LONG cell_height, LONG weight, bool underline) {
+  if (cell_height == 0) {
+    wxFont font = FontFor(DialogFont());
+    font.SetUnderlined(underline);
+    return font;
+  }
+  return Make(LookOf(face, EmOfCell(std::abs(cell_height)), weight, false), underline, false);
 }
 
 namespace {

@@ -17,8 +17,8 @@ namespace kt::display {
 // The toolkit font for `font` as the window system measures it.
 wxFont FontFor(const LOGFONTA& font);
 // The toolkit font of replayed text: `face`, `cell_height` (the metrics'
-// tmHeight, 0: the dialog font's) and `weight`.
-wxFont FontFor(const std::string& face, LONG cell_height, LONG weight);
+// tmHeight, 0: the dialog font's), `weight` and `underline`.
+wxFont FontFor(const std::string& face, LONG cell_height, LONG weight, bool underline = false);
 // The dialog font (DEFAULT_GUI_FONT).
 const LOGFONTA& DialogFont();
 

@@ -3,17 +3,19 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
-#include <sstream>
 
 #include "input.h"
 #include "native_look.h"
 #include "win32/controls.h"
+#include "win32/cursor.h"
 #include "win32/dialog.h"
 #include "win32/images.h"
 #include "win32/list_view.h"
 #include "win32/messages.h"
+#include "win32/olectl.h"
 
 namespace kt::display {
 namespace {
@@ -36,7 +38,9 @@ wxColour Colour(COLORREF c) {
 
 wxRect Rect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-wxFont FontOf(const kt::ui::DrawOp& op) { return FontFor(op.font_face, op.font_height, op.font_weight); }
+wxFont FontOf(const kt::ui::DrawOp& op) {
+  return FontFor(op.font_face, op.font_height, op.font_weight, op.font_underline);
+}
 
 // DrawText's format as the toolkit's alignment.
 int Alignment(UINT format) {
@@ -47,24 +51,6 @@ int Alignment(UINT format) {
            : (format & DT_BOTTOM) ? wxALIGN_BOTTOM
                                   : wxALIGN_TOP;
   return align;
-}
-
-// Breaks `text` into lines no wider than `width` at spaces (DT_WORDBREAK).
-wxString Wrapped(wxDC& dc, const wxString& text, int width) {
-  wxString out;
-  wxString line;
-  std::istringstream words(text.ToStdString());
-  std::string word;
-  while (words >> word) {
-    const wxString candidate = line.empty() ? wxString(word) : line + " " + wxString(word);
-    if (!line.empty() && dc.GetTextExtent(candidate).x > width) {
-      out += line + "\n";
-      line = word;
-    } else {
-      line = candidate;
-    }
-  }
-  return out + line;
 }
 
 // A picture read pixel by pixel through `pixel` (false: transparent); an
@@ -98,6 +84,22 @@ wxBitmap ImageListImage(const kt::ui::DrawOp& op) {
   });
 }
 
+// A loaded picture (OleLoadPicture) at the size it is drawn; an invalid
+// bitmap when its pixels are not known.
+wxBitmap PictureImage(const kt::ui::DrawOp& op, const wxSize& size) {
+  auto* picture = static_cast<IPicture*>(const_cast<void*>(op.source));
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  if (!picture || size.x <= 0 || size.y <= 0 || !kt::ui::GetPicturePixels(picture, &width, &height, &pixels))
+    return wxBitmap();
+  const wxBitmap whole = FromPixels(width, height, [&](int x, int y, COLORREF* c, bool*) {
+    *c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    return true;
+  });
+  if (!whole.IsOk() || whole.GetSize() == size) return whole;
+  return wxBitmap(whole.ConvertToImage().Scale(size.x, size.y));
+}
+
 }  // namespace
 
 wxBitmap ReplayPanel::StaticBitmap() {
@@ -119,6 +121,12 @@ ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const w
     : wxPanel(parent, wxID_ANY, at, size, wxBORDER_NONE), hwnd_(hwnd) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &ReplayPanel::OnPaint, this);
+  // The pointer coming in asks for the cursor too: a move onto the panel
+  // may arrive as the entry alone.
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent& event) {
+    TrackCursor();
+    event.Skip();
+  });
   for (auto type :
        {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
     Bind(type, &ReplayPanel::OnMouse, this);
@@ -131,6 +139,7 @@ void ReplayPanel::OnMouse(wxMouseEvent& event) {
   // which our header tracks (the toolkit holds the mouse for the pressed
   // panel until the release).
   if (type == wxEVT_MOTION) {
+    TrackCursor();
     if (view_.kind != Kind::kHeader || !event.LeftIsDown()) {
       event.Skip();
       return;
@@ -148,12 +157,34 @@ void ReplayPanel::OnMouse(wxMouseEvent& event) {
   event.Skip();
 }
 
+void ReplayPanel::TrackCursor() {
+  wxWeakRef<ReplayPanel> self(this);
+  const HWND hwnd = hwnd_;
+  input::Later([self, hwnd] {
+    if (!self || !IsWindow(hwnd)) return;
+    // A window that does not set a cursor gets the arrow, as its class's.
+    const bool set = SendMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)) != 0;
+    if (!self) return;
+    kt::ui::IconInfo info;
+    int stock = wxCURSOR_NONE;
+    if (set && kt::ui::GetIconInfoOf(::GetCursor(), &info)) {
+      if (info.id == 32649) stock = wxCURSOR_HAND;  // IDC_HAND
+      if (info.id == 32514) stock = wxCURSOR_WAIT;  // IDC_WAIT
+    }
+    if (stock == self->shown_cursor_) return;
+    self->shown_cursor_ = stock;
+    self->SetCursor(stock == wxCURSOR_NONE ? wxNullCursor : wxCursor(static_cast<wxStockCursor>(stock)));
+  });
+}
+
 void ReplayPanel::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   dc.SetBackground(wxBrush(view_.kind == Kind::kListView
                                ? Colour(view_.background)
                                : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
   dc.Clear();
+  text_need_ = wxSize();
   std::vector<wxRect> selected;
   if (view_.kind == Kind::kListView && !view_.owner_draw) selected = DrawSelectedRows(dc);
   Replay(dc, selected);
@@ -161,6 +192,7 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
   if (view_.kind == Kind::kTab) DrawTabs(dc);
   if (view_.kind == Kind::kStatic && picture_.empty() && !view_.snap.text.empty()) {
     dc.DrawLabel(view_.snap.text, GetClientRect(), wxALIGN_LEFT | wxALIGN_TOP);
+    NoteText(dc, view_.snap.text, GetClientRect());
   }
   if (view_.kind == Kind::kStaticImage) {
     if (const wxBitmap bitmap = StaticBitmap(); bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0, true);
@@ -202,13 +234,18 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
         dc.SetBrush(wxBrush(Colour(op.background)));
         dc.DrawRectangle(r);
       }
-      wxString text = wxString::FromUTF8(op.text);
-      if (op.flags & DT_WORDBREAK) text = Wrapped(dc, text, r.width);
+      // The window system broke the lines already (DT_WORDBREAK) and gave
+      // the rectangle of its text: the lines show as broken, aligned on
+      // that rectangle, whatever this font's widths.
+      const wxString text = wxString::FromUTF8(op.text);
       dc.DrawLabel(text, r, Alignment(op.flags));
+      NoteText(dc, text, r);
     } else if (op.kind == "frame-control") {
       dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
       dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
       dc.DrawRectangle(r);
+    } else if (wxBitmap picture; op.kind == "picture" && (picture = PictureImage(op, r.GetSize())).IsOk()) {
+      dc.DrawBitmap(picture, r.x, r.y, true);
     } else if (wxBitmap image; op.kind == "image" && (image = ImageListImage(op)).IsOk()) {
       dc.DrawBitmap(image, r.x, r.y, true);
     } else if (op.kind == "icon" || op.kind == "image" || op.kind == "blt") {
@@ -218,6 +255,13 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
       dc.DrawRectangle(r.x, r.y, std::max(r.width, 16), std::max(r.height, 16));
     }
   }
+}
+
+void ReplayPanel::NoteText(wxDC& dc, const wxString& text, const wxRect& r) {
+  if (view_.kind != Kind::kStatic || text.empty()) return;
+  const wxSize extent = dc.GetMultiLineTextExtent(text);
+  text_need_.x = std::max(text_need_.x, r.x + std::max(extent.x, r.width));
+  text_need_.y = std::max(text_need_.y, r.y + std::max(extent.y, r.height));
 }
 
 void ReplayPanel::DrawHeader(wxDC& dc) {

@@ -27,17 +27,27 @@ class ReplayPanel : public wxPanel {
   void SetView(const WindowView& view) { view_ = view; }
   void SetPicture(std::vector<kt::ui::DrawOp> ops) { picture_ = std::move(ops); }
   bool painted() const { return painted_; }
+  // The stock cursor the toolkit shows over the panel (wxCURSOR_NONE: its default).
+  int shown_cursor() const { return shown_cursor_; }
+  // A static's text as last painted: the size from the panel's corner that
+  // the whole of it needs (0 x 0 before its first paint, or with no text).
+  wxSize text_need() const { return text_need_; }
   // Called once the first time the panel paints.
   void OnFirstPaint(std::function<void()> call) { first_paint_ = std::move(call); }
 
  private:
   void OnPaint(wxPaintEvent& event);
   void OnMouse(wxMouseEvent& event);
+  // Asks the window for its cursor (WM_SETCURSOR) as the pointer moves over
+  // it, and shows the one it set.
+  void TrackCursor();
   void DrawHeader(wxDC& dc);
   void DrawTabs(wxDC& dc);
   // Highlights the selected rows of a list; their rectangles.
   std::vector<wxRect> DrawSelectedRows(wxDC& dc);
   void Replay(wxDC& dc, const std::vector<wxRect>& selected);
+  // Notes what `text`, drawn in `r`, needs (statics only).
+  void NoteText(wxDC& dc, const wxString& text, const wxRect& r);
   // A static's bitmap (STM_GETIMAGE), read again when the handle changes.
   wxBitmap StaticBitmap();
 
@@ -46,6 +56,8 @@ class ReplayPanel : public wxPanel {
   std::vector<kt::ui::DrawOp> picture_;
   std::function<void()> first_paint_;
   bool painted_ = false;
+  wxSize text_need_;
+  int shown_cursor_ = 0;  // wxCURSOR_NONE
   HBITMAP bitmap_handle_ = nullptr;
   wxBitmap bitmap_;
 };

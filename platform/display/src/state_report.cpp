@@ -50,6 +50,7 @@ std::string StateReport::Render() const {
     if (w.shown_password >= 0) out += "shown-password " + std::to_string(w.shown_password) + "\n";
     if (w.shown_caret >= 0) out += "shown-caret " + std::to_string(w.shown_caret) + "\n";
     if (!w.tip.empty()) out += "tip " + Escaped(w.tip) + "\n";
+    if (!w.cursor.empty()) out += "cursor " + w.cursor + "\n";
     if (w.menu_bar.width > 0) {
       std::snprintf(line, sizeof line, "menubar %d %d %d %d\n", w.menu_bar.x, w.menu_bar.y, w.menu_bar.width,
                     w.menu_bar.height);
@@ -67,6 +68,11 @@ std::string StateReport::Render() const {
         out += std::string("row ") + (r < v.selected.size() && v.selected[r] ? "1" : "0");
         for (std::size_t c = 0; c < v.rows[r].size(); ++c) out += (c ? "\t" : " ") + Escaped(v.rows[r][c]);
         out += "\n";
+        if (r < w.row_boxes.size()) {
+          const Window::Box& b = w.row_boxes[r];
+          std::snprintf(line, sizeof line, "rowbox %d %d %d %d\n", b.x, b.y, b.width, b.height);
+          out += line;
+        }
       }
     }
     out += "end\n";

@@ -14,14 +14,18 @@
 //   menubar <x> <y> <width> <height>
 //   menutitle <x> <y> <width> <height>         (each title of the menu bar)
 //   need <width> <height>                     (a toolkit widget's natural size:
-//                                              its label under its font and padding)
+//                                              its label under its font and padding;
+//                                              a static's: what its painted text needs)
 //   shown-password 0|1                         (an edit: whether the toolkit's masks it)
 //   shown-caret <characters>                   (an edit: where the toolkit's caret is)
 //   tip <escaped text>                        (a control's tip, once the pointer
 //                                              has been on it)
+//   cursor hand|wait                          (the pointer's shape over it, once the
+//                                              pointer has been on it; else the arrow)
 //   item <escaped text>                       (combo, list box, tab)
 //   column <width> <escaped text>             (list view)
 //   row <selected 0|1> <escaped cell>\t...    (list view)
+//   rowbox <x> <y> <width> <height>           (list view: the row above, on the screen)
 //   end
 //
 // Co-ordinates are the screen's (a frame's: its client area's). A frame is
@@ -47,10 +51,12 @@ struct StateReport {
     int need_width = 0, need_height = 0;  // toolkit widgets
     int shown_check = -1;                 // what a toolkit check box or radio button shows
     std::string tip;                      // the tip the toolkit shows for it
+    std::string cursor;                   // "hand", "wait"; empty: the arrow
     int shown_password = -1;              // an edit: whether the toolkit's masks it
     long shown_caret = -1;                // an edit: the toolkit's caret, in characters
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
+    std::vector<Box> row_boxes;    // a list view's rows, in order
   };
   bool popup_open = false;
   std::vector<Window> windows;

@@ -144,8 +144,8 @@ const ShownWindow* DisplayState::FindControl(const ShownWindow& frame, int id) c
 }
 
 std::vector<std::string> DisplayState::Unfitted(const ShownWindow& frame) const {
-  static const std::set<std::string> kLabelled{"push-button", "check-box", "radio-button", "group-box",
-                                               "edit"};
+  static const std::set<std::string> kLabelled{"push-button", "check-box", "radio-button",
+                                               "group-box",   "edit",      "static"};
   std::vector<std::string> out;
   for (const ShownWindow& w : windows) {
     if (w.root != frame.hwnd || w.hwnd == frame.hwnd || !kLabelled.count(w.kind)) continue;
@@ -201,6 +201,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_caret;
     } else if (key == "tip") {
       w->tip = Unescaped(rest);
+    } else if (key == "cursor") {
+      w->cursor = rest;
     } else if (key == "need") {
       in >> w->need_width >> w->need_height;
     } else if (key == "menubar") {
@@ -222,6 +224,11 @@ DisplayState DisplayState::Parse(const std::string& text) {
       row.selected = !rest.empty() && rest[0] == '1';
       row.cells = SplitTabs(rest.size() > 2 ? rest.substr(2) : std::string());
       w->rows.push_back(std::move(row));
+    } else if (key == "rowbox") {
+      if (!w->rows.empty()) {
+        ShownWindow::Box& b = w->rows.back().box;
+        in >> b.x >> b.y >> b.width >> b.height;
+      }
     } else if (key == "end") {
       w = nullptr;
     }

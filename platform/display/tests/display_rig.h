@@ -38,6 +38,7 @@ struct ShownWindow {
   int need_width = 0, need_height = 0;  // a toolkit widget's natural size (its label)
   int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
   std::string tip;                      // its tip, once the pointer has been on it
+  std::string cursor;                   // the pointer's shape over it ("hand", "wait"; empty: arrow)
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
   long shown_caret = -1;                // an edit: where GTK's caret is, in characters
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
@@ -50,6 +51,7 @@ struct ShownWindow {
   struct Row {
     bool selected = false;
     std::vector<std::string> cells;
+    Box box;  // on the screen
   };
   std::vector<Row> rows;
 };
@@ -64,8 +66,9 @@ struct DisplayState {
   const ShownWindow* FindControl(const ShownWindow& frame, int id) const;
   // The shown toolkit widgets of `frame` (buttons, check boxes, radio
   // buttons, group boxes, edits) that ask for more than the size our window
-  // table gives them, as "<kind> \"<text>\" needs WxH in WxH"; empty when
-  // all fit. Hidden and drawn ones report no natural size and are left out.
+  // table gives them, and the statics whose painted text does not fit, as
+  // "<kind> \"<text>\" needs WxH in WxH"; empty when all fit. Hidden and
+  // other drawn ones report no natural size and are left out.
   std::vector<std::string> Unfitted(const ShownWindow& frame) const;
   // Parses the report the display writes (TESSAROVAL_DISPLAY_STATE).
   static DisplayState Parse(const std::string& text);

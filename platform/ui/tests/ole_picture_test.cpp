@@ -27,6 +27,27 @@ std::vector<unsigned char> Gif(int width, int height) {
           0};
 }
 
+// A 24-bit BMP two pixels wide, one high: red, then blue.
+std::vector<unsigned char> RedBlueBmp() {
+  std::vector<unsigned char> b(62, 0);
+  const auto put = [&](std::size_t at, unsigned value) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, 62);                                                   // file size
+  put(10, 54);                                                  // pixels' offset
+  put(14, 40);                                                  // info header size
+  put(18, 2);                                                   // width
+  put(22, 1);                                                   // height (rows from the bottom)
+  b[26] = 1;                                                    // planes
+  b[28] = 24;                                                   // bits per pixel
+  put(34, 8);                                                   // image size: a row padded to 4 bytes
+  const unsigned char pixels[] = {0, 0, 255, 255, 0, 0, 0, 0};  // blue, green, red each
+  std::memcpy(b.data() + 54, pixels, sizeof pixels);
+  return b;
+}
+
 IStream* StreamOf(const std::vector<unsigned char>& bytes) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
   std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
@@ -81,6 +102,39 @@ TEST_F(OlePictureTest, APictureHasItsFilesSizeInHimetricAndRendersUpright) {
   const std::size_t live = kt::ui::LivePictures();
   EXPECT_EQ(0u, picture->Release());
   EXPECT_EQ(live - 1, kt::ui::LivePictures());
+}
+
+// A display reads a drawn picture's pixels through the operation's source;
+// pictures whose pixels are not decoded have none to give.
+TEST_F(OlePictureTest, ADrawnBmpPictureGivesItsPixels) {
+  const auto load = [](const std::vector<unsigned char>& bytes) {
+    IStream* stream = StreamOf(bytes);
+    IPicture* picture = nullptr;
+    EXPECT_EQ(S_OK, OleLoadPicture(stream, 0, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)));
+    stream->Release();
+    return picture;
+  };
+  IPicture* bmp = load(RedBlueBmp());
+  ASSERT_NE(nullptr, bmp);
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(S_OK, bmp->Render(memory, 0, 0, 2, 1, 0, 26, 53, -26, nullptr));
+  const auto ops = kt::ui::DcOps(memory);
+  ASSERT_EQ(1u, ops.size());
+  auto* drawn = static_cast<IPicture*>(const_cast<void*>(ops[0].source));
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+  ASSERT_TRUE(kt::ui::GetPicturePixels(drawn, &width, &height, &pixels));
+  EXPECT_EQ(2, width);
+  EXPECT_EQ(1, height);
+  EXPECT_EQ((std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 0, 255)}), pixels);
+  DeleteDC(memory);
+
+  IPicture* gif = load(Gif(4, 4));
+  ASSERT_NE(nullptr, gif);
+  EXPECT_FALSE(kt::ui::GetPicturePixels(gif, &width, &height, &pixels));
+  EXPECT_FALSE(kt::ui::GetPicturePixels(nullptr, &width, &height, &pixels));
+  bmp->Release();
+  gif->Release();
 }
 
 TEST_F(OlePictureTest, BytesThatAreNoPictureAndMissingInterfacesAreRefused) {

@@ -311,8 +311,9 @@ struct DrawOp {
   std::string font_face;  // "text": the selected font
   LONG font_height = 0;   // its cell height
   LONG font_weight = 0;
+  bool font_underline = false;
   int image = -1;                // "image": index in the image list; "icon": icon resource id
-  const void* source = nullptr;  // "image": the image list
+  const void* source = nullptr;  // "image": the image list; "picture": the IPicture
 };
 
 // The operations drawn into `hwnd` (through any of its contexts) since the

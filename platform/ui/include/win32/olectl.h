@@ -12,6 +12,8 @@
 // "x,y,cx,cy" in HIMETRIC.
 #pragma once
 
+#include <vector>
+
 #include "win32/gdi.h"
 #include "win32/objidl.h"
 
@@ -50,5 +52,8 @@ namespace kt::ui {
 
 // The pictures not released yet.
 std::size_t LivePictures();
+// A picture's pixels as decoded (rows from the top), for a display to show
+// it; false for a picture of a kind whose pixels are not decoded (GIF, JPEG).
+bool GetPicturePixels(IPicture* picture, int* width, int* height, std::vector<COLORREF>* pixels);
 
 }  // namespace kt::ui

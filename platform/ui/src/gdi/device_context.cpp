@@ -410,6 +410,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   op.font_face = font.lfFaceName;
   op.font_height = tm.tmHeight;
   op.font_weight = tm.tmWeight;
+  op.font_underline = font.lfUnderline != 0;
   WithDc(hdc, [&](DeviceContext& dc) {
     op.color = dc.text;
     op.background = dc.background;

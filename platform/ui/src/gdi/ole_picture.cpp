@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "com/object.h"
@@ -18,11 +19,14 @@ std::atomic<std::size_t> g_live_pictures{0};
 
 class OlePicture : public kt::com::ComObject<IPicture> {
  public:
-  OlePicture(int width_pixels, int height_pixels)
-      : width_(MulDiv(width_pixels, kHimetricPerInch, kScreenDpi)),
-        height_(MulDiv(height_pixels, kHimetricPerInch, kScreenDpi)) {
+  explicit OlePicture(kt::ui::DecodedImage image)
+      : width_(MulDiv(image.width, kHimetricPerInch, kScreenDpi)),
+        height_(MulDiv(image.height, kHimetricPerInch, kScreenDpi)),
+        image_(std::move(image)) {
     ++g_live_pictures;
   }
+
+  const kt::ui::DecodedImage& image() const { return image_; }
 
   HRESULT get_Width(OLE_XSIZE_HIMETRIC* width) override {
     if (!width) return E_POINTER;
@@ -42,7 +46,7 @@ class OlePicture : public kt::com::ComObject<IPicture> {
     op.rect = RECT{x, y, x + cx, y + cy};
     op.text = std::to_string(xSrc) + "," + std::to_string(ySrc) + "," + std::to_string(cxSrc) + "," +
               std::to_string(cySrc);
-    op.source = this;
+    op.source = static_cast<IPicture*>(this);
     kt::ui::RecordDrawOp(hdc, std::move(op));
     return S_OK;
   }
@@ -53,6 +57,7 @@ class OlePicture : public kt::com::ComObject<IPicture> {
  private:
   OLE_XSIZE_HIMETRIC width_;
   OLE_YSIZE_HIMETRIC height_;
+  kt::ui::DecodedImage image_;
 };
 
 // The stream's bytes: `size` of them, or all that are left.
@@ -79,9 +84,21 @@ HRESULT OleLoadPicture(LPSTREAM stream, LONG size, BOOL, REFIID riid, LPVOID* pi
   if (!ReadStream(stream, size, &bytes)) return E_FAIL;
   kt::ui::DecodedImage image;
   if (!kt::ui::DecodeImageFile(bytes, &image)) return CTL_E_INVALIDPICTURE;
-  auto made = kt::com::Make<OlePicture>(image.width, image.height);
+  auto made = kt::com::Make<OlePicture>(std::move(image));
   if (!made) return E_OUTOFMEMORY;
   return made->QueryInterface(riid, picture);
 }
 
 std::size_t kt::ui::LivePictures() { return g_live_pictures.load(); }
+
+bool kt::ui::GetPicturePixels(IPicture* picture, int* width, int* height, std::vector<COLORREF>* pixels) {
+  const auto* ours = dynamic_cast<const OlePicture*>(picture);
+  if (!ours || !width || !height || !pixels) return false;
+  const DecodedImage& image = ours->image();
+  if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+    return false;
+  *width = image.width;
+  *height = image.height;
+  *pixels = image.pixels;
+  return true;
+}
