@@ -45,8 +45,8 @@ const kt::ui::DialogTemplate& MainTemplate() {
       .items =
           {
               Button(IDC_STATUS_LEFT, "", 0, 5, WS_DISABLED),
-              Pane(IDC_STATUS_PANE, "", 5, 134, SS_NOTIFY),
-              Pane(IDC_CALLTIME, "", 139, 80, SS_NOTIFY),
+              Pane(IDC_STATUS_PANE, "", 5, 146, SS_NOTIFY),
+              Pane(IDC_CALLTIME, "", 151, 68, SS_NOTIFY),
               Button(IDC_ONHOOK, "On Hook", 221, 34),
               Button(IDC_OFFHOOK, "Off Hook", 221, 34, 0, true),
               Button(IDC_RECORDING_OFF, "Not Recording", 257, 50),

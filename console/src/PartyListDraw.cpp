@@ -1,4 +1,6 @@
 // Drawing the call list's rows.
+#include <algorithm>
+
 #include "RowPainter.h"
 #include "console/CallListHost.h"
 #include "console/PartyList.h"
@@ -19,11 +21,14 @@ void CPartyList::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
 
   CDC* dc = CDC::FromHandle(item.hDC);
   if (highlighted) {
+    // From the NAME text's left edge, which lies over the place the control
+    // keeps for an item image (see PaintRow), to the client area's right.
     CRect label;
     GetItemRect(row, label, LVIR_LABEL);
     CRect client;
     GetClientRect(client);
-    dc->FillSolidRect(CRect(label.left, item.rcItem.top, client.right, item.rcItem.bottom),
+    const LONG left = std::max<LONG>(label.left - kNameTextShift, item.rcItem.left);
+    dc->FillSolidRect(CRect(left, item.rcItem.top, client.right, item.rcItem.bottom),
                       GetSysColor(COLOR_HIGHLIGHT));
   }
   RowLook look;

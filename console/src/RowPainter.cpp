@@ -32,7 +32,7 @@ void PaintRow(CListCtrl& list, const DRAWITEMSTRUCT& item, const RowLook& look, 
     if (column == 0) {
       // Over the place the control keeps for an item image: no icon is drawn.
       list.GetItemRect(row, cell, LVIR_LABEL);
-      cell.left = std::max<LONG>(cell.left - 38, item.rcItem.left) + space;
+      cell.left = std::max<LONG>(cell.left - kNameTextShift, item.rcItem.left) + space;
       cell.right = std::min<LONG>(cell.right, item.rcItem.left + list.GetColumnWidth(0)) - 2 * space;
     } else {
       list.GetSubItemRect(row, column, LVIR_BOUNDS, cell);

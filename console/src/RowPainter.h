@@ -8,6 +8,10 @@
 
 namespace kt::console {
 
+// The NAME text begins this many pixels left of the row's label rectangle,
+// over the place the control keeps for an item image.
+inline constexpr LONG kNameTextShift = 38;
+
 struct RowLook {
   int font_width = 5;  // the face "Microsoft Sans Serif", 14 high, this wide
   COLORREF text = RGB(0, 0, 0);

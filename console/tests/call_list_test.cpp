@@ -387,6 +387,8 @@ namespace {
 struct Drawn {
   std::vector<std::string> texts;
   std::vector<int> images;
+  std::vector<kt::ui::DrawOp> text_ops;
+  std::vector<RECT> highlights;  // fills in the highlight colour
 };
 
 Drawn Paint(kt::ui::Harness& ui, CWnd& window) {
@@ -396,7 +398,9 @@ Drawn Paint(kt::ui::Harness& ui, CWnd& window) {
   Drawn drawn;
   for (const auto& op : kt::ui::DrawnOps(window.m_hWnd)) {
     if (op.kind == "text") drawn.texts.push_back(op.text);
+    if (op.kind == "text") drawn.text_ops.push_back(op);
     if (op.kind == "image") drawn.images.push_back(op.image);
+    if (op.kind == "fill" && op.color == GetSysColor(COLOR_HIGHLIGHT)) drawn.highlights.push_back(op.rect);
   }
   return drawn;
 }
@@ -418,6 +422,13 @@ TEST_F(CallListTest, RowsDrawTheirTextsAndStatusPicturesAndConnectedViewBlanksId
   EXPECT_FALSE(Has(all.texts, "ON")) << "the status is a picture, not a text";
   // Busy (BUSY), the selected ON row (white ON), the OFF row (empty picture).
   EXPECT_EQ((std::vector<int>{5, 6, 2}), all.images);
+  // The selected row's fill lies under the whole of its NAME text.
+  ASSERT_EQ(1u, all.highlights.size());
+  for (const kt::ui::DrawOp& op : all.text_ops) {
+    if (op.text != "Ann") continue;
+    EXPECT_LE(all.highlights[0].left, op.rect.left) << "the name's first letters lie outside the highlight";
+    EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), op.color);
+  }
 
   host().view = 1;
   Drawn connected = Paint(ui(), list());

@@ -403,6 +403,16 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
     return m && m->enabled && in && !in->visible && !s.FindFrame("Log In") && !s.FindFrame("Logging in...");
   })) << "the log-in dialog stayed, or \"Log In\" still shows";
   EXPECT_TRUE(Await(kMainTitle, kStatusPane, [](const ShownWindow& w) { return w.text != "Please Log In"; }));
+  // The hint shows whole, as every other text of the window.
+  unfitted = {"nothing reported"};
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame(kMainTitle);
+    const ShownWindow* pane = f ? s.FindControl(*f, kStatusPane) : nullptr;
+    if (!pane || pane->text == "Please Log In" || pane->need_width == 0) return false;
+    unfitted = s.Unfitted(*f);
+    return unfitted.empty();
+  });
+  EXPECT_EQ(std::vector<std::string>{}, unfitted);
 
   // Start on a party: the moderator's leg and the party's follow the
   // simulator to "ON"; the call clock counts.
