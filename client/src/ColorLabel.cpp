@@ -43,8 +43,10 @@ void CColorLabel::SetFontUnderline(int underline) {
   if (!m_hWnd || !::IsWindow(m_hWnd)) return;
   LOGFONTA lf{};
   HFONT current = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-  // A control without a font of its own draws with the system font.
-  if (!::GetObjectA(current ? static_cast<HGDIOBJ>(current) : ::GetStockObject(SYSTEM_FONT), sizeof lf, &lf))
+  // A control without a font of its own draws with the dialog font; the
+  // underlined copy keeps its face, size and weight.
+  if (!::GetObjectA(current ? static_cast<HGDIOBJ>(current) : ::GetStockObject(DEFAULT_GUI_FONT), sizeof lf,
+                    &lf))
     return;
   lf.lfUnderline = underline ? 1 : 0;
   CFont replacement;

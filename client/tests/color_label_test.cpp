@@ -78,7 +78,7 @@ TEST_F(ColorLabelTest, UnderlinesACopyOfItsFontAndGivesEveryObjectBack) {
     ASSERT_TRUE(label.SubclassDlgItem(IDC_WEBSITE, &dlg_));
     HFONT original = reinterpret_cast<HFONT>(label.SendMessage(WM_GETFONT));
     LOGFONTA before{};
-    ASSERT_NE(0, ::GetObjectA(original ? static_cast<HGDIOBJ>(original) : ::GetStockObject(SYSTEM_FONT),
+    ASSERT_NE(0, ::GetObjectA(original ? static_cast<HGDIOBJ>(original) : ::GetStockObject(DEFAULT_GUI_FONT),
                               sizeof before, &before));
     for (int underline : {1, 0, 1}) {
       label.SetFontUnderline(underline);
@@ -89,6 +89,7 @@ TEST_F(ColorLabelTest, UnderlinesACopyOfItsFontAndGivesEveryObjectBack) {
       EXPECT_EQ(underline, lf.lfUnderline);
       EXPECT_EQ(before.lfHeight, lf.lfHeight) << "the same font otherwise";
       EXPECT_STREQ(before.lfFaceName, lf.lfFaceName);
+      EXPECT_EQ(before.lfWeight, lf.lfWeight) << "a link is no bolder than the text around it";
     }
     label.SetLinkCursor();
     dlg_.DestroyWindow();
