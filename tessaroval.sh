@@ -177,6 +177,23 @@ write_client_install() { # root install-folder program host port
   } > "$root/machine/machine.reg"
 }
 
+# Gives the demo client a moderator set up with the simulator's moderator
+# number and a contact list of the simulator's demo numbers (one that answers,
+# one that rings out, one busy, one that fails), so that a conference can be
+# held at once: select a party and press Start.
+write_demo_contacts() { # root
+  local data=$1/appdata/Tessaroval
+  mkdir -p -m 700 "$data"
+  printf '%s\n' "NAME=Demo Moderator" "COMPANY=Demo" "WORK1=2125550100" "WORK1EXT=" "WORK2=" "WORK2EXT=" \
+    "MOBILE=" "HOME=" "OTHER=" "OTHEREXT=" "DEF=1" > "$data/modinfo.cfg"
+  local id=0 entry name number
+  for entry in "Ann Answers:2125550101" "Rick Rings Out:2125550103" "Bea Busy:2125550104" "Fay Fails:2125550105"; do
+    id=$((id + 1)) name=${entry%%:*} number=${entry#*:}
+    printf '%s\r\n' "ID=$id" "CAT=DialPad" "NAME=$name" "WORK1=$number" "WORK1EXT=" "WORK2=" "WORK2EXT=" \
+      "MOBILE=" "HOME=" "OTHER=" "OTHEREXT=" "DEF=1"
+  done > "$data/grpitems.dat"
+}
+
 # Starts a private X server (Xvfb) on a free display, its pid in xvfb_pid;
 # sets DISPLAY to it.
 start_xvfb() {
@@ -268,6 +285,7 @@ cmd_run() {
   local client_root="$run_dir/client"
   write_client_install "$client_root" "$(dirname "$TESSAROVAL_BIN")" "$(basename "$TESSAROVAL_BIN")" \
     "$RIG_DOMAIN" "$RIG_TLS_PORT"
+  write_demo_contacts "$client_root"
   # Where the client shows: the user's display, a private one, or none.
   local shows screenshot="" paint_fd=""
   if [ -n "${TESSAROVAL_HEADLESS:-}" ] && [ "$TESSAROVAL_HEADLESS" != 0 ]; then
