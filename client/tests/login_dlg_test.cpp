@@ -5,6 +5,7 @@
 // wait runs on the fake clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "client/LoginDlg.h"
 #include "client/LoginEvents.h"
 #include "client/ServerDefaults.h"
+#include "kt_test_bmp.h"
 #include "main_window_fixture.h"
 #include "win32/cursor.h"
 #include "win32/dialog.h"
@@ -72,24 +74,11 @@ class LoginPanel : public FakePanel {
   std::unique_ptr<kt::client::Message> message_;
 };
 
-void Put32(std::vector<char>& b, unsigned v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
-}
-
 // A 24-bit BMP of `width` x `height` pixels of one colour.
 void WriteBmp(const std::filesystem::path& path, int width, int height) {
-  const unsigned stride = (static_cast<unsigned>(width) * 3 + 3) & ~3u;
-  std::vector<char> b{'B', 'M'};
-  Put32(b, 54 + stride * static_cast<unsigned>(height));
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<unsigned>(width));
-  Put32(b, static_cast<unsigned>(height));
-  b.insert(b.end(), {1, 0, 24, 0});
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
-  b.resize(b.size() + stride * static_cast<unsigned>(height), 0x40);
-  std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+  const std::vector<std::uint8_t> b = kt_test::SolidBmp(width, height, 0x40);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 constexpr char kPasscode[] = "5550123456";

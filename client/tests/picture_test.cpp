@@ -9,6 +9,7 @@
 
 #include "client/Picture.h"
 #include "com/failure.h"
+#include "kt_test_bmp.h"
 #include "kt_test_root.h"
 #include "ui/harness.h"
 #include "win32/message_box.h"
@@ -31,25 +32,8 @@ std::vector<BYTE> Gif(int width, int height) {
           0};
 }
 
-void Put32(std::vector<BYTE>& b, unsigned v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
-}
-
 // A 24-bit bottom-up BMP of one colour.
-std::vector<BYTE> Bmp(int width, int height) {
-  const unsigned stride = (static_cast<unsigned>(width) * 3 + 3) & ~3u;
-  std::vector<BYTE> b{'B', 'M'};
-  Put32(b, 54 + stride * static_cast<unsigned>(height));
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<unsigned>(width));
-  Put32(b, static_cast<unsigned>(height));
-  b.insert(b.end(), {1, 0, 24, 0});
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
-  b.resize(b.size() + stride * static_cast<unsigned>(height), 0x80);
-  return b;
-}
+std::vector<BYTE> Bmp(int width, int height) { return kt_test::SolidBmp(width, height, 0x80); }
 
 TEST(HimetricToPixels, RoundsToTheNearestPixelAtTheGivenResolution) {
   struct Case {
