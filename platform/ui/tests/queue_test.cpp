@@ -274,7 +274,8 @@ LRESULT CALLBACK KeyStateProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 
 // Keys queued faster than the loop handles them: each is handled with the
 // Shift and Ctrl that were down when it was posted, and so is the character
-// its translation makes; a message that is no key sees the keys down now.
+// its translation makes; a message that is no key sees the keys down now,
+// and GetAsyncKeyState always does (Shift, while the loop runs).
 TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = &KeyStateProc;
@@ -298,10 +299,10 @@ TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
   kt::ui::SetKeyDown(VK_SHIFT, false);
   // A key's translation (Tab, 'D') comes with the key's own modifiers.
   const std::vector<KeySeen> expected{
-      {WM_KEYDOWN, VK_TAB, true, false, true, false},   {WM_CHAR, VK_TAB, true, false, true, false},
-      {WM_KEYDOWN, VK_TAB, false, false, false, false}, {WM_CHAR, VK_TAB, false, false, false, false},
-      {WM_KEYDOWN, 'D', false, true, false, true},      {WM_CHAR, 0x04, false, true, false, true},
-      {WM_CHAR, 'x', false, false, false, false},       {kPing, 0, true, false, true, false}};
+      {WM_KEYDOWN, VK_TAB, true, false, true, false},  {WM_CHAR, VK_TAB, true, false, true, false},
+      {WM_KEYDOWN, VK_TAB, false, false, true, false}, {WM_CHAR, VK_TAB, false, false, true, false},
+      {WM_KEYDOWN, 'D', false, true, true, false},     {WM_CHAR, 0x04, false, true, true, false},
+      {WM_CHAR, 'x', false, false, true, false},       {kPing, 0, true, false, true, false}};
   EXPECT_EQ(expected, g_keys_seen);
   DestroyWindow(own);
 }
