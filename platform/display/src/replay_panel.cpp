@@ -87,13 +87,11 @@ wxBitmap ImageListImage(const kt::ui::DrawOp& op) {
 // A loaded picture (OleLoadPicture) at the size it is drawn; an invalid
 // bitmap when its pixels are not known.
 wxBitmap PictureImage(const kt::ui::DrawOp& op, const wxSize& size) {
-  auto* picture = static_cast<IPicture*>(const_cast<void*>(op.source));
-  int width = 0, height = 0;
-  std::vector<COLORREF> pixels;
-  if (!picture || size.x <= 0 || size.y <= 0 || !kt::ui::GetPicturePixels(picture, &width, &height, &pixels))
-    return wxBitmap();
-  const wxBitmap whole = FromPixels(width, height, [&](int x, int y, COLORREF* c, bool*) {
-    *c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  const auto image = kt::ui::DrawnPicture(op);
+  if (!image || size.x <= 0 || size.y <= 0) return wxBitmap();
+  const auto width = static_cast<std::size_t>(image->width);
+  const wxBitmap whole = FromPixels(image->width, image->height, [&](int x, int y, COLORREF* c, bool*) {
+    *c = image->pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
     return true;
   });
   if (!whole.IsOk() || whole.GetSize() == size) return whole;

@@ -190,7 +190,10 @@ SHORT GetKeyState(int vk) {
   return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
-SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+// The keys down at the moment of asking, whatever message is being handled.
+SHORT GetAsyncKeyState(int vk) {
+  return vk >= 0 && vk < 256 && Keys()[static_cast<std::size_t>(vk)].load() ? static_cast<SHORT>(0x8000) : 0;
+}
 
 namespace kt::ui {
 

@@ -167,11 +167,7 @@ bool Harness::PressKey(UINT vk, std::initializer_list<UINT> modifiers) {
   PostMessageA(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1);
   PostMessageA(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
   RunUntilIdle();
-  // The modifiers are let go: the keys of the handled key go with them.
   for (UINT m : modifiers) SetKeyDown(static_cast<int>(m), false);
-  auto queue = detail::CurrentQueue();
-  detail::UiGuard g(detail::UiLock());
-  queue->message_keys.reset();
   return true;
 }
 

@@ -277,6 +277,12 @@ BOOL GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
     auto w = FindWindowObject(filter);
     if (!w || w->queue != queue) return InvalidWindow(-1);
   }
+  {
+    // The loop asks for the next message: the last one's keys are done with,
+    // also for the messages sent to this thread meanwhile.
+    UiGuard g(UiLock());
+    queue->message_keys.reset();
+  }
   for (;;) {
     HandleSentMessages(*queue);
     {

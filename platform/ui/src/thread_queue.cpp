@@ -198,6 +198,8 @@ bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, s
       return taken();
     }
   }
+  // Nothing to take: the message taken last is done with, and so are its keys.
+  if (remove) queue.message_keys.reset();
   return false;
 }
 

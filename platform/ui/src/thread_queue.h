@@ -79,8 +79,9 @@ class ThreadQueue {
   HWND active = nullptr;
   HWND capture = nullptr;
   DWORD last_message_time = 0;
-  // The keys that came with the message taken last; none: GetKeyState
-  // answers the keys down now.
+  // The keys that came with the message taken last, until the thread asks
+  // for another (GetMessage) or finds none; none: GetKeyState answers the
+  // keys down now.
   std::optional<KeyboardState> message_keys;
   std::condition_variable_any changed;
 
@@ -106,7 +107,7 @@ bool HandleOneSentMessage(ThreadQueue& queue);
 // Takes the next message for `filter` in the system's order: posted
 // messages, WM_QUIT, WM_PAINT of an invalid visible window, then the
 // earliest due timer. Removing it makes its keys (if any) the queue's
-// `message_keys`. Lock held.
+// `message_keys`; finding none to remove clears them. Lock held.
 bool TakeMessage(ThreadQueue& queue, const MessageFilter& filter, bool remove, std::uint64_t now, MSG* out);
 
 // The earliest tick at which a timer for `filter` is due (kForever: none).

@@ -104,9 +104,10 @@ TEST_F(OlePictureTest, APictureHasItsFilesSizeInHimetricAndRendersUpright) {
   EXPECT_EQ(live - 1, kt::ui::LivePictures());
 }
 
-// A display reads a drawn picture's pixels through the operation's source;
-// pictures whose pixels are not decoded have none to give.
-TEST_F(OlePictureTest, ADrawnBmpPictureGivesItsPixels) {
+// A display reads a drawn picture's pixels through the operation, also when
+// it replays it after the program released the picture; pictures whose
+// pixels are not decoded have none to give.
+TEST_F(OlePictureTest, ADrawnBmpPictureGivesItsPixelsAfterItIsReleased) {
   const auto load = [](const std::vector<unsigned char>& bytes) {
     IStream* stream = StreamOf(bytes);
     IPicture* picture = nullptr;
@@ -120,20 +121,21 @@ TEST_F(OlePictureTest, ADrawnBmpPictureGivesItsPixels) {
   ASSERT_EQ(S_OK, bmp->Render(memory, 0, 0, 2, 1, 0, 26, 53, -26, nullptr));
   const auto ops = kt::ui::DcOps(memory);
   ASSERT_EQ(1u, ops.size());
-  auto* drawn = static_cast<IPicture*>(const_cast<void*>(ops[0].source));
-  int width = 0, height = 0;
-  std::vector<COLORREF> pixels;
-  ASSERT_TRUE(kt::ui::GetPicturePixels(drawn, &width, &height, &pixels));
-  EXPECT_EQ(2, width);
-  EXPECT_EQ(1, height);
-  EXPECT_EQ((std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 0, 255)}), pixels);
+  EXPECT_EQ(0u, bmp->Release());
+  const auto image = kt::ui::DrawnPicture(ops[0]);
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(2, image->width);
+  EXPECT_EQ(1, image->height);
+  EXPECT_EQ((std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 0, 255)}), image->pixels);
   DeleteDC(memory);
 
   IPicture* gif = load(Gif(4, 4));
   ASSERT_NE(nullptr, gif);
-  EXPECT_FALSE(kt::ui::GetPicturePixels(gif, &width, &height, &pixels));
-  EXPECT_FALSE(kt::ui::GetPicturePixels(nullptr, &width, &height, &pixels));
-  bmp->Release();
+  memory = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(S_OK, gif->Render(memory, 0, 0, 4, 4, 0, 106, 106, -106, nullptr));
+  EXPECT_EQ(nullptr, kt::ui::DrawnPicture(kt::ui::DcOps(memory).at(0))) << "a GIF's pixels are not decoded";
+  EXPECT_EQ(nullptr, kt::ui::DrawnPicture(kt::ui::DrawOp{})) << "no picture drawn";
+  DeleteDC(memory);
   gif->Release();
 }
 

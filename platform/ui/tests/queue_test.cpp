@@ -260,11 +260,13 @@ struct KeySeen {
   }
 };
 std::vector<KeySeen> g_keys_seen;
+std::atomic<int> g_keys_handled{0};  // how many g_keys_seen holds, for another thread
 
 LRESULT CALLBACK KeyStateProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || msg == kPing) {
     g_keys_seen.push_back(KeySeen{msg, wparam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0,
                                   GetAsyncKeyState(VK_SHIFT) < 0, GetAsyncKeyState(VK_CONTROL) < 0});
+    ++g_keys_handled;
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wparam, lparam);
@@ -272,7 +274,8 @@ LRESULT CALLBACK KeyStateProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 
 // Keys queued faster than the loop handles them: each is handled with the
 // Shift and Ctrl that were down when it was posted, and so is the character
-// its translation makes; a message that is no key sees the keys down now.
+// its translation makes; a message that is no key sees the keys down now,
+// and GetAsyncKeyState always does (Shift, while the loop runs).
 TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = &KeyStateProc;
@@ -296,11 +299,61 @@ TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
   kt::ui::SetKeyDown(VK_SHIFT, false);
   // A key's translation (Tab, 'D') comes with the key's own modifiers.
   const std::vector<KeySeen> expected{
-      {WM_KEYDOWN, VK_TAB, true, false, true, false},   {WM_CHAR, VK_TAB, true, false, true, false},
-      {WM_KEYDOWN, VK_TAB, false, false, false, false}, {WM_CHAR, VK_TAB, false, false, false, false},
-      {WM_KEYDOWN, 'D', false, true, false, true},      {WM_CHAR, 0x04, false, true, false, true},
-      {WM_CHAR, 'x', false, false, false, false},       {kPing, 0, true, false, true, false}};
+      {WM_KEYDOWN, VK_TAB, true, false, true, false},  {WM_CHAR, VK_TAB, true, false, true, false},
+      {WM_KEYDOWN, VK_TAB, false, false, true, false}, {WM_CHAR, VK_TAB, false, false, true, false},
+      {WM_KEYDOWN, 'D', false, true, true, false},     {WM_CHAR, 0x04, false, true, true, false},
+      {WM_CHAR, 'x', false, false, true, false},       {kPing, 0, true, false, true, false}};
   EXPECT_EQ(expected, g_keys_seen);
+  DestroyWindow(own);
+}
+
+// A key's modifiers go with its handling, not past it: once the queue is
+// drained, a key sent rather than posted (from this thread, or from another
+// while the loop waits) sees the keys down now, not those of the key handled
+// last.
+TEST_F(QueueTest, AKeysModifiersEndWithItsHandling) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &KeyStateProc;
+  wc.lpszClassName = "KtKeyState";
+  RegisterClassA(&wc);
+  HWND own =
+      CreateWindowExA(0, "KtKeyState", "Keys", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(own);
+  const auto post_ctrl_key = [&] {
+    g_keys_seen.clear();
+    g_keys_handled = 0;
+    kt::ui::SetKeyDown(VK_CONTROL, true);
+    PostMessageA(own, WM_KEYDOWN, 'A', 1);
+    kt::ui::SetKeyDown(VK_CONTROL, false);
+    kt::ui::SetKeyDown(VK_SHIFT, true);
+  };
+  const KeySeen shift_only{WM_KEYDOWN, VK_RIGHT, true, false, true, false};
+
+  post_ctrl_key();
+  ui().RunUntilIdle();
+  SendMessageA(own, WM_KEYDOWN, VK_RIGHT, 1);
+  ASSERT_EQ(3u, g_keys_seen.size());
+  EXPECT_EQ(shift_only, g_keys_seen.back()) << "sent on this thread after the queue drained";
+  EXPECT_EQ(0, GetKeyState(VK_CONTROL) & 0x8000) << "asked outside any message";
+  kt::ui::SetKeyDown(VK_SHIFT, false);
+
+  post_ctrl_key();
+  std::thread sender([own] {
+    // Once the Ctrl key and its character are handled.
+    while (g_keys_handled.load() < 2) std::this_thread::yield();
+    SendMessageA(own, WM_KEYDOWN, VK_RIGHT, 1);
+    PostMessageA(own, kPing, 0, 0);
+  });
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    if (msg.message == kPing) break;
+  }
+  sender.join();
+  kt::ui::SetKeyDown(VK_SHIFT, false);
+  ASSERT_EQ(4u, g_keys_seen.size());
+  EXPECT_EQ(shift_only, g_keys_seen[2]) << "sent from another thread while the loop waited";
   DestroyWindow(own);
 }
 

@@ -15,6 +15,7 @@
 //   as 8 characters.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,8 @@ inline BOOL TextOut(HDC h, int x, int y, LPCSTR t, int n) { return TextOutA(h, x
 
 namespace kt::ui {
 
+struct DecodedImage;
+
 // One recorded drawing operation.
 struct DrawOp {
   std::string kind;    // "fill", "frame", "rectangle", "line", "text", "frame-control",
@@ -314,6 +317,9 @@ struct DrawOp {
   bool font_underline = false;
   int image = -1;                // "image": index in the image list; "icon": icon resource id
   const void* source = nullptr;  // "image": the image list; "picture": the IPicture
+  // "picture": its decoded image, kept for as long as the operation is, so
+  // that a replay after the picture's release still has its pixels.
+  std::shared_ptr<const DecodedImage> picture;
 };
 
 // The operations drawn into `hwnd` (through any of its contexts) since the

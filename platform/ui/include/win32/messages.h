@@ -197,8 +197,8 @@
 
 // Keyboard state: the high bit is set while the key is down. Keys are down
 // while the input side (the display, the test harness: kt::ui::SetKeyDown)
-// holds them; while a keyboard message is handled, the keys that were down
-// when it was posted.
+// holds them. GetKeyState answers, while a keyboard message is handled, the
+// keys that were down when it was posted; GetAsyncKeyState those down now.
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 

@@ -9,12 +9,13 @@
 // given in HIMETRIC units (hundredths of a millimetre) for 96 dots per inch.
 // Render draws nothing but records a "picture" operation on the context
 // (kt::ui::DrawOp): `rect` the destination, `text` the source rectangle as
-// "x,y,cx,cy" in HIMETRIC.
+// "x,y,cx,cy" in HIMETRIC, `picture` its decoded image.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "win32/gdi.h"
+#include "win32/images.h"
 #include "win32/objidl.h"
 
 using OLE_XPOS_HIMETRIC = LONG;
@@ -52,8 +53,10 @@ namespace kt::ui {
 
 // The pictures not released yet.
 std::size_t LivePictures();
-// A picture's pixels as decoded (rows from the top), for a display to show
-// it; false for a picture of a kind whose pixels are not decoded (GIF, JPEG).
-bool GetPicturePixels(IPicture* picture, int* width, int* height, std::vector<COLORREF>* pixels);
+// The picture an operation drew, as decoded (pixels in rows from the top),
+// for a display to show it, also after the picture was released; null for
+// an operation that drew no picture, or a picture of a kind whose pixels are
+// not decoded (GIF, JPEG).
+std::shared_ptr<const DecodedImage> DrawnPicture(const DrawOp& op);
 
 }  // namespace kt::ui

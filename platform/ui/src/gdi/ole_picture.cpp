@@ -1,6 +1,7 @@
 // OLE pictures: the size of a decoded image, drawn as a recorded operation.
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,11 +23,9 @@ class OlePicture : public kt::com::ComObject<IPicture> {
   explicit OlePicture(kt::ui::DecodedImage image)
       : width_(MulDiv(image.width, kHimetricPerInch, kScreenDpi)),
         height_(MulDiv(image.height, kHimetricPerInch, kScreenDpi)),
-        image_(std::move(image)) {
+        image_(std::make_shared<const kt::ui::DecodedImage>(std::move(image))) {
     ++g_live_pictures;
   }
-
-  const kt::ui::DecodedImage& image() const { return image_; }
 
   HRESULT get_Width(OLE_XSIZE_HIMETRIC* width) override {
     if (!width) return E_POINTER;
@@ -47,6 +46,7 @@ class OlePicture : public kt::com::ComObject<IPicture> {
     op.text = std::to_string(xSrc) + "," + std::to_string(ySrc) + "," + std::to_string(cxSrc) + "," +
               std::to_string(cySrc);
     op.source = static_cast<IPicture*>(this);
+    op.picture = image_;
     kt::ui::RecordDrawOp(hdc, std::move(op));
     return S_OK;
   }
@@ -57,7 +57,7 @@ class OlePicture : public kt::com::ComObject<IPicture> {
  private:
   OLE_XSIZE_HIMETRIC width_;
   OLE_YSIZE_HIMETRIC height_;
-  kt::ui::DecodedImage image_;
+  std::shared_ptr<const kt::ui::DecodedImage> image_;
 };
 
 // The stream's bytes: `size` of them, or all that are left.
@@ -91,14 +91,11 @@ HRESULT OleLoadPicture(LPSTREAM stream, LONG size, BOOL, REFIID riid, LPVOID* pi
 
 std::size_t kt::ui::LivePictures() { return g_live_pictures.load(); }
 
-bool kt::ui::GetPicturePixels(IPicture* picture, int* width, int* height, std::vector<COLORREF>* pixels) {
-  const auto* ours = dynamic_cast<const OlePicture*>(picture);
-  if (!ours || !width || !height || !pixels) return false;
-  const DecodedImage& image = ours->image();
-  if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
-    return false;
-  *width = image.width;
-  *height = image.height;
-  *pixels = image.pixels;
-  return true;
+std::shared_ptr<const kt::ui::DecodedImage> kt::ui::DrawnPicture(const DrawOp& op) {
+  const auto& image = op.picture;
+  if (op.kind != "picture" || !image || image->width <= 0 || image->height <= 0 ||
+      image->pixels.size() !=
+          static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height))
+    return nullptr;
+  return image;
 }
