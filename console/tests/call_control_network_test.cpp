@@ -189,6 +189,31 @@ TEST_F(PanelEventsTest, NetworkLostShowsLoggedOutAndRestarts) {
   });
 }
 
+// The network is lost for good during a conference: the session is gone, so
+// the client logs out and resets the list as for a log-in elsewhere, and the
+// restart closes it without asking about a conference it can no longer end.
+TEST_F(PanelEventsTest, NetworkLostDuringAConferenceRestartsWithoutTheExitQuestion) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(10, "Ann", kPartyOn);
+    ui().script().ExpectBox(
+        "Network Connection Problem",
+        "There was a problem detected with your network connection.\nPlease verify your "
+        "Internet connection is stable and try logging in again.\n\nThe application must now "
+        "be restarted...\n",
+        IDOK);
+    panel.OnNetworkLost();
+    EXPECT_EQ(kStateLoggedOut, panel.Session().GetConnectionState());
+    EXPECT_EQ(kPartyOff, Status(10));
+    EXPECT_EQ(kPartyOff, panel.ModeratorRow().GetStatus(0));
+    ExpectRestart(main);
+    ui().RunUntilIdle();
+    EXPECT_FALSE(main.IsWindowVisible());
+    EXPECT_EQ(1u, ui().script().Boxes().size());
+  });
+}
+
 // A report that restarts the client while the box of an earlier one is up
 // (its loop runs the network's later records) starts no second copy.
 TEST_F(PanelEventsTest, OnlyTheFirstReportRestarts) {

@@ -175,7 +175,6 @@ class ClientE2e : public MainWindowTest {
   LoginDlg* login_ = nullptr;
 };
 
-
 // Scenarios that stop the Jabber server run against a rig and simulator of
 // their own, never the run's shared one.
 class ClientOutageE2e : public ClientE2e {

@@ -199,7 +199,42 @@ TEST_F(ClientSequenceE2e, ExitDuringAConferenceEndsIt) {
     ExitFromTheTray();
     EXPECT_FALSE(::IsWindow(main.m_hWnd) && ::IsWindowVisible(main.m_hWnd));
   }));
-  EXPECT_TRUE(LoggedInOrder({"EndSession() called due to idle status... (EndSession())", "EndSession() = KTMSGERR_OK"}));
+  EXPECT_TRUE(LoggedInOrder(
+      {"EndSession() called due to idle status... (EndSession())", "EndSession() = KTMSGERR_OK"}));
+}
+
+// The server stops mid-conference and never comes back: the library tries
+// four times and gives up; the client tells the moderator, logs out and
+// restarts, without asking about a conference it can no longer end.
+TEST_F(ClientOutageE2e, ServerStoppedMidConferenceForGood) {
+  const ktrig::Account account = rig_.account("console1");
+  ASSERT_FALSE(account.user.empty());
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account.user, account.password);
+    ASSERT_TRUE(ui().RunUntil([&] { return State() == kStateLoggedIn; })) << Log();
+    Pick(kAnn);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
+    ASSERT_TRUE(WaitStatus(kAnn, kPartyOn)) << Log();
+
+    ASSERT_TRUE(KillServer());
+    // While the box is up: logged out, and the list reset as the session is gone.
+    ui().script().ExpectBox("Network Connection Problem", kNetworkLostText, IDOK, [&](HWND) {
+      EXPECT_EQ(kStateLoggedOut, State());
+      EXPECT_EQ(kPartyOff, Status(kAnn));
+      EXPECT_EQ(kPartyOff, ModeratorStatus());
+    });
+    // The pause after the loss, then those before the second, third and fourth attempts.
+    for (const std::uint64_t pause :
+         {kReconnectPauseMs, std::uint64_t{10000}, std::uint64_t{20000}, std::uint64_t{30000}}) {
+      ASSERT_TRUE(ui().clock().WaitForDeadline(ui().clock().Ticks() + pause)) << pause << "\n" << Log();
+      ui().Advance(pause);
+    }
+    ASSERT_TRUE(WaitBox("Network Connection Problem")) << Log();
+    EXPECT_TRUE(LoggedInOrder({"IP Connection Lost", "IP Connection Problem"}));
+    EXPECT_TRUE(ui().RunUntil([&] { return !::IsWindow(main.m_hWnd) || !::IsWindowVisible(main.m_hWnd); }))
+        << "the client did not close for its restart";
+  });
+  ASSERT_EQ(1u, shell_.Calls().size()) << "the client did not restart";
 }
 
 }  // namespace
