@@ -71,6 +71,9 @@ void CTessarovalDlg::LogOutNow(bool tell_failure) {
     ShowLogInButton(0);
     return;
   }
+  // The ended session's records are dropped from here on, its end of call
+  // among them: the buttons it would have reset go to the idle set now.
+  if (m_pDialout && !PartyDialing() && !AnyPartyActive()) m_pDialout->SetIdleButtons();
   ShowLoginState(0, 1, 0, 0);
   ShowLogInButton(1);
   char tip[128];

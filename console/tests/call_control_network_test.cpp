@@ -214,6 +214,31 @@ TEST_F(PanelEventsTest, NetworkLostDuringAConferenceRestartsWithoutTheExitQuesti
   });
 }
 
+// Drop All while a party's dial was just reported, then a log-out before the
+// network reports the end: the ended session's records are dropped, so the
+// log-out itself leaves the idle buttons, and the next session can Start.
+TEST_F(PanelEventsTest, LogOutLeavesTheIdleButtonsForTheNextSession) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(10, "Ann", kPartyOn);
+    AddParty(20, "Bob");
+    main.ShowLogInButton(0);
+    Pick(20);
+    // What the network's report of Bob's dial does to the buttons.
+    panel.SetStartPendingButtons();
+    panel.ShowCancelDial(true);
+    ui().script().ExpectBox("End Call", "Are you sure you want to drop all parties and end this call?",
+                            IDYES);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_DROP_ALL));
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
+    EXPECT_EQ(kStateLoggedOut, panel.Session().GetConnectionState());
+    EXPECT_TRUE(Visible(IDC_START));
+    EXPECT_FALSE(Visible(IDC_CANCEL_DIAL));
+    EXPECT_TRUE(parties().IsWindowEnabled());
+  });
+}
+
 // A report that restarts the client while the box of an earlier one is up
 // (its loop runs the network's later records) starts no second copy.
 TEST_F(PanelEventsTest, OnlyTheFirstReportRestarts) {

@@ -137,6 +137,43 @@ TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) 
   });
 }
 
+// Log out right after Drop All and in again at once: what the network still
+// reports for the first session never reaches the second one's rows.
+TEST_F(ClientSequenceE2e, LogOutAndInAgainQuickly) {
+  UseAccount("console3");
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(WaitLoggedIn()) << Log();
+    Pick(kAnn);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
+    ASSERT_TRUE(WaitStatus(kAnn, kPartyOn)) << Log();
+    Pick(kBob);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
+
+    ui().script().ExpectBox("End Call", kEndCallText, IDYES);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP_ALL));
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
+    ASSERT_EQ(kStateLoggedOut, State());
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGIN));
+    Submit();
+    ASSERT_TRUE(WaitLoggedIn()) << Log();
+    ui().RunUntilIdle();
+    ExpectIdle(main);
+    EXPECT_TRUE(ui().IsVisible(main.m_hWnd, IDC_LOGOUT));
+
+    // The second session's conference is its own.
+    Pick(kBob);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
+    ASSERT_TRUE(WaitStatus(kBob, kPartyOn)) << Log();
+    EXPECT_EQ(1, CallId(kBob));
+    EXPECT_EQ(kPartyOff, Status(kAnn));
+    ui().script().ExpectBox("End Call", kEndCallText, IDYES);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP_ALL));
+    ASSERT_TRUE(ui().RunUntil([&] { return Count("LegID=0: LEGDROPPED | CALLENDED") >= 1; })) << Log();
+    ExpectIdle(main);
+  });
+}
+
 // Cancel at each step of a log-in: the client is logged out, no box comes,
 // nothing of the cancelled log-in arrives later, and the next log-in works.
 // Then an exit while a log-in is under way.
