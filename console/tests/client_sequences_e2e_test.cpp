@@ -73,6 +73,13 @@ class ClientSequenceE2e : public ClientE2e {
     EXPECT_EQ("Call Time: 00:00:00", ui().Text(main.m_hWnd, IDC_CALLTIME));
   }
 
+  // After a log-in that was quicker than the test's Cancel: log out and
+  // open the log-in dialog again.
+  void ReopenLogIn(CTessarovalDlg& main) {
+    if (State() != kStateLoggedIn) return;
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGIN));
+  }
   // "Exit and Log Off" from the tray icon's menu, which a person can reach
   // while the log-in dialog keeps the main window disabled.
   void ExitFromTheTray() {
@@ -184,6 +191,7 @@ TEST_F(ClientSequenceE2e, CancelAtEachStepOfALogIn) {
     ASSERT_NE(nullptr, login_);
     for (const char* step : {"", "IPConnection successful", "JConnection successful", "JAuth successful"}) {
       SCOPED_TRACE(*step ? step : "at once");
+      ReopenLogIn(main);
       const int steps_before = Count(step);
       const int logouts = Count("Logout() = KTMSGERR_OK");
       Submit();
@@ -192,8 +200,11 @@ TEST_F(ClientSequenceE2e, CancelAtEachStepOfALogIn) {
       }
       if (State() == kStateLoggedIn) continue;  // the log-in was quicker than the test
       ASSERT_TRUE(ui().Click(Dialog(), kt::client::IDC_LOGIN_ABORT));
-      ASSERT_TRUE(ui().RunUntil([&] { return Count("Logout() = KTMSGERR_OK") > logouts; })) << Log();
+      ASSERT_TRUE(ui().RunUntil([&] {
+        return Count("Logout() = KTMSGERR_OK") > logouts || State() == kStateLoggedIn;
+      })) << Log();
       ui().RunUntilIdle();
+      if (State() == kStateLoggedIn) continue;  // the log-in ended as Cancel was pressed
       EXPECT_EQ(kStateLoggedOut, State());
       EXPECT_FALSE(login_->InProgress());
       EXPECT_TRUE(::IsWindowVisible(Dialog()));
@@ -201,6 +212,7 @@ TEST_F(ClientSequenceE2e, CancelAtEachStepOfALogIn) {
       EXPECT_TRUE(ui().script().Boxes().empty());
     }
     // A log-in that completes after all the cancelled ones.
+    ReopenLogIn(main);
     Submit();
     ASSERT_TRUE(WaitLoggedIn()) << Log();
     EXPECT_FALSE(::IsWindowVisible(Dialog()));
