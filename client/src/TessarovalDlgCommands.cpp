@@ -44,7 +44,8 @@ void CTessarovalDlg::OnLogIn() {
 }
 
 void CTessarovalDlg::OnLogOut() {
-  if (PartyDialing() || AnyPartyActive()) {
+  // A pending start counts as a conference: the service is starting it.
+  if (PartyDialing() || AnyPartyActive() || (m_pDialout && m_pDialout->StartPending())) {
     if (ConnectionState() != kStateLoggedOut) {
       MessageBox("You cannot log out while a conference is in progress.", "Log Out", MB_ICONINFORMATION);
       return;

@@ -239,6 +239,25 @@ TEST_F(PanelEventsTest, LogOutLeavesTheIdleButtonsForTheNextSession) {
   });
 }
 
+// Start, then Log Out before the network has reported the call-back: the
+// service is starting the conference, so the log-out is refused as during a
+// conference (it left an unanswerable conference behind, and the start's
+// timer later showed a network failure to a logged-out client).
+TEST_F(PanelEventsTest, LogOutIsRefusedWhileAStartIsPending) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    main.ShowLogInButton(0);
+    Pick(10);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_START));
+    ui().script().ExpectBox("Log Out", "You cannot log out while a conference is in progress.", IDOK);
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
+    EXPECT_EQ(kStateLoggedIn, panel.Session().GetConnectionState());
+    EXPECT_NE(0u, panel.StartDialTimerId());
+    EXPECT_EQ(1, CallId(10));
+  });
+}
+
 // A report that restarts the client while the box of an earlier one is up
 // (its loop runs the network's later records) starts no second copy.
 TEST_F(PanelEventsTest, OnlyTheFirstReportRestarts) {
