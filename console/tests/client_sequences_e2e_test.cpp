@@ -286,4 +286,36 @@ TEST_F(ClientOutageE2e, ServerStoppedMidConferenceForGood) {
   ASSERT_EQ(1u, shell_.Calls().size()) << "the client did not restart";
 }
 
+// The server stops in the middle of a log-in and does not come back: the
+// log-in fails with a box, the client is logged out with the dialog up for
+// another try, and nothing of the dead log-in arrives afterwards.
+TEST_F(ClientOutageE2e, ServerStoppedDuringALogIn) {
+  const ktrig::Account account = rig_.account("console1");
+  ASSERT_FALSE(account.user.empty());
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account.user, account.password);
+    // Killed as soon as the connection is up, well before the account check.
+    ASSERT_TRUE(WaitLogged("IPConnection successful")) << Log();
+    ASSERT_TRUE(KillServer());
+    // The library sees the loss, pauses, and its attempt to connect again fails.
+    ui().script().ExpectBox("Log In Failure", kNetworkErrorText, IDOK);
+    ASSERT_TRUE(ui().clock().WaitForDeadline(ui().clock().Ticks() + kReconnectPauseMs)) << Log();
+    ui().Advance(kReconnectPauseMs);
+    ASSERT_TRUE(WaitBox("Log In Failure")) << Log();
+    ui().RunUntilIdle();
+    EXPECT_TRUE(LoggedInOrder({"IP Connection Lost", "IPConnection failed", "Logout() = KTMSGERR_OK"}));
+    EXPECT_EQ(kStateLoggedOut, State());
+    EXPECT_FALSE(login_->InProgress());
+    EXPECT_TRUE(::IsWindowVisible(Dialog()));
+    EXPECT_TRUE(ui().IsVisible(main.m_hWnd, IDC_LOGIN));
+
+    // Well past the log-in's wait and the library's pauses: nothing more.
+    const std::string log = Log();
+    for (int i = 0; i < 7; ++i) ui().Advance(10000);
+    ui().RunUntilIdle();
+    EXPECT_EQ(1u, ui().script().Boxes().size());
+    EXPECT_EQ(std::string::npos, Log().find("-> [", log.size())) << Log().substr(log.size());
+  });
+}
+
 }  // namespace
