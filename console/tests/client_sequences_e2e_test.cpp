@@ -1,6 +1,7 @@
 // The client end to end through the sequences a moderator or a bad network
 // brings that the main road does not: a second conference after the first,
-// Drop All before the network has reported a dialled party, the moderator
+// Drop All before the network has reported a dialled party, a party dialled
+// again while its first leg's end is still on its way, the moderator
 // left alone, a log-out and a quick log-in again, Cancel at each step of a
 // log-in, an exit during a log-in and during a conference, and a server that
 // stops and does not come back. Each scenario logs in with an account of its
@@ -95,8 +96,9 @@ class ClientSequenceE2e : public ClientE2e {
 };
 
 // Drop All while a dialled party has not been reported yet, a second
-// conference on the same call list, then the moderator left alone: the
-// conference ends by itself after its minute on the clock.
+// conference on the same call list, a busy party cancelled and dialled again,
+// then the moderator left alone: the conference ends by itself after its
+// minute on the clock.
 TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) {
   UseAccount("console2");
   Run([&](CTessarovalDlg& main) {
@@ -126,6 +128,23 @@ TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) 
     EXPECT_TRUE(ui().IsVisible(main.m_hWnd, IDC_OFFHOOK));
     ui().Advance(2000);
     EXPECT_EQ("Call Time: 00:00:02", ui().Text(main.m_hWnd, IDC_CALLTIME));
+
+    // Cy is busy, cancelled and dialled again at once: the first leg's late
+    // report finds no row, and the row follows the second leg.
+    Pick(kCy);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
+    ASSERT_TRUE(WaitStatus(kCy, kt::client::kPartyBusy)) << Log();
+    const int first_leg = CallId(kCy);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
+    Pick(kCy);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
+    const std::string dropped = "LegID=" + std::to_string(first_leg) + ": no party on the call list";
+    ASSERT_TRUE(ui().RunUntil([&] { return Logged(dropped) && Status(kCy) == kt::client::kPartyBusy; }))
+        << Log();
+    EXPECT_NE(first_leg, CallId(kCy));
+    EXPECT_NE(0, CallId(kCy));
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
+    EXPECT_EQ(kPartyOff, Status(kCy));
 
     // Bob drops: the moderator is alone, and a minute later the conference ends.
     Pick(kBob);
