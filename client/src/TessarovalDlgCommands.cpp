@@ -44,7 +44,8 @@ void CTessarovalDlg::OnLogIn() {
 }
 
 void CTessarovalDlg::OnLogOut() {
-  if (PartyDialing() || AnyPartyActive()) {
+  // A pending start counts as a conference: the service is starting it.
+  if (PartyDialing() || AnyPartyActive() || (m_pDialout && m_pDialout->StartPending())) {
     if (ConnectionState() != kStateLoggedOut) {
       MessageBox("You cannot log out while a conference is in progress.", "Log Out", MB_ICONINFORMATION);
       return;
@@ -71,6 +72,9 @@ void CTessarovalDlg::LogOutNow(bool tell_failure) {
     ShowLogInButton(0);
     return;
   }
+  // The ended session's records are dropped from here on, its end of call
+  // among them: the buttons it would have reset go to the idle set now.
+  if (m_pDialout && !PartyDialing() && !AnyPartyActive()) m_pDialout->SetIdleButtons();
   ShowLoginState(0, 1, 0, 0);
   ShowLogInButton(1);
   char tip[128];

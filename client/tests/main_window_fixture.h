@@ -102,6 +102,7 @@ class FakePanel : public kt::client::ConferencePanel {
     if (pending) *pending = 0;
   }
   void StopStartDialTimer() override { Record("StopStartDialTimer"); }
+  bool StartPending() override { return false; }
   void SetIdleButtons() override { Record("SetIdleButtons"); }
   void UpdateHint() override { Record("UpdateHint"); }
   void OnRemoteLogin() override { Record("RemoteLogin"); }

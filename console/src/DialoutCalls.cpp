@@ -192,7 +192,12 @@ void CDialout::OnDialbut() {
     UpdateHint();
     return;
   }
-  if (IsActiveStatus(m_partyList.GetStatus(row))) return;
+  const int status = m_partyList.GetStatus(row);
+  if (IsActiveStatus(status)) return;
+  // An off row with a leg has been dialled and waits for the network's
+  // first report (Ctrl+D reaches here while Dial is disabled): a second
+  // request would call the party twice.
+  if (status == kt::client::kPartyOff && m_partyList.GetCallId(row) != 0) return;
   const int limit = m_pMainWnd->m_nMaxPorts;
   LogMessage("max_ports=%d", limit);
   if (limit > 0 && m_partyList.CountActive() > limit) {

@@ -72,6 +72,11 @@ void CDialout::OnReconnect() {
 void CDialout::OnNetworkLost() {
   if (m_bRestarting) return;
   m_bRestarting = true;
+  // The library has given up and the session is gone: logged out, the list
+  // reset without a question, so that the restart's close does not ask
+  // about a conference this client can no longer end.
+  m_pMainWnd->ForceLogout();
+  if (m_partyList.CountActive() > 0) OnDropallbut();
   m_pMainWnd->ShowLoginState(0, 1, 0, 0);
   MessageBox(
       "There was a problem detected with your network connection.\n"

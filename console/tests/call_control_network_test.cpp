@@ -189,6 +189,75 @@ TEST_F(PanelEventsTest, NetworkLostShowsLoggedOutAndRestarts) {
   });
 }
 
+// The network is lost for good during a conference: the session is gone, so
+// the client logs out and resets the list as for a log-in elsewhere, and the
+// restart closes it without asking about a conference it can no longer end.
+TEST_F(PanelEventsTest, NetworkLostDuringAConferenceRestartsWithoutTheExitQuestion) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(10, "Ann", kPartyOn);
+    ui().script().ExpectBox(
+        "Network Connection Problem",
+        "There was a problem detected with your network connection.\nPlease verify your "
+        "Internet connection is stable and try logging in again.\n\nThe application must now "
+        "be restarted...\n",
+        IDOK);
+    panel.OnNetworkLost();
+    EXPECT_EQ(kStateLoggedOut, panel.Session().GetConnectionState());
+    EXPECT_EQ(kPartyOff, Status(10));
+    EXPECT_EQ(kPartyOff, panel.ModeratorRow().GetStatus(0));
+    ExpectRestart(main);
+    ui().RunUntilIdle();
+    EXPECT_FALSE(main.IsWindowVisible());
+    EXPECT_EQ(1u, ui().script().Boxes().size());
+  });
+}
+
+// Drop All while a party's dial was just reported, then a log-out before the
+// network reports the end: the ended session's records are dropped, so the
+// log-out itself leaves the idle buttons, and the next session can Start.
+TEST_F(PanelEventsTest, LogOutLeavesTheIdleButtonsForTheNextSession) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(10, "Ann", kPartyOn);
+    AddParty(20, "Bob");
+    main.ShowLogInButton(0);
+    Pick(20);
+    // What the network's report of Bob's dial does to the buttons.
+    panel.SetStartPendingButtons();
+    panel.ShowCancelDial(true);
+    ui().script().ExpectBox("End Call", "Are you sure you want to drop all parties and end this call?",
+                            IDYES);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_DROP_ALL));
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
+    EXPECT_EQ(kStateLoggedOut, panel.Session().GetConnectionState());
+    EXPECT_TRUE(Visible(IDC_START));
+    EXPECT_FALSE(Visible(IDC_CANCEL_DIAL));
+    EXPECT_TRUE(parties().IsWindowEnabled());
+  });
+}
+
+// Start, then Log Out before the network has reported the call-back: the
+// service is starting the conference, so the log-out is refused as during a
+// conference (it left an unanswerable conference behind, and the start's
+// timer later showed a network failure to a logged-out client).
+TEST_F(PanelEventsTest, LogOutIsRefusedWhileAStartIsPending) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    main.ShowLogInButton(0);
+    Pick(10);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_START));
+    ui().script().ExpectBox("Log Out", "You cannot log out while a conference is in progress.", IDOK);
+    ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
+    EXPECT_EQ(kStateLoggedIn, panel.Session().GetConnectionState());
+    EXPECT_NE(0u, panel.StartDialTimerId());
+    EXPECT_EQ(1, CallId(10));
+  });
+}
+
 // A report that restarts the client while the box of an earlier one is up
 // (its loop runs the network's later records) starts no second copy.
 TEST_F(PanelEventsTest, OnlyTheFirstReportRestarts) {

@@ -289,6 +289,26 @@ TEST_F(CallControlTest, DialAnswers) {
   }
 }
 
+// Dial and then Ctrl+D before the network has reported the dial (the row
+// is still off, with its leg): the party is not called a second time.
+TEST_F(CallControlTest, DialPressedAgainBeforeTheNetworkReportsItSendsNothing) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(20, "Bob", kPartyOn);
+    AddParty(10, "Ann");
+    Pick(10);
+    session().assignedLeg = 4;
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+    EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+    panel.SetFocus();
+    ASSERT_TRUE(ui().PressKey('D', {VK_CONTROL}));
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(4, CallId(10));
+    EXPECT_EQ(1, LastDialedCount());
+  });
+}
+
 TEST_F(CallControlTest, DialNoSessionStartsTheConferenceWithTheSameValues) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);

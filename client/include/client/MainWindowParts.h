@@ -64,6 +64,9 @@ class ConferencePanel : public CDialog {
   // pending auto-dial) once logged in.
   virtual void DialSelectedParty(int* pending_flag) = 0;
   virtual void StopStartDialTimer() = 0;
+  // Whether a start waits for the network's first report (the service is
+  // starting the conference).
+  virtual bool StartPending() = 0;
   // The buttons of a panel with no call going on.
   virtual void SetIdleButtons() = 0;
   virtual void UpdateHint() = 0;

@@ -184,6 +184,7 @@ class CDialout : public kt::client::ConferencePanel,
   void UpdateHint() override;
   void StartStartDialTimer();
   void StopStartDialTimer() override;
+  bool StartPending() override { return m_nStartDialTimer != 0; }
   void StartDialFailed();
   void AddToLastDialed(int data_id);
   // What the network events report (through the main window).
