@@ -28,6 +28,9 @@ bool LoggingIn(int state) {
 
 void LoginDlg::ShowLoggedOut() {
   if (m_session) m_session->SetConnectionState(kStateLoggedOut);
+  // An account check that succeeded just before the attempt ended leaves no
+  // version answer to come: nothing is completing any more.
+  m_main.m_bLoginCompleting = 0;
   m_main.ShowLoginState(0, 1, 0, 0);
 }
 

@@ -75,6 +75,7 @@ void CTessarovalDlg::LogOutNow(bool tell_failure) {
   // The ended session's records are dropped from here on, its end of call
   // among them: the buttons it would have reset go to the idle set now.
   if (m_pDialout && !PartyDialing() && !AnyPartyActive()) m_pDialout->SetIdleButtons();
+  m_bLoginCompleting = 0;
   ShowLoginState(0, 1, 0, 0);
   ShowLogInButton(1);
   char tip[128];

@@ -431,8 +431,12 @@ TEST_F(LoginDlgTest, CancelDuringALogInLogsOutAndClearsTheFailures) {
   Run([&](CTessarovalDlg& main) {
     OpenDialog();
     Submit();
+    // The account check succeeded just before the cancel: its version answer
+    // will not come, so the log-in is no longer completing once cancelled.
+    main.m_bLoginCompleting = 1;
     ASSERT_TRUE(ui().Click(Dialog(), kt::client::IDC_LOGIN_ABORT));
     ASSERT_TRUE(ui().RunUntil([&] { return !dialog_->InProgress(); }));
+    EXPECT_EQ(0, main.m_bLoginCompleting);
     EXPECT_EQ(1, Calls("Logout"));
     EXPECT_EQ(0, dialog_->Failures());
     EXPECT_TRUE(::IsWindowVisible(Dialog()));
