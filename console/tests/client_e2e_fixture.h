@@ -114,6 +114,15 @@ class ClientE2e : public MainWindowTest {
   bool WaitStatus(const Party& p, PartyStatus status) {
     return ui().RunUntil([&] { return Status(p) == status; });
   }
+  // Selects the party's row, presses Start and pumps until the party is on.
+  ::testing::AssertionResult StartOn(const Party& p) {
+    Pick(p);
+    if (!ui().Click(Panel(), kt::console::IDC_START))
+      return ::testing::AssertionFailure() << "Start not pressed";
+    if (!WaitStatus(p, kt::client::kPartyOn))
+      return ::testing::AssertionFailure() << p.name << " did not come on\n" << Log();
+    return ::testing::AssertionSuccess();
+  }
   bool WaitLogged(const std::string& text) {
     return ui().RunUntil([&] { return Logged(text); });
   }

@@ -45,9 +45,7 @@ TEST_F(ClientE2e, ModeratorLogsInRunsAConferenceAndLogsOut) {
     EXPECT_EQ(7021, main.m_nUserIdNum);
 
     // Start on Ann's row: the moderator's leg is called first, then Ann.
-    Pick(kAnn);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kAnn, kt::client::kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
     EXPECT_EQ(kt::client::kPartyOn, ModeratorStatus());
     EXPECT_EQ(1, CallId(kAnn));
     EXPECT_TRUE(ui().IsVisible(main.m_hWnd, kt::client::IDC_OFFHOOK));
@@ -168,9 +166,7 @@ TEST_F(ClientOutageE2e, ServerRestartedMidConference) {
         ui().RunUntil([&] { return SimulatorLogIns() > simulator_before; }, std::chrono::seconds(30)));
     LogIn(account.user, account.password);
     ASSERT_TRUE(ui().RunUntil([&] { return State() == kt::client::kStateLoggedIn; })) << Log();
-    Pick(kAnn);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kAnn, kt::client::kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
     Pick(kCy);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
     ASSERT_TRUE(WaitStatus(kCy, kt::client::kPartyBusy)) << Log();

@@ -104,9 +104,7 @@ TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) 
   Run([&](CTessarovalDlg& main) {
     LogIn(account_.user, account_.password);
     ASSERT_TRUE(WaitLoggedIn()) << Log();
-    Pick(kAnn);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kAnn, kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
     ui().Advance(5000);
 
     // Bob is dialled and the conference ended before his leg is reported.
@@ -119,9 +117,7 @@ TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) 
 
     // The second conference starts afresh: Bob's leg is the first party leg,
     // the call clock counts from nought, Ann stays off.
-    Pick(kBob);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kBob, kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kBob));
     EXPECT_EQ(kPartyOn, ModeratorStatus());
     EXPECT_EQ(1, CallId(kBob));
     EXPECT_EQ(kPartyOff, Status(kAnn));
@@ -170,9 +166,7 @@ TEST_F(ClientSequenceE2e, LogOutAndInAgainQuickly) {
   Run([&](CTessarovalDlg& main) {
     LogIn(account_.user, account_.password);
     ASSERT_TRUE(WaitLoggedIn()) << Log();
-    Pick(kAnn);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kAnn, kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
     Pick(kBob);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
 
@@ -188,9 +182,7 @@ TEST_F(ClientSequenceE2e, LogOutAndInAgainQuickly) {
     EXPECT_TRUE(ui().IsVisible(main.m_hWnd, IDC_LOGOUT));
 
     // The second session's conference is its own.
-    Pick(kBob);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kBob, kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kBob));
     EXPECT_EQ(1, CallId(kBob));
     EXPECT_EQ(kPartyOff, Status(kAnn));
     ui().script().ExpectBox("End Call", kEndCallText, IDYES);
@@ -260,9 +252,7 @@ TEST_F(ClientSequenceE2e, ExitDuringAConferenceEndsIt) {
   EXPECT_TRUE(Run([&](CTessarovalDlg& main) {
     LogIn(account_.user, account_.password);
     ASSERT_TRUE(WaitLoggedIn()) << Log();
-    Pick(kAnn);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kAnn, kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
     ui().script().ExpectBox("Exit Now?", kExitQuestion, IDYES);
     ExitFromTheTray();
     EXPECT_FALSE(::IsWindow(main.m_hWnd) && ::IsWindowVisible(main.m_hWnd));
@@ -280,9 +270,7 @@ TEST_F(ClientOutageE2e, ServerStoppedMidConferenceForGood) {
   Run([&](CTessarovalDlg& main) {
     LogIn(account.user, account.password);
     ASSERT_TRUE(ui().RunUntil([&] { return State() == kStateLoggedIn; })) << Log();
-    Pick(kAnn);
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_START));
-    ASSERT_TRUE(WaitStatus(kAnn, kPartyOn)) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
 
     ASSERT_TRUE(KillServer());
     // While the box is up: logged out, and the list reset as the session is gone.
