@@ -135,6 +135,36 @@ class FakePanel : public kt::client::ConferencePanel {
   void SetRecFlag(int row, int flag) override {
     Record("SetRecFlag " + std::to_string(row) + " " + std::to_string(flag));
   }
+  int AddNewParty(const char* name, const char* number, const char*, const char*, const char*, const char*,
+                  const char*, const char*, const char*, const char*, const char*, const char* company,
+                  const char* groups, int put_on_call_list, const char*, const char*, const char*,
+                  const char*, const char* source) override {
+    Record(std::string("AddNewParty ") + name + "|" + number + "|" + company + "|" + groups + "|" +
+           std::to_string(put_on_call_list) + "|" + (source ? source : "(null)"));
+    return add_result;
+  }
+  int FindParty(const char* name, const char* company) override {
+    Record(std::string("FindParty ") + name + "|" + company);
+    return find_result;
+  }
+  void SelectParty(int row) override { Record("SelectParty " + std::to_string(row)); }
+  void SetPartySource(int row, const char* source) override {
+    Record("SetPartySource " + std::to_string(row) + " " + source);
+  }
+  void LoadOutlookContact(const char* eid, const char* sid, int* number_type) override {
+    Record(std::string("LoadOutlookContact ") + eid + "|" + sid + "|" +
+           std::to_string(number_type ? *number_type : -1));
+  }
+  int FindOutlookContactByNumber(const char* written, std::string& eid, std::string& sid) override {
+    Record(std::string("FindOutlookContactByNumber ") + written);
+    eid = lookup_eid;
+    sid = lookup_sid;
+    return lookup_result;
+  }
+  int add_result = 0;
+  int find_result = -1;
+  int lookup_result = -1;
+  std::string lookup_eid, lookup_sid;
 
   // Takes the calls recorded so far.
   std::vector<std::string> Take() { return std::exchange(calls, {}); }

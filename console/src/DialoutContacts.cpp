@@ -19,3 +19,14 @@ void CDialout::WriteActCallNote(int, int) {
 void CDialout::WriteOutlookJournal(int, int) {
   LogMessage("Outlook journal entries are not available yet (WriteOutlookJournal())");
 }
+
+void CDialout::LoadOutlookContact(const char*, const char*, int*) {
+  LogMessage("Loading Outlook contacts is not available yet (LoadOutlookContact())");
+}
+
+int CDialout::FindOutlookContactByNumber(const char*, std::string& eid, std::string& sid) {
+  eid.clear();
+  sid.clear();
+  LogMessage("Outlook is not available: no reverse look-up (FindOutlookContactByNumber())");
+  return -1;
+}

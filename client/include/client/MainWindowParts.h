@@ -82,6 +82,29 @@ class ConferencePanel : public CDialog {
   virtual void OpenAddPartyDialog() = 0;
   virtual void OnModeratorSetup() = 0;
 
+  // The party store and the call list, for the requests of other programs.
+  // A new party with the next DataId (the values in this order, `source`
+  // the row's ZL_SRC note or null): with `put_on_call_list` its call-list
+  // row (-1 when the list cannot take it), else its row in the store.
+  virtual int AddNewParty(const char* name, const char* number, const char* extension, const char* work1,
+                          const char* work1_ext, const char* work2, const char* work2_ext, const char* home,
+                          const char* mobile, const char* other, const char* other_ext, const char* company,
+                          const char* groups, int put_on_call_list, const char* email1, const char* email2,
+                          const char* email3, const char* default_email, const char* source) = 0;
+  // The call-list row with this name and company; -1 for none.
+  virtual int FindParty(const char* name, const char* company) = 0;
+  virtual void SelectParty(int row) = 0;
+  // The row's source note (ZL_SRC).
+  virtual void SetPartySource(int row, const char* source) = 0;
+  // The Outlook contact of `eid` in store `sid` ("" the explorer's selection,
+  // "6" the open item) onto the call list; sets the pending auto-dial when
+  // *number_type asks for a dial.
+  virtual void LoadOutlookContact(const char* eid, const char* sid, int* number_type) = 0;
+  // The Outlook contact with a number written `written` ("(212) 555-0100"):
+  // the type (1-5) of its first number that holds it, with its EntryID and
+  // StoreID; 0 when none has it; -1 when Outlook cannot be started.
+  virtual int FindOutlookContactByNumber(const char* written, std::string& eid, std::string& sid) = 0;
+
   // The deferred start: the group dial list and the start-up request.
   virtual bool GroupItemsFileExists() = 0;
   virtual bool GroupItemsLoaded() = 0;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -181,6 +182,13 @@ class CTessarovalDlg : public CDialog,
   void ForceLogout();
   void SetPartyView(int view);
   void BringToForeground();
+  // Loads an Outlook contact onto the call list and dials it when
+  // *number_type asks for it (logging in first when needed).
+  void RunLoadContactFromEID(const char* eid, const char* sid, int* number_type);
+  // Hands the requests held back while the client was not ready (start-up,
+  // a log-in completing) to the handlers again, in their order.
+  void ResumeHeldRequests();
+  std::size_t HeldRequestCount() const { return m_heldRequests.size(); }
   void OnExitAndLogOff();
   void OnVisitWeb();
   void OnRecordingViewrecordings();
@@ -320,6 +328,10 @@ class CTessarovalDlg : public CDialog,
   afx_msg LRESULT OnJournalAttemptedCall(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCallbackRejected(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnRecordAck(WPARAM wParam, LPARAM lParam);
+  // Requests of other programs (TessarovalDlgRequests.cpp).
+  afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
+  afx_msg LRESULT OnLoadContactFromEID(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnInitZentrimax(WPARAM wParam, LPARAM lParam);
   // Network events and the version answer (TessarovalDlgEvents.cpp).
   afx_msg LRESULT OnSessionEvent(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnVersionInfo(WPARAM wParam, LPARAM lParam);
@@ -355,7 +367,17 @@ class CTessarovalDlg : public CDialog,
   void OpenPage(const std::string& address);
   HMENU FindMenuBarPopup(const char* text) const;
 
+  // A request record posted to this window (WM_LOADCONTACTFROMEID or
+  // WM_INITZENTRIMAX) that arrived before the client could carry it out.
+  struct HeldRequest {
+    UINT message = 0;
+    std::unique_ptr<QV_COPYDATA_COMMAND> record;
+  };
+  // Keeps `record` for later when the client is not ready for it (true).
+  bool HoldRequestIfNotReady(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND>& record);
+
   kt::client::MainWindowParts m_parts;
+  std::deque<HeldRequest> m_heldRequests;
   std::unique_ptr<kt::client::ConferencePanel> m_pDialout;
   std::unique_ptr<kt::client::MeetMeDialogPart> m_pMeetMe;
   std::unique_ptr<CDialog> m_pUpdateDlg;

@@ -232,6 +232,29 @@ class CDialout : public kt::client::ConferencePanel,
   void WriteOutlookJournal(int row, int completed) override;
   void SetRecFlag(int row, int flag) override;
 
+  // The party store and the call list (DialoutParties.cpp).
+  int AddNewParty(const char* name, const char* number, const char* extension, const char* work1,
+                  const char* work1_ext, const char* work2, const char* work2_ext, const char* home,
+                  const char* mobile, const char* other, const char* other_ext, const char* company,
+                  const char* groups, int put_on_call_list, const char* email1, const char* email2,
+                  const char* email3, const char* default_email, const char* source) override;
+  int FindParty(const char* name, const char* company) override;
+  void SelectParty(int row) override;
+  void SetPartySource(int row, const char* source) override;
+  // Merges an imported contact into the party of `values.data_id`: its
+  // call-list row, or a negative value when the store has no such party.
+  int UpdatePartyFromImport(const kt::console::GroupItem& values);
+  // Writes edited values into the party of `values.data_id`: its record
+  // (groups included) and its call-list row.
+  void CommitPartyEdit(const kt::console::GroupItem& values);
+  // Makes the party's number of `number_type` (1-5) its dialled number.
+  void UsePartyNumber(int number_type, int data_id);
+  // Puts the store's entry `data_id` (a quick-dial entry) on the call list.
+  void AddQuickDialEntry(int data_id);
+  // Outlook (DialoutContacts.cpp).
+  void LoadOutlookContact(const char* eid, const char* sid, int* number_type) override;
+  int FindOutlookContactByNumber(const char* written, std::string& eid, std::string& sid) override;
+
   // CallListHost: what the lists ask.
   void EnsureDialPadGroup(int data_id) override;
   int DataIdCounter() override { return m_nDataId; }
