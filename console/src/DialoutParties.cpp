@@ -1,20 +1,80 @@
 // The party store and the call list as other parts change them: new parties,
 // imported and edited values, the dialled number of a party and the
 // quick-dial entries put back on the call list.
+#include <strings.h>
+
+#include <string>
+
 #include "client/LogMessage.h"
 #include "console/Dialout.h"
 
 using namespace kt::console;
 
-int CDialout::AddNewParty(const char*, const char*, const char*, const char*, const char*, const char*,
-                          const char*, const char*, const char*, const char*, const char*, const char*,
-                          const char*, int, const char*, const char*, const char*, const char*, const char*) {
-  LogMessage("Adding parties is not available yet (AddNewParty())");
-  return -1;
+namespace {
+
+std::string Text(const char* value) { return value ? value : ""; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// An imported value that is empty where the stored one is not keeps the
+// stored one (with its extension); any other imported value replaces it.
+void MergeValue(std::string& stored, const std::string& imported, std::string* stored_ext = nullptr,
+                const std::string* imported_ext = nullptr) {
+  if (imported.empty() && !EqualNoCase(stored, imported)) return;
+  stored = imported;
+  if (stored_ext && imported_ext) *stored_ext = *imported_ext;
+}
+
+}  // namespace
+
+int CDialout::AddNewParty(const char* name, const char* number, const char* extension, const char* work1,
+                          const char* work1_ext, const char* work2, const char* work2_ext, const char* home,
+                          const char* mobile, const char* other, const char* other_ext, const char* company,
+                          const char* groups, int put_on_call_list, const char* email1, const char* email2,
+                          const char* email3, const char* default_email, const char* source) {
+  GroupItem item;
+  item.name = Text(name);
+  item.company = Text(company);
+  item.def = Text(number);
+  item.defext = Text(extension);
+  item.work1 = Text(work1);
+  item.work1ext = Text(work1_ext);
+  item.work2 = Text(work2);
+  item.work2ext = Text(work2_ext);
+  item.home = Text(home);
+  item.mobile = Text(mobile);
+  item.other = Text(other);
+  item.otherext = Text(other_ext);
+  item.groups = Text(groups);
+  item.email1 = Text(email1);
+  item.email2 = Text(email2);
+  item.email3 = Text(email3);
+  item.defeml = Text(default_email);
+  if (!put_on_call_list) {
+    item.data_id = NextDataId();
+    const int data_id = item.data_id;
+    m_groupList.AddParty(std::move(item));
+    return m_groupList.FindByDataId(data_id);
+  }
+  if (!m_partyList.m_hWnd) return -1;
+  // The call list holds one party of a name and company: a second one would
+  // leave its record off the list, and the caller takes -1 as "name in use".
+  if (m_partyList.FindParty(item.name, item.company) >= 0) return -1;
+  item.data_id = NextDataId();
+  const int data_id = item.data_id;
+  if (m_partyList.AddParty(item.name, item.def, item.defext, item.company, data_id, source) < 0) return -1;
+  const std::string def = item.def;
+  const std::string defext = item.defext;
+  m_groupList.AddParty(std::move(item));
+  m_partyList.RedisplayNumber(m_partyList.FindByDataId(data_id), def, defext);
+  EnsureDialPadGroup(data_id);
+  return m_partyList.FindByDataId(data_id);
 }
 
 int CDialout::FindParty(const char* name, const char* company) {
-  return m_partyList.m_hWnd ? m_partyList.FindParty(name ? name : "", company ? company : "") : -1;
+  return m_partyList.m_hWnd ? m_partyList.FindParty(Text(name), Text(company)) : -1;
 }
 
 void CDialout::SelectParty(int row) {
@@ -22,12 +82,39 @@ void CDialout::SelectParty(int row) {
 }
 
 void CDialout::SetPartySource(int row, const char* source) {
-  if (m_partyList.m_hWnd) m_partyList.SetSource(row, source ? source : "");
+  if (m_partyList.m_hWnd) m_partyList.SetSource(row, Text(source));
 }
 
-int CDialout::UpdatePartyFromImport(const GroupItem&) { return -1; }
+int CDialout::UpdatePartyFromImport(const GroupItem& values) {
+  const int store_row = m_groupList.FindByDataId(values.data_id);
+  if (store_row < 0) return -1;
+  GroupItem item = m_groupList.Item(store_row);
+  MergeValue(item.def, values.def, &item.defext, &values.defext);
+  MergeValue(item.work1, values.work1, &item.work1ext, &values.work1ext);
+  MergeValue(item.work2, values.work2, &item.work2ext, &values.work2ext);
+  MergeValue(item.home, values.home);
+  MergeValue(item.mobile, values.mobile);
+  MergeValue(item.other, values.other, &item.otherext, &values.otherext);
+  MergeValue(item.email1, values.email1);
+  MergeValue(item.email2, values.email2);
+  MergeValue(item.email3, values.email3);
+  MergeValue(item.defeml, values.defeml);
+  item.name = values.name;
+  item.company = values.company;
+  item.groups = values.groups;
+  m_groupList.UpdateParty(item);
+  if (!m_partyList.m_hWnd) return -1;
+  m_partyList.UpdateParty(item.name, item.def, item.defext, item.company, item.data_id);
+  return m_partyList.FindByDataId(item.data_id);
+}
 
-void CDialout::CommitPartyEdit(const GroupItem&) {}
+void CDialout::CommitPartyEdit(const GroupItem& values) {
+  if (m_groupList.FindByDataId(values.data_id) < 0) return;
+  m_groupList.UpdateParty(values);
+  if (m_partyList.m_hWnd) {
+    m_partyList.UpdateParty(values.name, values.def, values.defext, values.company, values.data_id);
+  }
+}
 
 void CDialout::UsePartyNumber(int, int) {}
 
