@@ -70,7 +70,8 @@ void CDialout::FillQuickDialList() {
     m_groupList.GetNumberByIndex(row, number, extension, kNumDefault);
     kt::client::FormatPhoneNumberExt(number, extension);
     const std::string label = QuickDialLabel(*combo, name, company, number);
-    const auto index = static_cast<int>(combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str())));
+    const auto index =
+        static_cast<int>(combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str())));
     if (index < 0) continue;
     combo->SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data_id));
     ++added;
@@ -135,8 +136,8 @@ void CDialout::AddQuickDialEntry(int data_id) {
     const GroupItem* source = found >= 0 ? &m_groupList.Item(found) : nullptr;
     if (source && !source->groups.empty() && source->groups != kGroupDialPad) {
       const GroupItem original = *source;
-      if (m_partyList.AddParty(original.name, original.def, original.defext, original.company, original.data_id,
-                               nullptr) < 0) {
+      if (m_partyList.AddParty(original.name, original.def, original.defext, original.company,
+                               original.data_id, nullptr) < 0) {
         return;
       }
       EnsureDialPadGroup(original.data_id);
@@ -154,7 +155,8 @@ void CDialout::AddQuickDialEntry(int data_id) {
     m_groupList.AddParty(entry);
   }
 
-  if (m_partyList.AddParty(entry.name, entry.def, entry.defext, entry.company, entry.data_id, nullptr) < 0) return;
+  if (m_partyList.AddParty(entry.name, entry.def, entry.defext, entry.company, entry.data_id, nullptr) < 0)
+    return;
   EnsureDialPadGroup(entry.data_id);
   if (IsDialing()) return;
   const int row = m_partyList.FindByDataId(entry.data_id);

@@ -60,21 +60,25 @@ class PanelPartiesTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    static const kt::ui::DialogTemplate editor{.id = 174, .caption = "Add Party", .cx = 200, .cy = 100, .items = {}};
+    static const kt::ui::DialogTemplate editor{
+        .id = 174, .caption = "Add Party", .cx = 200, .cy = 100, .items = {}};
     kt::ui::RegisterDialogTemplates(nullptr, {&editor, 1});
     parts_.party_editor = [this](CTessarovalDlg&) {
       auto dialog = std::make_unique<RecordingEditor>();
       editor_ = dialog.get();
       return dialog;
     };
-    make_panel_ = [this](CTessarovalDlg& main, std::unique_ptr<SessionApi> session) -> std::unique_ptr<CDialout> {
+    make_panel_ = [this](CTessarovalDlg& main,
+                         std::unique_ptr<SessionApi> session) -> std::unique_ptr<CDialout> {
       auto panel = std::make_unique<LookupPanel>(&main, std::move(session));
       lookup_ = panel.get();
       return panel;
     };
   }
 
-  std::vector<std::string> EditorCalls() { return editor_ ? std::exchange(editor_->calls, {}) : std::vector<std::string>{}; }
+  std::vector<std::string> EditorCalls() {
+    return editor_ ? std::exchange(editor_->calls, {}) : std::vector<std::string>{};
+  }
   HWND Control(UINT id) const { return ::GetDlgItem(panel_window(), static_cast<int>(id)); }
   void Type(const char* text) { ASSERT_TRUE(ui().SetText(panel_window(), IDC_QUICK_DIAL, text)); }
   void Add(const char* text) {
@@ -84,7 +88,8 @@ class PanelPartiesTest : public PanelTest {
   void Remove() { panel().SendMessage(WM_COMMAND, ID_CONTEXT_REMOVE); }
   std::vector<int> SelectedIds() {
     std::vector<int> ids;
-    for (int r = parties().GetNextItem(-1, LVNI_SELECTED); r >= 0; r = parties().GetNextItem(r, LVNI_SELECTED)) {
+    for (int r = parties().GetNextItem(-1, LVNI_SELECTED); r >= 0;
+         r = parties().GetNextItem(r, LVNI_SELECTED)) {
       ids.push_back(parties().GetDataId(r));
     }
     return ids;
@@ -145,7 +150,8 @@ class PanelPartiesTest : public PanelTest {
     EXPECT_EQ(at.x, shown[0].at.x);
     std::vector<std::string> items;
     for (const auto& item : shown[0].menu.items) {
-      items.push_back(item.separator ? "-" : (item.enabled ? "" : "~") + item.text + " " + std::to_string(item.id));
+      items.push_back(item.separator ? "-"
+                                     : (item.enabled ? "" : "~") + item.text + " " + std::to_string(item.id));
     }
     return items;
   }
@@ -239,8 +245,8 @@ TEST_F(PanelPartiesTest, ModeratorSetUpIsRefusedDuringAConference) {
       const int ann = AddParty(10, "Ann", status);
       Select({ann});
       const std::size_t log_before = Log().size();
-      ui().script().ExpectBox("Set Up",
-                              "You cannot change moderator preferences while a conference is in progress.", IDOK);
+      ui().script().ExpectBox(
+          "Set Up", "You cannot change moderator preferences while a conference is in progress.", IDOK);
       ASSERT_TRUE(ui().Click(panel_window(), IDC_MODERATOR_BUTTON));
       EXPECT_EQ(std::string::npos, Log().substr(log_before).find("(ShowSetupDlg())"));
       EXPECT_TRUE(main.IsWindowEnabled());
@@ -363,7 +369,7 @@ TEST_F(PanelPartiesTest, ContextMenuFollowsTheButtonsAndTheMouse) {
     SetStatus(ann, kPartyOn);
     Select({ann});
     const std::vector<std::string> conference = ContextMenu(OverRow(ann));
-    const std::vector<std::string> head = {"Drop\tCtrl+R 32793", "-", "~Mute\tCtrl+M 32844",
+    const std::vector<std::string> head = {"Drop\tCtrl+R 32793",  "-", "~Mute\tCtrl+M 32844",
                                            "~Hold\tCtrl+H 32845", "-", "Edit 32841"};
     ASSERT_GE(conference.size(), head.size() + 2);
     EXPECT_EQ(head, std::vector<std::string>(conference.begin(), conference.begin() + 6));
@@ -397,8 +403,9 @@ TEST_F(PanelPartiesTest, DialLinkNumberBecomesASelectedDialPadPartyToDial) {
     PutUserDword("EnableDLZL", c.dlzl);
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       lookup_->lookup = c.lookup;
-      if (c.listed) panel.AddNewParty("212-555-0101", "2125550101", "", "2125550101", "", "", "", "", "", "", "", "",
-                                      kGroupDialPad, 1, "", "", "", "", nullptr);
+      if (c.listed)
+        panel.AddNewParty("212-555-0101", "2125550101", "", "2125550101", "", "", "", "", "", "", "", "",
+                          kGroupDialPad, 1, "", "", "", "", nullptr);
       if (c.dialling) AddParty(10, "Ann", kPartyDialing);
       const int before = parties().GetCount();
       const std::size_t log_before = Log().size();
@@ -420,9 +427,11 @@ TEST_F(PanelPartiesTest, DialLinkNumberBecomesASelectedDialPadPartyToDial) {
       ASSERT_GE(row, 0);
       EXPECT_NE(std::string::npos, logged.find("Zentrimax invoked from outlook browser: 2125550101"));
       const std::vector<int> selected = SelectedIds();
-      const bool row_selected = std::find(selected.begin(), selected.end(), parties().GetDataId(row)) != selected.end();
+      const bool row_selected =
+          std::find(selected.begin(), selected.end(), parties().GetDataId(row)) != selected.end();
       EXPECT_EQ(!c.dialling, row_selected);
-      EXPECT_EQ(c.dlzl ? std::vector<std::string>{"(212) 555-0101"} : std::vector<std::string>{}, lookup_->asked);
+      EXPECT_EQ(c.dlzl ? std::vector<std::string>{"(212) 555-0101"} : std::vector<std::string>{},
+                lookup_->asked);
     });
   }
 }
@@ -463,5 +472,31 @@ TEST_F(PanelPartiesTest, UsePartyNumberChangesTheDialledNumberOfAPartyNotInACall
     panel.UsePartyNumber(kNumMobile, 10);
     EXPECT_EQ("2125550103", Record(10)->def);
     EXPECT_NE(std::string::npos, std::string(parties().GetItemText(ann, kPartyNumber)).find("(M)"));
+  });
+}
+
+TEST_F(PanelPartiesTest, LeavingTheNumberBoxClearsItUnlessForAddAndTheKeyboardChoosesAnEntry) {
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
+    Type("Ann");
+    parties().SetFocus();
+    ui().RunUntilIdle();
+    EXPECT_EQ("", ui().Text(panel_window(), IDC_QUICK_DIAL));
+
+    Type("Bob");
+    ::SetFocus(Control(IDC_ADD));
+    ui().RunUntilIdle();
+    EXPECT_EQ("Bob", ui().Text(panel_window(), IDC_QUICK_DIAL));
+
+    // The list dropped: arrows only move its selection (the header first);
+    // Enter closes it and the entry joins the call list.
+    Store({11, "Cy", "", "2125550104"});
+    ::SetFocus(Control(IDC_QUICK_DIAL));
+    ASSERT_TRUE(ui().PressKey(VK_F4));
+    ASSERT_TRUE(ui().PressKey(VK_DOWN));
+    ASSERT_TRUE(ui().PressKey(VK_DOWN));
+    EXPECT_EQ(0, parties().GetCount());
+    ASSERT_TRUE(ui().PressKey(VK_RETURN));
+    ASSERT_EQ(1, parties().GetCount());
+    EXPECT_EQ("Cy", std::string(parties().GetItemText(0, kPartyName)));
   });
 }
