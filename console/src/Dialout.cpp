@@ -135,6 +135,7 @@ ON_CBN_DROPDOWN(IDC_QUICK_DIAL, &CDialout::OnQuickDialDropDown)
 ON_CBN_SELCHANGE(IDC_QUICK_DIAL, &CDialout::OnQuickDialSelChange)
 ON_CBN_CLOSEUP(IDC_QUICK_DIAL, &CDialout::OnQuickDialCloseUp)
 ON_CBN_KILLFOCUS(IDC_QUICK_DIAL, &CDialout::OnQuickDialKillFocus)
+ON_MESSAGE(WM_QUICKDIAL_FOCUS_LEFT, &CDialout::OnQuickDialFocusLeft)
 ON_COMMAND(ID_CONTEXT_EDIT, &CDialout::OnEditSelected)
 ON_WM_PAINT()
 ON_WM_TIMER()
@@ -301,10 +302,6 @@ void CDialout::RenewActivity() { m_tLastActivity = kt::clock::Time(); }
 bool CDialout::GroupItemsLoaded() { return m_groupList.IsLoaded(); }
 
 void CDialout::LoadGroupItems() { m_groupList.LoadItems(); }
-
-void CDialout::RunExternalRequest() {
-  LogMessage("External requests are not available yet (RunExternalRequest())");
-}
 
 // ---- What the lists ask --------------------------------------------------------------
 

@@ -1,6 +1,5 @@
 // The conference panel's input: keyboard, the cursor rule, tooltips,
-// painting, the logo buttons, and the commands whose work lives in the
-// party editor, the moderator set-up and the recording.
+// painting and the logo buttons.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -183,50 +182,3 @@ void CDialout::OnCompanyPage() {
   RenewActivity();
   if (m_pMainWnd) m_pMainWnd->OnVisitWeb();
 }
-
-// ---- Commands whose work lives elsewhere ---------------------------------------------------------
-
-void CDialout::OnModeratorSetup() {
-  RenewActivity();
-  if (!m_pMainWnd) return;
-  DisableMainWindow();
-  if (!m_pMainWnd->ShowSetupDlg()) m_pMainWnd->EnableWindow(TRUE);
-}
-
-void CDialout::OnAddNewParty() { OpenAddPartyDialog(); }
-
-void CDialout::OpenAddPartyDialog() {
-  RenewActivity();
-  if (!m_pMainWnd) return;
-  DisableMainWindow();
-  if (!m_pMainWnd->ShowAddPartyDlg(nullptr, nullptr)) m_pMainWnd->EnableWindow(TRUE);
-}
-
-void CDialout::EditParty(int data_id) {
-  RenewActivity();
-  if (!m_pMainWnd) return;
-  DisableMainWindow();
-  if (!m_pMainWnd->ShowEditPartyDlg(data_id)) m_pMainWnd->EnableWindow(TRUE);
-}
-
-void CDialout::OnEditSelected() {
-  int data_id = 0;
-  if (SelectedDataId(data_id) && data_id != 0) EditParty(data_id);
-}
-
-void CDialout::OnAddbut() {
-  LogMessage("Adding a party from the quick-dial box is not available yet (OnAddbut())");
-}
-
-void CDialout::OnRemovebut() { LogMessage("Removing parties is not available yet (OnRemovebut())"); }
-
-void CDialout::OnContextMenu(CWnd*, CPoint) {
-  LogMessage("The party context menu is not available yet (OnContextMenu())");
-}
-
-void CDialout::OnQuickDialDropDown() {
-  LogMessage("The quick-dial list is not available yet (OnQuickDialDropDown())");
-}
-void CDialout::OnQuickDialSelChange() {}
-void CDialout::OnQuickDialCloseUp() {}
-void CDialout::OnQuickDialKillFocus() {}

@@ -1,6 +1,5 @@
 // The party store and the call list as other parts change them: new parties,
-// imported and edited values, the dialled number of a party and the
-// quick-dial entries put back on the call list.
+// imported and edited values, and the dialled number of a party.
 #include <strings.h>
 
 #include <string>
@@ -116,6 +115,21 @@ void CDialout::CommitPartyEdit(const GroupItem& values) {
   }
 }
 
-void CDialout::UsePartyNumber(int, int) {}
-
-void CDialout::AddQuickDialEntry(int) {}
+void CDialout::UsePartyNumber(int number_type, int data_id) {
+  // A party in a call keeps the number it was called on.
+  const int row = m_partyList.m_hWnd ? m_partyList.FindByDataId(data_id) : -1;
+  if (row >= 0 && (IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0)) {
+    UpdateHint();
+    return;
+  }
+  const int record = m_groupList.FindByDataId(data_id);
+  std::string number;
+  std::string extension;
+  if (record < 0 || !m_groupList.GetNumberByIndex(record, number, extension, number_type) || number.empty()) {
+    UpdateHint();
+    return;
+  }
+  if (row >= 0) m_partyList.RedisplayNumber(row, number, extension);
+  m_groupList.SetDefaultNumber(record, number, extension);
+  UpdateHint();
+}

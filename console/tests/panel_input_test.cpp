@@ -114,10 +114,11 @@ TEST_F(PanelInputTest, EnterAddsTheTypedTextElseCancelsADialElseDialsTheSelected
   RunPanel([&](CTessarovalDlg&, CDialout& panel) {
     ASSERT_TRUE(ui().SetText(panel_window(), IDC_QUICK_DIAL, "2125550100"));
     ASSERT_TRUE(ui().PressKey(VK_RETURN));
-    EXPECT_TRUE(Logged("(OnAddbut())"));
+    EXPECT_GE(parties().FindParty("212-555-0100", ""), 0);  // Add took the text
     EXPECT_TRUE(commands().Take().empty());
 
     ::SetWindowTextA(Control(IDC_QUICK_DIAL), "");
+    Select({});
     const int ann = AddParty(10, "Ann", kPartyOff);
     ASSERT_TRUE(ui().PressKey(VK_RETURN));  // nothing selected: nothing to do
     EXPECT_TRUE(commands().Take().empty());

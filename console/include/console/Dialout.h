@@ -18,13 +18,18 @@
 // DialoutEvents.cpp (the network's event records applied to the rows, the
 // buttons and the main window), DialoutRecording.cpp (the record button, its
 // indicator and acknowledgement), DialoutContacts.cpp (the ACT! selection and
-// the after-call entries).
+// the after-call entries), DialoutParties.cpp (the party store's operations),
+// DialoutPartyCommands.cpp (Add, Remove, Edit, the party editor and the
+// moderator set-up), DialoutQuickDial.cpp (the quick-dial list and its
+// entries), DialoutMenu.cpp (the context menu), DialoutRequests.cpp (the
+// request the client was started or called with).
 //
 // There is one panel in the process. Every operation runs on the
 // user-interface thread; the network's events reach it through the main
 // window, so the panel holds no lock.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -107,7 +112,18 @@ enum DialoutCommands : UINT {
   ID_ACCEL_DIAL = kt::client::ID_DIAL,
   ID_ACCEL_DROP_ALL = kt::client::ID_DROP_ALL,
   ID_CONTEXT_EDIT = 32841,
+  ID_CONTEXT_MUTE = 32844,  // shown greyed; no handler
+  ID_CONTEXT_HOLD = 32845,  // shown greyed; no handler
 };
+
+// The quick-dial list's first item (item data 0) above the "Last Dialed" entries.
+inline constexpr const char* kQuickDialHeader = "------------ Most Recently Dialed ------------";
+// The longest quick-dial label that names the company.
+inline constexpr std::size_t kQuickDialLabelMax = 40;
+
+// Posted by the combo box's loss of focus: by the time it arrives the focus
+// has reached its new window.
+inline constexpr UINT WM_QUICKDIAL_FOCUS_LEFT = WM_APP + 0x103;
 
 inline constexpr UINT_PTR kStartDialTimer = 3;
 inline constexpr UINT kStartDialMs = 5000;
@@ -306,6 +322,7 @@ class CDialout : public kt::client::ConferencePanel,
   afx_msg void OnQuickDialSelChange();
   afx_msg void OnQuickDialCloseUp();
   afx_msg void OnQuickDialKillFocus();
+  afx_msg LRESULT OnQuickDialFocusLeft(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -327,6 +344,24 @@ class CDialout : public kt::client::ConferencePanel,
   void ApplyRowRule(int status, bool click);
   // The recording state as an acknowledgement of its end leaves it.
   void ResetRecordingState();
+  // Party commands: selects the combo box's whole text and deletes it.
+  void ClearQuickDialEdit();
+  // Disables the main window and opens the party editor for a new party;
+  // the window takes input again when the editor cannot be opened.
+  void ShowPartyEditor(const char* name, const char* number);
+  // A "DialPad" party named `name` (a formatted number) with `digits` as its
+  // default and Work1 number, put on the call list: its row, or -1.
+  int AddDialPadParty(const std::string& name, const std::string& digits);
+  // The bare number of a dial link (request 102).
+  void RunDialNumberRequest(const char* text);
+  // The quick-dial list.
+  void FillQuickDialList();
+  void ApplyQuickDialSelection();
+  // Unless a party is dialling: selects `row`, shows it and clears the combo box's selection.
+  void ShowQuickDialRow(int row);
+  // The context menu's items for the buttons' state and the mouse at `cursor` (screen).
+  void BuildContextMenu(CMenu& popup, POINT cursor);
+  bool ButtonUsable(UINT id);
 
   CTessarovalDlg* m_pMainWnd;
   HACCEL m_hAccel = nullptr;
@@ -342,6 +377,8 @@ class CDialout : public kt::client::ConferencePanel,
   int m_nDataId = 0;
   int m_bRecording = 0;
   int m_nRecordPhase = 0;
+  // The match value of request 102's reverse look-up, handed to the main window by address.
+  int m_nLookupMatch = 0;
   std::unique_ptr<kt::client::Message> m_pMessage;
   CModeratorList m_moderatorList;
   kt::console::GroupDialList m_groupList;
