@@ -167,9 +167,11 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
   NormalizePhoneNumber(digits);
   const int row = m_pDialout->FindParty(name.c_str(), "");
   if (row < 0) {
+    // The number is the party's Work1 number as well: a stored party without
+    // one of its five numbers would not come back at the next start.
     const int added =
-        m_pDialout->AddNewParty(name.c_str(), digits.c_str(), "", "", "", "", "", "", "", "", "", "", "DialPad",
-                                1, "", "", "", "", record.srcname);
+        m_pDialout->AddNewParty(name.c_str(), digits.c_str(), "", digits.c_str(), "", "", "", "", "", "", "", "",
+                                "DialPad", 1, "", "", "", "", record.srcname);
     if (added >= 0 && !m_pDialout->IsDialing()) {
       m_pDialout->SelectParty(added);
       m_nPendingAutoDial = record.autodialtype;
