@@ -1,7 +1,7 @@
 // The main window's commands: the menus, the accelerators, the status
 // strip's buttons, log-in and log-out, the party view and the tray.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "client/LogMessage.h"

@@ -159,7 +159,9 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
     }
     // Outlook not started: the number is dialled all the same, as when no
     // contact has it.
-    if (found < 0) LogMessage("Outlook could not be started: %s is not looked up (OnInitZentrimax())", written);
+    if (found < 0) {
+      LogMessage("Outlook could not be started: %s is not looked up (OnInitZentrimax())", written);
+    }
   }
   std::string name = number;
   FormatPhoneNumber(name);
@@ -170,8 +172,8 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
     // The number is the party's Work1 number as well: a stored party without
     // one of its five numbers would not come back at the next start.
     const int added =
-        m_pDialout->AddNewParty(name.c_str(), digits.c_str(), "", digits.c_str(), "", "", "", "", "", "", "", "",
-                                "DialPad", 1, "", "", "", "", record.srcname);
+        m_pDialout->AddNewParty(name.c_str(), digits.c_str(), "", digits.c_str(), "", "", "", "", "", "", "",
+                                "", "DialPad", 1, "", "", "", "", record.srcname);
     if (added >= 0 && !m_pDialout->IsDialing()) {
       m_pDialout->SelectParty(added);
       m_nPendingAutoDial = record.autodialtype;

@@ -26,8 +26,8 @@ namespace {
 HWND PublishedWindow() {
   HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, QV_INSTANCE_MAPPING_NAME);
   if (!mapping) return nullptr;
-  const auto* view =
-      static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, QV_INSTANCE_MAPPING_SIZE));
+  const auto* view = static_cast<const unsigned char*>(
+      MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, QV_INSTANCE_MAPPING_SIZE));
   DWORD value = 0;
   if (view) {
     for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(view[i]) << (8 * i);

@@ -109,16 +109,36 @@ TEST_F(CompanionRequestsE2eTest, EachRecordIsAnsweredAndItsNumberReachesTheCallL
       std::string listed;  // a name now on the call list
       std::string source;  // its source note
     } cases[] = {
-        {"band dial", {"cmd=20", "phone=(212) 555-0100", "source=4", "src=http://example.com/team"}, true,
-         "reply 1", "212-555-0100", "http://example.com/team"},
-        {"band dial while logged out", {"cmd=20", "phone=2125550177", "source=4", "src=x"}, false, "reply 2", "",
+        {"band dial",
+         {"cmd=20", "phone=(212) 555-0100", "source=4", "src=http://example.com/team"},
+         true,
+         "reply 1",
+         "212-555-0100",
+         "http://example.com/team"},
+        {"band dial while logged out",
+         {"cmd=20", "phone=2125550177", "source=4", "src=x"},
+         false,
+         "reply 2",
+         "",
          ""},
-        {"dial link", {"cmd=20", "phone=2125550199", "type=1", "source=5"}, false, "reply 1", "212-555-0199",
+        {"dial link",
+         {"cmd=20", "phone=2125550199", "type=1", "source=5"},
+         false,
+         "reply 1",
+         "212-555-0199",
          "Outlook"},
-        {"band page address to the last byte", {"cmd=20", "phone=2125550111", "source=4", "fill=src"}, true,
-         "reply 1", "212-555-0111", std::string(2083, '5')},
+        {"band page address to the last byte",
+         {"cmd=20", "phone=2125550111", "source=4", "fill=src"},
+         true,
+         "reply 1",
+         "212-555-0111",
+         std::string(2083, '5')},
         {"add from the band", {"cmd=30", "eid=E", "source=4"}, true, "reply 0", "", ""},
-        {"add-in add in 804 bytes", {"cmd=30", "eid=E7", "sid=S7", "source=1", "size=804"}, false, "reply 1", "",
+        {"add-in add in 804 bytes",
+         {"cmd=30", "eid=E7", "sid=S7", "source=1", "size=804"},
+         false,
+         "reply 1",
+         "",
          ""},
         {"launch, 5,000 bytes", {"cmd=40", "size=5000"}, false, "reply 1", "", ""},
         {"unknown source", {"cmd=20", "phone=2125550188", "source=3"}, true, "reply 0", "", ""},
@@ -141,7 +161,8 @@ TEST_F(CompanionRequestsE2eTest, EachRecordIsAnsweredAndItsNumberReachesTheCallL
     }
     EXPECT_EQ(-1, Row("212-555-0177"));
     EXPECT_EQ(-1, Row("212-555-0188"));
-    EXPECT_NE(std::string::npos, Log().find("Loading contact from id: E7 / storeId=S7 (RunLoadContactFromEID())"));
+    EXPECT_NE(std::string::npos,
+              Log().find("Loading contact from id: E7 / storeId=S7 (RunLoadContactFromEID())"));
     EXPECT_NE(std::string::npos, Log().find("-> WM_COPYDATA: CMD_LAUNCH_TESSAROVAL"));
 
     // The same band number again selects its row and renews its note.

@@ -38,8 +38,8 @@ using NONCLIENTMETRICS = NONCLIENTMETRICSA;
 // SPI_GETNONCLIENTMETRICS: `param` must hold a record whose cbSize is its
 // size, and `size` that size too. SPI_GETFOREGROUNDLOCKTIMEOUT writes the
 // time-out to the DWORD at `param`; SPI_SETFOREGROUNDLOCKTIMEOUT takes the
-// value in `param` itself. Anything else: FALSE with ERROR_INVALID_PARAMETER. The fonts are the default font of a device
-// context (the captions bold); the sizes are those of GetSystemMetrics.
+// value in `param` itself. Anything else: FALSE with ERROR_INVALID_PARAMETER. The fonts are the default font
+// of a device context (the captions bold); the sizes are those of GetSystemMetrics.
 BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT win_ini);
 inline BOOL SystemParametersInfo(UINT a, UINT s, LPVOID p, UINT w) {
   return SystemParametersInfoA(a, s, p, w);
