@@ -26,8 +26,8 @@ const char* RequestMessageName(UINT message) {
   return message == WM_LOADCONTACTFROMEID ? "WM_LOADCONTACTFROMEID" : "WM_INITZENTRIMAX";
 }
 
-// Posts a heap copy of `record` with `srcname` to `window`; the handler of
-// `message` owns it from then on. A post that fails frees the copy.
+// Posts `record` to `window` with `message`, whose handler owns it from
+// then on. A post that fails frees it.
 bool PostRecord(CWnd& window, UINT message, std::unique_ptr<QV_COPYDATA_COMMAND> record) {
   if (!window.PostMessage(message, 0, reinterpret_cast<LPARAM>(record.get()))) {
     LogMessage("Error: %s could not be posted; the request is dropped", RequestMessageName(message));

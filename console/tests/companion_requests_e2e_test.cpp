@@ -99,7 +99,7 @@ class CompanionRequestsE2eTest : public PanelTest {
 };
 
 TEST_F(CompanionRequestsE2eTest, EachRecordIsAnsweredAndItsNumberReachesTheCallList) {
-  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
     ui().Advance(1000);  // the deferred start
     struct Case {
       const char* name;
@@ -174,7 +174,6 @@ TEST_F(CompanionRequestsE2eTest, EachRecordIsAnsweredAndItsNumberReachesTheCallL
     EXPECT_EQ("http://b.example", source);
     EXPECT_EQ(rows, parties().GetCount());
     SetConnectionState(kStateLoggedOut);
-    main.m_nPendingAutoDial = 0;
   });
   // Each is read back (a stored party needs one of its five numbers).
   std::vector<std::string> stored;
