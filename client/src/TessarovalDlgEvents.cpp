@@ -53,10 +53,7 @@ LRESULT CTessarovalDlg::OnVersionInfo(WPARAM, LPARAM) {
 
 void CTessarovalDlg::OnDestroy() {
   DropQueuedSessionEvents();
-  if (!m_heldRequests.empty()) {
-    LogMessage("%zu held request(s) dropped: the window is closing (OnDestroy())", m_heldRequests.size());
-    m_heldRequests.clear();
-  }
+  DropRequests();
   CDialog::OnDestroy();
 }
 

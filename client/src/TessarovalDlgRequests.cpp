@@ -225,3 +225,14 @@ void CTessarovalDlg::ResumeHeldRequests() {
     }
   }
 }
+
+void CTessarovalDlg::DropRequests() {
+  std::size_t dropped = m_heldRequests.size();
+  m_heldRequests.clear();
+  MSG msg;
+  while (PeekMessage(&msg, m_hWnd, WM_LOADCONTACTFROMEID, WM_INITZENTRIMAX, PM_REMOVE)) {
+    delete reinterpret_cast<QV_COPYDATA_COMMAND*>(msg.lParam);
+    ++dropped;
+  }
+  if (dropped > 0) LogMessage("%zu request(s) dropped: the main window is closing (OnDestroy())", dropped);
+}

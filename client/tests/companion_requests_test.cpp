@@ -305,16 +305,27 @@ TEST_F(CompanionRequestsTest, ARequestDuringALogInRunsAfterTheVersionAnswer) {
     const Calls expected = {"FindParty 555-123-4567|", "AddNewParty 555-123-4567|5551234567||DialPad|1|page",
                             "SelectParty 0", "DialSelectedParty"};
     EXPECT_EQ(expected, panel_->Take());
+
+    // A log-out ends a log-in that completes as well.
+    main.m_bLoginCompleting = 1;
+    EXPECT_EQ(1, Send(main, Record(30, "", "E", "S", 0, 1)));
+    ui().RunUntilIdle();
+    EXPECT_EQ(1u, main.HeldRequestCount());
+    main.ForceLogout();
+    ui().RunUntilIdle();
+    EXPECT_EQ(0u, main.HeldRequestCount());
+    EXPECT_EQ((Calls{"SetIdleButtons", "LoadOutlookContact E|S|0"}), panel_->Take());
   });
 }
 
-TEST_F(CompanionRequestsTest, HeldRequestsAreFreedWhenTheWindowCloses) {
+TEST_F(CompanionRequestsTest, HeldAndQueuedRequestsAreFreedWhenTheWindowCloses) {
   Run([&](CTessarovalDlg& main) {
     EXPECT_EQ(1, Send(main, Record(20, "5551234567", "", "", 1, 5)));
     ui().RunUntilIdle();
     EXPECT_EQ(1u, main.HeldRequestCount());
+    EXPECT_EQ(1, Send(main, Record(30, "", "E", "S", 0, 1)));  // still queued
   });
-  EXPECT_TRUE(Logged("1 held request(s) dropped: the window is closing (OnDestroy())"));
+  EXPECT_TRUE(Logged("2 request(s) dropped: the main window is closing (OnDestroy())"));
 }
 
 TEST_F(CompanionRequestsTest, OnOlderSystemsTheForegroundLockIsLiftedAndSetBack) {

@@ -386,6 +386,9 @@ class CTessarovalDlg : public CDialog,
   // When logged out: the saved log-in when it logs in by itself, else the
   // log-in dialog.
   void LogInUnlessLoggedIn();
+  // Frees the held request records and those still queued for this window
+  // (it is going).
+  void DropRequests();
 
   kt::client::MainWindowParts m_parts;
   std::deque<HeldRequest> m_heldRequests;
