@@ -32,6 +32,7 @@ void LoginDlg::ShowLoggedOut() {
   // version answer to come: nothing is completing any more.
   m_main.m_bLoginCompleting = 0;
   m_main.ShowLoginState(0, 1, 0, 0);
+  m_main.ResumeHeldRequests();
 }
 
 void LoginDlg::ShowWarning(const char* text, const char* caption) {

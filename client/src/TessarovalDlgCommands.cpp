@@ -1,5 +1,6 @@
 // The main window's commands: the menus, the accelerators, the status
 // strip's buttons, log-in and log-out, the party view and the tray.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "win32/process.h"
+#include "win32/system_parameters.h"
 
 using namespace kt::client;
 
@@ -82,6 +84,7 @@ void CTessarovalDlg::LogOutNow(bool tell_failure) {
   std::snprintf(tip, sizeof tip, "%s - Logged Out", m_settings.m_szAppName);
   m_tray.SetTipText(tip);
   SetAccountFlags("", 1, 1);
+  ResumeHeldRequests();
 }
 
 int CTessarovalDlg::AutoLogIn(const char*, const char*) {
@@ -286,8 +289,21 @@ void CTessarovalDlg::RestoreFromTray() {
 }
 
 void CTessarovalDlg::BringToForeground() {
-  SetForegroundWindow();
+  const bool brought = SetForegroundWindow() != FALSE;
   if (IsIconic()) ShowWindow(SW_RESTORE);
+  // Older systems refuse the switch while the foreground lock time-out runs:
+  // it is lifted for the switch and set back afterwards.
+  if (std::strstr(m_szWindowsVersion, "Windows ME") ||
+      (!brought && std::strstr(m_szWindowsVersion, "Windows 98"))) {
+    DWORD timeout = 0;
+    ::SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &timeout, 0);
+    ::SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0, nullptr, SPIF_SENDCHANGE);
+    SetForegroundWindow();
+    if (IsIconic()) ShowWindow(SW_RESTORE);
+    ::SystemParametersInfoA(SPI_SETFOREGROUNDLOCKTIMEOUT, 0,
+                            reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(timeout)), SPIF_SENDCHANGE);
+    return;
+  }
   // Another program's window may hold the foreground: share its input for the switch.
   const DWORD foreground_thread = ::GetWindowThreadProcessId(::GetForegroundWindow(), nullptr);
   const DWORD own_thread = ::GetWindowThreadProcessId(m_hWnd, nullptr);

@@ -44,14 +44,16 @@ LRESULT CTessarovalDlg::OnVersionInfo(WPARAM, LPARAM) {
   if (m_bManualUpdateCheck) {
     m_nPendingAutoDial = 0;
     m_bManualUpdateCheck = 0;
-    return 0;
+  } else if (m_nPendingAutoDial != 0 && m_pDialout) {
+    m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
   }
-  if (m_nPendingAutoDial != 0 && m_pDialout) m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
+  ResumeHeldRequests();
   return 0;
 }
 
 void CTessarovalDlg::OnDestroy() {
   DropQueuedSessionEvents();
+  DropRequests();
   CDialog::OnDestroy();
 }
 

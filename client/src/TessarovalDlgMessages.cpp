@@ -1,6 +1,7 @@
 // The main window's private messages from other threads, other processes and
 // its own lists: the ACT! selection refresh, the after-call entries, the
-// refused call-back and the recording acknowledgement.
+// refused call-back and the recording acknowledgement; the closing of the
+// child dialogs that a request of another program starts with.
 #include <cstdio>
 #include <string>
 
@@ -31,7 +32,7 @@ bool JournalEnabled() {
 
 }  // namespace
 
-LRESULT CTessarovalDlg::OnRefreshActSel(WPARAM, LPARAM) {
+void CTessarovalDlg::CloseDialogsForRequest(const char* caller) {
   CloseIfVisible(m_pLoginDlg);
   CloseIfVisible(m_pSetupDlg);
   CloseIfVisible(m_pAddPDlg);
@@ -39,11 +40,15 @@ LRESULT CTessarovalDlg::OnRefreshActSel(WPARAM, LPARAM) {
   if (m_parts.close_help_window) {
     m_parts.close_help_window(*this);
   } else {
-    LogMessage("The help window is not available in this build (OnRefreshActSel())");
+    LogMessage("The help window is not available in this build (%s())", caller);
   }
   char title[128];
   std::snprintf(title, sizeof title, "%s Desktop %s", m_settings.m_szAppName, kProductVersion);
   if (!::FindWindowA(nullptr, title) && m_settings.m_bUseSystemTray) RestoreFromTray();
+}
+
+LRESULT CTessarovalDlg::OnRefreshActSel(WPARAM, LPARAM) {
+  CloseDialogsForRequest("OnRefreshActSel");
   LogMessage("Refreshing ACT selections (OnRefreshACTSel())");
   if (m_pDialout) m_pDialout->LoadActContacts();
   return 0;

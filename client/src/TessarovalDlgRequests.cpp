@@ -2,31 +2,237 @@
 // second copy of the client send the main window one QV_COPYDATA_COMMAND by
 // WM_COPYDATA. The handler only copies, logs, answers and posts a copy to
 // this window; the posted handlers do the work on the user-interface thread.
+// A posted record that arrives before the client is ready (the deferred start
+// has not run, or a log-in is completing) is held and carried out later.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
+#include "client/Message.h"
+#include "client/SettingsStore.h"
 #include "client/TessarovalDlg.h"
+#include "client/Validation.h"
 
 using namespace kt::client;
 
-BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT*) {
-  LogMessage("Requests of other programs are not available yet (OnCopyData())");
-  return QV_REPLY_ACCEPTED;
+namespace {
+
+const char* RequestMessageName(UINT message) {
+  return message == WM_LOADCONTACTFROMEID ? "WM_LOADCONTACTFROMEID" : "WM_INITZENTRIMAX";
+}
+
+// Posts `record` to `window` with `message`, whose handler owns it from
+// then on. A post that fails frees it.
+bool PostRecord(CWnd& window, UINT message, std::unique_ptr<QV_COPYDATA_COMMAND> record) {
+  if (!window.PostMessage(message, 0, reinterpret_cast<LPARAM>(record.get()))) {
+    LogMessage("Error: %s could not be posted; the request is dropped", RequestMessageName(message));
+    return false;
+  }
+  record.release();  // owned by the posted message's handler
+  return true;
+}
+
+std::unique_ptr<QV_COPYDATA_COMMAND> HeapRecord(const QV_COPYDATA_COMMAND& request, const char* srcname) {
+  auto record = std::make_unique<QV_COPYDATA_COMMAND>(request);
+  std::memset(record->srcname, 0, sizeof record->srcname);
+  std::snprintf(record->srcname, sizeof record->srcname, "%s", srcname);
+  return record;
+}
+
+}  // namespace
+
+BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
+  // Bounded: a short record reads as completed with zeros, a long one is cut,
+  // and every text ends inside its field.
+  const QV_COPYDATA_COMMAND request =
+      cds ? QvReadCopyData(cds->lpData, cds->cbData) : QvReadCopyData(nullptr, 0);
+  switch (request.cmdtype) {
+    case CMD_START_SESSION:
+      LogMessage("-> WM_COPYDATA: CMD_START_SESSION");
+      if (request.source == OUTLOOK_INSPECTOR) {
+        LogMessage("Dial now source: OUTLOOK_INSPECTOR");
+        auto record = HeapRecord(request, "Outlook");
+        LogMessage("Sending WM_LOADCONTACTFROMEID for CMD_START_SESSION | src=OUTLOOK");
+        if (!PostRecord(*this, WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
+        BringToForeground();
+        return QV_REPLY_ACCEPTED;
+      }
+      if (request.source == WEB_BROWSER_INSPECTOR || request.source == OUTLOOK_BROWSER_INSPECTOR) {
+        const bool band = request.source == WEB_BROWSER_INSPECTOR;
+        if (band) {
+          LogMessage("Zentrimax source: WEB_BROWSER_INSPECTOR | phone= %s", request.phone);
+          if (ConnectionState() != kStateLoggedIn) return QV_REPLY_NOT_LOGGED_IN;
+        } else {
+          LogMessage("Zentrimax source: OUTLOOK_BROWSER_INSPECTOR | phone= %s", request.phone);
+        }
+        auto record = HeapRecord(request, band ? request.srcname : "Outlook");
+        LogMessage(band ? "Sending WM_INITZENTRIMAX for CMD_START_SESSION | src=WEB BROWSER"
+                        : "Sending WM_INITZENTRIMAX for CMD_START_SESSION | src=OUTLOOK");
+        return PostRecord(*this, WM_INITZENTRIMAX, std::move(record)) ? QV_REPLY_ACCEPTED : QV_REPLY_REJECTED;
+      }
+      return QV_REPLY_REJECTED;
+    case CMD_ADD_CONTACT: {
+      LogMessage("-> WM_COPYDATA: CMD_ADD_CONTACT");
+      if (request.source != OUTLOOK_INSPECTOR) {
+        LogMessage("Warning: Unknown msg source!!!");
+        return QV_REPLY_REJECTED;
+      }
+      LogMessage("Add contact source: OUTLOOK_INSPECTOR");
+      auto record = HeapRecord(request, "Outlook");
+      LogMessage("Sending WM_LOADCONTACTFROMEID for CMD_ADD_CONTACT | src=OUTLOOK");
+      if (!PostRecord(*this, WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
+      BringToForeground();
+      return QV_REPLY_ACCEPTED;
+    }
+    case CMD_LAUNCH_TESSAROVAL:
+      LogMessage("-> WM_COPYDATA: CMD_LAUNCH_TESSAROVAL");
+      LogMessage("Existing instance brought to foreground");
+      BringToForeground();
+      return QV_REPLY_ACCEPTED;
+    default:  // an unknown command is accepted and ignored
+      return QV_REPLY_ACCEPTED;
+  }
 }
 
 LRESULT CTessarovalDlg::OnLoadContactFromEID(WPARAM, LPARAM lParam) {
   std::unique_ptr<QV_COPYDATA_COMMAND> record(reinterpret_cast<QV_COPYDATA_COMMAND*>(lParam));
+  if (!record || HoldRequestIfNotReady(WM_LOADCONTACTFROMEID, record)) return 0;
+  LoadContactFromRecord(*record);
   return 0;
 }
 
 LRESULT CTessarovalDlg::OnInitZentrimax(WPARAM, LPARAM lParam) {
   std::unique_ptr<QV_COPYDATA_COMMAND> record(reinterpret_cast<QV_COPYDATA_COMMAND*>(lParam));
+  if (!record || HoldRequestIfNotReady(WM_INITZENTRIMAX, record)) return 0;
+  InitZentrimaxFromRecord(*record);
   return 0;
 }
 
-void CTessarovalDlg::RunLoadContactFromEID(const char*, const char*, int*) {}
+void CTessarovalDlg::LoadContactFromRecord(const QV_COPYDATA_COMMAND& record) {
+  CloseDialogsForRequest("OnLoadContactFromEID");
+  m_nPendingAutoDial = 0;
+  if (record.cmdtype == CMD_START_SESSION || record.cmdtype == CMD_ADD_CONTACT) {
+    LogMessage("-> WM_LOADCONTACTFROMEID: %d (OnLoadContactFromEID())", record.cmdtype);
+    int number_type = record.autodialtype;
+    RunLoadContactFromEID(record.eid, record.sid, &number_type);
+  }
+}
 
-bool CTessarovalDlg::HoldRequestIfNotReady(UINT, std::unique_ptr<QV_COPYDATA_COMMAND>&) { return false; }
+void CTessarovalDlg::RunLoadContactFromEID(const char* eid, const char* sid, int* number_type) {
+  LogMessage("Loading contact from id: %s / storeId=%s (RunLoadContactFromEID())", eid, sid);
+  LogMessage("phoneType: %d (RunLoadContactFromEID())", number_type ? *number_type : 0);
+  if (!m_pDialout) {
+    LogMessage("No conference panel: the contact is not loaded (RunLoadContactFromEID())");
+    return;
+  }
+  m_pDialout->LoadOutlookContact(eid, sid, number_type);
+  if (m_nPendingAutoDial == 0) return;
+  m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
+  // During start-up the deferred start logs in right after the requests.
+  if (!m_bStartupInProgress) LogInUnlessLoggedIn();
+}
 
-void CTessarovalDlg::ResumeHeldRequests() {}
+void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) {
+  std::string number = record.phone;
+  if (ValidatePhoneNumber(number) != kValid) return;  // an invalid number drops the request
+  m_nPendingAutoDial = 0;
+  if (!m_pDialout) {
+    LogMessage("No conference panel: the number is not added (OnInitZentrimax())");
+    return;
+  }
+  if (record.source == OUTLOOK_BROWSER_INSPECTOR && ReadSettingDword(qv_settings::EnableDLZL) != 0) {
+    char written[32];
+    std::snprintf(written, sizeof written, "(%s) %s-%s", number.substr(0, 3).c_str(),
+                  number.substr(std::min<std::size_t>(3, number.size()), 3).c_str(),
+                  number.substr(std::min<std::size_t>(6, number.size()), 4).c_str());
+    std::string eid;
+    std::string sid;
+    int found = m_pDialout->FindOutlookContactByNumber(written, eid, sid);
+    if (found > 0) {
+      RunLoadContactFromEID(eid.c_str(), sid.c_str(), &found);
+      return;
+    }
+    // Outlook not started: the number is dialled all the same, as when no
+    // contact has it.
+    if (found < 0) {
+      LogMessage("Outlook could not be started: %s is not looked up (OnInitZentrimax())", written);
+    }
+  }
+  std::string name = number;
+  FormatPhoneNumber(name);
+  std::string digits = number;
+  NormalizePhoneNumber(digits);
+  const int row = m_pDialout->FindParty(name.c_str(), "");
+  if (row < 0) {
+    // The number is the party's Work1 number as well: a stored party without
+    // one of its five numbers would not come back at the next start.
+    const int added =
+        m_pDialout->AddNewParty(name.c_str(), digits.c_str(), "", digits.c_str(), "", "", "", "", "", "", "",
+                                "", "DialPad", 1, "", "", "", "", record.srcname);
+    if (added >= 0 && !m_pDialout->IsDialing()) {
+      m_pDialout->SelectParty(added);
+      m_nPendingAutoDial = record.autodialtype;
+    }
+  } else if (!m_pDialout->IsDialing()) {
+    m_pDialout->SelectParty(row);
+    m_pDialout->SetPartySource(row, record.srcname);
+    m_nPendingAutoDial = record.autodialtype;
+  }
+  if (m_nPendingAutoDial != 0) {
+    m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
+    if (!m_bStartupInProgress) LogInUnlessLoggedIn();
+  }
+}
+
+void CTessarovalDlg::LogInUnlessLoggedIn() {
+  if (ConnectionState() != kStateLoggedOut) return;
+  std::string user_id;
+  std::string passcode;
+  if (LoadSavedLogin(user_id, passcode) && m_savedLogin.AutoLoginFlag()) {
+    AutoLogIn(user_id.c_str(), passcode.c_str());
+  } else {
+    OnLogIn();
+  }
+}
+
+bool CTessarovalDlg::HoldRequestIfNotReady(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND>& record) {
+  if (!m_bStartupInProgress && !m_bLoginCompleting) return false;
+  LogMessage("%s held until the client is ready (%s)", RequestMessageName(message),
+             m_bStartupInProgress ? "starting" : "log-in completing");
+  m_heldRequests.push_back(HeldRequest{message, std::move(record)});
+  return true;
+}
+
+void CTessarovalDlg::ResumeHeldRequests() {
+  if (m_heldRequests.empty()) return;
+  std::deque<HeldRequest> held = std::exchange(m_heldRequests, {});
+  LogMessage("Resuming %zu held request(s) (ResumeHeldRequests())", held.size());
+  for (HeldRequest& request : held) {
+    if (m_bStartupInProgress) {
+      // The deferred start: the group dial list has loaded; carried out now.
+      if (request.message == WM_LOADCONTACTFROMEID) {
+        LoadContactFromRecord(*request.record);
+      } else {
+        InitZentrimaxFromRecord(*request.record);
+      }
+    } else {
+      PostRecord(*this, request.message, std::move(request.record));
+    }
+  }
+}
+
+void CTessarovalDlg::DropRequests() {
+  std::size_t dropped = m_heldRequests.size();
+  m_heldRequests.clear();
+  MSG msg;
+  while (PeekMessage(&msg, m_hWnd, WM_LOADCONTACTFROMEID, WM_INITZENTRIMAX, PM_REMOVE)) {
+    delete reinterpret_cast<QV_COPYDATA_COMMAND*>(msg.lParam);
+    ++dropped;
+  }
+  if (dropped > 0) LogMessage("%zu request(s) dropped: the main window is closing (OnDestroy())", dropped);
+}

@@ -127,14 +127,9 @@ void CTessarovalDlg::RunDeferredStart() {
     }
     m_pDialout->RunExternalRequest();
   }
-  if (ConnectionState() == kStateLoggedOut) {
-    std::string user_id;
-    std::string passcode;
-    if (LoadSavedLogin(user_id, passcode) && m_savedLogin.AutoLoginFlag()) {
-      AutoLogIn(user_id.c_str(), passcode.c_str());
-    } else {
-      OnLogIn();
-    }
-  }
+  // The requests of other programs that came during start-up, after the
+  // group dial list and the start-up request.
+  ResumeHeldRequests();
+  LogInUnlessLoggedIn();
   m_bStartupInProgress = 0;
 }

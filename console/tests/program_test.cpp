@@ -1,7 +1,7 @@
 // The program tessaroval as installed (beside libkelmotechrouter.so, run
 // under a name of its own so that no other test's copies count): it says
 // where its log is, ends on Ctrl-C (SIGINT) and SIGTERM, and a second copy hands its request to
-// the first, "-r" replacing it.
+// the first (a dial link's number reaches the first copy's call list), "-r" replacing it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -111,6 +111,18 @@ class ProgramTest : public KtTestRoot {
     copy.pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Waits (20 s at most) until "grpitems.dat" holds `line`.
+  static bool WaitForStoredParty(Copy& copy, const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in(kt::client::DataFolder() / "grpitems.dat", std::ios::binary);
+      std::stringstream s;
+      s << in.rdbuf();
+      if (s.str().find(line + "\r\n") != std::string::npos) return true;
+      ReadSome(copy, std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   static std::string Log() {
     std::ifstream in(kt::client::DataFolder() / "KQV.LOG");
     std::stringstream s;
@@ -150,6 +162,12 @@ TEST_F(ProgramTest, ASecondCopyHandsItsRequestToTheFirstAndRestartReplacesIt) {
   EXPECT_EQ(0, WaitForEnd(second));
   EXPECT_EQ(0, waitpid(first.pid, nullptr, WNOHANG)) << "the first copy runs on";
 
+  // A dial link: the number goes onto the first copy's call list (and, as it
+  // is not logged in, waits there), stored with the list.
+  Copy& link = Start("qvc://2125550199/");
+  EXPECT_EQ(0, WaitForEnd(link));
+  EXPECT_TRUE(WaitForStoredParty(first, "NAME=212-555-0199"));
+
   Copy& replacement = Start("-r");
   EXPECT_EQ(0, WaitForEnd(first));
   ASSERT_TRUE(WaitForPublishedWindow(replacement));
@@ -158,6 +176,7 @@ TEST_F(ProgramTest, ASecondCopyHandsItsRequestToTheFirstAndRestartReplacesIt) {
 
   const std::string log = Log();
   for (const char* text : {"***Starting secondary instance***", "Sending WM_REFRESH_ACTSEL",
+                           "Zentrimax source: OUTLOOK_BROWSER_INSPECTOR | phone= 2125550199",
                            "Activated primary instance", "Restart detected... closing primary instance...",
                            "-> WM_FORCE_CLOSE rcvd", "***Primary instance reassigned***"}) {
     EXPECT_NE(std::string::npos, log.find(text)) << text;

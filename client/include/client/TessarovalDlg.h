@@ -375,6 +375,20 @@ class CTessarovalDlg : public CDialog,
   };
   // Keeps `record` for later when the client is not ready for it (true).
   bool HoldRequestIfNotReady(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND>& record);
+  // The work of WM_LOADCONTACTFROMEID and WM_INITZENTRIMAX for a record the
+  // client is ready for.
+  void LoadContactFromRecord(const QV_COPYDATA_COMMAND& record);
+  void InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record);
+  // Closes the shown log-in, set-up, party editor and recording dialogs and
+  // the help window, and restores the window from the tray when no window
+  // shows its title (`caller` names the handler in the log).
+  void CloseDialogsForRequest(const char* caller);
+  // When logged out: the saved log-in when it logs in by itself, else the
+  // log-in dialog.
+  void LogInUnlessLoggedIn();
+  // Frees the held request records and those still queued for this window
+  // (it is going).
+  void DropRequests();
 
   kt::client::MainWindowParts m_parts;
   std::deque<HeldRequest> m_heldRequests;

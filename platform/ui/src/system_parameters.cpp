@@ -1,9 +1,29 @@
-// SystemParametersInfo: the metrics of the non-client area.
+// SystemParametersInfo: the metrics of the non-client area and the
+// foreground lock time-out.
 #include "win32/system_parameters.h"
 
-#include "gdi/gdi_objects.h"
+#include <atomic>
+#include <cstdint>
 
-BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT) {
+#include "gdi/gdi_objects.h"
+#include "win32/messages.h"
+
+namespace {
+
+std::atomic<DWORD> g_foreground_lock_timeout{200'000};
+
+}  // namespace
+
+BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT win_ini) {
+  if (action == SPI_GETFOREGROUNDLOCKTIMEOUT && param) {
+    *static_cast<DWORD*>(param) = g_foreground_lock_timeout.load();
+    return TRUE;
+  }
+  if (action == SPI_SETFOREGROUNDLOCKTIMEOUT) {
+    g_foreground_lock_timeout.store(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(param)));
+    if (win_ini & SPIF_SENDCHANGE) PostMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, action, 0);
+    return TRUE;
+  }
   if (action != SPI_GETNONCLIENTMETRICS || !param || size != sizeof(NONCLIENTMETRICSA) ||
       static_cast<NONCLIENTMETRICSA*>(param)->cbSize != sizeof(NONCLIENTMETRICSA)) {
     SetLastError(ERROR_INVALID_PARAMETER);

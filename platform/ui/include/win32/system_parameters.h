@@ -1,5 +1,6 @@
 // System-wide parameters (headless): SystemParametersInfo for the metrics of
-// the non-client area, whose fonts follow the font model of win32/gdi.h.
+// the non-client area, whose fonts follow the font model of win32/gdi.h, and
+// the foreground lock time-out (a process-wide value, 200,000 ms at first).
 //
 //   NONCLIENTMETRICSA ncm{};
 //   ncm.cbSize = sizeof ncm;
@@ -10,6 +11,10 @@
 #include "win32/gdi.h"
 
 #define SPI_GETNONCLIENTMETRICS 0x0029u
+#define SPI_GETFOREGROUNDLOCKTIMEOUT 0x2000u
+#define SPI_SETFOREGROUNDLOCKTIMEOUT 0x2001u
+// fWinIni: broadcast WM_SETTINGCHANGE (wParam the action) after a change.
+#define SPIF_SENDCHANGE 0x0002u
 
 struct NONCLIENTMETRICSA {
   UINT cbSize;
@@ -30,10 +35,11 @@ struct NONCLIENTMETRICSA {
 };
 using NONCLIENTMETRICS = NONCLIENTMETRICSA;
 
-// Only SPI_GETNONCLIENTMETRICS is known: `param` must hold a record whose
-// cbSize is its size, and `size` that size too; otherwise FALSE with
-// ERROR_INVALID_PARAMETER. The fonts are the default font of a device
-// context (the captions bold); the sizes are those of GetSystemMetrics.
+// SPI_GETNONCLIENTMETRICS: `param` must hold a record whose cbSize is its
+// size, and `size` that size too. SPI_GETFOREGROUNDLOCKTIMEOUT writes the
+// time-out to the DWORD at `param`; SPI_SETFOREGROUNDLOCKTIMEOUT takes the
+// value in `param` itself. Anything else: FALSE with ERROR_INVALID_PARAMETER. The fonts are the default font
+// of a device context (the captions bold); the sizes are those of GetSystemMetrics.
 BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT win_ini);
 inline BOOL SystemParametersInfo(UINT a, UINT s, LPVOID p, UINT w) {
   return SystemParametersInfoA(a, s, p, w);
