@@ -19,10 +19,10 @@ namespace {
 
 // The thirteen edits a person types into, skinned alike.
 const kt::client::ControlSkin kEditSkins[] = {
-    {IDC_PARTY_NAME, "EditLgt"},     {IDC_PARTY_COMPANY, "EditLgt"},   {IDC_PARTY_WORK1, "EditLgt"},
-    {IDC_PARTY_WORK1_EXT, "EditLgt"}, {IDC_PARTY_WORK2, "EditLgt"},    {IDC_PARTY_WORK2_EXT, "EditLgt"},
-    {IDC_PARTY_MOBILE, "EditLgt"},   {IDC_PARTY_HOME, "EditLgt"},      {IDC_PARTY_OTHER, "EditLgt"},
-    {IDC_PARTY_OTHER_EXT, "EditLgt"}, {IDC_PARTY_EMAIL1, "EditLgt"},   {IDC_PARTY_EMAIL2, "EditLgt"},
+    {IDC_PARTY_NAME, "EditLgt"},      {IDC_PARTY_COMPANY, "EditLgt"}, {IDC_PARTY_WORK1, "EditLgt"},
+    {IDC_PARTY_WORK1_EXT, "EditLgt"}, {IDC_PARTY_WORK2, "EditLgt"},   {IDC_PARTY_WORK2_EXT, "EditLgt"},
+    {IDC_PARTY_MOBILE, "EditLgt"},    {IDC_PARTY_HOME, "EditLgt"},    {IDC_PARTY_OTHER, "EditLgt"},
+    {IDC_PARTY_OTHER_EXT, "EditLgt"}, {IDC_PARTY_EMAIL1, "EditLgt"},  {IDC_PARTY_EMAIL2, "EditLgt"},
     {IDC_PARTY_EMAIL3, "EditLgt"},
 };
 
@@ -163,7 +163,8 @@ void AddPDlg::LoadParty(int data_id) {
   // extension and the default buttons stay as they are.
   CPartyList& parties = panel->Parties();
   const int call_row = parties.m_hWnd ? parties.FindParty(name, company) : -1;
-  if (call_row >= 0 && parties.GetCallId(call_row) > 0 && parties.GetStatus(call_row) != kt::client::kPartyOff) {
+  if (call_row >= 0 && parties.GetCallId(call_row) > 0 &&
+      parties.GetStatus(call_row) != kt::client::kPartyOff) {
     for (const PartyNumberField& field : kPartyNumberFields) {
       EnableField(field.default_button, false);
       if (default_type != 0 && field.type != default_type) continue;
@@ -175,7 +176,8 @@ void AddPDlg::LoadParty(int data_id) {
 }
 
 void AddPDlg::OnSelchangeEmailCombo() {
-  const int index = static_cast<int>(SendDlgItemMessageA(m_hWnd, IDC_PARTY_EMAIL_CHOOSER, CB_GETCURSEL, 0, 0));
+  const int index =
+      static_cast<int>(SendDlgItemMessageA(m_hWnd, IDC_PARTY_EMAIL_CHOOSER, CB_GETCURSEL, 0, 0));
   const int shown = index == 1 || index == 2 ? index : 0;
   ShowEmailSlot(shown);
   if (CWnd* field = GetDlgItem(static_cast<int>(kPartyEmailFields[shown]))) field->SetFocus();

@@ -24,11 +24,13 @@ std::string NumberFault(int result, const std::string& label) {
     case kTollFreeNotAllowed:
       return "The " + label + " phone number cannot be toll free. \nPlease re-enter the phone number.";
     case kIntlNotAllowed:
-      return "The " + label + " phone number must be a 10-digit domestic number. \nPlease re-enter the phone number.";
+      return "The " + label +
+             " phone number must be a 10-digit domestic number. \nPlease re-enter the phone number.";
     case kWrongLength:
       return "The " + label + " phone number must be 10 digits.";
     default:
-      return "The " + label + " phone number contains some invalid digits. \nPlease re-enter the phone number.";
+      return "The " + label +
+             " phone number contains some invalid digits. \nPlease re-enter the phone number.";
   }
 }
 
@@ -49,7 +51,10 @@ std::string& NumberSlot(ModeratorNumbers& numbers, int type) {
   }
 }
 std::string* ExtensionSlot(ModeratorNumbers& numbers, int type) {
-  return type == 1 ? &numbers.work1ext : type == 2 ? &numbers.work2ext : type == 5 ? &numbers.otherext : nullptr;
+  return type == 1   ? &numbers.work1ext
+         : type == 2 ? &numbers.work2ext
+         : type == 5 ? &numbers.otherext
+                     : nullptr;
 }
 
 }  // namespace
@@ -163,11 +168,11 @@ bool AddPDlg::Commit(const Entry& entry) {
   }
   const ModeratorNumbers& n = entry.numbers;
   if (entry.data_id < 0) {
-    const int row = panel->AddNewParty(entry.name.c_str(), entry.def.c_str(), entry.defext.c_str(),
-                                       n.work1.c_str(), n.work1ext.c_str(), n.work2.c_str(), n.work2ext.c_str(),
-                                       n.home.c_str(), n.mobile.c_str(), n.other.c_str(), n.otherext.c_str(),
-                                       entry.company.c_str(), kGroupDialPad, 1, entry.email1.c_str(),
-                                       entry.email2.c_str(), entry.email3.c_str(), entry.defeml.c_str(), nullptr);
+    const int row = panel->AddNewParty(
+        entry.name.c_str(), entry.def.c_str(), entry.defext.c_str(), n.work1.c_str(), n.work1ext.c_str(),
+        n.work2.c_str(), n.work2ext.c_str(), n.home.c_str(), n.mobile.c_str(), n.other.c_str(),
+        n.otherext.c_str(), entry.company.c_str(), kGroupDialPad, 1, entry.email1.c_str(),
+        entry.email2.c_str(), entry.email3.c_str(), entry.defeml.c_str(), nullptr);
     if (row < 0) {
       Reject(IDC_PARTY_NAME, kNameInUse, "Add Party");
       return false;

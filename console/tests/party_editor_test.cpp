@@ -71,7 +71,8 @@ class PartyEditorTest : public PanelTest {
     ASSERT_TRUE(Shown());
   }
   void Fill(const Fields& fields) {
-    for (const auto& [id, text] : fields) ASSERT_TRUE(ui().SetText(Editor(), static_cast<int>(id), text)) << id;
+    for (const auto& [id, text] : fields)
+      ASSERT_TRUE(ui().SetText(Editor(), static_cast<int>(id), text)) << id;
   }
   // Picks chooser index `index` as a person would.
   void ChooseEmailSlot(int index) {
@@ -152,7 +153,9 @@ TEST_F(PartyEditorTest, EachFaultShowsItsTextFocusesItsFieldAndStoresNothing) {
   };
   const std::string re_enter = " \nPlease re-enter the phone number.";
   const std::vector<Case> cases = {
-      {{{IDC_PARTY_WORK1, "2125550101"}}, "You must enter a name or company for the contact.", IDC_PARTY_NAME},
+      {{{IDC_PARTY_WORK1, "2125550101"}},
+       "You must enter a name or company for the contact.",
+       IDC_PARTY_NAME},
       {{{IDC_PARTY_NAME, " *** "}, {IDC_PARTY_COMPANY, "--"}, {IDC_PARTY_WORK1, "2125550101"}},
        "You must enter a name or company for the contact.",
        IDC_PARTY_NAME},
@@ -173,7 +176,8 @@ TEST_F(PartyEditorTest, EachFaultShowsItsTextFocusesItsFieldAndStoresNothing) {
        IDC_PARTY_OTHER},
       {{{IDC_PARTY_NAME, "Ann"}}, "You must enter a least one phone number.", IDC_PARTY_WORK1},
       {{{IDC_PARTY_NAME, "Ann"}, {IDC_PARTY_WORK1, "2125550101"}, {IDC_PARTY_WORK1_EXT, "12x"}},
-       "The Business 1 extension number may only contain digits, # or *. \nPlease re-enter the extension number.",
+       "The Business 1 extension number may only contain digits, # or *. \nPlease re-enter the extension "
+       "number.",
        IDC_PARTY_WORK1_EXT},
       {{{IDC_PARTY_NAME, "Ann"}, {IDC_PARTY_WORK2, "2125550101"}, {IDC_PARTY_WORK1_EXT, "12"}},
        "You must enter the Business 1 phone number if you have entered a corresponding extension number.",
@@ -209,7 +213,8 @@ TEST_F(PartyEditorTest, EachFaultShowsItsTextFocusesItsFieldAndStoresNothing) {
       ChooseEmailSlot(0);
       EXPECT_FALSE(ui().IsVisible(Editor(), static_cast<int>(kPartyEmailFields[slot])));
       const std::string n = std::to_string(slot + 1);
-      ConfirmRejected("New Party", "Email " + n + " address is invalid. \nPlease re-enter the Email " + n + " address.");
+      ConfirmRejected("New Party",
+                      "Email " + n + " address is invalid. \nPlease re-enter the Email " + n + " address.");
       EXPECT_EQ(slot, ChooserIndex());
       EXPECT_TRUE(ui().IsVisible(Editor(), static_cast<int>(kPartyEmailFields[slot])));
       EXPECT_FALSE(ui().IsVisible(Editor(), IDC_PARTY_EMAIL1));
@@ -262,21 +267,28 @@ TEST_F(PartyEditorTest, AcceptedFormsAreStoredAsTheRulesSay) {
         {IDC_PARTY_WORK2_EXT, "*9"}},
        IDC_PARTY_DEF_OTHER,
        0,
-       item("Acme", "Acme", "", "", "2125550104", "", "", "2125550103", "12#*;3", "2125550103", "12#*;3", "")},
+       item("Acme", "Acme", "", "", "2125550104", "", "", "2125550103", "12#*;3", "2125550103", "12#*;3",
+            "")},
       // Home chosen but empty: the first filled (Business 2) with its extension.
-      {{{IDC_PARTY_NAME, "Bob"}, {IDC_PARTY_WORK2, "2125550105"}, {IDC_PARTY_WORK2_EXT, "55"},
+      {{{IDC_PARTY_NAME, "Bob"},
+        {IDC_PARTY_WORK2, "2125550105"},
+        {IDC_PARTY_WORK2_EXT, "55"},
         {IDC_PARTY_MOBILE, "2125550106"}},
        IDC_PARTY_DEF_HOME,
        0,
        item("Bob", "", "", "", "2125550105", "2125550106", "", "", "", "2125550105", "55", "")},
       // Mobile chosen and filled: no extension goes with it.
-      {{{IDC_PARTY_NAME, "Cy"}, {IDC_PARTY_WORK1, "2125550107"}, {IDC_PARTY_WORK1_EXT, "4"},
+      {{{IDC_PARTY_NAME, "Cy"},
+        {IDC_PARTY_WORK1, "2125550107"},
+        {IDC_PARTY_WORK1_EXT, "4"},
         {IDC_PARTY_MOBILE, "2125550108"}},
        IDC_PARTY_DEF_MOBILE,
        0,
        item("Cy", "", "2125550107", "4", "", "2125550108", "", "", "", "2125550108", "", "")},
       // Chooser on "Email 2", Email2 empty: Email1 when filled, else Email3.
-      {{{IDC_PARTY_NAME, "Di"}, {IDC_PARTY_WORK1, "2125550109"}, {IDC_PARTY_EMAIL1, "di@one.example"},
+      {{{IDC_PARTY_NAME, "Di"},
+        {IDC_PARTY_WORK1, "2125550109"},
+        {IDC_PARTY_EMAIL1, "di@one.example"},
         {IDC_PARTY_EMAIL3, "di@three.example"}},
        0,
        1,
@@ -286,7 +298,9 @@ TEST_F(PartyEditorTest, AcceptedFormsAreStoredAsTheRulesSay) {
        1,
        item("Ed", "", "2125550110", "", "", "", "", "", "", "2125550110", "", "ed@three.example")},
       // The shown slot's address wins when filled.
-      {{{IDC_PARTY_NAME, "Flo"}, {IDC_PARTY_WORK1, "2125550111"}, {IDC_PARTY_EMAIL1, "flo@one.example"},
+      {{{IDC_PARTY_NAME, "Flo"},
+        {IDC_PARTY_WORK1, "2125550111"},
+        {IDC_PARTY_EMAIL1, "flo@one.example"},
         {IDC_PARTY_EMAIL3, "flo@three.example"}},
        0,
        2,
@@ -425,9 +439,9 @@ TEST_F(PartyEditorTest, PartyInACallHasItsDefaultNumberLocked) {
     std::string def;  // the record's default number
     std::vector<UINT> locked;
   };
-  const std::vector<UINT> all_numbers = {IDC_PARTY_WORK1, IDC_PARTY_WORK1_EXT, IDC_PARTY_WORK2,
-                                         IDC_PARTY_WORK2_EXT, IDC_PARTY_MOBILE, IDC_PARTY_HOME,
-                                         IDC_PARTY_OTHER, IDC_PARTY_OTHER_EXT};
+  const std::vector<UINT> all_numbers = {IDC_PARTY_WORK1,     IDC_PARTY_WORK1_EXT, IDC_PARTY_WORK2,
+                                         IDC_PARTY_WORK2_EXT, IDC_PARTY_MOBILE,    IDC_PARTY_HOME,
+                                         IDC_PARTY_OTHER,     IDC_PARTY_OTHER_EXT};
   const std::vector<Case> cases = {
       {kPartyOn, 5, "2125550100", {IDC_PARTY_WORK1, IDC_PARTY_WORK1_EXT}},
       {kPartyHold, 5, "6465550122", {IDC_PARTY_MOBILE}},
