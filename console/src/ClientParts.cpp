@@ -2,6 +2,7 @@
 
 #include "client/LoginDlg.h"
 #include "client/TessarovalDlg.h"
+#include "console/AddPDlg.h"
 #include "console/Dialout.h"
 
 namespace kt::console {
@@ -15,6 +16,9 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.login = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::LoginDialogPart> {
     return std::make_unique<LoginDlg>(main);
   };
+  parts.party_editor = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::PartyEditorPart> {
+    return std::make_unique<AddPDlg>(main);
+  };
   return parts;
 }
 
@@ -22,6 +26,7 @@ void RegisterClientResources() {
   kt::client::RegisterMainWindowResources();
   RegisterDialoutResources();
   kt::client::RegisterLoginDlgResources();
+  RegisterAddPDlgResources();
 }
 
 }  // namespace kt::console
