@@ -5,6 +5,8 @@
 // wait runs on the fake clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +274,28 @@ TEST_F(LoginDlgTest, ASuccessLogsInSavesTheCredentialsAndOpensThePendingRecordin
     EXPECT_FALSE(Logged(kPasscode));
     EXPECT_EQ(std::string::npos, ui().Text(Dialog()).find(kPasscode));
   });
+}
+
+// A dial waiting for the log-in (a dial link that came while logged out)
+// starts once logged in, whether the version answer that ends the log-in
+// came before the dialog's success or comes after it.
+TEST_F(LoginDlgTest, ADialWaitingForTheLogInStartsOnceLoggedIn) {
+  for (const int completing : {0, 1}) {
+    SCOPED_TRACE(completing ? "version answer still to come" : "version answer came first");
+    Run([&](CTessarovalDlg& main) {
+      OpenDialog();
+      main.m_nPendingAutoDial = 1;
+      Submit();
+      main.m_bLoginCompleting = completing;
+      panel_->Take();
+      Answer(main, kt::client::kLoggedIn);
+      ui().RunUntilIdle();
+      const std::vector<std::string> calls = panel_->Take();
+      const bool dialled = std::find(calls.begin(), calls.end(), "DialSelectedParty") != calls.end();
+      EXPECT_EQ(completing == 0, dialled);
+      EXPECT_EQ(completing, main.m_nPendingAutoDial);
+    });
+  }
 }
 
 TEST_F(LoginDlgTest, AnIncompleteModeratorSetUpOpensInsteadOfTheLoggedInTip) {

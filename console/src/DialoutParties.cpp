@@ -108,10 +108,18 @@ int CDialout::UpdatePartyFromImport(const GroupItem& values) {
 }
 
 void CDialout::CommitPartyEdit(const GroupItem& values) {
-  if (m_groupList.FindByDataId(values.data_id) < 0) return;
-  m_groupList.UpdateParty(values);
+  const int record = m_groupList.FindByDataId(values.data_id);
+  if (record < 0) return;
+  GroupItem item = values;
+  // A party in a call keeps the number it was called on as its default.
+  const int row = m_partyList.m_hWnd ? m_partyList.FindByDataId(values.data_id) : -1;
+  if (row >= 0 && (IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0)) {
+    item.def = m_groupList.Item(record).def;
+    item.defext = m_groupList.Item(record).defext;
+  }
+  m_groupList.UpdateParty(item);
   if (m_partyList.m_hWnd) {
-    m_partyList.UpdateParty(values.name, values.def, values.defext, values.company, values.data_id);
+    m_partyList.UpdateParty(item.name, item.def, item.defext, item.company, item.data_id);
   }
 }
 

@@ -110,6 +110,17 @@ void CDialout::ShowQuickDialRow(int row) {
   if (CWnd* combo = Item(IDC_QUICK_DIAL)) combo->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(-1));
 }
 
+void CDialout::UseCopyNumber(const GroupItem& copy, int data_id) {
+  const int record = m_groupList.FindByDataId(data_id);
+  if (record < 0) return;
+  const GroupItem& party = m_groupList.Item(record);
+  if (copy.def == party.def) return;
+  const int type = m_partyList.GetNumberType(data_id, copy.def);
+  // Other is what is left: its number and extension must both be the copy's.
+  if (type == kNumOther && (copy.def != party.other || copy.defext != party.otherext)) return;
+  UsePartyNumber(type, data_id);
+}
+
 void CDialout::AddQuickDialEntry(int data_id) {
   const int record = m_groupList.FindByDataId(data_id);
   if (record < 0 || !m_partyList.m_hWnd) return;
@@ -124,6 +135,14 @@ void CDialout::AddQuickDialEntry(int data_id) {
     // Another party of this name and company: kept while it takes part in a call.
     if (IsActiveStatus(m_partyList.GetStatus(listed)) || m_partyList.GetCallId(listed) != 0) {
       ShowQuickDialRow(listed);
+      return;
+    }
+    // Kept too when the entry is a dial's copy of it: its record holds what
+    // was confirmed since the copy was made. It is dialled on the copy's number.
+    if (entry.groups == kGroupLastDialed) {
+      const int listed_id = m_partyList.GetDataId(listed);
+      ShowQuickDialRow(listed);
+      UseCopyNumber(entry, listed_id);
       return;
     }
     m_partyList.RemoveParty(m_partyList.GetDataId(listed));
@@ -142,12 +161,7 @@ void CDialout::AddQuickDialEntry(int data_id) {
       }
       EnsureDialPadGroup(original.data_id);
       if (!IsDialing()) m_partyList.SelectParty(m_partyList.FindByDataId(original.data_id));
-      if (entry.def != original.def) {
-        const int type = m_partyList.GetNumberType(original.data_id, entry.def);
-        // Other is what is left: its number and extension must both be the copy's.
-        if (type == kNumOther && (entry.def != original.other || entry.defext != original.otherext)) return;
-        UsePartyNumber(type, original.data_id);
-      }
+      UseCopyNumber(entry, original.data_id);
       return;
     }
     entry.data_id = NextDataId();

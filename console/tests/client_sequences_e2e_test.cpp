@@ -8,10 +8,14 @@
 // own, so that they can run side by side on the shared simulator.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/MainWindowMessages.h"
 #include "client_e2e_fixture.h"
+#include "qvshared/QvContracts.h"
 #include "ui/menus.h"
 #include "win32/shellapi.h"
 
@@ -259,6 +263,35 @@ TEST_F(ClientSequenceE2e, ExitDuringAConferenceEndsIt) {
   }));
   EXPECT_TRUE(LoggedInOrder(
       {"EndSession() called due to idle status... (EndSession())", "EndSession() = KTMSGERR_OK"}));
+}
+
+// A dial link that comes while the client is logged out opens the log-in;
+// once the moderator has logged in, its number is dialled.
+TEST_F(ClientSequenceE2e, DialLinkWhileLoggedOutIsDialledOnceLoggedIn) {
+  UseAccount("console6");
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_TRUE(::IsWindowVisible(Dialog()));
+    auto link = std::make_unique<QV_COPYDATA_COMMAND>();
+    link->cmdtype = CMD_START_SESSION;
+    link->source = OUTLOOK_BROWSER_INSPECTOR;
+    link->autodialtype = 1;
+    std::snprintf(link->phone, sizeof link->phone, "%s", kAnn.number);
+    std::snprintf(link->srcname, sizeof link->srcname, "Outlook");
+    ASSERT_TRUE(::PostMessage(main.m_hWnd, WM_INITZENTRIMAX, 0, reinterpret_cast<LPARAM>(link.release())));
+    ui().RunUntilIdle();
+    const int row = parties().FindParty("555-010-0001", "");
+    ASSERT_GE(row, 0);
+    const Party linked{parties().GetDataId(row), "555-010-0001", kAnn.number};
+    EXPECT_EQ(kPartyOff, Status(linked));
+
+    Submit();
+    ASSERT_TRUE(WaitLoggedIn()) << Log();
+    ASSERT_TRUE(WaitStatus(linked, kPartyOn)) << Log();
+    ui().script().ExpectBox("End Call", kEndCallText, IDYES);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP_ALL));
+    ASSERT_TRUE(ui().RunUntil([&] { return Count("LegID=0: LEGDROPPED | CALLENDED") >= 1; })) << Log();
+  });
 }
 
 // The server stops mid-conference and never comes back: the library tries

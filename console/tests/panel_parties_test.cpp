@@ -343,6 +343,42 @@ TEST_F(PanelPartiesTest, ChoosingAQuickDialEntryPutsItsPartyOnTheList) {
   });
 }
 
+// A party on the list, not in a call, whose record changed after its last
+// dial: choosing that dial keeps the party with every value confirmed since,
+// dialled on the number the copy was dialled on.
+TEST_F(PanelPartiesTest, ChoosingARecentDialOfAListedPartyKeepsItsRecord) {
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
+    AddParty(10, "Ann", kPartyOff, "Acme");
+    GroupItem ann = *Record(10);
+    ann.mobile = "6465550122";
+    ann.email1 = "ann@example.com";
+    panel().Store().UpdateParty(ann);
+    GroupItem copy = ann;  // the copy the last dial made, before the mobile number
+    copy.data_id = 11;
+    copy.mobile.clear();
+    copy.email1.clear();
+    copy.groups = kGroupLastDialed;
+    panel().Store().AddParty(copy);
+
+    PickQuickDial("Ann - 212-555-0100");
+    ASSERT_EQ(1, parties().GetCount());
+    EXPECT_EQ(std::vector<int>{10}, SelectedIds());
+    ASSERT_NE(nullptr, Record(10));
+    EXPECT_EQ("6465550122", Record(10)->mobile);
+    EXPECT_EQ("ann@example.com", Record(10)->email1);
+    EXPECT_EQ(2, panel().Store().GetCount());
+
+    // A dial of it on its mobile number makes that the number it is dialled on.
+    GroupItem mobile_copy = *Record(11);
+    mobile_copy.def = mobile_copy.mobile = "6465550122";
+    panel().Store().UpdateParty(mobile_copy);
+    PickQuickDial("Ann - 646-555-0122");
+    ASSERT_EQ(1, parties().GetCount());
+    EXPECT_EQ("6465550122", Record(10)->def);
+    EXPECT_EQ("ann@example.com", Record(10)->email1);
+  });
+}
+
 TEST_F(PanelPartiesTest, ContextMenuFollowsTheButtonsAndTheMouse) {
   RunPanel([&](CTessarovalDlg&, CDialout&) {
     // Nothing selected, idle.

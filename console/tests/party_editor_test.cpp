@@ -478,6 +478,50 @@ TEST_F(PartyEditorTest, PartyInACallHasItsDefaultNumberLocked) {
   });
 }
 
+// A party in a call keeps the number it is called on through a saved edit:
+// its row and its record's default stay, whatever the form picked.
+TEST_F(PartyEditorTest, SavedEditOfAPartyInACallKeepsTheNumberItIsCalledOn) {
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    const auto in_call = [&](int data_id) {
+      SetStatus(parties().FindByDataId(data_id), kPartyOn);
+      parties().SetCallId(parties().FindByDataId(data_id), 5);
+    };
+    // The number shown on the row, without its type.
+    const auto row_number = [&](int data_id) {
+      const std::string text = parties().GetItemText(parties().FindByDataId(data_id), kPartyNumber);
+      return text.substr(0, text.find(" ("));
+    };
+    const auto stored = [&](int data_id) { return panel.Store().Item(panel.Store().FindByDataId(data_id)); };
+
+    // Called on a number that is none of its five: every number locked, and
+    // OK picks Business 1 as the default.
+    StoreParty(10, "Ann", "DialPad");
+    GroupItem item = panel.Store().Item(panel.Store().FindByDataId(10));
+    item.def = "9175550000";
+    item.defext = "";
+    panel.Store().UpdateParty(item);
+    parties().RedisplayNumber(parties().FindByDataId(10), item.def, "");
+    in_call(10);
+    OpenEdit(10);
+    ASSERT_TRUE(ui().Click(Editor(), IDOK));
+    EXPECT_FALSE(Shown());
+    EXPECT_EQ("917-555-0000", row_number(10));
+    EXPECT_EQ("9175550000", stored(10).def);
+
+    // Dialled by a request while its form was open: the new Business 1 is
+    // kept as Business 1, not as the number of the call.
+    StoreParty(11, "Bob", "DialPad");
+    OpenEdit(11);
+    in_call(11);
+    Fill({{IDC_PARTY_WORK1, "2125550999"}});
+    ASSERT_TRUE(ui().Click(Editor(), IDOK));
+    EXPECT_EQ("212-555-0100 x12", row_number(11));
+    EXPECT_EQ("2125550100", stored(11).def);
+    EXPECT_EQ("12", stored(11).defext);
+    EXPECT_EQ("2125550999", SavedItem("Bob").work1);
+  });
+}
+
 TEST_F(PartyEditorTest, UnknownDataIdOpensAnEmptyAddForm) {
   RunPanel([&](CTessarovalDlg&, CDialout&) {
     StoreParty(10, "Ann", "DialPad");

@@ -359,6 +359,9 @@ class CDialout : public kt::client::ConferencePanel,
   void ApplyQuickDialSelection();
   // Unless a party is dialling: selects `row`, shows it and clears the combo box's selection.
   void ShowQuickDialRow(int row);
+  // Makes the number a dial's `copy` was dialled on the dialled number of the
+  // party `data_id` it was copied from, when that party has it.
+  void UseCopyNumber(const kt::console::GroupItem& copy, int data_id);
   // The context menu's items for the buttons' state and the mouse at `cursor` (screen).
   void BuildContextMenu(CMenu& popup, POINT cursor);
   bool ButtonUsable(UINT id);
