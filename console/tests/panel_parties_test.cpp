@@ -536,3 +536,57 @@ TEST_F(PanelPartiesTest, LeavingTheNumberBoxClearsItUnlessForAddAndTheKeyboardCh
     EXPECT_EQ("Cy", std::string(parties().GetItemText(0, kPartyName)));
   });
 }
+
+TEST_F(PanelPartiesTest, QuickDialEntryReplacesAnIdleNamesakeButNotOneStillInACall) {
+  // An idle party of the entry's name and company gives way to the entry.
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
+    AddParty(10, "Ann", kPartyOff, "Acme");
+    Store({11, "Ann", "Acme", "2125550109"});
+    PickQuickDial("Ann - 212-555-0109");
+    ASSERT_EQ(1, parties().GetCount());
+    const int id = parties().GetDataId(0);
+    EXPECT_NE(10, id);
+    EXPECT_EQ(nullptr, Record(10));
+    ASSERT_NE(nullptr, Record(id));
+    EXPECT_EQ("2125550109", Record(id)->def);
+    EXPECT_EQ(kGroupDialPad, Record(id)->groups);
+    EXPECT_EQ(std::vector<int>{id}, SelectedIds());
+  });
+  // Off the call but still holding a call id: kept and selected, nothing added.
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
+    const int ann = AddParty(10, "Ann", kPartyOff, "Acme");
+    parties().SetCallId(ann, 7);
+    Store({11, "Ann", "Acme", "2125550109"});
+    PickQuickDial("Ann - 212-555-0109");
+    EXPECT_EQ(1, parties().GetCount());
+    EXPECT_EQ(std::vector<int>{10}, SelectedIds());
+    EXPECT_EQ(2, panel().Store().GetCount());
+  });
+  // A copy dialled on the source's Alternate number: used only with the same extension.
+  struct Case {
+    const char* extension;
+    const char* def;
+    const char* defext;
+  };
+  for (const Case& c : {Case{"5", "2125550107", "5"}, Case{"6", "2125550101", ""}}) {
+    SCOPED_TRACE(c.extension);
+    RunPanel([&](CTessarovalDlg&, CDialout&) {
+      GroupItem source;
+      source.data_id = 10;
+      source.name = "Bob";
+      source.company = "Acme";
+      source.work1 = source.def = "2125550101";
+      source.other = "2125550107";
+      source.otherext = "5";
+      source.groups = "Sales";
+      panel().Store().AddParty(source);
+      Store({11, "Bob", "Acme", "2125550107", c.extension});
+      PickQuickDial(std::string("Bob - 212-555-0107 x") + c.extension);
+      ASSERT_EQ(1, parties().GetCount());
+      EXPECT_EQ(std::vector<int>{10}, SelectedIds());
+      EXPECT_EQ(c.def, Record(10)->def);
+      EXPECT_EQ(c.defext, Record(10)->defext);
+      EXPECT_EQ("Sales,DialPad", Record(10)->groups);
+    });
+  }
+}
