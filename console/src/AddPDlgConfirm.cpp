@@ -17,6 +17,10 @@ using namespace kt::console;
 namespace {
 
 constexpr char kNameInUse[] = "That name is already in use. Please choose another.";
+constexpr char kNameCharacters[] =
+    "The name may only contain letters, digits, punctuation and spaces. \nPlease re-enter the name.";
+constexpr char kCompanyCharacters[] =
+    "The company may only contain letters, digits, punctuation and spaces. \nPlease re-enter the company.";
 
 // The text of a number that ValidatePhoneNumber refused with `result`.
 std::string NumberFault(int result, const std::string& label) {
@@ -84,6 +88,16 @@ bool AddPDlg::ReadAndCheck(Entry& entry) {
     Reject(IDC_PARTY_NAME, "You must enter a name or company for the contact.");
     return false;
   }
+  // The party list file keeps only texts of letters, digits, punctuation and
+  // blanks: a record with any other character would be lost at the next start.
+  if (has_name && ValidateText(entry.name) != kValid) {
+    Reject(IDC_PARTY_NAME, kNameCharacters);
+    return false;
+  }
+  if (has_company && ValidateText(entry.company) != kValid) {
+    Reject(IDC_PARTY_COMPANY, kCompanyCharacters);
+    return false;
+  }
   if (!has_name) entry.name = entry.company;
 
   bool any_number = false;
@@ -136,7 +150,10 @@ bool AddPDlg::ReadAndCheck(Entry& entry) {
   std::string* const emails[] = {&entry.email1, &entry.email2, &entry.email3};
   for (int slot = 0; slot < 3; ++slot) {
     *emails[slot] = FieldText(kPartyEmailFields[slot], static_cast<int>(kEmailMax));
-    if (ValidateEmailAddress(*emails[slot]) != kNoAtSign) continue;
+    // An address the party list file cannot keep is refused like one without "@".
+    const int email_result = ValidateEmailAddress(*emails[slot]);
+    if (email_result != kNoAtSign && (email_result != kValid || ValidateText(*emails[slot]) == kValid))
+      continue;
     ShowEmailSlot(slot);
     const std::string n = std::to_string(slot + 1);
     Reject(kPartyEmailFields[slot],

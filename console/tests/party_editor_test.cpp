@@ -191,6 +191,18 @@ TEST_F(PartyEditorTest, EachFaultShowsItsTextFocusesItsFieldAndStoresNothing) {
       {{{IDC_PARTY_NAME, "Ann"}, {IDC_PARTY_WORK1, "2125550101"}, {IDC_PARTY_EMAIL1, "ann.example.com"}},
        "Email 1 address is invalid. \nPlease re-enter the Email 1 address.",
        IDC_PARTY_EMAIL1},
+      // Texts the party list file cannot keep (it would drop the record at the next start).
+      {{{IDC_PARTY_NAME, "Jos\xc3\xa9"}, {IDC_PARTY_WORK1, "2125550101"}},
+       "The name may only contain letters, digits, punctuation and spaces. \nPlease re-enter the name.",
+       IDC_PARTY_NAME},
+      {{{IDC_PARTY_COMPANY, "M\xc3\xbcller AG"}, {IDC_PARTY_WORK1, "2125550101"}},
+       "The company may only contain letters, digits, punctuation and spaces. \nPlease re-enter the company.",
+       IDC_PARTY_COMPANY},
+      {{{IDC_PARTY_NAME, "Ann"},
+        {IDC_PARTY_WORK1, "2125550101"},
+        {IDC_PARTY_EMAIL1, "jos\xc3\xa9@example.com"}},
+       "Email 1 address is invalid. \nPlease re-enter the Email 1 address.",
+       IDC_PARTY_EMAIL1},
   };
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     for (const Case& c : cases) {
