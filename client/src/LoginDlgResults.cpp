@@ -84,6 +84,12 @@ LRESULT LoginDlg::OnSucceeded(WPARAM, LPARAM) {
     m_main.m_pendingRequest.kind = kNoRequest;
     m_main.PostMessage(WM_VIEW_RECORDINGS, 0, 0);
   }
+  // The version answer and this message come from two threads in either
+  // order: when the answer came first, its dial found the client not yet
+  // logged in and left the pending dial for now.
+  if (panel && m_main.m_nPendingAutoDial != 0 && m_main.m_bLoginCompleting == 0) {
+    panel->DialSelectedParty(&m_main.m_nPendingAutoDial);
+  }
   return 0;
 }
 

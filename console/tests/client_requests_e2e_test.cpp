@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/LoginDlg.h"
 #include "client/MainWindowMessages.h"
 #include "client_e2e_fixture.h"
 #include "console/AddPDlg.h"
@@ -32,34 +33,36 @@ using kt::console::IDC_ADD;
 using kt::console::IDC_DIAL;
 using kt::console::IDC_QUICK_DIAL;
 
-// The main window with the version answer of a log-in kept from it until
-// Release: the log-in stays completing meanwhile, as it does while that
-// answer is still on its way over a slow network.
-class VersionAnswerHold {
+// One message kept from a window until Release, to set the order in which
+// two threads' posts reach it: the version answer of a log-in (posted from
+// the network's thread) and its success (posted by the log-in dialog's
+// worker) come in either order over a real network.
+class MessageHold {
  public:
-  explicit VersionAnswerHold(HWND window) : window_(window) {
+  MessageHold(HWND window, UINT message) : window_(window) {
+    message_ = message;
     held_ = 0;
     previous_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&VersionAnswerHold::Proc)));
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageHold::Proc)));
   }
-  ~VersionAnswerHold() { Release(); }
-  VersionAnswerHold(const VersionAnswerHold&) = delete;
-  VersionAnswerHold& operator=(const VersionAnswerHold&) = delete;
+  ~MessageHold() { Release(); }
+  MessageHold(const MessageHold&) = delete;
+  MessageHold& operator=(const MessageHold&) = delete;
 
   static int Held() { return held_; }
-  // The window's own procedure back, and the answers kept delivered.
+  // The window's own procedure back, and the messages kept posted again.
   void Release() {
     if (!previous_) return;
     if (::IsWindow(window_)) {
       SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
-      for (; held_ > 0; --held_) ::PostMessageA(window_, WM_VERSION_INFO, 0, 0);
+      for (; held_ > 0; --held_) ::PostMessageA(window_, message_, 0, 0);
     }
     previous_ = nullptr;
   }
 
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_VERSION_INFO) {
+    if (message == message_) {
       ++held_;
       return 0;
     }
@@ -67,6 +70,7 @@ class VersionAnswerHold {
   }
 
   HWND window_;
+  static inline UINT message_ = 0;
   static inline WNDPROC previous_ = nullptr;
   static inline int held_ = 0;
 };
@@ -237,6 +241,10 @@ TEST_F(ClientRequestsE2e, TypedPartiesAreCalledAndComeBackFromQuickDial) {
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
     EXPECT_EQ(kPartyOn, StatusOf("Eve Editor"));
     EXPECT_EQ(3u, ServiceRequests("3,").size()) << "three party dials";
+    // The second dial of the number renewed its entry.
+    EXPECT_EQ((std::vector<std::string>{kt::console::kQuickDialHeader, "555-010-0003",
+                                        "Eve Editor - 555-010-0004"}),
+              QuickDialItems());
 
     ui().script().ExpectBox("End Call", kEndCallText, IDYES);
     ASSERT_TRUE(Press(kt::console::IDC_DROP_ALL));
@@ -306,23 +314,81 @@ TEST_F(ClientRequestsE2e, ARequestDuringTheLogInsCompletionIsCarriedOutAfterIt) 
   Run([&](CTessarovalDlg& main) {
     ui().Advance(kt::client::kDeferredStartMs);
     ASSERT_NE(nullptr, login_);
-    VersionAnswerHold hold(main.m_hWnd);
+    MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
     Submit();
     ASSERT_TRUE(ui().RunUntil([&] {
-      return State() == kStateLoggedIn && main.m_bLoginCompleting != 0 && VersionAnswerHold::Held() > 0;
+      return State() == kStateLoggedIn && main.m_bLoginCompleting != 0 && MessageHold::Held() > 0;
     })) << Log();
 
     EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=4", "src=http://a.example"}));
     EXPECT_TRUE(Logged("WM_INITZENTRIMAX held until the client is ready (log-in completing)")) << Log();
     EXPECT_EQ(-1, Row("555-010-0003"));
 
-    hold.Release();
+    version_answer.Release();
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
     EXPECT_EQ(kPartyOn, ModeratorStatus());
     EXPECT_TRUE(LoggedInOrder({"WM_INITZENTRIMAX held until the client is ready (log-in completing)",
                                "(OnVersionInfo())", "Resuming 1 held request(s)", "LegID=0 | CallId=0: CONNECTED",
                                "LegID=1 | CallId=*: CONNECTED"}));
     EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+  });
+}
+
+// A dial link while logged out adds and selects its number and opens the
+// log-in; the number is called once the log-in has completed, also when the
+// version answer is taken before the log-in's success.
+TEST_F(ClientRequestsE2e, ADialLinkWhileLoggedOutIsCalledOnceLoggedIn) {
+  UseAccount("requests5");
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    ASSERT_TRUE(ui().Click(Dialog(), IDCANCEL));
+    ASSERT_FALSE(::IsWindowVisible(Dialog()));
+
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=5"}));
+    ASSERT_LE(0, Row("555-010-0003"));
+    EXPECT_EQ("555-010-0003", SelectedName());
+    EXPECT_TRUE(::IsWindowVisible(Dialog()));
+
+    MessageHold success(Dialog(), WM_LOGIN_SUCCEEDED);
+    Submit();
+    ASSERT_TRUE(ui().RunUntil([&] { return MessageHold::Held() > 0 && Logged("(OnVersionInfo())"); })) << Log();
+    success.Release();
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(kPartyOn, ModeratorStatus());
+    EXPECT_EQ(0, main.m_nPendingAutoDial);
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+    EXPECT_EQ(1u, ServiceRequests("3,").size()) << "one party dial";
+  });
+}
+
+// A dial link that arrives before the start-up has loaded the call list is
+// held; the start-up adds and selects its number and opens the log-in once,
+// and the number is called once logged in (here the log-in's success comes
+// before its version answer).
+TEST_F(ClientRequestsE2e, ADialLinkBeforeTheStartUpIsCarriedOutAfterIt) {
+  UseAccount("requests6");
+  Run([&](CTessarovalDlg& main) {
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=5"}));
+    EXPECT_TRUE(Logged("WM_INITZENTRIMAX held until the client is ready (starting)")) << Log();
+    EXPECT_EQ(0, parties().GetCount());
+
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    ASSERT_LE(0, Row("555-010-0003"));
+    EXPECT_EQ(5, parties().GetCount());
+    EXPECT_EQ("555-010-0003", SelectedName());
+    EXPECT_TRUE(::IsWindowVisible(Dialog()));
+
+    MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
+    Submit();
+    ASSERT_TRUE(ui().RunUntil([&] { return State() == kStateLoggedIn && MessageHold::Held() > 0; })) << Log();
+    EXPECT_EQ(kPartyOff, StatusOf("555-010-0003"));
+    version_answer.Release();
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(0, main.m_nPendingAutoDial);
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+    EXPECT_EQ(1u, ServiceRequests("60,").size()) << "one log-in";
   });
 }
 
