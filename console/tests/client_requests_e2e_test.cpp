@@ -140,7 +140,8 @@ class ClientRequestsE2e : public ClientE2e {
   // The quick-dial list as its drop-down fills it.
   std::vector<std::string> QuickDialItems() {
     const HWND combo = ::GetDlgItem(Panel(), IDC_QUICK_DIAL);
-    panel().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_QUICK_DIAL, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+    panel().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_QUICK_DIAL, CBN_DROPDOWN),
+                        reinterpret_cast<LPARAM>(combo));
     std::vector<std::string> items;
     const auto count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -256,9 +257,10 @@ TEST_F(ClientRequestsE2e, TypedPartiesAreCalledAndComeBackFromQuickDial) {
     if (item.groups == kt::console::kGroupDialPad) stored.push_back(item.name + " " + item.work1);
   }
   std::sort(stored.begin(), stored.end());
-  EXPECT_EQ((std::vector<std::string>{"555-010-0003 5550100003", "Ann Answer 5550100001", "Bob Answer 5550100002",
-                                      "Cy Busy 5550300001", "Di Fail 5550400001", "Eve Editor 5550100004"}),
-            stored);
+  EXPECT_EQ(
+      (std::vector<std::string>{"555-010-0003 5550100003", "Ann Answer 5550100001", "Bob Answer 5550100002",
+                                "Cy Busy 5550300001", "Di Fail 5550400001", "Eve Editor 5550100004"}),
+      stored);
 }
 
 // Requests of other programs while the client runs: a band dial is refused
@@ -320,7 +322,8 @@ TEST_F(ClientRequestsE2e, ARequestDuringTheLogInsCompletionIsCarriedOutAfterIt) 
       return State() == kStateLoggedIn && main.m_bLoginCompleting != 0 && MessageHold::Held() > 0;
     })) << Log();
 
-    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=4", "src=http://a.example"}));
+    EXPECT_EQ("reply 1",
+              SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=4", "src=http://a.example"}));
     EXPECT_TRUE(Logged("WM_INITZENTRIMAX held until the client is ready (log-in completing)")) << Log();
     EXPECT_EQ(-1, Row("555-010-0003"));
 
@@ -328,8 +331,8 @@ TEST_F(ClientRequestsE2e, ARequestDuringTheLogInsCompletionIsCarriedOutAfterIt) 
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
     EXPECT_EQ(kPartyOn, ModeratorStatus());
     EXPECT_TRUE(LoggedInOrder({"WM_INITZENTRIMAX held until the client is ready (log-in completing)",
-                               "(OnVersionInfo())", "Resuming 1 held request(s)", "LegID=0 | CallId=0: CONNECTED",
-                               "LegID=1 | CallId=*: CONNECTED"}));
+                               "(OnVersionInfo())", "Resuming 1 held request(s)",
+                               "LegID=0 | CallId=0: CONNECTED", "LegID=1 | CallId=*: CONNECTED"}));
     EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
   });
 }
@@ -352,7 +355,8 @@ TEST_F(ClientRequestsE2e, ADialLinkWhileLoggedOutIsCalledOnceLoggedIn) {
 
     MessageHold success(Dialog(), WM_LOGIN_SUCCEEDED);
     Submit();
-    ASSERT_TRUE(ui().RunUntil([&] { return MessageHold::Held() > 0 && Logged("(OnVersionInfo())"); })) << Log();
+    ASSERT_TRUE(ui().RunUntil([&] { return MessageHold::Held() > 0 && Logged("(OnVersionInfo())"); }))
+        << Log();
     success.Release();
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
     EXPECT_EQ(kPartyOn, ModeratorStatus());
@@ -422,7 +426,8 @@ TEST_F(ClientRequestsE2e, EditingAPartyInTheConferenceKeepsItsCall) {
       EXPECT_EQ(c.party.name, ui().Text(Editor(), kt::console::IDC_PARTY_NAME));
       EXPECT_FALSE(EditorEnabled(kt::console::IDC_PARTY_WORK1));
       EXPECT_FALSE(EditorEnabled(kt::console::IDC_PARTY_WORK1_EXT));
-      for (const auto& field : kt::console::kPartyNumberFields) EXPECT_FALSE(EditorEnabled(field.default_button));
+      for (const auto& field : kt::console::kPartyNumberFields)
+        EXPECT_FALSE(EditorEnabled(field.default_button));
       ASSERT_TRUE(EditorEnabled(kt::console::IDC_PARTY_WORK2));
       ASSERT_TRUE(ui().SetText(Editor(), kt::console::IDC_PARTY_WORK2, c.work2));
       ASSERT_TRUE(ui().Click(Editor(), IDOK));
