@@ -93,22 +93,6 @@ class ClientRequestsE2e : public ClientE2e {
     ClientE2e::TearDown();
   }
 
-  // The run's shared rig, the account `label` ready to log in.
-  void UseAccount(const char* label) {
-    ktrig::RigEnv rig;
-    std::string error;
-    ASSERT_TRUE(ktrig::load(rig, &error)) << error;
-    account_ = rig.account(label);
-    ASSERT_FALSE(account_.user.empty()) << "the simulator's account " << label << " is missing";
-    PointAt(rig);
-  }
-  // Types the account into the shown log-in dialog and presses "Log In".
-  void Submit() {
-    ASSERT_TRUE(::IsWindowVisible(Dialog()));
-    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_USERID, account_.user));
-    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_PASSCODE, account_.password));
-    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
-  }
   // Logged in, the version answer taken: the client is ready for requests.
   bool WaitReady() {
     return ui().RunUntil(
@@ -185,7 +169,6 @@ class ClientRequestsE2e : public ClientE2e {
     return out;
   }
 
-  ktrig::Account account_;
   kt::client::PartyEditorPart* editor_ = nullptr;
 };
 
