@@ -36,20 +36,22 @@ using kt::console::IDC_QUICK_DIAL;
 // One message kept from a window until Release, to set the order in which
 // two threads' posts reach it: the version answer of a log-in (posted from
 // the network's thread) and its success (posted by the log-in dialog's
-// worker) come in either order over a real network.
+// worker) come in either order over a real network. One hold a window.
 class MessageHold {
  public:
-  MessageHold(HWND window, UINT message) : window_(window) {
-    message_ = message;
-    held_ = 0;
+  MessageHold(HWND window, UINT message) : window_(window), message_(message) {
     previous_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageHold::Proc)));
+    holds_.push_back(this);
   }
-  ~MessageHold() { Release(); }
+  ~MessageHold() {
+    Release();
+    std::erase(holds_, this);
+  }
   MessageHold(const MessageHold&) = delete;
   MessageHold& operator=(const MessageHold&) = delete;
 
-  static int Held() { return held_; }
+  int Held() const { return held_; }
   // The window's own procedure back, and the messages kept posted again.
   void Release() {
     if (!previous_) return;
@@ -62,17 +64,22 @@ class MessageHold {
 
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == message_) {
-      ++held_;
+    const auto hold = std::find_if(holds_.begin(), holds_.end(),
+                                   [&](const MessageHold* h) { return h->window_ == window; });
+    if (hold == holds_.end()) return 0;
+    MessageHold& h = **hold;
+    if (message == h.message_) {
+      ++h.held_;
       return 0;
     }
-    return CallWindowProcA(previous_, window, message, wparam, lparam);
+    return CallWindowProcA(h.previous_, window, message, wparam, lparam);
   }
 
   HWND window_;
-  static inline UINT message_ = 0;
-  static inline WNDPROC previous_ = nullptr;
-  static inline int held_ = 0;
+  UINT message_;
+  WNDPROC previous_ = nullptr;
+  int held_ = 0;
+  static inline std::vector<MessageHold*> holds_;
 };
 
 class ClientRequestsE2e : public ClientE2e {
@@ -302,7 +309,7 @@ TEST_F(ClientRequestsE2e, ARequestDuringTheLogInsCompletionIsCarriedOutAfterIt) 
     MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
     Submit();
     ASSERT_TRUE(ui().RunUntil([&] {
-      return State() == kStateLoggedIn && main.m_bLoginCompleting != 0 && MessageHold::Held() > 0;
+      return State() == kStateLoggedIn && main.m_bLoginCompleting != 0 && version_answer.Held() > 0;
     })) << Log();
 
     EXPECT_EQ("reply 1",
@@ -316,6 +323,33 @@ TEST_F(ClientRequestsE2e, ARequestDuringTheLogInsCompletionIsCarriedOutAfterIt) 
     EXPECT_TRUE(LoggedInOrder({"WM_INITZENTRIMAX held until the client is ready (log-in completing)",
                                "(OnVersionInfo())", "Resuming 1 held request(s)",
                                "LegID=0 | CallId=0: CONNECTED", "LegID=1 | CallId=*: CONNECTED"}));
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+  });
+}
+
+// A dial link held while the log-in completes, whose version answer comes
+// before its success: the number is added when the answer is taken and
+// called once the success has come.
+TEST_F(ClientRequestsE2e, ARequestHeldWhileTheVersionAnswerComesFirstIsCalledAfterTheSuccess) {
+  UseAccount("requests7");
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    MessageHold success(Dialog(), WM_LOGIN_SUCCEEDED);
+    MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
+    Submit();
+    ASSERT_TRUE(ui().RunUntil([&] { return success.Held() > 0 && version_answer.Held() > 0; })) << Log();
+
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=5"}));
+    EXPECT_TRUE(Logged("WM_INITZENTRIMAX held until the client is ready (log-in completing)")) << Log();
+    version_answer.Release();
+    ASSERT_TRUE(ui().RunUntil([&] { return Row("555-010-0003") >= 0; })) << Log();
+    EXPECT_EQ("555-010-0003", SelectedName());
+    EXPECT_EQ(0, parties().GetCallId(Row("555-010-0003")));
+
+    success.Release();
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(0, main.m_nPendingAutoDial);
     EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
   });
 }
@@ -338,8 +372,7 @@ TEST_F(ClientRequestsE2e, ADialLinkWhileLoggedOutIsCalledOnceLoggedIn) {
 
     MessageHold success(Dialog(), WM_LOGIN_SUCCEEDED);
     Submit();
-    ASSERT_TRUE(ui().RunUntil([&] { return MessageHold::Held() > 0 && Logged("(OnVersionInfo())"); }))
-        << Log();
+    ASSERT_TRUE(ui().RunUntil([&] { return success.Held() > 0 && Logged("(OnVersionInfo())"); })) << Log();
     success.Release();
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
     EXPECT_EQ(kPartyOn, ModeratorStatus());
@@ -369,7 +402,8 @@ TEST_F(ClientRequestsE2e, ADialLinkBeforeTheStartUpIsCarriedOutAfterIt) {
 
     MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
     Submit();
-    ASSERT_TRUE(ui().RunUntil([&] { return State() == kStateLoggedIn && MessageHold::Held() > 0; })) << Log();
+    ASSERT_TRUE(ui().RunUntil([&] { return State() == kStateLoggedIn && version_answer.Held() > 0; }))
+        << Log();
     EXPECT_EQ(kPartyOff, StatusOf("555-010-0003"));
     version_answer.Release();
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
