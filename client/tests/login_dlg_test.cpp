@@ -310,6 +310,34 @@ TEST_F(LoginDlgTest, AnIncompleteModeratorSetUpOpensInsteadOfTheLoggedInTip) {
   });
 }
 
+// A dial waiting for the log-in (Start pressed or a dial link while logged
+// out): the version answer dials it when it comes after the success; when
+// it came first, the success dials it.
+TEST_F(LoginDlgTest, APendingDialIsCarriedOutByTheSuccessWhenTheVersionAnswerCameFirst) {
+  struct Case {
+    const char* name;
+    int completing;  // the version answer is still to come
+    std::vector<std::string> calls;
+    int pending_after;
+  } cases[] = {
+      {"version answer first", 0, {"UpdateHint", "DialSelectedParty"}, 0},
+      {"version answer to come", 1, {"UpdateHint"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run([&](CTessarovalDlg& main) {
+      OpenDialog();
+      Submit();
+      main.m_nPendingAutoDial = 1;
+      main.m_bLoginCompleting = c.completing;
+      panel_->Take();
+      Answer(main, kt::client::kLoggedIn);
+      EXPECT_EQ(c.calls, panel_->Take());
+      EXPECT_EQ(c.pending_after, main.m_nPendingAutoDial);
+    });
+  }
+}
+
 TEST_F(LoginDlgTest, RefusalsEndTheAttemptAndTheThirdInARowOpensTheProblemReport) {
   struct Case {
     int state;  // when the refusal arrives

@@ -136,15 +136,31 @@ class ClientE2e : public MainWindowTest {
     });
   }
 
+  // The run's shared rig, the account `label` ready to log in (scenarios
+  // that run side by side each log in with an account of their own).
+  void UseAccount(const char* label) {
+    ktrig::RigEnv rig;
+    std::string error;
+    ASSERT_TRUE(ktrig::load(rig, &error)) << error;
+    account_ = rig.account(label);
+    ASSERT_FALSE(account_.user.empty()) << "the simulator's account " << label << " is missing";
+    PointAt(rig);
+  }
+
+  // The moderator types into the shown log-in dialog and presses "Log In".
+  void Submit(const std::string& user, const std::string& passcode) {
+    ASSERT_TRUE(::IsWindowVisible(Dialog()));
+    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_USERID, user));
+    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_PASSCODE, passcode));
+    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+  }
+  void Submit() { Submit(account_.user, account_.password); }
   // The deferred start shows the log-in dialog; the moderator types and
   // presses "Log In".
   void LogIn(const std::string& user, const std::string& passcode) {
     ui().Advance(kt::client::kDeferredStartMs);
     ASSERT_NE(nullptr, login_);
-    ASSERT_TRUE(::IsWindowVisible(Dialog()));
-    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_USERID, user));
-    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_PASSCODE, passcode));
-    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+    Submit(user, passcode);
   }
 
   std::string Tip() const {
@@ -182,6 +198,7 @@ class ClientE2e : public MainWindowTest {
   }
 
   LoginDlg* login_ = nullptr;
+  ktrig::Account account_;  // the one of UseAccount
 };
 
 // Scenarios that stop the Jabber server run against a rig and simulator of

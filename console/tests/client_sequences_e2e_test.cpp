@@ -42,22 +42,6 @@ constexpr char kNetworkLostText[] =
 
 class ClientSequenceE2e : public ClientE2e {
  protected:
-  // The run's shared rig, the account `label` ready to log in.
-  void UseAccount(const char* label) {
-    std::string error;
-    ASSERT_TRUE(ktrig::load(rig_, &error)) << error;
-    account_ = rig_.account(label);
-    ASSERT_FALSE(account_.user.empty()) << "the simulator's account " << label << " is missing";
-    PointAt(rig_);
-  }
-
-  // Types the account into the shown log-in dialog and presses "Log In".
-  void Submit() {
-    ASSERT_TRUE(::IsWindowVisible(Dialog()));
-    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_USERID, account_.user));
-    ASSERT_TRUE(ui().SetText(Dialog(), kt::client::IDC_LOGIN_PASSCODE, account_.password));
-    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
-  }
   bool WaitLoggedIn() {
     return ui().RunUntil([&] { return State() == kStateLoggedIn && !login_->InProgress(); });
   }
@@ -94,9 +78,6 @@ class ClientSequenceE2e : public ClientE2e {
     ASSERT_TRUE(kt::ui::ClickTrayIcon(icons.front().owner, icons.front().id, WM_RBUTTONUP));
     ui().RunUntilIdle();
   }
-
-  ktrig::RigEnv rig_;
-  ktrig::Account account_;
 };
 
 // Drop All while a dialled party has not been reported yet, a second

@@ -1,0 +1,472 @@
+// The client end to end through the moderator's party commands and the
+// requests of other programs, against the rig's Jabber server and the
+// service simulator: a party typed into the number box and one typed into
+// the party editor are added and called, the quick-dial list brings a
+// removed party back, the probe program sends dial requests while the client
+// is logged out, logged in, dialling and completing its log-in, and a party
+// in the conference is edited. Each scenario logs in with an account of its
+// own, so that they can run side by side on the shared simulator.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/LoginDlg.h"
+#include "client/MainWindowMessages.h"
+#include "client_e2e_fixture.h"
+#include "console/AddPDlg.h"
+#include "console/GroupItemsFile.h"
+#include "request_probe_run.h"
+#include "ui/cross_process.h"
+#include "win32/list_controls.h"
+
+namespace {
+
+using kt::client::kPartyDialing;
+using kt::client::kPartyOff;
+using kt::client::kPartyOn;
+using kt::client::kStateLoggedIn;
+using kt::console::IDC_ADD;
+using kt::console::IDC_DIAL;
+using kt::console::IDC_QUICK_DIAL;
+
+// One message kept from a window until Release, to set the order in which
+// two threads' posts reach it: the version answer of a log-in (posted from
+// the network's thread) and its success (posted by the log-in dialog's
+// worker) come in either order over a real network. One hold a window.
+class MessageHold {
+ public:
+  MessageHold(HWND window, UINT message) : window_(window), message_(message) {
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageHold::Proc)));
+    holds_.push_back(this);
+  }
+  ~MessageHold() {
+    Release();
+    std::erase(holds_, this);
+  }
+  MessageHold(const MessageHold&) = delete;
+  MessageHold& operator=(const MessageHold&) = delete;
+
+  int Held() const { return held_; }
+  // The window's own procedure back, and the messages kept posted again.
+  void Release() {
+    if (!previous_) return;
+    if (::IsWindow(window_)) {
+      SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+      for (; held_ > 0; --held_) ::PostMessageA(window_, message_, 0, 0);
+    }
+    previous_ = nullptr;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    const auto hold = std::find_if(holds_.begin(), holds_.end(),
+                                   [&](const MessageHold* h) { return h->window_ == window; });
+    if (hold == holds_.end()) return 0;
+    MessageHold& h = **hold;
+    if (message == h.message_) {
+      ++h.held_;
+      return 0;
+    }
+    return CallWindowProcA(h.previous_, window, message, wparam, lparam);
+  }
+
+  HWND window_;
+  UINT message_;
+  WNDPROC previous_ = nullptr;
+  int held_ = 0;
+  static inline std::vector<MessageHold*> holds_;
+};
+
+class ClientRequestsE2e : public ClientE2e {
+ protected:
+  void SetUp() override {
+    ClientE2e::SetUp();
+    parts_.party_editor = [this, make = parts_.party_editor](CTessarovalDlg& main) {
+      auto editor = make(main);
+      editor_ = editor.get();
+      return editor;
+    };
+    // This process takes its window slot in this test's runtime folder.
+    kt::ui::StopCrossProcessMessages();
+    ASSERT_TRUE(kt::ui::StartCrossProcessMessages());
+  }
+  void TearDown() override {
+    kt::ui::StopCrossProcessMessages();
+    ClientE2e::TearDown();
+  }
+
+  // Logged in, the version answer taken: the client is ready for requests.
+  bool WaitReady() {
+    return ui().RunUntil(
+        [&] { return State() == kStateLoggedIn && !login_->InProgress() && main_->m_bLoginCompleting == 0; });
+  }
+
+  std::string SendRequest(const std::vector<std::string>& args) { return RunRequestProbe(ui(), args); }
+
+  // The call-list row of the party named `name` (no company); -1 for none.
+  int Row(const std::string& name) { return parties().FindParty(name, ""); }
+  PartyStatus StatusOf(const std::string& name) { return parties().GetStatus(Row(name)); }
+  bool WaitStatusOf(const std::string& name, PartyStatus status) {
+    return ui().RunUntil([&] { return Row(name) >= 0 && StatusOf(name) == status; });
+  }
+  std::string SelectedName() {
+    std::string name;
+    const int row = parties().GetSelectedRow();
+    if (row >= 0) parties().GetName(row, name);
+    return name;
+  }
+  bool Press(UINT id) { return ui().Click(Panel(), static_cast<int>(id)); }
+
+  HWND Editor() const { return editor_ ? editor_->m_hWnd : nullptr; }
+  bool EditorShown() const { return Editor() && ::IsWindowVisible(Editor()); }
+  bool EditorEnabled(UINT id) const {
+    return ::IsWindowEnabled(::GetDlgItem(Editor(), static_cast<int>(id))) != FALSE;
+  }
+
+  // The quick-dial list as its drop-down fills it.
+  std::vector<std::string> QuickDialItems() {
+    const HWND combo = ::GetDlgItem(Panel(), IDC_QUICK_DIAL);
+    panel().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_QUICK_DIAL, CBN_DROPDOWN),
+                        reinterpret_cast<LPARAM>(combo));
+    std::vector<std::string> items;
+    const auto count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char text[256] = {};
+      ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      items.emplace_back(text);
+    }
+    return items;
+  }
+  // Picks the quick-dial entry `label` with the mouse.
+  ::testing::AssertionResult PickQuickDial(const std::string& label) {
+    const std::vector<std::string> items = QuickDialItems();
+    const auto at = std::find(items.begin(), items.end(), label);
+    if (at == items.end()) return ::testing::AssertionFailure() << label << " is not in the quick-dial list";
+    if (!kt::ui::PickComboItem(::GetDlgItem(Panel(), IDC_QUICK_DIAL), static_cast<int>(at - items.begin())))
+      return ::testing::AssertionFailure() << label << " could not be picked";
+    return ::testing::AssertionSuccess();
+  }
+
+  // The records of "grpitems.dat" as the next start reads them.
+  static std::vector<kt::console::GroupItem> SavedItems() {
+    std::ifstream in(kt::client::DataFolder() / kt::console::kGroupItemsFile, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::vector<kt::console::GroupItem> items;
+    kt::console::ReadGroupItems(s.str(), [&](kt::console::GroupItem& item) { items.push_back(item); });
+    return items;
+  }
+  // The simulator's requests from this test's account that start with `prefix`.
+  std::vector<std::string> ServiceRequests(const std::string& prefix) const {
+    std::ifstream in(KQVSIM_SHARED_LOG);
+    const std::string from = "request from " + account_.user + "@";
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(from);
+      if (at == std::string::npos) continue;
+      const std::size_t payload = line.find(": ", at);
+      if (payload != std::string::npos && line.compare(payload + 2, prefix.size(), prefix) == 0)
+        out.push_back(line.substr(payload + 2));
+    }
+    return out;
+  }
+
+  kt::client::PartyEditorPart* editor_ = nullptr;
+};
+
+// A number typed into the number box and a party typed into the editor are
+// added and called; the quick-dial list then holds both dials, and a party
+// removed from the call list comes back from it and is called again.
+TEST_F(ClientRequestsE2e, TypedPartiesAreCalledAndComeBackFromQuickDial) {
+  UseAccount("requests1");
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(WaitReady()) << Log();
+
+    // The number box: Add puts the number on the call list, selected; Start
+    // calls the moderator and then the number.
+    ASSERT_TRUE(ui().SetText(Panel(), IDC_QUICK_DIAL, "(555) 010-0003"));
+    ASSERT_TRUE(Press(IDC_ADD));
+    ASSERT_LE(0, Row("555-010-0003"));
+    EXPECT_EQ("555-010-0003", SelectedName());
+    EXPECT_EQ("", ui().Text(Panel(), IDC_QUICK_DIAL));
+    ASSERT_TRUE(Press(kt::console::IDC_START));
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(kPartyOn, ModeratorStatus());
+
+    // Add with an empty box opens the editor; the party typed there joins the
+    // conference with Dial.
+    ASSERT_TRUE(Press(IDC_ADD));
+    ASSERT_TRUE(EditorShown());
+    EXPECT_FALSE(::IsWindowEnabled(main.m_hWnd));
+    ASSERT_TRUE(ui().SetText(Editor(), kt::console::IDC_PARTY_NAME, "Eve Editor"));
+    ASSERT_TRUE(ui().SetText(Editor(), kt::console::IDC_PARTY_WORK1, "555-010-0004"));
+    ASSERT_TRUE(ui().Click(Editor(), IDOK));
+    EXPECT_FALSE(EditorShown());
+    EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
+    EXPECT_EQ("Eve Editor", SelectedName());
+    ASSERT_TRUE(Press(IDC_DIAL));
+    ASSERT_TRUE(WaitStatusOf("Eve Editor", kPartyOn)) << Log();
+
+    // Both dials are in the quick-dial list (a sorted list, under its header).
+    EXPECT_EQ((std::vector<std::string>{kt::console::kQuickDialHeader, "555-010-0003",
+                                        "Eve Editor - 555-010-0004"}),
+              QuickDialItems());
+
+    // The number's party dropped and removed: the list entry puts it back,
+    // selected, and Dial calls it again.
+    parties().SelectParty(Row("555-010-0003"));
+    ASSERT_TRUE(Press(kt::console::IDC_DROP));
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOff)) << Log();
+    ASSERT_TRUE(Press(kt::console::IDC_REMOVE));
+    ASSERT_EQ(-1, Row("555-010-0003"));
+    ASSERT_TRUE(PickQuickDial("555-010-0003"));
+    ASSERT_LE(0, Row("555-010-0003"));
+    EXPECT_EQ("555-010-0003", SelectedName());
+    ASSERT_TRUE(Press(IDC_DIAL));
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(kPartyOn, StatusOf("Eve Editor"));
+    EXPECT_EQ(3u, ServiceRequests("3,").size()) << "three party dials";
+    // The second dial of the number renewed its entry.
+    EXPECT_EQ((std::vector<std::string>{kt::console::kQuickDialHeader, "555-010-0003",
+                                        "Eve Editor - 555-010-0004"}),
+              QuickDialItems());
+
+    ui().script().ExpectBox("End Call", kEndCallText, IDYES);
+    ASSERT_TRUE(Press(kt::console::IDC_DROP_ALL));
+    ASSERT_TRUE(WaitLogged("LegID=0: LEGDROPPED | CALLENDED")) << Log();
+  });
+  // Both parties are kept for the next start.
+  std::vector<std::string> stored;
+  for (const auto& item : SavedItems()) {
+    if (item.groups == kt::console::kGroupDialPad) stored.push_back(item.name + " " + item.work1);
+  }
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(
+      (std::vector<std::string>{"555-010-0003 5550100003", "Ann Answer 5550100001", "Bob Answer 5550100002",
+                                "Cy Busy 5550300001", "Di Fail 5550400001", "Eve Editor 5550100004"}),
+      stored);
+}
+
+// Requests of other programs while the client runs: a band dial is refused
+// while logged out; once logged in it adds the number with its page and
+// calls it; a dial link while a party is dialling adds its number uncalled.
+TEST_F(ClientRequestsE2e, DialRequestsWhileLoggedOutLoggedInAndDialling) {
+  UseAccount("requests2");
+  Run([&](CTessarovalDlg&) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    const std::vector<std::string> band = {"cmd=20", "phone=(555) 010-0003", "type=1", "source=4",
+                                           "src=http://example.com/team"};
+    EXPECT_EQ("reply 2", SendRequest(band));
+    EXPECT_EQ(4, parties().GetCount());
+    EXPECT_EQ(-1, Row("555-010-0003"));
+
+    Submit();
+    ASSERT_TRUE(WaitReady()) << Log();
+    EXPECT_EQ("reply 1", SendRequest(band));
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(kPartyOn, ModeratorStatus());
+    // The page went to the service with the call.
+    const std::vector<std::string> dials = ServiceRequests("3,");
+    ASSERT_EQ(1u, dials.size());
+    EXPECT_NE(std::string::npos, dials[0].find(",5550100003,")) << dials[0];
+    EXPECT_NE(std::string::npos, dials[0].find("example.com/team")) << dials[0];
+
+    // Di's call fails: her row stays dialling. A dial link meanwhile adds
+    // its number, neither selected nor called.
+    Pick(kDi);
+    ASSERT_TRUE(Press(IDC_DIAL));
+    ASSERT_TRUE(WaitLogged(": CALLERROR")) << Log();
+    ASSERT_EQ(kPartyDialing, Status(kDi));
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100005", "type=1", "source=5"}));
+    ASSERT_LE(0, Row("555-010-0005"));
+    EXPECT_EQ(kPartyOff, StatusOf("555-010-0005"));
+    EXPECT_EQ(0, parties().GetCallId(Row("555-010-0005")));
+    EXPECT_EQ("Di Fail", SelectedName());
+
+    // Once Di's dial is cancelled nothing calls the added number by itself.
+    ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));
+    ui().RunUntilIdle();
+    EXPECT_EQ(kPartyOff, StatusOf("555-010-0005"));
+    EXPECT_EQ(0, parties().GetCallId(Row("555-010-0005")));
+    EXPECT_EQ(2u, ServiceRequests("3,").size()) << "only the band's number and Di were dialled";
+  });
+}
+
+// A band dial that arrives while the log-in completes (account accepted, the
+// version answer not yet taken) is held and carried out right after it.
+TEST_F(ClientRequestsE2e, ARequestDuringTheLogInsCompletionIsCarriedOutAfterIt) {
+  UseAccount("requests3");
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
+    Submit();
+    ASSERT_TRUE(ui().RunUntil([&] {
+      return State() == kStateLoggedIn && main.m_bLoginCompleting != 0 && version_answer.Held() > 0;
+    })) << Log();
+
+    EXPECT_EQ("reply 1",
+              SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=4", "src=http://a.example"}));
+    EXPECT_TRUE(Logged("WM_INITZENTRIMAX held until the client is ready (log-in completing)")) << Log();
+    EXPECT_EQ(-1, Row("555-010-0003"));
+
+    version_answer.Release();
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(kPartyOn, ModeratorStatus());
+    EXPECT_TRUE(LoggedInOrder({"WM_INITZENTRIMAX held until the client is ready (log-in completing)",
+                               "(OnVersionInfo())", "Resuming 1 held request(s)",
+                               "LegID=0 | CallId=0: CONNECTED", "LegID=1 | CallId=*: CONNECTED"}));
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+  });
+}
+
+// A dial link held while the log-in completes, whose version answer comes
+// before its success: the number is added when the answer is taken and
+// called once the success has come.
+TEST_F(ClientRequestsE2e, ARequestHeldWhileTheVersionAnswerComesFirstIsCalledAfterTheSuccess) {
+  UseAccount("requests7");
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    MessageHold success(Dialog(), WM_LOGIN_SUCCEEDED);
+    MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
+    Submit();
+    ASSERT_TRUE(ui().RunUntil([&] { return success.Held() > 0 && version_answer.Held() > 0; })) << Log();
+
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=5"}));
+    EXPECT_TRUE(Logged("WM_INITZENTRIMAX held until the client is ready (log-in completing)")) << Log();
+    version_answer.Release();
+    ASSERT_TRUE(ui().RunUntil([&] { return Row("555-010-0003") >= 0; })) << Log();
+    EXPECT_EQ("555-010-0003", SelectedName());
+    EXPECT_EQ(0, parties().GetCallId(Row("555-010-0003")));
+
+    success.Release();
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(0, main.m_nPendingAutoDial);
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+  });
+}
+
+// A dial link while logged out adds and selects its number and opens the
+// log-in; the number is called once the log-in has completed, also when the
+// version answer is taken before the log-in's success.
+TEST_F(ClientRequestsE2e, ADialLinkWhileLoggedOutIsCalledOnceLoggedIn) {
+  UseAccount("requests5");
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    ASSERT_TRUE(ui().Click(Dialog(), IDCANCEL));
+    ASSERT_FALSE(::IsWindowVisible(Dialog()));
+
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=5"}));
+    ASSERT_LE(0, Row("555-010-0003"));
+    EXPECT_EQ("555-010-0003", SelectedName());
+    EXPECT_TRUE(::IsWindowVisible(Dialog()));
+
+    MessageHold success(Dialog(), WM_LOGIN_SUCCEEDED);
+    Submit();
+    ASSERT_TRUE(ui().RunUntil([&] { return success.Held() > 0 && Logged("(OnVersionInfo())"); })) << Log();
+    success.Release();
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(kPartyOn, ModeratorStatus());
+    EXPECT_EQ(0, main.m_nPendingAutoDial);
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+    EXPECT_EQ(1u, ServiceRequests("3,").size()) << "one party dial";
+  });
+}
+
+// A dial link that arrives before the start-up has loaded the call list is
+// held; the start-up adds and selects its number and opens the log-in once,
+// and the number is called once logged in (here the log-in's success comes
+// before its version answer).
+TEST_F(ClientRequestsE2e, ADialLinkBeforeTheStartUpIsCarriedOutAfterIt) {
+  UseAccount("requests6");
+  Run([&](CTessarovalDlg& main) {
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100003", "type=1", "source=5"}));
+    EXPECT_TRUE(Logged("WM_INITZENTRIMAX held until the client is ready (starting)")) << Log();
+    EXPECT_EQ(0, parties().GetCount());
+
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_NE(nullptr, login_);
+    ASSERT_LE(0, Row("555-010-0003"));
+    EXPECT_EQ(5, parties().GetCount());
+    EXPECT_EQ("555-010-0003", SelectedName());
+    EXPECT_TRUE(::IsWindowVisible(Dialog()));
+
+    MessageHold version_answer(main.m_hWnd, WM_VERSION_INFO);
+    Submit();
+    ASSERT_TRUE(ui().RunUntil([&] { return State() == kStateLoggedIn && version_answer.Held() > 0; }))
+        << Log();
+    EXPECT_EQ(kPartyOff, StatusOf("555-010-0003"));
+    version_answer.Release();
+    ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
+    EXPECT_EQ(0, main.m_nPendingAutoDial);
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+    EXPECT_EQ(1u, ServiceRequests("60,").size()) << "one log-in";
+  });
+}
+
+// A party in the conference, connected or still dialling, is edited: the
+// editor locks the number it is called on and the default buttons; another
+// number is changed and saved; the row keeps its call and can still be
+// dropped.
+TEST_F(ClientRequestsE2e, EditingAPartyInTheConferenceKeepsItsCall) {
+  UseAccount("requests4");
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(WaitReady()) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
+    Pick(kDi);
+    ASSERT_TRUE(Press(IDC_DIAL));
+    ASSERT_TRUE(WaitLogged(": CALLERROR")) << Log();
+
+    struct Case {
+      Party party;
+      PartyStatus status;
+      const char* work2;
+    } cases[] = {{kAnn, kPartyOn, "5550100006"}, {kDi, kPartyDialing, "5550100007"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.party.name);
+      ASSERT_EQ(c.status, Status(c.party));
+      const int call_id = CallId(c.party);
+      Pick(c.party);
+      ASSERT_TRUE(ui().Command(Panel(), kt::console::ID_CONTEXT_EDIT));
+      ASSERT_TRUE(EditorShown());
+      EXPECT_EQ("Edit Party", ui().Text(Editor()));
+      EXPECT_EQ(c.party.name, ui().Text(Editor(), kt::console::IDC_PARTY_NAME));
+      EXPECT_FALSE(EditorEnabled(kt::console::IDC_PARTY_WORK1));
+      EXPECT_FALSE(EditorEnabled(kt::console::IDC_PARTY_WORK1_EXT));
+      for (const auto& field : kt::console::kPartyNumberFields)
+        EXPECT_FALSE(EditorEnabled(field.default_button));
+      ASSERT_TRUE(EditorEnabled(kt::console::IDC_PARTY_WORK2));
+      ASSERT_TRUE(ui().SetText(Editor(), kt::console::IDC_PARTY_WORK2, c.work2));
+      ASSERT_TRUE(ui().Click(Editor(), IDOK));
+      EXPECT_FALSE(EditorShown());
+      EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
+      ui().RunUntilIdle();
+      EXPECT_EQ(c.status, Status(c.party));
+      EXPECT_EQ(call_id, CallId(c.party));
+      const int record = panel().Store().FindByDataId(c.party.data_id);
+      ASSERT_LE(0, record);
+      EXPECT_EQ(c.work2, panel().Store().Item(record).work2);
+      EXPECT_EQ(c.party.number, panel().Store().Item(record).def);
+    }
+
+    // Both calls are still the rows': Di's dial is cancelled, Ann dropped.
+    Pick(kDi);
+    ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));
+    EXPECT_EQ(kPartyOff, Status(kDi));
+    Pick(kAnn);
+    ASSERT_TRUE(Press(kt::console::IDC_DROP));
+    ASSERT_TRUE(WaitStatus(kAnn, kPartyOff)) << Log();
+  });
+}
+
+}  // namespace
