@@ -537,20 +537,20 @@ TEST_F(PanelPartiesTest, LeavingTheNumberBoxClearsItUnlessForAddAndTheKeyboardCh
   });
 }
 
-TEST_F(PanelPartiesTest, QuickDialEntryReplacesAnIdleNamesakeButNotOneStillInACall) {
-  // An idle party of the entry's name and company gives way to the entry.
+TEST_F(PanelPartiesTest, QuickDialEntryKeepsAnIdleNamesakeAndOneStillInACall) {
+  // An idle listed party of the entry's name and company keeps its record
+  // (values saved since the dial stay); the copy's number is not one of its
+  // own, so its dialled number stays too.
   RunPanel([&](CTessarovalDlg&, CDialout&) {
     AddParty(10, "Ann", kPartyOff, "Acme");
     Store({11, "Ann", "Acme", "2125550109"});
+    const std::string def = Record(10)->def;
     PickQuickDial("Ann - 212-555-0109");
     ASSERT_EQ(1, parties().GetCount());
-    const int id = parties().GetDataId(0);
-    EXPECT_NE(10, id);
-    EXPECT_EQ(nullptr, Record(10));
-    ASSERT_NE(nullptr, Record(id));
-    EXPECT_EQ("2125550109", Record(id)->def);
-    EXPECT_EQ(kGroupDialPad, Record(id)->groups);
-    EXPECT_EQ(std::vector<int>{id}, SelectedIds());
+    EXPECT_EQ(10, parties().GetDataId(0));
+    ASSERT_NE(nullptr, Record(10));
+    EXPECT_EQ(def, Record(10)->def);
+    EXPECT_EQ(std::vector<int>{10}, SelectedIds());
   });
   // Off the call but still holding a call id: kept and selected, nothing added.
   RunPanel([&](CTessarovalDlg&, CDialout&) {
