@@ -185,15 +185,16 @@ TEST_F(CompanionRequestsE2eTest, EachRecordIsAnsweredAndItsNumberReachesTheCallL
             stored);
 }
 
-TEST_F(CompanionRequestsE2eTest, ARequestMessagePostedByAnotherProgramIsIgnored) {
+TEST_F(CompanionRequestsE2eTest, AMessageCarryingARecordPostedByAnotherProgramIsIgnored) {
   RunPanel([&](CTessarovalDlg& main, CDialout&) {
     ui().Advance(1000);  // the deferred start
     SetConnectionState(kStateLoggedIn);
     const int rows = parties().GetCount();
-    // Only records this window posted to itself are taken: the address of
-    // another program's memory, or no record at all, is neither read nor freed.
+    // Only records this client posted to its window are taken (requests and
+    // network events): the address of another program's memory, or no record
+    // at all, is neither read nor freed.
     for (const char* lparam : {"0x1000", "0"}) {
-      for (const char* message : {"0x412", "0x413"}) {
+      for (const char* message : {"0x412", "0x413", "0x420"}) {
         SCOPED_TRACE(std::string(message) + " " + lparam);
         EXPECT_EQ("posted", SendRequest({std::string("post=") + message, std::string("lparam=") + lparam}));
       }
