@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "win32/clock.h"
 // After the platform's headers: the session object brings in ACE.
@@ -10,6 +11,7 @@
 #include "client/LogMessage.h"
 #include "client/ServerDefaults.h"
 #include "client/SessionClient.h"
+#include "client/SessionEvent.h"
 #include "client/Validation.h"
 
 namespace kt::client {
@@ -36,6 +38,10 @@ Message::~Message() {
   session_.reset();
   ACE::fini();
 }
+
+std::unique_ptr<SessionEvent> Message::TakeEvent(LPARAM lparam) { return route_.Take(lparam); }
+
+void Message::PostEvent(std::unique_ptr<SessionEvent> event) { route_.Post(std::move(event)); }
 
 void Message::RecordActivity() {
   if (activity_ != nullptr) activity_->SetLastActivity(kt::clock::Time());

@@ -44,10 +44,24 @@ HWND SessionEventRoute::Window() const {
 void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
   std::lock_guard<std::mutex> guard(window_lock_);
   if (window_ == nullptr) return;
+  posted_.insert(event.get());
   if (PostMessage(window_, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(event.get()))) {
-    // The window's handler owns it now.
+    // The window's handler takes it.
     static_cast<void>(event.release());
+  } else {
+    posted_.erase(event.get());
   }
+}
+
+std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) {
+  auto* event = reinterpret_cast<SessionEvent*>(lparam);
+  std::lock_guard<std::mutex> guard(window_lock_);
+  if (posted_.erase(event) == 0) return nullptr;
+  return std::unique_ptr<SessionEvent>(event);
+}
+
+SessionEventRoute::~SessionEventRoute() {
+  for (SessionEvent* event : posted_) delete event;
 }
 
 }  // namespace kt::client

@@ -14,10 +14,10 @@
 using namespace kt::client;
 
 LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
-  std::unique_ptr<SessionEvent> event(reinterpret_cast<SessionEvent*>(lParam));
-  if (!event) return 0;
-  if (!m_pDialout) {
-    LogMessage("Event dropped: no conference panel (OnSessionEvent())");
+  // Only the panel's session posts event records.
+  std::unique_ptr<SessionEvent> event = m_pDialout ? m_pDialout->Session().TakeEvent(lParam) : nullptr;
+  if (!event) {
+    LogMessage("Event ignored: not posted by this client's session (OnSessionEvent())");
     return 0;
   }
   if (event->generation != m_pDialout->Session().SessionGeneration()) {
@@ -59,12 +59,12 @@ void CTessarovalDlg::OnDestroy() {
 
 void CTessarovalDlg::DropQueuedSessionEvents() {
   // First no new record may come, then the queued ones go.
-  if (Message* session = Session()) session->SetEventWindow(nullptr);
+  Message* session = Session();
+  if (session) session->SetEventWindow(nullptr);
   int dropped = 0;
   MSG msg;
   while (PeekMessage(&msg, m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
-    delete reinterpret_cast<SessionEvent*>(msg.lParam);
-    ++dropped;
+    if (session && session->TakeEvent(msg.lParam)) ++dropped;
   }
   if (dropped > 0) LogMessage("%d event(s) dropped: the main window is closing (OnDestroy())", dropped);
 }

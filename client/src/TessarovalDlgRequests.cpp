@@ -26,17 +26,6 @@ const char* RequestMessageName(UINT message) {
   return message == WM_LOADCONTACTFROMEID ? "WM_LOADCONTACTFROMEID" : "WM_INITZENTRIMAX";
 }
 
-// Posts `record` to `window` with `message`, whose handler owns it from
-// then on. A post that fails frees it.
-bool PostRecord(CWnd& window, UINT message, std::unique_ptr<QV_COPYDATA_COMMAND> record) {
-  if (!window.PostMessage(message, 0, reinterpret_cast<LPARAM>(record.get()))) {
-    LogMessage("Error: %s could not be posted; the request is dropped", RequestMessageName(message));
-    return false;
-  }
-  record.release();  // owned by the posted message's handler
-  return true;
-}
-
 std::unique_ptr<QV_COPYDATA_COMMAND> HeapRecord(const QV_COPYDATA_COMMAND& request, const char* srcname) {
   auto record = std::make_unique<QV_COPYDATA_COMMAND>(request);
   std::memset(record->srcname, 0, sizeof record->srcname);
@@ -58,7 +47,7 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
         LogMessage("Dial now source: OUTLOOK_INSPECTOR");
         auto record = HeapRecord(request, "Outlook");
         LogMessage("Sending WM_LOADCONTACTFROMEID for CMD_START_SESSION | src=OUTLOOK");
-        if (!PostRecord(*this, WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
+        if (!PostRequest(WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
         BringToForeground();
         return QV_REPLY_ACCEPTED;
       }
@@ -73,7 +62,7 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
         auto record = HeapRecord(request, band ? request.srcname : "Outlook");
         LogMessage(band ? "Sending WM_INITZENTRIMAX for CMD_START_SESSION | src=WEB BROWSER"
                         : "Sending WM_INITZENTRIMAX for CMD_START_SESSION | src=OUTLOOK");
-        return PostRecord(*this, WM_INITZENTRIMAX, std::move(record)) ? QV_REPLY_ACCEPTED : QV_REPLY_REJECTED;
+        return PostRequest(WM_INITZENTRIMAX, std::move(record)) ? QV_REPLY_ACCEPTED : QV_REPLY_REJECTED;
       }
       return QV_REPLY_REJECTED;
     case CMD_ADD_CONTACT: {
@@ -85,7 +74,7 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
       LogMessage("Add contact source: OUTLOOK_INSPECTOR");
       auto record = HeapRecord(request, "Outlook");
       LogMessage("Sending WM_LOADCONTACTFROMEID for CMD_ADD_CONTACT | src=OUTLOOK");
-      if (!PostRecord(*this, WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
+      if (!PostRequest(WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
       BringToForeground();
       return QV_REPLY_ACCEPTED;
     }
@@ -99,15 +88,35 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
   }
 }
 
+bool CTessarovalDlg::PostRequest(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND> record) {
+  m_postedRequests.insert(record.get());
+  if (!PostMessage(message, 0, reinterpret_cast<LPARAM>(record.get()))) {
+    m_postedRequests.erase(record.get());
+    LogMessage("Error: %s could not be posted; the request is dropped", RequestMessageName(message));
+    return false;
+  }
+  record.release();  // owned by the posted message's handler
+  return true;
+}
+
+std::unique_ptr<QV_COPYDATA_COMMAND> CTessarovalDlg::TakePostedRequest(UINT message, LPARAM lParam) {
+  auto* record = reinterpret_cast<QV_COPYDATA_COMMAND*>(lParam);
+  if (m_postedRequests.erase(record) == 0) {
+    LogMessage("%s ignored: not posted by this window", RequestMessageName(message));
+    return nullptr;
+  }
+  return std::unique_ptr<QV_COPYDATA_COMMAND>(record);
+}
+
 LRESULT CTessarovalDlg::OnLoadContactFromEID(WPARAM, LPARAM lParam) {
-  std::unique_ptr<QV_COPYDATA_COMMAND> record(reinterpret_cast<QV_COPYDATA_COMMAND*>(lParam));
+  std::unique_ptr<QV_COPYDATA_COMMAND> record = TakePostedRequest(WM_LOADCONTACTFROMEID, lParam);
   if (!record || HoldRequestIfNotReady(WM_LOADCONTACTFROMEID, record)) return 0;
   LoadContactFromRecord(*record);
   return 0;
 }
 
 LRESULT CTessarovalDlg::OnInitZentrimax(WPARAM, LPARAM lParam) {
-  std::unique_ptr<QV_COPYDATA_COMMAND> record(reinterpret_cast<QV_COPYDATA_COMMAND*>(lParam));
+  std::unique_ptr<QV_COPYDATA_COMMAND> record = TakePostedRequest(WM_INITZENTRIMAX, lParam);
   if (!record || HoldRequestIfNotReady(WM_INITZENTRIMAX, record)) return 0;
   InitZentrimaxFromRecord(*record);
   return 0;
@@ -221,18 +230,19 @@ void CTessarovalDlg::ResumeHeldRequests() {
         InitZentrimaxFromRecord(*request.record);
       }
     } else {
-      PostRecord(*this, request.message, std::move(request.record));
+      PostRequest(request.message, std::move(request.record));
     }
   }
 }
 
 void CTessarovalDlg::DropRequests() {
-  std::size_t dropped = m_heldRequests.size();
+  std::size_t dropped = m_heldRequests.size() + m_postedRequests.size();
   m_heldRequests.clear();
+  // The queued messages go; the records this window posted are freed here
+  // (an lParam of another origin is not this window's to free).
   MSG msg;
-  while (PeekMessage(&msg, m_hWnd, WM_LOADCONTACTFROMEID, WM_INITZENTRIMAX, PM_REMOVE)) {
-    delete reinterpret_cast<QV_COPYDATA_COMMAND*>(msg.lParam);
-    ++dropped;
-  }
+  while (PeekMessage(&msg, m_hWnd, WM_LOADCONTACTFROMEID, WM_INITZENTRIMAX, PM_REMOVE)) continue;
+  for (QV_COPYDATA_COMMAND* record : m_postedRequests) delete record;
+  m_postedRequests.clear();
   if (dropped > 0) LogMessage("%zu request(s) dropped: the main window is closing (OnDestroy())", dropped);
 }

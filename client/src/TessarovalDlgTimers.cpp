@@ -132,4 +132,7 @@ void CTessarovalDlg::RunDeferredStart() {
   ResumeHeldRequests();
   LogInUnlessLoggedIn();
   m_bStartupInProgress = 0;
+  // A box of the log-in runs a message loop: requests held during it are
+  // carried out now that the start-up has ended.
+  ResumeHeldRequests();
 }

@@ -4,6 +4,7 @@
 // not ready, and bringing the window to the front.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -285,6 +286,26 @@ TEST_F(CompanionRequestsTest, RequestsDuringStartUpWaitForTheGroupListAndLogInOn
                             "LoadOutlookContact E|S|0"};
     EXPECT_EQ(expected, calls);
     EXPECT_EQ(1u, Count(Log(), "LoginDlg is not available in this build (ShowLoginDlg())"));
+  });
+}
+
+TEST_F(CompanionRequestsTest, ARequestThatArrivesWhileTheStartUpLogsInIsCarriedOut) {
+  // A box shown while the deferred start opens the log-in runs a message
+  // loop: a request comes in then, before the start-up has ended.
+  parts_.login = [this](CTessarovalDlg& main) -> std::unique_ptr<LoginDialogPart> {
+    EXPECT_EQ(1, Send(main, Record(30, "", "E", "S", 0, 1)));
+    ui().RunUntilIdle();
+    return nullptr;
+  };
+  ui().script().ExpectBox("Initialization Error", "Error Creating LoginDlg Object", IDOK);
+  Run([&](CTessarovalDlg& main) {
+    panel_->Take();
+    ui().Advance(1000);
+    ui().RunUntilIdle();
+    EXPECT_EQ(0, main.m_bStartupInProgress);
+    EXPECT_EQ(0u, main.HeldRequestCount());
+    const Calls calls = panel_->Take();
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "LoadOutlookContact E|S|0"));
   });
 }
 

@@ -45,6 +45,8 @@ class EventWindow {
     DestroyWindow(window_);
   }
   HWND handle() const { return window_; }
+  // The session whose records come (they are taken from it); null: none.
+  void From(Message* message) { message_ = message; }
 
   // Takes the queued records (and frees them) until one matches; the limit
   // is real time (a broken test, not a timing).
@@ -62,8 +64,8 @@ class EventWindow {
   void Take() {
     MSG msg;
     while (PeekMessage(&msg, window_, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
-      std::unique_ptr<kt::client::SessionEvent> event(
-          reinterpret_cast<kt::client::SessionEvent*>(msg.lParam));
+      std::unique_ptr<kt::client::SessionEvent> event = message_ ? message_->TakeEvent(msg.lParam) : nullptr;
+      if (!event) continue;
       const KTMESSAGE_STATUS& r = *event->record;
       seen_.push_back({r.CallState, r.CallStatus, r.LegID, event->session_id, event->generation});
     }
@@ -80,6 +82,7 @@ class EventWindow {
 
  private:
   HWND window_;
+  Message* message_ = nullptr;
   std::vector<Seen> seen_;
 };
 
@@ -99,6 +102,7 @@ TEST_F(MessageE2e, LogInConferenceAndLogOut) {
     Message message;
     ASSERT_NE(nullptr, message.GetSessionClient());
     message.SetEventWindow(sink.handle());
+    sink.From(&message);
     const unsigned generation = message.SessionGeneration();
     ASSERT_EQ(0, message.SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0));
     std::string user = account.user;
@@ -132,6 +136,7 @@ TEST_F(MessageE2e, LogInConferenceAndLogOut) {
     }
     EXPECT_TRUE(dialing_has_session) << sink.Describe();
     message.SetEventWindow(nullptr);
+    sink.From(nullptr);
   }
 
   std::ifstream log(kt::client::DataFolder() / "KQV.LOG");

@@ -8,6 +8,8 @@
 //   size                 the bytes sent (default 2888; more are padded with 'x')
 //   fill                 a text field (phone, eid, sid, src) filled to its last
 //                        byte with '5', leaving it without an end
+//   post, lparam         instead of the record: posts message `post` with
+//                        that lParam and prints "posted" (or "not posted")
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
   std::memset(&record, 0, sizeof record);
   std::size_t size = sizeof record;
   std::string fill;
+  UINT post = 0;
+  LPARAM post_lparam = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto equals = arg.find('=');
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
     if (name == "src") SetText(record.srcname, sizeof record.srcname, value);
     if (name == "size") size = std::strtoul(value.c_str(), nullptr, 10);
     if (name == "fill") fill = value;
+    if (name == "post") post = static_cast<UINT>(std::strtoul(value.c_str(), nullptr, 0));
+    if (name == "lparam") post_lparam = static_cast<LPARAM>(std::strtoull(value.c_str(), nullptr, 0));
   }
   if (fill == "phone") std::memset(record.phone, '5', sizeof record.phone);
   if (fill == "eid") std::memset(record.eid, '5', sizeof record.eid);
@@ -80,6 +86,12 @@ int main(int argc, char** argv) {
   if (!window) {
     std::puts("no window");
     return 1;
+  }
+  if (post != 0) {
+    const bool posted = PostMessageA(window, post, 0, post_lparam);
+    std::puts(posted ? "posted" : "not posted");
+    kt::ui::StopCrossProcessMessages();
+    return posted ? 0 : 1;
   }
   COPYDATASTRUCT cds{0, static_cast<DWORD>(size), bytes.data()};
   DWORD_PTR reply = 0;

@@ -143,4 +143,27 @@ TEST_F(CompanionRequestsE2eTest, EachRecordIsAnsweredAndItsNumberReachesTheCallL
             stored);
 }
 
+TEST_F(CompanionRequestsE2eTest, AMessageCarryingARecordPostedByAnotherProgramIsIgnored) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    ui().Advance(1000);  // the deferred start
+    SetConnectionState(kStateLoggedIn);
+    const int rows = parties().GetCount();
+    // Only records this client posted to its window are taken (requests and
+    // network events): the address of another program's memory, or no record
+    // at all, is neither read nor freed.
+    for (const char* lparam : {"0x1000", "0"}) {
+      for (const char* message : {"0x412", "0x413", "0x420"}) {
+        SCOPED_TRACE(std::string(message) + " " + lparam);
+        EXPECT_EQ("posted", SendRequest({std::string("post=") + message, std::string("lparam=") + lparam}));
+      }
+    }
+    EXPECT_EQ(rows, parties().GetCount());
+    // The window's own requests still work.
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=2125550123", "source=4", "src=x"}));
+    EXPECT_LE(0, Row("212-555-0123"));
+    EXPECT_EQ(0u, main.HeldRequestCount());
+    SetConnectionState(kStateLoggedOut);
+  });
+}
+
 }  // namespace

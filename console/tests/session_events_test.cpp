@@ -47,7 +47,7 @@ class SessionEventsTest : public CallControlTest {
   void Deliver(int state, int status, int leg, const std::function<void(KTMESSAGE_STATUS&)>& fill = {}) {
     auto event = MakeEvent(state, status, leg, panel().Session().SessionGeneration());
     if (fill) fill(*event->record);
-    ASSERT_TRUE(::PostMessage(main_->m_hWnd, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(event.release())));
+    panel().Session().PostEvent(std::move(event));
     ui().RunUntilIdle();
   }
   // Hands the record to the panel directly: what it posts stays queued.
@@ -542,7 +542,7 @@ TEST_F(SessionEventsTest, DroppedRecords) {
 
     auto old = MakeEvent(KTSTATUS_HOLD, KTSTATUS_OK, 3, panel.Session().SessionGeneration());
     ASSERT_EQ(0, panel.Session().Logout());
-    ASSERT_TRUE(::PostMessage(main.m_hWnd, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(old.release())));
+    panel.Session().PostEvent(std::move(old));
     Mark();
     ui().RunUntilIdle();
     EXPECT_TRUE(Wrote("Event of an ended session dropped (OnSessionEvent())"));
@@ -562,7 +562,7 @@ TEST_F(SessionEventsTest, WindowClosingWithRecordsQueued) {
     for (int i = 0; i < 3; ++i) {
       auto event = MakeEvent(KTSTATUS_HOLD, KTSTATUS_OK, 3, panel.Session().SessionGeneration());
       event->record->Email = std::string(100, 'x');
-      ASSERT_TRUE(::PostMessage(main.m_hWnd, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(event.release())));
+      panel.Session().PostEvent(std::move(event));
     }
     // The window is ended by the fixture without running its queue again.
   });
@@ -594,13 +594,14 @@ TEST_F(SessionEventsTest, CallbackPostsFromAnotherThread) {
       route.SetWindow(nullptr);
       report(KTSTATUS_HOLD, KTSTATUS_OK, 2);
     }
-    std::vector<SessionEvent*> taken;
+    std::vector<std::unique_ptr<SessionEvent>> taken;
     MSG msg;
     while (::PeekMessage(&msg, main.m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
-      taken.push_back(reinterpret_cast<SessionEvent*>(msg.lParam));
+      taken.push_back(route.Take(msg.lParam));
     }
     ASSERT_EQ(1u, taken.size());
-    std::unique_ptr<SessionEvent> event(taken[0]);
+    ASSERT_NE(nullptr, taken[0]);
+    const std::unique_ptr<SessionEvent>& event = taken[0];
     EXPECT_EQ(KTSTATUS_BUSY, event->record->CallState);
     EXPECT_EQ(KTSTATUS_NOSTATUS, event->record->CallStatus);
     EXPECT_EQ(2, event->record->LegID);

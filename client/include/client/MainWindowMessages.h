@@ -13,6 +13,7 @@
 #define WM_LOADCONTACTFROMEID 0x412u
 #define WM_INITZENTRIMAX 0x413u
 #define WM_CALLBACK_REJECTED 0x414u
-// A network event record (lParam: kt::client::SessionEvent*, owned by the
-// receiver), posted by the session client from the library's thread.
+// A network event record (lParam: kt::client::SessionEvent*, taken by the
+// receiver from the session's route), posted by the session client from the
+// library's thread.
 #define WM_SESSION_EVENT 0x420u

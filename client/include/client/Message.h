@@ -50,6 +50,11 @@ class Message {
   // The window the library's event records are posted to (WM_SESSION_EVENT):
   // set before the first Login, cleared (null) before the window goes.
   void SetEventWindow(HWND window) { route_.SetWindow(window); }
+  // The event record of a WM_SESSION_EVENT this session posted; none for
+  // an lParam of another origin.
+  std::unique_ptr<SessionEvent> TakeEvent(LPARAM lparam);
+  // Posts `event` to the event window as the library's callback does.
+  void PostEvent(std::unique_ptr<SessionEvent> event);
   // The current session generation: records posted with an earlier one
   // belong to a session that has been logged out since.
   unsigned SessionGeneration() const { return route_.Generation(); }

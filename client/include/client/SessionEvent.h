@@ -3,7 +3,7 @@
 // copied from the session's request record when the event was reported, and
 // the session generation it belongs to (a record of an earlier log-in is
 // dropped). Posted as WM_SESSION_EVENT with the SessionEvent* in lParam; the
-// receiver owns it.
+// receiver takes it from the session's route (SessionEventRoute::Take).
 #pragma once
 
 #include <memory>

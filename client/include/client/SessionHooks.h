@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include "win32/window.h"
 
@@ -38,6 +39,11 @@ struct SessionEvent;
 // library's dispatcher thread and never waits for the user-interface thread.
 class SessionEventRoute {
  public:
+  SessionEventRoute() = default;
+  SessionEventRoute(const SessionEventRoute&) = delete;
+  SessionEventRoute& operator=(const SessionEventRoute&) = delete;
+  // Frees the records posted whose handler never ran.
+  ~SessionEventRoute();
   // Null: records are freed as they come. Once this returns with null, no
   // record reaches the old window any more.
   void SetWindow(HWND window);
@@ -49,12 +55,16 @@ class SessionEventRoute {
   // Posts `event` as WM_SESSION_EVENT to the window; without a window, or
   // when the post fails, the event is freed here.
   void Post(std::unique_ptr<SessionEvent> event);
+  // The record a WM_SESSION_EVENT carries, when this route posted it; none
+  // for an lParam of another origin (another program may post the message).
+  std::unique_ptr<SessionEvent> Take(LPARAM lparam);
 
  private:
   // Guards the handle across a post, so that clearing it waits for a post
   // under way (a post only queues; it never waits for the window's thread).
   mutable std::mutex window_lock_;
   HWND window_ = nullptr;
+  std::unordered_set<SessionEvent*> posted_;  // posted, not yet taken; under window_lock_
   std::atomic<unsigned> generation_{1};
 };
 

@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "afx/dialog.h"
 #include "afx/menu.h"
@@ -373,6 +374,12 @@ class CTessarovalDlg : public CDialog,
     UINT message = 0;
     std::unique_ptr<QV_COPYDATA_COMMAND> record;
   };
+  // Posts `record` to this window with `message`; its handler owns it from
+  // then on. False (the record freed) when the post fails.
+  bool PostRequest(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND> record);
+  // The record a request message carries, when this window posted it; none
+  // for an lParam of another origin (another program may post the message).
+  std::unique_ptr<QV_COPYDATA_COMMAND> TakePostedRequest(UINT message, LPARAM lParam);
   // Keeps `record` for later when the client is not ready for it (true).
   bool HoldRequestIfNotReady(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND>& record);
   // The work of WM_LOADCONTACTFROMEID and WM_INITZENTRIMAX for a record the
@@ -392,6 +399,8 @@ class CTessarovalDlg : public CDialog,
 
   kt::client::MainWindowParts m_parts;
   std::deque<HeldRequest> m_heldRequests;
+  // Records posted to this window whose handler has not run yet.
+  std::unordered_set<QV_COPYDATA_COMMAND*> m_postedRequests;
   std::unique_ptr<kt::client::ConferencePanel> m_pDialout;
   std::unique_ptr<kt::client::MeetMeDialogPart> m_pMeetMe;
   std::unique_ptr<CDialog> m_pUpdateDlg;
