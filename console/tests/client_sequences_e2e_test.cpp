@@ -253,13 +253,14 @@ TEST_F(ClientSequenceE2e, DialLinkWhileLoggedOutIsDialledOnceLoggedIn) {
   Run([&](CTessarovalDlg& main) {
     ui().Advance(kt::client::kDeferredStartMs);
     ASSERT_TRUE(::IsWindowVisible(Dialog()));
-    auto link = std::make_unique<QV_COPYDATA_COMMAND>();
-    link->cmdtype = CMD_START_SESSION;
-    link->source = OUTLOOK_BROWSER_INSPECTOR;
-    link->autodialtype = 1;
-    std::snprintf(link->phone, sizeof link->phone, "%s", kAnn.number);
-    std::snprintf(link->srcname, sizeof link->srcname, "Outlook");
-    ASSERT_TRUE(::PostMessage(main.m_hWnd, WM_INITZENTRIMAX, 0, reinterpret_cast<LPARAM>(link.release())));
+    // As a second copy forwards it: the record by WM_COPYDATA.
+    QV_COPYDATA_COMMAND link{};
+    link.cmdtype = CMD_START_SESSION;
+    link.source = OUTLOOK_BROWSER_INSPECTOR;
+    link.autodialtype = 1;
+    std::snprintf(link.phone, sizeof link.phone, "%s", kAnn.number);
+    COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof link), &link};
+    ASSERT_EQ(QV_REPLY_ACCEPTED, ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
     ui().RunUntilIdle();
     const int row = parties().FindParty("555-010-0001", "");
     ASSERT_GE(row, 0);
