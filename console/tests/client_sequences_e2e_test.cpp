@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client_e2e_fixture.h"
+#include "kelmo/ProtocolTypes.h"
 #include "ui/menus.h"
 #include "win32/shellapi.h"
 
@@ -125,19 +126,24 @@ TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) 
     ui().Advance(2000);
     EXPECT_EQ("Call Time: 00:00:02", ui().Text(main.m_hWnd, IDC_CALLTIME));
 
-    // Cy is busy, cancelled and dialled again at once: the first leg's late
-    // report finds no row, and the row follows the second leg.
+    // Cy is busy, cancelled and dialled again at once: the first leg's end,
+    // reported before or after the second dial, never ends the second leg's
+    // row, and the row follows the second leg. The library frees a leg as
+    // soon as the network reports its end, so the second dial may get the
+    // same leg again while that report is still on its way to the window.
     Pick(kCy);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
     ASSERT_TRUE(WaitStatus(kCy, kt::client::kPartyBusy)) << Log();
     const int first_leg = CallId(kCy);
+    const std::size_t before_cancel = Log().size();
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
     Pick(kCy);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
-    const std::string dropped = "LegID=" + std::to_string(first_leg) + ": no party on the call list";
-    ASSERT_TRUE(ui().RunUntil([&] { return Logged(dropped) && Status(kCy) == kt::client::kPartyBusy; }))
-        << Log();
-    EXPECT_NE(first_leg, CallId(kCy));
+    const std::string first_end =
+        "-> [LegID=" + std::to_string(first_leg) + " | CallState=" + std::to_string(KTSTATUS_LEGDROPPED) + " |";
+    ASSERT_TRUE(ui().RunUntil([&] {
+      return Log().find(first_end, before_cancel) != std::string::npos && Status(kCy) == kt::client::kPartyBusy;
+    })) << Log();
     EXPECT_NE(0, CallId(kCy));
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
     EXPECT_EQ(kPartyOff, Status(kCy));
