@@ -139,10 +139,11 @@ TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) 
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
     Pick(kCy);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
-    const std::string first_end =
-        "-> [LegID=" + std::to_string(first_leg) + " | CallState=" + std::to_string(KTSTATUS_LEGDROPPED) + " |";
+    const std::string first_end = "-> [LegID=" + std::to_string(first_leg) +
+                                  " | CallState=" + std::to_string(KTSTATUS_LEGDROPPED) + " |";
     ASSERT_TRUE(ui().RunUntil([&] {
-      return Log().find(first_end, before_cancel) != std::string::npos && Status(kCy) == kt::client::kPartyBusy;
+      return Log().find(first_end, before_cancel) != std::string::npos &&
+             Status(kCy) == kt::client::kPartyBusy;
     })) << Log();
     EXPECT_NE(0, CallId(kCy));
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
