@@ -83,13 +83,19 @@ class ClientSequenceE2e : public ClientE2e {
     ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGIN));
   }
   // "Exit and Log Off" from the tray icon's menu, which a person can reach
-  // while the log-in dialog keeps the main window disabled.
-  void ExitFromTheTray() {
+  // while the log-in dialog keeps the main window disabled. The queue runs
+  // as the main window's own loop runs it: once the window has ended, the
+  // records still queued behind the exit are never handled.
+  void ExitFromTheTray(CTessarovalDlg& main) {
     const auto icons = kt::ui::TrayIcons();
     ASSERT_FALSE(icons.empty());
     kt::ui::QueuePopupPick(ID_EXIT_LOGOFF);
     ASSERT_TRUE(kt::ui::ClickTrayIcon(icons.front().owner, icons.front().id, WM_RBUTTONUP));
-    ui().RunUntilIdle();
+    MSG msg;
+    while (::IsWindowVisible(main.m_hWnd) && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
   }
 
   ktrig::RigEnv rig_;
@@ -238,14 +244,17 @@ TEST_F(ClientSequenceE2e, CancelAtEachStepOfALogIn) {
     ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
   });
 
-  // Exit while the log-in is under way: the program ends, the session with it.
+  // Exit while the log-in is under way: the program ends, the session with
+  // it. The log-in's steps that came before the exit are handled before it
+  // (a slow test, a quick network); none is handled after it.
   const int logouts = Count("Logout() = KTMSGERR_OK");
-  const int accepted = Count("BAuth successful");
+  int accepted = 0;
   EXPECT_TRUE(Run([&](CTessarovalDlg& main) {
     ui().Advance(kt::client::kDeferredStartMs);
     Submit();
     EXPECT_TRUE(login_->InProgress());
-    ExitFromTheTray();
+    ExitFromTheTray(main);
+    accepted = Count("BAuth successful");
     EXPECT_FALSE(::IsWindow(main.m_hWnd) && ::IsWindowVisible(main.m_hWnd));
   }));
   EXPECT_EQ(logouts, Count("Logout() = KTMSGERR_OK"));
@@ -261,7 +270,7 @@ TEST_F(ClientSequenceE2e, ExitDuringAConferenceEndsIt) {
     ASSERT_TRUE(WaitLoggedIn()) << Log();
     ASSERT_TRUE(StartOn(kAnn));
     ui().script().ExpectBox("Exit Now?", kExitQuestion, IDYES);
-    ExitFromTheTray();
+    ExitFromTheTray(main);
     EXPECT_FALSE(::IsWindow(main.m_hWnd) && ::IsWindowVisible(main.m_hWnd));
   }));
   EXPECT_TRUE(LoggedInOrder(
