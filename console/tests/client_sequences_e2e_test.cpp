@@ -15,6 +15,7 @@
 
 #include "client/MainWindowMessages.h"
 #include "client_e2e_fixture.h"
+#include "kelmo/ProtocolTypes.h"
 #include "qvshared/QvContracts.h"
 #include "ui/menus.h"
 #include "win32/shellapi.h"
@@ -70,13 +71,19 @@ class ClientSequenceE2e : public ClientE2e {
     ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGIN));
   }
   // "Exit and Log Off" from the tray icon's menu, which a person can reach
-  // while the log-in dialog keeps the main window disabled.
-  void ExitFromTheTray() {
+  // while the log-in dialog keeps the main window disabled. The queue runs
+  // as the main window's own loop runs it: once the window has ended, the
+  // records still queued behind the exit are never handled.
+  void ExitFromTheTray(CTessarovalDlg& main) {
     const auto icons = kt::ui::TrayIcons();
     ASSERT_FALSE(icons.empty());
     kt::ui::QueuePopupPick(ID_EXIT_LOGOFF);
     ASSERT_TRUE(kt::ui::ClickTrayIcon(icons.front().owner, icons.front().id, WM_RBUTTONUP));
-    ui().RunUntilIdle();
+    MSG msg;
+    while (::IsWindowVisible(main.m_hWnd) && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
   }
 };
 
@@ -110,19 +117,25 @@ TEST_F(ClientSequenceE2e, SecondConferenceAfterDropAllAndTheModeratorAloneEnds) 
     ui().Advance(2000);
     EXPECT_EQ("Call Time: 00:00:02", ui().Text(main.m_hWnd, IDC_CALLTIME));
 
-    // Cy is busy, cancelled and dialled again at once: the first leg's late
-    // report finds no row, and the row follows the second leg.
+    // Cy is busy, cancelled and dialled again at once: the first leg's end,
+    // reported before or after the second dial, never ends the second leg's
+    // row, and the row follows the second leg. The library frees a leg as
+    // soon as the network reports its end, so the second dial may get the
+    // same leg again while that report is still on its way to the window.
     Pick(kCy);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
     ASSERT_TRUE(WaitStatus(kCy, kt::client::kPartyBusy)) << Log();
     const int first_leg = CallId(kCy);
+    const std::size_t before_cancel = Log().size();
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
     Pick(kCy);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
-    const std::string dropped = "LegID=" + std::to_string(first_leg) + ": no party on the call list";
-    ASSERT_TRUE(ui().RunUntil([&] { return Logged(dropped) && Status(kCy) == kt::client::kPartyBusy; }))
-        << Log();
-    EXPECT_NE(first_leg, CallId(kCy));
+    const std::string first_end = "-> [LegID=" + std::to_string(first_leg) +
+                                  " | CallState=" + std::to_string(KTSTATUS_LEGDROPPED) + " |";
+    ASSERT_TRUE(ui().RunUntil([&] {
+      return Log().find(first_end, before_cancel) != std::string::npos &&
+             Status(kCy) == kt::client::kPartyBusy;
+    })) << Log();
     EXPECT_NE(0, CallId(kCy));
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
     EXPECT_EQ(kPartyOff, Status(kCy));
@@ -216,14 +229,17 @@ TEST_F(ClientSequenceE2e, CancelAtEachStepOfALogIn) {
     ASSERT_TRUE(ui().Click(main.m_hWnd, IDC_LOGOUT));
   });
 
-  // Exit while the log-in is under way: the program ends, the session with it.
+  // Exit while the log-in is under way: the program ends, the session with
+  // it. The log-in's steps that came before the exit are handled before it
+  // (a slow test, a quick network); none is handled after it.
   const int logouts = Count("Logout() = KTMSGERR_OK");
-  const int accepted = Count("BAuth successful");
+  int accepted = 0;
   EXPECT_TRUE(Run([&](CTessarovalDlg& main) {
     ui().Advance(kt::client::kDeferredStartMs);
     Submit();
     EXPECT_TRUE(login_->InProgress());
-    ExitFromTheTray();
+    ExitFromTheTray(main);
+    accepted = Count("BAuth successful");
     EXPECT_FALSE(::IsWindow(main.m_hWnd) && ::IsWindowVisible(main.m_hWnd));
   }));
   EXPECT_EQ(logouts, Count("Logout() = KTMSGERR_OK"));
@@ -239,7 +255,7 @@ TEST_F(ClientSequenceE2e, ExitDuringAConferenceEndsIt) {
     ASSERT_TRUE(WaitLoggedIn()) << Log();
     ASSERT_TRUE(StartOn(kAnn));
     ui().script().ExpectBox("Exit Now?", kExitQuestion, IDYES);
-    ExitFromTheTray();
+    ExitFromTheTray(main);
     EXPECT_FALSE(::IsWindow(main.m_hWnd) && ::IsWindowVisible(main.m_hWnd));
   }));
   EXPECT_TRUE(LoggedInOrder(
