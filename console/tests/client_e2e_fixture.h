@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PrivateService.h"
@@ -61,6 +62,10 @@ class ClientE2e : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
+    // The test's thread runs the client and moves the clock: a wait of the
+    // library on that thread (a send that waits for a reconnection) that no
+    // network event ends moves the clock on rather than hanging the test.
+    ui().clock().SetDriverThread(std::this_thread::get_id(), std::chrono::seconds(5));
     kt::console::RegisterClientResources();
     parts_ = kt::console::MakeMainWindowParts();
     const auto make_login = parts_.login;

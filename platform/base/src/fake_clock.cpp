@@ -74,9 +74,15 @@ bool FakeClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_var
   waiters_.insert(&self);
   waiters_changed_.notify_all();
   BothLocks both(lock, own);
+  const bool driver = driver_ == std::this_thread::get_id() && deadline != kForever;
+  const auto give_up = std::chrono::steady_clock::now() + driver_grace_;
   bool ok;
   while (!(ok = done()) && ticks_ < deadline) {
-    if (poll.count() > 0) {
+    if (driver) {
+      if (cv.wait_until(both, give_up) == std::cv_status::timeout && !done() && ticks_ < deadline) {
+        MoveTo(deadline);
+      }
+    } else if (poll.count() > 0) {
       cv.wait_for(both, poll);
     } else {
       cv.wait(both);
@@ -89,11 +95,21 @@ bool FakeClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_var
 
 void FakeClock::Advance(std::uint64_t ms) {
   std::lock_guard<std::mutex> g(mu_);
-  ticks_ = SaturatingAdd(ticks_, ms);
-  now_ += std::chrono::milliseconds(ms);
+  MoveTo(SaturatingAdd(ticks_, ms));
+}
+
+void FakeClock::MoveTo(std::uint64_t ticks) {
+  now_ += std::chrono::milliseconds(ticks - ticks_);
+  ticks_ = ticks;
   for (Waiter* w : waiters_) {
     if (w->deadline <= ticks_) w->cv->notify_all();
   }
+}
+
+void FakeClock::SetDriverThread(std::thread::id driver, std::chrono::milliseconds grace) {
+  std::lock_guard<std::mutex> g(mu_);
+  driver_ = driver;
+  driver_grace_ = grace;
 }
 
 void FakeClock::SetNow(std::chrono::system_clock::time_point now) {

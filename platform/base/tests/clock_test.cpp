@@ -38,6 +38,32 @@ TEST(FakeClockTest, ATenSecondWaitTimesOutOnlyWhenTheClockPassesItsDeadline) {
   for (HANDLE h : events) CloseHandle(h);
 }
 
+// A timed wait on the thread that moves the clock: another thread may end it
+// in real time; when none does within the grace, the clock moves on to its
+// deadline (no one else would) and other waiters whose deadline passed wake.
+TEST(FakeClockTest, AWaitOnTheDriverThreadMovesTheClockWhenNothingEndsIt) {
+  FakeClock fake;
+  ScopedClock use(fake);
+  fake.SetDriverThread(std::this_thread::get_id(), 50ms);
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  auto other = std::async(std::launch::async, [&] { return WaitForSingleObject(event, 3000); });
+  ASSERT_TRUE(fake.WaitForWaiters(1));
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event, 5000));
+  EXPECT_EQ(5000u, fake.Ticks());
+  EXPECT_EQ(WAIT_TIMEOUT, other.get());
+
+  // Set by another thread in time: no time passes.
+  auto setter = std::async(std::launch::async, [&] {
+    fake.WaitForWaiters(1);
+    SetEvent(event);
+  });
+  fake.SetDriverThread(std::this_thread::get_id(), 20s);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event, 5000));
+  setter.get();
+  EXPECT_EQ(5000u, fake.Ticks());
+  CloseHandle(event);
+}
+
 TEST(FakeClockTest, WaitForDeadlineFindsThePauseOfThatLengthOnly) {
   FakeClock fake;
   ScopedClock use(fake);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "win32/clock.h"
@@ -46,6 +47,12 @@ class FakeClock : public Clock {
   // With auto-advance, Pause() advances the clock by its length and returns.
   void SetAutoAdvance(bool on);
 
+  // The thread that moves this clock (a test's own thread, which also runs
+  // the code under test). A timed wait on that thread can end only by what
+  // other threads do: when they have not ended it within `grace` of real
+  // time, the clock moves on to its deadline, as no one else would move it.
+  void SetDriverThread(std::thread::id driver, std::chrono::milliseconds grace);
+
   // The number of threads now waiting on this clock (timed waits and pauses).
   std::size_t Waiters();
 
@@ -62,6 +69,10 @@ class FakeClock : public Clock {
   std::vector<std::uint64_t> Pauses();
 
  private:
+  // Moves the tick count (and the wall clock with it) to `ticks`, not back;
+  // wakes the waiters whose deadline has passed. `mu_` is held.
+  void MoveTo(std::uint64_t ticks);
+
   struct Waiter {
     std::uint64_t deadline;
     std::condition_variable_any* cv;
@@ -72,6 +83,8 @@ class FakeClock : public Clock {
   std::chrono::system_clock::time_point now_;
   std::uint64_t ticks_;
   bool auto_advance_ = false;
+  std::thread::id driver_;
+  std::chrono::milliseconds driver_grace_{0};
   std::set<Waiter*> waiters_;
   std::vector<std::uint64_t> pauses_;
 };
