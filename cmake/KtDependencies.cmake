@@ -26,3 +26,5 @@ target_link_libraries(KtWx INTERFACE ${wxWidgets_LIBRARIES})
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 # The screen positions of menu-bar titles, for the display's state report.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+# The display's tests read the X server's stacking of top-level windows.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)

@@ -25,6 +25,8 @@ packages=(
   # positions in its state report), a fallback font and its condensed face
   # (the dialog font at our text metrics' widths)
   libwxgtk3.2-dev libglib2.0-dev libgtk-3-dev fonts-dejavu-core fonts-dejavu-extra
+  # the display's tests read the X stacking of the windows
+  libx11-dev
   # a private X server for the display's tests and the run command without a
   # screen; a person's input and screenshots through it
   xvfb xauth xdotool imagemagick

@@ -26,12 +26,19 @@ class DisplayApp : public wxApp {
 };
 
 // Message boxes and modal dialogs wait for the person: they are real windows
-// on the screen, and their owners take no input meanwhile.
+// on the screen, and their owners take no input meanwhile. An open box stays
+// above the other frames.
 class PersonInteraction : public kt::ui::InteractionProvider {
  public:
-  void BoxOpened(const kt::ui::MessageBoxRecord&) override {}
-  void BoxClosed(const kt::ui::MessageBoxRecord&) override {}
+  void BoxOpened(const kt::ui::MessageBoxRecord& box) override {
+    if (mirror) mirror->SetBoxOpen(box.box, true);
+  }
+  void BoxClosed(const kt::ui::MessageBoxRecord& box) override {
+    if (mirror) mirror->SetBoxOpen(box.box, false);
+  }
   bool ModalIdle(HWND, std::chrono::milliseconds) override { return false; }
+
+  Mirror* mirror = nullptr;
 };
 
 void AssertToStderr(const wxString& file, int line, const wxString& func, const wxString& cond,
@@ -83,6 +90,7 @@ std::unique_ptr<Display> Display::Start(int /*argc*/, char** argv, std::string* 
   wxTheApp->CallOnInit();
   impl->mirror = std::make_unique<Mirror>();
   Mirror* mirror = impl->mirror.get();
+  impl->interaction.mirror = mirror;
   impl->wait = std::make_unique<GlibWait>(
       GetCurrentThreadId(), [mirror] { mirror->Sync(); }, [] { input::RunLater(); });
   impl->presenter = std::make_unique<PopupPresenter>(*impl->mirror, *impl->wait);

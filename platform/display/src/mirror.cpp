@@ -181,6 +181,8 @@ void Mirror::Sync() {
         Remake(*e, now);
         continue;
       }
+      e->owner = now.snap.owner;
+      e->raised = now.snap.raised;
       if (e->stale || !SameLook(e->view, now)) Update(*e, now, false);
       e->stale = false;
       continue;
@@ -199,6 +201,8 @@ void Mirror::Sync() {
     entry->hwnd = hwnd;
     entry->parent = parent;
     entry->view = now;
+    entry->owner = now.snap.owner;
+    entry->raised = now.snap.raised;
     Entry& e = *entry;
     entries_[hwnd] = std::move(entry);
     order_.push_back(hwnd);
@@ -210,6 +214,7 @@ void Mirror::Sync() {
     if (Entry* e = Find(hwnd)) ShowFrame(*e, e->view);
   }
   SyncFocus();
+  Restack();
   tray_.Sync();
   if (!state_path_.empty()) WriteState();
   syncing_ = false;
@@ -362,8 +367,11 @@ void Mirror::Update(Entry& e, const WindowView& now, bool fresh) {
 void Mirror::ShowFrame(Entry& e, const WindowView& now) {
   const bool show = now.snap.visible && !now.snap.minimized;
   if (show != e.frame->IsShown()) {
+    // A window manager reads the owner when the frame maps.
+    if (show) SetToolkitOwner(e);
     e.frame->Show(show);
-    if (show) e.frame->Raise();
+    // Where it shows in the stacking is Restack's.
+    if (show) shown_now_.push_back(e.hwnd);
   }
 }
 
@@ -396,6 +404,9 @@ void Mirror::Remove(HWND hwnd) {
   else if (e->window)
     e->window->Destroy();
   if (e->radio_off) e->radio_off->Destroy();
+  std::erase(stack_, hwnd);
+  std::erase(shown_now_, hwnd);
+  if (presented_ == hwnd) presented_ = nullptr;
   entries_.erase(hwnd);
 }
 
@@ -414,7 +425,12 @@ void Mirror::SyncFocus() {
   HWND focus = GetFocus();
   if (focus == focus_) return;
   focus_ = focus;
-  if (Entry* e = Find(focus); e && e->window && e->window->IsShownOnScreen()) e->window->SetFocus();
+  if (Entry* e = Find(focus); e && e->window && e->window->IsShownOnScreen()) {
+    e->window->SetFocus();
+    // The toolkit raises the frame it sets the focus in: its place is
+    // Restack's again.
+    shown_now_.push_back(FrameEntry(*e).hwnd);
+  }
 }
 
 void Mirror::WriteState() {

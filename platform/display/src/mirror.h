@@ -5,6 +5,7 @@
 // mirrors; the mirror never changes a window object itself.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +36,11 @@ class Mirror {
   void Sync();
   // The frame that shows the top-level window `hwnd`, if any.
   wxFrame* FrameOf(HWND hwnd) const;
-  // True while a pop-up menu is open (for the state report).
+  // True while a pop-up menu is open (for the state report); the frames'
+  // stacking waits until it has closed, so that the menu stays on top.
   void SetPopupOpen(bool open) { popup_open_ = open; }
+  // A message box opens or closes: while open it stays above every other frame.
+  void SetBoxOpen(HWND box, bool open);
 
  private:
   struct Entry {
@@ -53,6 +57,11 @@ class Mirror {
     wxRadioButton* radio_off = nullptr;
     std::string menu_signature;
     std::map<int, UINT> menu_commands;  // toolkit id -> command
+    // Frames: the owner and raise mark its window has now, and the owner
+    // whose frame the toolkit was told it belongs to (transient-for).
+    HWND owner = nullptr;
+    std::uint64_t raised = 0;
+    HWND toolkit_owner = nullptr;
   };
 
   Entry* Find(HWND hwnd) const;
@@ -67,6 +76,19 @@ class Mirror {
   void UpdateControl(Entry& e, const WindowView& now, bool fresh);
   void UpdateMenuBar(Entry& e);
   void ShowFrame(Entry& e, const WindowView& now);
+  // The nearest window up `e`'s owner chain that has a frame (shown, with
+  // `shown_only`), or null.
+  Entry* OwnerFrame(const Entry& e, bool shown_only) const;
+  // Tells the toolkit the frame of `e`'s owner, for a window manager to keep
+  // it above that frame.
+  void SetToolkitOwner(Entry& e);
+  // Brings the frames' stacking on the screen in line with the window
+  // system's: owned frames above their owners, most recently raised groups
+  // higher, open message boxes on top; the active window's frame takes the
+  // keyboard focus when it becomes active or shows.
+  void Restack();
+  // The shown frames in the order they should stack, bottom first.
+  std::vector<HWND> WantedStacking() const;
   void PickLater(HWND combo, int index);
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);
@@ -84,7 +106,11 @@ class Mirror {
   KeyRouter keys_;
   std::vector<HWND> order_;  // creation order of entries_
   HWND focus_ = nullptr;
-  bool syncing_ = false;  // toolkit events raised by our own setters are not input
+  std::vector<HWND> stack_;      // shown frames as last stacked, bottom first
+  std::vector<HWND> shown_now_;  // frames shown since then: their place is unknown
+  std::vector<HWND> boxes_;      // open message boxes, in the order they opened
+  HWND presented_ = nullptr;     // the frame last given the keyboard focus
+  bool syncing_ = false;         // toolkit events raised by our own setters are not input
   bool popup_open_ = false;
   std::string state_path_;
   std::string last_state_;

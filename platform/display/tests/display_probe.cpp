@@ -1,6 +1,7 @@
 // A small program over the window system, shown on the display: one dialog
 // of every control kind the display mirrors, a menu bar, a message box, and
-// a modal dialog whose timer ticks while its pop-up menu is open. The display
+// a modal dialog whose timer ticks while its pop-up menu is open, and a
+// modeless owned window that hides, shows and raises its owner. The display
 // tests drive it through the X server.
 #include <pthread.h>
 #include <signal.h>
@@ -28,6 +29,8 @@ namespace {
 enum : int {
   kMainTemplate = 1000,
   kModalTemplate = 1001,
+  kOwnedTemplate = 1002,
+  kOtherTemplate = 1003,
   kUserId = 101,
   kPasscode = 102,
   kRemember = 103,
@@ -45,6 +48,7 @@ enum : int {
   kExit = 302,
   kShowPasscode = 303,
   kShowDetails = 304,
+  kOpenOwned = 305,
   kFirst = 401,
   kSecond = 402,
   kRedSquare = 501,
@@ -54,6 +58,10 @@ enum : int {
   kNumbers = 604,
   kDialCode = 605,
   kDetails = 606,
+  kHideOwner = 701,
+  kShowOwner = 702,
+  kOpenOther = 703,
+  kForegroundOwner = 704,
 };
 
 constexpr DWORD kChild = WS_TABSTOP;
@@ -98,9 +106,47 @@ const kt::ui::DialogTemplate kTemplates[] = {
      },
      40,
      40},
+    {kOwnedTemplate,
+     "Owned probe",
+     120,
+     80,
+     WS_POPUP | WS_CAPTION | WS_VISIBLE,
+     {
+         {kHideOwner, "Button", "Hide owner", 7, 7, 100, 14, kChild},
+         {kShowOwner, "Button", "Show owner", 7, 25, 100, 14, kChild},
+         {kOpenOther, "Button", "Other", 7, 43, 100, 14, kChild},
+         {kForegroundOwner, "Button", "Foreground owner", 7, 61, 100, 14, kChild},
+     }},
+    {kOtherTemplate, "Other probe", 80, 30, WS_POPUP | WS_CAPTION | WS_VISIBLE, {}},
 };
 
 int g_ticks = 0;
+
+INT_PTR CALLBACK OtherProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// A modeless window owned by the main window, apart from it on the screen.
+INT_PTR CALLBACK OwnedProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg != WM_COMMAND) return FALSE;
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  switch (LOWORD(wparam)) {
+    case kHideOwner:
+      ShowWindow(owner, SW_HIDE);
+      return TRUE;
+    case kShowOwner:
+      ShowWindow(owner, SW_SHOW);
+      return TRUE;
+    case kOpenOther:
+      // Its own group, with no owner.
+      SetWindowPos(CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kOtherTemplate), nullptr, &OtherProc, 0),
+                   nullptr, 700, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return TRUE;
+    case kForegroundOwner:
+      SetForegroundWindow(owner);
+      return TRUE;
+  }
+  return FALSE;
+}
 
 INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
   switch (msg) {
@@ -219,6 +265,7 @@ void Fill(HWND hwnd) {
   AppendMenuA(file, MF_STRING, kExit, "E&xit");
   AppendMenuA(file, MF_STRING, kShowPasscode, "Show &passcode");
   AppendMenuA(file, MF_STRING, kShowDetails, "Show &details");
+  AppendMenuA(file, MF_STRING, kOpenOwned, "&Owned window");
   // Hidden until the menu shows it.
   ShowWindow(GetDlgItem(hwnd, kDetails), SW_HIDE);
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
@@ -257,6 +304,10 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
           return TRUE;
         case kDetails:
           SetDlgItemTextA(hwnd, kResult, "details");
+          return TRUE;
+        case kOpenOwned:
+          SetWindowPos(CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kOwnedTemplate), hwnd, &OwnedProc, 0),
+                       nullptr, 700, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
           return TRUE;
         case kOpenModal:
           DialogBoxParamA(nullptr, MAKEINTRESOURCEA(kModalTemplate), hwnd, &ModalProc, 0);

@@ -1,5 +1,6 @@
 #include "display_rig.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -448,6 +449,36 @@ std::string DisplayRig::PixelAt(int x, int y) {
   std::getline(in, rgb);
   fs::remove(info);
   return rgb;
+}
+
+std::vector<std::string> DisplayRig::Stacking() {
+  std::vector<std::string> titles;
+  // Xlib reads the authority file from the environment.
+  const char* was = std::getenv("XAUTHORITY");
+  const std::string previous = was ? was : "";
+  setenv("XAUTHORITY", xauthority_.c_str(), 1);
+  Display* x = XOpenDisplay(display_.c_str());
+  if (was)
+    setenv("XAUTHORITY", previous.c_str(), 1);
+  else
+    unsetenv("XAUTHORITY");
+  if (!x) return titles;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      char* name = nullptr;
+      if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+          XFetchName(x, children[i], &name) && name)
+        titles.push_back(name);
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(x);
+  return titles;
 }
 
 void DisplayRig::Keep(const std::string& test_name) {

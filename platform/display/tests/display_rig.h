@@ -122,6 +122,9 @@ class DisplayRig {
   bool ScreenshotShows(const ShownWindow& w, std::string* why);
   // The colour at a point of the screen as "r,g,b"; empty when unreadable.
   std::string PixelAt(int x, int y);
+  // The titles of the mapped top-level windows as the X server stacks them,
+  // bottom first (no window manager: the screen's own children).
+  std::vector<std::string> Stacking();
   // Keeps the screenshots and the program's standard error (call on failure).
   void Keep(const std::string& test_name);
 

@@ -2,9 +2,10 @@
 // person would through xdotool: the probe program's controls show our
 // windows' state and take input as their messages; a message box is a modal
 // window answered by a click; a modal dialog's timer ticks while a pop-up
-// menu is open.
+// menu is open; owned windows stack above their owners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +33,10 @@ constexpr int kTicks = 201;
 constexpr int kPicked = 203;
 constexpr int kPop = 202;
 constexpr int kDetails = 606;
+constexpr int kHideOwner = 701;
+constexpr int kShowOwner = 702;
+constexpr int kOpenOther = 703;
+constexpr int kForegroundOwner = 704;
 constexpr int kOk = 1;     // IDOK
 constexpr int kClose = 2;  // IDCANCEL
 constexpr int kYes = 6;    // IDYES
@@ -381,6 +386,49 @@ TEST_F(DisplayProbeTest, ModalDialogTimerTicksWhileAPopupMenuIsOpen) {
   ASSERT_TRUE(close);
   ASSERT_TRUE(rig_.Click(*close));
   EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) { return !s.FindFrame("Modal probe"); }));
+}
+
+// An owned window stays above its owner on the X screen however the owner
+// comes back or forward (shown again, made the foreground); the foreground
+// window's group goes above another window, the owned one still on top.
+TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
+  // The frames' titles in the X stacking, bottom first, once it is `want`.
+  auto stacked = [this](const std::vector<std::string>& want) {
+    std::vector<std::string> now;
+    for (int i = 0; i < 100 && now != want; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      now.clear();
+      for (const std::string& title : rig_.Stacking())
+        if (title.ends_with(" probe")) now.push_back(title);
+    }
+    return now;
+  };
+  auto click = [this](int id) {
+    auto button = Await("Owned probe", id, [](const ShownWindow& w) { return w.shown; });
+    return button && rig_.Click(*button);
+  };
+  auto main_shown = [this](bool shown) {
+    return rig_
+        .WaitFor([&](const DisplayState& s) { return (s.FindFrame("Display probe") != nullptr) == shown; })
+        .has_value();
+  };
+  ASSERT_TRUE(rig_.PickMenu(main_, 0, 4));
+  const std::vector<std::string> owned_on_top{"Display probe", "Owned probe"};
+  EXPECT_EQ(owned_on_top, stacked(owned_on_top));
+  // The owner hidden, then shown (and so activated) again.
+  ASSERT_TRUE(click(kHideOwner));
+  ASSERT_TRUE(main_shown(false));
+  ASSERT_TRUE(click(kShowOwner));
+  ASSERT_TRUE(main_shown(true));
+  EXPECT_EQ(owned_on_top, stacked(owned_on_top)) << "the owner came back above its owned window";
+  // A window of its own group shows on top; the owner made the foreground
+  // brings its group above it, its owned window still the highest.
+  ASSERT_TRUE(click(kOpenOther));
+  const std::vector<std::string> other_on_top{"Display probe", "Owned probe", "Other probe"};
+  EXPECT_EQ(other_on_top, stacked(other_on_top));
+  ASSERT_TRUE(click(kForegroundOwner));
+  const std::vector<std::string> group_on_top{"Other probe", "Display probe", "Owned probe"};
+  EXPECT_EQ(group_on_top, stacked(group_on_top));
 }
 
 // The private screen takes only clients that hold its cookie.

@@ -96,6 +96,7 @@ HWND SetActiveWindow(HWND hwnd) {
     if (w && w->owner) {
       if (auto owner = FindWindowObject(w->owner)) owner->last_active_popup = hwnd;
     }
+    if (w) BringToTop(*w);
     if (auto o = FindWindowObject(old)) old_minimized = o->minimized;
   }
   if (old && IsWindow(old)) {
@@ -123,6 +124,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
     auto w = table.Find(hwnd);
     if (!w && (!hwnd || table.IsLocal(hwnd) || SlotOf(hwnd) == 0)) return InvalidWindow(FALSE);
     table.foreground = w ? RootOf(hwnd) : hwnd;
+    if (auto root = w ? table.Find(RootOf(hwnd)) : nullptr) BringToTop(*root);
     local_here = w && w->thread_id == GetCurrentThreadId();
   }
   if (local_here) SetActiveWindow(GetAncestor(hwnd, GA_ROOT));

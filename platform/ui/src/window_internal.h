@@ -29,6 +29,10 @@ bool IsWithin(HWND ancestor, HWND hwnd);
 // WM_SETFOCUS. Lock not held.
 void TakeFocusFrom(HWND hwnd, bool to_parent);
 
+// A top-level window comes to the top of the others (lock held); a child
+// is left as it is.
+void BringToTop(WindowObject& w);
+
 // Marks a window for painting; with `all_children` its descendants too (lock held).
 void Invalidate(WindowObject& w, bool all_children);
 

@@ -61,6 +61,9 @@ struct WindowObject {
   HICON small_icon = nullptr;
   HMENU menu = nullptr;  // a top-level window's menu bar
   HWND last_active_popup = nullptr;
+  // Top-level windows: when it last came to the top of the others (shown,
+  // activated, brought to the top); later is higher.
+  std::uint64_t raised = 0;
   // Dialogs.
   bool is_dialog = false;
   bool dialog_ended = false;

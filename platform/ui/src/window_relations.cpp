@@ -295,6 +295,7 @@ bool GetWindowSnapshot(HWND hwnd, WindowSnapshot* out) {
   s.client_rect = RECT{0, 0, client.right - client.left, client.bottom - client.top};
   s.invalidations = w->invalidations;
   s.paints = w->paints;
+  s.raised = w->raised;
   s.children = w->children;
   *out = std::move(s);
   return true;

@@ -50,6 +50,10 @@ bool IsVisibleChain(const WindowObject& w) {
   return false;
 }
 
+void BringToTop(WindowObject& w) {
+  if (!w.IsChild()) w.raised = WindowTable::Get().NextRaise();
+}
+
 void Invalidate(WindowObject& w, bool all_children) {
   w.invalid = true;
   ++w.invalidations;
@@ -153,6 +157,7 @@ void SetVisible(HWND hwnd, bool visible) {
   auto w = FindWindowObject(hwnd);
   if (!w) return;
   if (visible) {
+    if (!(w->style & WS_VISIBLE)) BringToTop(*w);
     w->style |= WS_VISIBLE;
     Invalidate(*w, true);
   } else {
@@ -218,6 +223,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     was_active = w->queue->active == hwnd;
     owner = w->IsChild() ? nullptr : w->owner;
+    // Shown again as the active window (a restore, a show of a shown
+    // window): it comes to the top; a hidden one does when it shows.
+    if (change.top_level_activate && change.was_visible) BringToTop(*w);
   }
   if (show != was_visible) SetVisible(hwnd, show);
   if (!show) TakeFocusFrom(hwnd, change.child);
@@ -293,6 +301,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     if (!(flags & SWP_NOZORDER) && !w->IsChild()) {
       if (insert_after == HWND_TOPMOST) w->ex_style |= WS_EX_TOPMOST;
       if (insert_after == HWND_NOTOPMOST) w->ex_style &= ~WS_EX_TOPMOST;
+      if (insert_after == HWND_TOP || insert_after == HWND_TOPMOST) BringToTop(*w);
     }
     if ((sized || moved) && !(flags & SWP_NOREDRAW)) Invalidate(*w, true);
     RECT client = ClientArea(*w);
@@ -391,6 +400,10 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
 
 BOOL BringWindowToTop(HWND hwnd) {
   if (!IsWindow(hwnd)) return FALSE;
+  {
+    UiGuard g(UiLock());
+    if (auto root = FindWindowObject(RootOf(hwnd))) BringToTop(*root);
+  }
   if (GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId() && !GetAncestor(hwnd, GA_PARENT)) {
     SetActiveWindow(hwnd);
   }

@@ -35,6 +35,8 @@ class WindowTable {
   HWND Add(std::shared_ptr<WindowObject> window);
   void Remove(HWND hwnd);
   std::size_t Count() const { return windows_.size(); }
+  // The next mark of a window brought to the top (increasing).
+  std::uint64_t NextRaise() { return next_raise_++; }
   // Live windows, oldest first.
   std::vector<std::shared_ptr<WindowObject>> All() const;
 
@@ -59,6 +61,7 @@ class WindowTable {
   std::unordered_map<std::uint32_t, std::shared_ptr<WindowObject>> windows_;
   std::uint32_t next_index_ = 1;
   std::uint64_t next_sequence_ = 1;
+  std::uint64_t next_raise_ = 1;
   std::uint32_t slot_ = 0;
   std::vector<std::shared_ptr<WindowClass>> classes_;
 };

@@ -458,6 +458,7 @@ struct WindowSnapshot {
   RECT client_rect{};          // client co-ordinates (left and top 0)
   int invalidations = 0;       // InvalidateRect / RedrawWindow calls
   int paints = 0;              // WM_PAINT messages delivered
+  std::uint64_t raised = 0;    // top-level: when it last came to the top (later is higher)
   std::vector<HWND> children;  // in creation order
 };
 
