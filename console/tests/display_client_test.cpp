@@ -39,6 +39,8 @@ constexpr int kDial = 1006;
 constexpr int kDropAll = 1010;
 constexpr int kModeratorRow = 1012;
 constexpr int kStart = 1030;
+constexpr int kAdd = 1005;
+constexpr int kNumberBox = 1315;
 // The log-in dialog's.
 constexpr int kUserId = 1048;
 constexpr int kPasscode = 1046;
@@ -454,6 +456,26 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
     const ShownWindow* m = s.FindFrame(kMainTitle);
     return m && m->enabled && !s.FindFrame("End Call");
   })) << "the box stayed, or its owner stayed disabled";
+
+  // A number typed into the number box (a click into its edit, then the
+  // keys) and added: its party joins the call list, selected.
+  const auto box = Control(kMainTitle, kNumberBox);
+  ASSERT_TRUE(box) << "the number box did not show";
+  ASSERT_TRUE(rig_.ClickAt(box->x + 20, box->y + std::min(10, box->height / 2)));
+  ASSERT_TRUE(rig_.Type("5550100002"));
+  EXPECT_TRUE(Await(kMainTitle, kNumberBox, [](const ShownWindow& w) { return w.text == "5550100002"; }))
+      << "the typed number did not reach the number box";
+  ASSERT_TRUE(Press(kMainTitle, kAdd));
+  EXPECT_TRUE(Await(
+      kMainTitle, kCallList,
+      [](const ShownWindow& w) {
+        for (const ShownWindow::Row& r : w.rows) {
+          if (!r.cells.empty() && r.cells[0] == "555-010-0002") return r.selected;
+        }
+        return false;
+      },
+      "list-view"))
+      << "the added party did not show selected";
 
   // Log out.
   ASSERT_TRUE(Press(kMainTitle, kLogOut));

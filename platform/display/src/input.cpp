@@ -125,6 +125,12 @@ bool ClickColumn(HWND list, int column) {
   return PostMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(x, y)) != FALSE;
 }
 
+bool FocusComboEdit(HWND combo) {
+  if (!Reachable(combo)) return false;
+  if (GetFocus() != combo) SetFocus(combo);
+  return true;
+}
+
 bool PickComboItem(HWND combo, int index) {
   if (!Reachable(combo)) return false;
   if (GetFocus() != combo) SetFocus(combo);

@@ -29,6 +29,9 @@ bool Click(HWND hwnd);
 // up to the focus window. A typed character: WM_CHAR to the focus window.
 bool Key(UINT vk);
 bool Char(unsigned char c);
+// A click into the edit part of a combo box with an edit: the combo box
+// takes the focus (its list does not drop), so typed characters reach it.
+bool FocusComboEdit(HWND combo);
 // Esc while a header's divider is being dragged (the header holds the
 // capture): the drag is cancelled (WM_CANCELMODE), the column goes back to
 // its width when the drag began. False when no header drag is live.

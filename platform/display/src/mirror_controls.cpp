@@ -169,6 +169,12 @@ void Mirror::CreateControl(Entry& e) {
         } else {
           c = new wxComboBox(parent, wxID_ANY, Text(v.snap.text), at, wxSize(size.x, -1), Items(v.items));
           c->Bind(wxEVT_COMBOBOX, [this, hwnd](wxCommandEvent& ev) { PickLater(hwnd, ev.GetSelection()); });
+          // The toolkit's entry takes a click itself: our combo box takes the
+          // focus with it, or typed characters would go to its dialog.
+          c->Bind(wxEVT_LEFT_DOWN, [hwnd](wxMouseEvent& ev) {
+            input::FocusComboEdit(hwnd);
+            ev.Skip();
+          });
         }
         KeepNaturalHeight(c);
         e.window = c;
