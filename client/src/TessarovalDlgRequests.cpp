@@ -4,7 +4,6 @@
 // this window; the posted handlers do the work on the user-interface thread.
 // A posted record that arrives before the client is ready (the deferred start
 // has not run, or a log-in is completing) is held and carried out later.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -155,13 +154,10 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
     return;
   }
   if (record.source == OUTLOOK_BROWSER_INSPECTOR && ReadSettingDword(qv_settings::EnableDLZL) != 0) {
-    char written[32];
-    std::snprintf(written, sizeof written, "(%s) %s-%s", number.substr(0, 3).c_str(),
-                  number.substr(std::min<std::size_t>(3, number.size()), 3).c_str(),
-                  number.substr(std::min<std::size_t>(6, number.size()), 4).c_str());
+    const std::string written = OutlookWrittenNumber(number);
     std::string eid;
     std::string sid;
-    int found = m_pDialout->FindOutlookContactByNumber(written, eid, sid);
+    int found = m_pDialout->FindOutlookContactByNumber(written.c_str(), eid, sid);
     if (found > 0) {
       RunLoadContactFromEID(eid.c_str(), sid.c_str(), &found);
       return;
@@ -169,7 +165,7 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
     // Outlook not started: the number is dialled all the same, as when no
     // contact has it.
     if (found < 0) {
-      LogMessage("Outlook could not be started: %s is not looked up (OnInitZentrimax())", written);
+      LogMessage("Outlook could not be started: %s is not looked up (OnInitZentrimax())", written.c_str());
     }
   }
   std::string name = number;

@@ -234,6 +234,13 @@ void FormatPhoneNumber(std::string& number) {
   number = number.substr(0, 3) + "-" + number.substr(3, 3) + "-" + number.substr(6, 4);
 }
 
+std::string OutlookWrittenNumber(std::string_view number) {
+  const auto part = [&](std::size_t at, std::size_t n) {
+    return std::string(number.substr(std::min(at, number.size()), n));
+  };
+  return "(" + part(0, 3) + ") " + part(3, 3) + "-" + part(6, 4);
+}
+
 void FormatPhoneNumberExt(std::string& number, std::string_view extension) {
   FormatPhoneNumber(number);
   if (ValidateExtension(extension) == kValid) {

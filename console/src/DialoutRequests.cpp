@@ -45,8 +45,7 @@ void CDialout::RunDialNumberRequest(const char* text) {
 
   if (ReadSettingDword(qv_settings::EnableDLZL) != 0 && number.size() >= 10) {
     // The contact whose number is written as Outlook writes it.
-    const std::string written =
-        "(" + number.substr(0, 3) + ") " + number.substr(3, 3) + "-" + number.substr(6, 4);
+    const std::string written = OutlookWrittenNumber(number);
     std::string eid;
     std::string sid;
     const int match = FindOutlookContactByNumber(written.c_str(), eid, sid);

@@ -58,5 +58,9 @@ void ExtractExtension(std::string_view text, std::string& extension);
 void FormatPhoneNumber(std::string& number);
 // As FormatPhoneNumber, then " x<extension>" when the extension is valid.
 void FormatPhoneNumberExt(std::string& number, std::string_view extension);
+// A number as Outlook writes it, for the name look-up: "(312) 555-0100" from
+// its first three digits, the next three and the four after them (a shorter
+// number gives what it has of each).
+std::string OutlookWrittenNumber(std::string_view number);
 
 }  // namespace kt::client
