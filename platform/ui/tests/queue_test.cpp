@@ -34,6 +34,7 @@ Journal g_journal;
 HWND g_call_back_to = nullptr;            // where kCallBack sends its question
 std::atomic<bool> g_in_call_back{false};  // kCallBack's handler has begun
 std::latch* g_block = nullptr;            // what kBlock waits for
+std::atomic<bool> g_in_block{false};      // kBlock's handler has begun
 UINT g_nested_flags = 0;
 
 LRESULT CALLBACK JournalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -51,6 +52,8 @@ LRESULT CALLBACK JournalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     }
     case kBlock:
       g_journal.Add(msg, wparam);
+      g_in_block = true;
+      g_in_block.notify_all();
       g_block->wait();
       return 99;
     default:
@@ -190,7 +193,11 @@ TEST_F(QueueTest, ATimedOutSendReturnsZeroOnTheClockAndItsLateAnswerIsDropped) {
   std::latch release(1);
   g_block = &release;
   DWORD_PTR result = 12345;
+  // Once the worker is inside its handler it waits on the latch, so the one
+  // waiter on the clock is this thread's send (not the worker idling for mail).
+  g_in_block = false;
   std::thread advance([this] {
+    g_in_block.wait(false);
     ASSERT_TRUE(ui().clock().WaitForWaiters(1));
     ui().clock().Advance(4999);
     ui().clock().Advance(1);
