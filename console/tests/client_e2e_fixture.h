@@ -249,6 +249,32 @@ class ClientOutageE2e : public ClientE2e {
     ::close(exited);
     return gone && service_.stop_server();
   }
+  // Holds the simulator still (SIGSTOP) while it lives, so that nothing the
+  // service answers (the account check) comes meanwhile; it goes on again
+  // (SIGCONT) at the end of the scope, whatever way the test leaves it.
+  class FrozenSimulator {
+   public:
+    explicit FrozenSimulator(pid_t pid) : pid_(pid) {
+      if (pid_ > 0 && ::kill(pid_, SIGSTOP) != 0) pid_ = 0;
+    }
+    ~FrozenSimulator() {
+      if (pid_ > 0) ::kill(pid_, SIGCONT);
+    }
+    FrozenSimulator(const FrozenSimulator&) = delete;
+    FrozenSimulator& operator=(const FrozenSimulator&) = delete;
+    bool Frozen() const { return pid_ > 0; }
+
+   private:
+    pid_t pid_;
+  };
+  // The simulator's pid, as its start recorded it; 0 when unknown.
+  pid_t SimulatorPid() const {
+    std::ifstream in(dir_ + "/kqvsim.state");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("KQVSIM_PID=", 0) == 0) return static_cast<pid_t>(std::atoi(line.c_str() + 11));
+    }
+    return 0;
+  }
   // How often the simulator has logged in to the Jabber server.
   int SimulatorLogIns() const {
     std::ifstream in(service_.log_file());

@@ -331,10 +331,16 @@ TEST_F(ClientOutageE2e, ServerStoppedDuringALogIn) {
   const ktrig::Account account = rig_.account("console1");
   ASSERT_FALSE(account.user.empty());
   Run([&](CTessarovalDlg& main) {
-    LogIn(account.user, account.password);
-    // Killed as soon as the connection is up, well before the account check.
-    ASSERT_TRUE(WaitLogged("IPConnection successful")) << Log();
-    ASSERT_TRUE(KillServer());
+    {
+      // The service is held still, so the log-in cannot pass the account
+      // check however late this thread sees the connection come up.
+      FrozenSimulator frozen(SimulatorPid());
+      ASSERT_TRUE(frozen.Frozen());
+      LogIn(account.user, account.password);
+      // Killed once the connection is up, before the account check.
+      ASSERT_TRUE(WaitLogged("IPConnection successful")) << Log();
+      ASSERT_TRUE(KillServer());
+    }
     // The library sees the loss, pauses, and its attempt to connect again fails.
     ui().script().ExpectBox("Log In Failure", kNetworkErrorText, IDOK);
     ASSERT_TRUE(ui().clock().WaitForDeadline(ui().clock().Ticks() + kReconnectPauseMs)) << Log();
