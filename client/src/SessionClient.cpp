@@ -18,11 +18,8 @@ void SessionClient::USER_CALLBACK(KTMESSAGE_STATUS* status) {
   if (status == nullptr) return;
   auto event = std::make_unique<SessionEvent>();
   event->record.reset(status);
-  KTMESSAGE_STATUS& record = *event->record;
-  if (record.CallState < 0) record.CallState = KTSTATUS_NOSTATUS;
-  if (record.CallStatus < 0) record.CallStatus = KTSTATUS_NOSTATUS;
-  // Nothing to show: freed here, unlogged.
-  if (record.CallState == KTSTATUS_NOSTATUS || record.CallState == KTSTATUS_IGNORE) return;
+  // Nothing to show: freed here, never queued.
+  if (!PrepareRecord(*event->record)) return;
   // Later answers overwrite the request record and log-out deletes it: the
   // ids travel with the event as they are now.
   event->session_id = ReportedSessionId();
@@ -36,32 +33,13 @@ void SessionEventRoute::SetWindow(HWND window) {
   window_ = window;
 }
 
-HWND SessionEventRoute::Window() const {
-  std::lock_guard<std::mutex> guard(window_lock_);
-  return window_;
-}
-
 void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
   std::lock_guard<std::mutex> guard(window_lock_);
-  if (window_ == nullptr) return;
-  posted_.insert(event.get());
-  if (PostMessage(window_, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(event.get()))) {
-    // The window's handler takes it.
-    static_cast<void>(event.release());
-  } else {
-    posted_.erase(event.get());
-  }
+  if (window_ != nullptr) posted_.Post(window_, WM_SESSION_EVENT, std::move(event));
 }
 
-std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) {
-  auto* event = reinterpret_cast<SessionEvent*>(lparam);
-  std::lock_guard<std::mutex> guard(window_lock_);
-  if (posted_.erase(event) == 0) return nullptr;
-  return std::unique_ptr<SessionEvent>(event);
-}
+std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) { return posted_.Take(lparam); }
 
-SessionEventRoute::~SessionEventRoute() {
-  for (SessionEvent* event : posted_) delete event;
-}
+SessionEventRoute::~SessionEventRoute() = default;
 
 }  // namespace kt::client

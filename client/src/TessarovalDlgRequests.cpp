@@ -39,16 +39,20 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
   // and every text ends inside its field.
   const QV_COPYDATA_COMMAND request =
       cds ? QvReadCopyData(cds->lpData, cds->cbData) : QvReadCopyData(nullptr, 0);
+  // The add-in's dial and add requests: the contact is loaded by its entry
+  // id, and the window comes to the front.
+  const auto post_contact = [&](const char* command) -> BOOL {
+    LogMessage("Sending WM_LOADCONTACTFROMEID for %s | src=OUTLOOK", command);
+    if (!PostRequest(WM_LOADCONTACTFROMEID, HeapRecord(request, "Outlook"))) return QV_REPLY_REJECTED;
+    BringToForeground();
+    return QV_REPLY_ACCEPTED;
+  };
   switch (request.cmdtype) {
     case CMD_START_SESSION:
       LogMessage("-> WM_COPYDATA: CMD_START_SESSION");
       if (request.source == OUTLOOK_INSPECTOR) {
         LogMessage("Dial now source: OUTLOOK_INSPECTOR");
-        auto record = HeapRecord(request, "Outlook");
-        LogMessage("Sending WM_LOADCONTACTFROMEID for CMD_START_SESSION | src=OUTLOOK");
-        if (!PostRequest(WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
-        BringToForeground();
-        return QV_REPLY_ACCEPTED;
+        return post_contact("CMD_START_SESSION");
       }
       if (request.source == WEB_BROWSER_INSPECTOR || request.source == OUTLOOK_BROWSER_INSPECTOR) {
         const bool band = request.source == WEB_BROWSER_INSPECTOR;
@@ -64,19 +68,14 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
         return PostRequest(WM_INITZENTRIMAX, std::move(record)) ? QV_REPLY_ACCEPTED : QV_REPLY_REJECTED;
       }
       return QV_REPLY_REJECTED;
-    case CMD_ADD_CONTACT: {
+    case CMD_ADD_CONTACT:
       LogMessage("-> WM_COPYDATA: CMD_ADD_CONTACT");
       if (request.source != OUTLOOK_INSPECTOR) {
         LogMessage("Warning: Unknown msg source!!!");
         return QV_REPLY_REJECTED;
       }
       LogMessage("Add contact source: OUTLOOK_INSPECTOR");
-      auto record = HeapRecord(request, "Outlook");
-      LogMessage("Sending WM_LOADCONTACTFROMEID for CMD_ADD_CONTACT | src=OUTLOOK");
-      if (!PostRequest(WM_LOADCONTACTFROMEID, std::move(record))) return QV_REPLY_REJECTED;
-      BringToForeground();
-      return QV_REPLY_ACCEPTED;
-    }
+      return post_contact("CMD_ADD_CONTACT");
     case CMD_LAUNCH_TESSAROVAL:
       LogMessage("-> WM_COPYDATA: CMD_LAUNCH_TESSAROVAL");
       LogMessage("Existing instance brought to foreground");
@@ -88,23 +87,15 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
 }
 
 bool CTessarovalDlg::PostRequest(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND> record) {
-  m_postedRequests.insert(record.get());
-  if (!PostMessage(message, 0, reinterpret_cast<LPARAM>(record.get()))) {
-    m_postedRequests.erase(record.get());
-    LogMessage("Error: %s could not be posted; the request is dropped", RequestMessageName(message));
-    return false;
-  }
-  record.release();  // owned by the posted message's handler
-  return true;
+  if (m_postedRequests.Post(m_hWnd, message, std::move(record))) return true;
+  LogMessage("Error: %s could not be posted; the request is dropped", RequestMessageName(message));
+  return false;
 }
 
 std::unique_ptr<QV_COPYDATA_COMMAND> CTessarovalDlg::TakePostedRequest(UINT message, LPARAM lParam) {
-  auto* record = reinterpret_cast<QV_COPYDATA_COMMAND*>(lParam);
-  if (m_postedRequests.erase(record) == 0) {
-    LogMessage("%s ignored: not posted by this window", RequestMessageName(message));
-    return nullptr;
-  }
-  return std::unique_ptr<QV_COPYDATA_COMMAND>(record);
+  std::unique_ptr<QV_COPYDATA_COMMAND> record = m_postedRequests.Take(lParam);
+  if (!record) LogMessage("%s ignored: not posted by this window", RequestMessageName(message));
+  return record;
 }
 
 LRESULT CTessarovalDlg::OnLoadContactFromEID(WPARAM, LPARAM lParam) {
@@ -232,13 +223,12 @@ void CTessarovalDlg::ResumeHeldRequests() {
 }
 
 void CTessarovalDlg::DropRequests() {
-  std::size_t dropped = m_heldRequests.size() + m_postedRequests.size();
+  std::size_t dropped = m_heldRequests.size() + m_postedRequests.Count();
   m_heldRequests.clear();
   // The queued messages go; the records this window posted are freed here
   // (an lParam of another origin is not this window's to free).
   MSG msg;
   while (PeekMessage(&msg, m_hWnd, WM_LOADCONTACTFROMEID, WM_INITZENTRIMAX, PM_REMOVE)) continue;
-  for (QV_COPYDATA_COMMAND* record : m_postedRequests) delete record;
-  m_postedRequests.clear();
+  m_postedRequests.Clear();
   if (dropped > 0) LogMessage("%zu request(s) dropped: the main window is closing (OnDestroy())", dropped);
 }

@@ -61,7 +61,19 @@ void ResetAllRows(CPartyList& list) {
   }
 }
 
-void EndOfCall(EventContext& e) {
+// The conference ended: every row off when a party was still in it (the
+// moderator's row too when `moderator` is set), then the end of call.
+void EndOfCall(EventContext& e, bool moderator) {
+  if (e.AnyPartyBusy()) {
+    LogMessage("Disconnecting all parties...");
+    ResetAllRows(e.list());
+    if (moderator) {
+      e.moderator().SetCallId(0, 0);
+      e.moderator().SetStatus(0, PartyStatusText(kPartyOff));
+    }
+  } else {
+    LogMessage("All parties already disconnected");
+  }
   e.panel.SetIdleButtons();
   e.main.SetCallStatus("On Hook");
   e.main.StopCallTimer();
@@ -99,13 +111,7 @@ void OnConnected(EventContext& e) {
 
 void OnCallEnded(EventContext& e) {
   LogMessage("LegID=%d: CALLENDED", e.leg);
-  if (e.AnyPartyBusy()) {
-    LogMessage("Disconnecting all parties...");
-    ResetAllRows(e.list());
-  } else {
-    LogMessage("All parties already disconnected");
-  }
-  EndOfCall(e);
+  EndOfCall(e, false);
 }
 
 void OnRecordResult(EventContext& e) {
@@ -155,15 +161,7 @@ void OnConferenceDropped(EventContext& e) {
     return;
   }
   LogMessage("LegID=0: LEGDROPPED | CALLENDED");
-  if (e.AnyPartyBusy()) {
-    LogMessage("Disconnecting all parties...");
-    ResetAllRows(e.list());
-    e.moderator().SetCallId(0, 0);
-    e.moderator().SetStatus(0, PartyStatusText(kPartyOff));
-  } else {
-    LogMessage("All parties already disconnected");
-  }
-  EndOfCall(e);
+  EndOfCall(e, true);
 }
 
 // The account check of a successful log-in, in its order.
@@ -330,9 +328,7 @@ bool Apply(EventContext& e) {
 void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
   if (!event.record || !m_pMainWnd) return;
   KTMESSAGE_STATUS& record = *event.record;
-  if (record.CallState < 0) record.CallState = KTSTATUS_NOSTATUS;
-  if (record.CallStatus < 0) record.CallStatus = KTSTATUS_NOSTATUS;
-  if (record.CallState == KTSTATUS_NOSTATUS || record.CallState == KTSTATUS_IGNORE) return;
+  if (!PrepareRecord(record)) return;
   LogMessage("-> [LegID=%d | CallState=%d | CallStatus=%d]", record.LegID, record.CallState,
              record.CallStatus);
 

@@ -19,4 +19,13 @@ struct SessionEvent {
   unsigned generation = 0;
 };
 
+// A negative state or status reads as KTSTATUS_NOSTATUS. False for a record
+// with nothing to report (no state, or a log-in step repeated after the
+// first log-in): it is freed without a log line.
+inline bool PrepareRecord(KTMESSAGE_STATUS& record) {
+  if (record.CallState < 0) record.CallState = KTSTATUS_NOSTATUS;
+  if (record.CallStatus < 0) record.CallStatus = KTSTATUS_NOSTATUS;
+  return record.CallState != KTSTATUS_NOSTATUS && record.CallState != KTSTATUS_IGNORE;
+}
+
 }  // namespace kt::client

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 
+#include "client/PostedRecords.h"
 #include "win32/window.h"
 
 namespace kt::client {
@@ -47,7 +47,6 @@ class SessionEventRoute {
   // Null: records are freed as they come. Once this returns with null, no
   // record reaches the old window any more.
   void SetWindow(HWND window);
-  HWND Window() const;
   unsigned Generation() const { return generation_.load(); }
   // Called once the library's log-out returned (no callback runs any more):
   // records still queued belong to an ended session.
@@ -62,9 +61,9 @@ class SessionEventRoute {
  private:
   // Guards the handle across a post, so that clearing it waits for a post
   // under way (a post only queues; it never waits for the window's thread).
-  mutable std::mutex window_lock_;
+  std::mutex window_lock_;
   HWND window_ = nullptr;
-  std::unordered_set<SessionEvent*> posted_;  // posted, not yet taken; under window_lock_
+  PostedRecords<SessionEvent> posted_;
   std::atomic<unsigned> generation_{1};
 };
 

@@ -23,7 +23,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 #include "afx/dialog.h"
 #include "afx/menu.h"
@@ -34,6 +33,7 @@
 #include "client/MainWindowParts.h"
 #include "client/ModeratorInfo.h"
 #include "client/PendingRequest.h"
+#include "client/PostedRecords.h"
 #include "client/ResizeCtrl.h"
 #include "client/SavedLogin.h"
 #include "client/SessionHooks.h"
@@ -400,7 +400,7 @@ class CTessarovalDlg : public CDialog,
   kt::client::MainWindowParts m_parts;
   std::deque<HeldRequest> m_heldRequests;
   // Records posted to this window whose handler has not run yet.
-  std::unordered_set<QV_COPYDATA_COMMAND*> m_postedRequests;
+  kt::client::PostedRecords<QV_COPYDATA_COMMAND> m_postedRequests;
   std::unique_ptr<kt::client::ConferencePanel> m_pDialout;
   std::unique_ptr<kt::client::MeetMeDialogPart> m_pMeetMe;
   std::unique_ptr<CDialog> m_pUpdateDlg;
