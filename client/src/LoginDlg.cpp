@@ -199,15 +199,10 @@ void LoginDlg::OnOK() {
       RejectField(IDC_LOGIN_RESELLER, "Please enter a reseller id");
       return;
     }
-    if (reseller_check != kValid) {
-      RejectField(IDC_LOGIN_RESELLER,
-                  "The reseller id contains some invalid characters. \nPlease re-enter the reseller id.");
-      return;
-    }
     int reseller_id = 0;
     const auto [end, error] =
         std::from_chars(reseller.data(), reseller.data() + reseller.size(), reseller_id);
-    if (error != std::errc() || end != reseller.data() + reseller.size()) {
+    if (reseller_check != kValid || error != std::errc() || end != reseller.data() + reseller.size()) {
       RejectField(IDC_LOGIN_RESELLER,
                   "The reseller id contains some invalid characters. \nPlease re-enter the reseller id.");
       return;

@@ -24,6 +24,16 @@ bool LoggingIn(int state) {
   return state == kStateNetworkUp || state == kStateLoginRequested || state == kStateAuthenticated;
 }
 
+// Ends an attempt the library has not finished, or one whose stream is still
+// open (a wrong passcode fails the Jabber log-in there): left open, it would
+// answer later and move the state of a client that shows itself logged out,
+// so that neither Log In nor Log Out would act. Returns the state found.
+int EndUnfinishedAttempt(Message* session) {
+  const int state = session ? session->GetConnectionState() : kStateLoggedOut;
+  if (session && (LoggingIn(state) || state == kStateStreamOpen)) session->Logout();
+  return state;
+}
+
 }  // namespace
 
 void LoginDlg::ShowLoggedOut() {
@@ -93,11 +103,7 @@ LRESULT LoginDlg::OnSucceeded(WPARAM, LPARAM) {
 }
 
 LRESULT LoginDlg::OnRefused(WPARAM, LPARAM) {
-  // A refusal with the stream open (a wrong passcode fails the Jabber log-in
-  // there) ends the session too: left open, its later records would move
-  // the state of a client that shows itself logged out.
-  const int state = m_session ? m_session->GetConnectionState() : kStateLoggedOut;
-  if (m_session && (LoggingIn(state) || state == kStateStreamOpen)) m_session->Logout();
+  EndUnfinishedAttempt(m_session);
   ShowFields(true);
   ShowLoggedOut();
   m_main.ShowLogInButton(1);
@@ -156,12 +162,9 @@ LRESULT LoginDlg::OnCancelled(WPARAM, LPARAM) {
 }
 
 LRESULT LoginDlg::OnTimeout(WPARAM, LPARAM) {
-  const int state = m_session ? m_session->GetConnectionState() : kStateLoggedOut;
-  const bool network_problem = LoggingIn(state);
-  // A log-in left open with its stream up would answer later and move the
-  // connection state of a client that shows itself logged out (then neither
-  // Log In nor Log Out would act): it is ended too, its texts unchanged.
-  if (m_session && (network_problem || state == kStateStreamOpen)) m_session->Logout();
+  // Unfinished by the library: a network problem; an attempt ended with its
+  // stream up shows the log-in failure.
+  const bool network_problem = LoggingIn(EndUnfinishedAttempt(m_session));
   ShowFields(true);
   ShowLoggedOut();
   m_main.ShowLogInButton(1);

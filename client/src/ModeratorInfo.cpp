@@ -207,6 +207,15 @@ bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, 
   return true;
 }
 
+std::string& NumberOfType(ModeratorNumbers& numbers, int type) {
+  return numbers.*kNumberSlots[type >= 1 && type <= 5 ? type - 1 : 4].number;
+}
+
+std::string* ExtensionOfType(ModeratorNumbers& numbers, int type) {
+  const NumberSlot& slot = kNumberSlots[type >= 1 && type <= 5 ? type - 1 : 4];
+  return slot.extension ? &(numbers.*slot.extension) : nullptr;
+}
+
 bool NumberByIndex(const ModeratorNumbers& n, int index, std::string& number, std::string& extension) {
   if (index < 1 || index > 5) {
     number.clear();

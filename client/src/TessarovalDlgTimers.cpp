@@ -30,6 +30,14 @@ void ReportMissingRecordAck(CTessarovalDlg& main) {
   main.CloseRecDlg();
 }
 
+// Kills `timer` when it runs, logging `stopped`; its id becomes 0.
+void StopTimer(CWnd& window, UINT_PTR& timer, const char* stopped) {
+  if (!timer) return;
+  LogMessage("%s", stopped);
+  window.KillTimer(timer);
+  timer = 0;
+}
+
 }  // namespace
 
 void CTessarovalDlg::StartCallTimer() {
@@ -40,11 +48,7 @@ void CTessarovalDlg::StartCallTimer() {
 }
 
 void CTessarovalDlg::StopCallTimer() {
-  if (m_nCallTimer) {
-    LogMessage("DEBUG: Call timer stopped");
-    KillTimer(m_nCallTimer);
-    m_nCallTimer = 0;
-  }
+  StopTimer(*this, m_nCallTimer, "DEBUG: Call timer stopped");
   SetDlgItemText(IDC_CALLTIME, "Call Time: 00:00:00");
   if (CWnd* pane = GetDlgItem(IDC_CALLTIME)) pane->UpdateWindow();
 }
@@ -70,10 +74,7 @@ void CTessarovalDlg::StartModeratorOnlyTimer() {
 }
 
 void CTessarovalDlg::StopModeratorOnlyTimer() {
-  if (!m_nModeratorOnlyTimer) return;
-  LogMessage("DEBUG: Moderator only timer stopped");
-  KillTimer(m_nModeratorOnlyTimer);
-  m_nModeratorOnlyTimer = 0;
+  StopTimer(*this, m_nModeratorOnlyTimer, "DEBUG: Moderator only timer stopped");
 }
 
 UINT_PTR CTessarovalDlg::StartRecordAckTimer() {
@@ -84,10 +85,7 @@ UINT_PTR CTessarovalDlg::StartRecordAckTimer() {
 }
 
 void CTessarovalDlg::StopRecordAckTimer() {
-  if (!m_nRecordAckTimer) return;
-  LogMessage("DEBUG: Record ack timer stopped");
-  KillTimer(m_nRecordAckTimer);
-  m_nRecordAckTimer = 0;
+  StopTimer(*this, m_nRecordAckTimer, "DEBUG: Record ack timer stopped");
 }
 
 void CTessarovalDlg::StartUpdateCheckTimer() {

@@ -38,29 +38,6 @@ std::string NumberFault(int result, const std::string& label) {
   }
 }
 
-// The number and extension slots of QV_PHONE_TYPE `type` (1-5); Mobile and
-// Home have no extension.
-std::string& NumberSlot(ModeratorNumbers& numbers, int type) {
-  switch (type) {
-    case 1:
-      return numbers.work1;
-    case 2:
-      return numbers.work2;
-    case 3:
-      return numbers.mobile;
-    case 4:
-      return numbers.home;
-    default:
-      return numbers.other;
-  }
-}
-std::string* ExtensionSlot(ModeratorNumbers& numbers, int type) {
-  return type == 1   ? &numbers.work1ext
-         : type == 2 ? &numbers.work2ext
-         : type == 5 ? &numbers.otherext
-                     : nullptr;
-}
-
 }  // namespace
 
 // What a checked form holds: numbers as plain digits, the default number with
@@ -103,7 +80,7 @@ bool AddPDlg::ReadAndCheck(Entry& entry) {
   bool any_number = false;
   for (const PartyNumberField& field : kPartyNumberFields) {
     const std::string label = field.label;
-    std::string& number = NumberSlot(entry.numbers, field.type);
+    std::string& number = NumberOfType(entry.numbers, field.type);
     number = FieldText(field.number, static_cast<int>(kNumberMax));
     const int result = ValidatePhoneNumber(number);
     if (result != kValid && result != kEmpty) {
@@ -116,7 +93,7 @@ bool AddPDlg::ReadAndCheck(Entry& entry) {
     }
     any_number = any_number || result == kValid;
     if (!field.extension) continue;
-    std::string& extension = *ExtensionSlot(entry.numbers, field.type);
+    std::string& extension = *ExtensionOfType(entry.numbers, field.type);
     extension = FieldText(field.extension, static_cast<int>(kExtensionMax));
     const int ext_result = ValidateExtension(extension);
     if (ext_result != kValid && ext_result != kEmpty) {
@@ -137,11 +114,12 @@ bool AddPDlg::ReadAndCheck(Entry& entry) {
   // The chosen default when its number is filled, else the first filled one.
   for (const PartyNumberField& field : kPartyNumberFields) {
     if (IsDlgButtonChecked(static_cast<int>(field.default_button)) != BST_CHECKED) continue;
-    const std::string& number = NumberSlot(entry.numbers, field.type);
+    std::string number;
+    std::string extension;
+    NumberByIndex(entry.numbers, field.type, number, extension);
     if (number.empty()) break;
     entry.def = number;
-    const std::string* extension = ExtensionSlot(entry.numbers, field.type);
-    entry.defext = extension ? *extension : "";
+    entry.defext = extension;
     entry.def_type = field.type;
     break;
   }

@@ -1,7 +1,5 @@
 // The party store and the call list as other parts change them: new parties,
 // imported and edited values, and the dialled number of a party.
-#include <strings.h>
-
 #include <string>
 
 #include "client/LogMessage.h"
@@ -13,15 +11,11 @@ namespace {
 
 std::string Text(const char* value) { return value ? value : ""; }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
 // An imported value that is empty where the stored one is not keeps the
 // stored one (with its extension); any other imported value replaces it.
 void MergeValue(std::string& stored, const std::string& imported, std::string* stored_ext = nullptr,
                 const std::string* imported_ext = nullptr) {
-  if (imported.empty() && !EqualNoCase(stored, imported)) return;
+  if (imported.empty() && !stored.empty()) return;
   stored = imported;
   if (stored_ext && imported_ext) *stored_ext = *imported_ext;
 }

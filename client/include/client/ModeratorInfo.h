@@ -68,6 +68,10 @@ bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, 
 // MOBILE, HOME, OTHER; MOBILE and HOME have no extension) as stored; false
 // and both empty for any other index.
 bool NumberByIndex(const ModeratorNumbers& numbers, int index, std::string& number, std::string& extension);
+// Where QV_PHONE_TYPE `type` (1-5) is kept, to fill a record in: its number,
+// and its extension (null for MOBILE and HOME). Any other type is OTHER.
+std::string& NumberOfType(ModeratorNumbers& numbers, int type);
+std::string* ExtensionOfType(ModeratorNumbers& numbers, int type);
 // The number and extension of QV_PHONE_TYPE `index` (1-5) among the numbers,
 // normalised; when that is no valid number the first valid one is taken and
 // `index` becomes its type; none: both empty.
