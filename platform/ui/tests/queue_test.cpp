@@ -279,17 +279,21 @@ LRESULT CALLBACK KeyStateProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
   return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
+// A window of this thread that records the keys each message sees.
+HWND KeyStateWindow() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &KeyStateProc;
+  wc.lpszClassName = "KtKeyState";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "KtKeyState", "Keys", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 // Keys queued faster than the loop handles them: each is handled with the
 // Shift and Ctrl that were down when it was posted, and so is the character
 // its translation makes; a message that is no key sees the keys down now,
 // and GetAsyncKeyState always does (Shift, while the loop runs).
 TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = &KeyStateProc;
-  wc.lpszClassName = "KtKeyState";
-  RegisterClassA(&wc);
-  HWND own =
-      CreateWindowExA(0, "KtKeyState", "Keys", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND own = KeyStateWindow();
   ASSERT_TRUE(own);
   g_keys_seen.clear();
   kt::ui::SetKeyDown(VK_SHIFT, true);
@@ -319,12 +323,7 @@ TEST_F(QueueTest, EachKeyIsHandledWithTheModifiersDownWhenItWasPosted) {
 // while the loop waits) sees the keys down now, not those of the key handled
 // last.
 TEST_F(QueueTest, AKeysModifiersEndWithItsHandling) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = &KeyStateProc;
-  wc.lpszClassName = "KtKeyState";
-  RegisterClassA(&wc);
-  HWND own =
-      CreateWindowExA(0, "KtKeyState", "Keys", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND own = KeyStateWindow();
   ASSERT_TRUE(own);
   const auto post_ctrl_key = [&] {
     g_keys_seen.clear();
