@@ -43,8 +43,10 @@
 #include "client/TessarovalDlg.h"
 #include "console/CallListHost.h"
 #include "console/GroupDialList.h"
+#include "console/ImportedContact.h"
 #include "console/ModeratorList.h"
 #include "console/PartyList.h"
+#include "win32/dispatch.h"
 
 namespace kt::console {
 
@@ -267,9 +269,18 @@ class CDialout : public kt::client::ConferencePanel,
   void UsePartyNumber(int number_type, int data_id);
   // Puts the store's entry `data_id` (a quick-dial entry) on the call list.
   void AddQuickDialEntry(int data_id);
-  // Outlook (DialoutContacts.cpp).
+  // One contact from a contact manager onto the call list (DialoutImport.cpp):
+  // its call-list row, or -1 when it was not imported.
+  int ImportContact(const kt::console::ImportedContact& contact);
+  // Outlook (DialoutOutlook*.cpp).
   void LoadOutlookContact(const char* eid, const char* sid, int* number_type) override;
   int FindOutlookContactByNumber(const char* written, std::string& eid, std::string& sid) override;
+  int ImportOutlookItem(IDispatch* item);
+  int ImportOutlookContactById(IDispatch* name_space, const char* eid, const char* sid, int* number_type);
+  int FindOutlookContactByNumber(const char* name, const char* company, const char* number, int mode,
+                                 std::string& eid, std::string& sid, IDispatch* items);
+  // ACT! (DialoutAct*.cpp).
+  int ImportActView(IDispatch* view, IDispatch* views);
 
   // CallListHost: what the lists ask.
   void EnsureDialPadGroup(int data_id) override;
