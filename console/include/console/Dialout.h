@@ -17,8 +17,10 @@
 // DialoutNetwork.cpp (what the network events report, and the restart),
 // DialoutEvents.cpp (the network's event records applied to the rows, the
 // buttons and the main window), DialoutRecording.cpp (the record button, its
-// indicator and acknowledgement), DialoutContacts.cpp (the ACT! selection and
-// the after-call entries), DialoutParties.cpp (the party store's operations),
+// indicator and acknowledgement), DialoutContacts.cpp (the row an after-call
+// entry names), DialoutImport.cpp (one contact onto the call list),
+// DialoutOutlook*.cpp and DialoutAct*.cpp (the contact managers: import,
+// look-up, after-call entries), DialoutParties.cpp (the party store's operations),
 // DialoutPartyCommands.cpp (Add, Remove, Edit, the party editor and the
 // moderator set-up), DialoutQuickDial.cpp (the quick-dial list and its
 // entries), DialoutMenu.cpp (the context menu), DialoutRequests.cpp (the
