@@ -50,10 +50,10 @@ inline constexpr DISPID kApp24 = 24;          // m (I2)
 // User object
 inline constexpr DISPID kUserEmailSetup = 2243;  // m BSTR
 // Views collection
-inline constexpr DISPID kOpenView = 1202;       // m (I2 type, BSTR name)
+inline constexpr DISPID kOpenView = 1202;        // m (I2 type, BSTR name)
 inline constexpr DISPID kOpenViewOfType = 1203;  // m (I2 type)
-inline constexpr DISPID kCurrentView = 1206;    // m
-inline constexpr DISPID kViewOfType = 1211;     // m (BOOL, I2 type)
+inline constexpr DISPID kCurrentView = 1206;     // m
+inline constexpr DISPID kViewOfType = 1211;      // m (BOOL, I2 type)
 // View
 inline constexpr DISPID kViewKind = 1105;        // g/p I4
 inline constexpr DISPID kFieldOfCurrent = 1315;  // m (I4 field) BSTR
@@ -76,22 +76,22 @@ inline constexpr DISPID kShowTab = 1421;          // m (BSTR)
 inline constexpr DISPID kGroupActivities = 1423;  // m: list
 inline constexpr DISPID kGroupContacts = 1424;    // m: list
 // E-mail view and its new message
-inline constexpr DISPID kEmailUser = 1603;     // m BSTR
-inline constexpr DISPID kSetEmailUser = 1604;  // m (BSTR)
-inline constexpr DISPID kNewMessage = 1606;    // m
+inline constexpr DISPID kEmailUser = 1603;       // m BSTR
+inline constexpr DISPID kSetEmailUser = 1604;    // m (BSTR)
+inline constexpr DISPID kNewMessage = 1606;      // m
 inline constexpr DISPID kMessageSubject = 1705;  // m (BSTR)
 inline constexpr DISPID kMessageAttach = 1707;   // m (BSTR file)
 inline constexpr DISPID kMessageBody = 1709;     // m (BSTR)
 // List
-inline constexpr DISPID kSelectedRow = 1809;    // m I4, negative: nothing selected
-inline constexpr DISPID kRowCount = 1810;       // m I4
-inline constexpr DISPID kList1813 = 1813;       // m
-inline constexpr DISPID kListField = 1821;      // m (I4 field, I4 row) BSTR
-inline constexpr DISPID kSetListField = 1822;   // m (I4 field, I4 row, BSTR)
-inline constexpr DISPID kRowOfId = 1824;        // m (BSTR id) I4, negative when absent
-inline constexpr DISPID kList1825 = 1825;       // m
-inline constexpr DISPID kSelectedIds = 1828;    // m BSTR
-inline constexpr DISPID kList1818 = 1818;       // m (I4, BOOL)
+inline constexpr DISPID kSelectedRow = 1809;   // m I4, negative: nothing selected
+inline constexpr DISPID kRowCount = 1810;      // m I4
+inline constexpr DISPID kList1813 = 1813;      // m
+inline constexpr DISPID kListField = 1821;     // m (I4 field, I4 row) BSTR
+inline constexpr DISPID kSetListField = 1822;  // m (I4 field, I4 row, BSTR)
+inline constexpr DISPID kRowOfId = 1824;       // m (BSTR id) I4, negative when absent
+inline constexpr DISPID kList1825 = 1825;      // m
+inline constexpr DISPID kSelectedIds = 1828;   // m BSTR
+inline constexpr DISPID kList1818 = 1818;      // m (I4, BOOL)
 // "ACTOLE.DATABASE"
 inline constexpr DISPID kDbOpen = 1117;          // m (BSTR name)
 inline constexpr DISPID kDbIsOpen = 1102;        // g BOOL
