@@ -43,4 +43,17 @@ HRESULT InvokeByName(IDispatch* object, std::string_view name, WORD flags, VARIA
   return Invoke(object, dispid, flags, result, args);
 }
 
+HRESULT CreateDispatch(std::string_view progId, ComPtr<IDispatch>* out) {
+  if (!out) return E_POINTER;
+  out->Reset();
+  std::u16string wide = Utf16FromAnsi(progId);
+  CLSID clsid{};
+  if (HRESULT hr = CLSIDFromProgID(wide.c_str(), &clsid); FAILED(hr)) return hr;
+  ComPtr<IUnknown> unknown;
+  HRESULT hr =
+      CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.ReleaseAndGetVoidAddressOf());
+  if (FAILED(hr)) return hr;
+  return unknown->QueryInterface(IID_IDispatch, out->ReleaseAndGetVoidAddressOf());
+}
+
 }  // namespace kt::com

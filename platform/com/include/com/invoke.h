@@ -29,4 +29,8 @@ HRESULT GetDispId(IDispatch* object, std::string_view name, DISPID* dispid);
 HRESULT InvokeByName(IDispatch* object, std::string_view name, WORD flags, VARIANT* result,
                      std::initializer_list<Variant> args = {});
 
+// An automation object by ProgID, as clients of another program create one:
+// CLSIDFromProgID, CoCreateInstance (any context) for IUnknown, then IDispatch.
+HRESULT CreateDispatch(std::string_view progId, ComPtr<IDispatch>* out);
+
 }  // namespace kt::com
