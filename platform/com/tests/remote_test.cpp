@@ -1,10 +1,12 @@
 // Out-of-process automation: a host in a thread of this test and in a second
 // process (the test host program), reached by ProgID through the registry.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -427,6 +429,39 @@ TEST_F(RemoteTest, MalformedMessagesEndOnlyTheirConnection) {
   }
   ComPtr<IDispatch> app;
   EXPECT_EQ(S_OK, Create(&app));
+}
+
+TEST_F(RemoteTest, ProcessesOfOtherUsersAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can connect as another user";
+  InTestHost host;
+  ASSERT_EQ(S_OK, host.Start());
+  // Open the way to the socket, so that only the host's own check stands.
+  const std::filesystem::path socket_path =
+      kt::roots::RuntimeDir() / "com" / (kt::com::FormatGuid(remote_test::kClsid) + ".sock");
+  for (const std::filesystem::path& p : {root_, run(), run() / "com"}) ASSERT_EQ(0, chmod(p.c_str(), 0711));
+  ASSERT_EQ(0, chmod(socket_path.c_str(), 0777));
+  const pid_t child = fork();
+  if (child == 0) {
+    // Another user connects: the host closes the connection without a word.
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0) {
+      _exit(3);
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(2);
+    char c;
+    _exit(recv(fd, &c, 1, 0) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  for (const std::filesystem::path& p : {root_, run(), run() / "com"}) chmod(p.c_str(), 0700);
+  ComPtr<IDispatch> app;
+  EXPECT_EQ(S_OK, Create(&app));  // this user is still served
 }
 
 TEST_F(RemoteTest, TheHostFreesWhatADeadClientProcessHeld) {
