@@ -31,9 +31,14 @@ class Proxy final : public IDispatch {
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_RemoteProxy || (riid == IID_IDispatch && has_dispatch_)) {
+    if (riid == IID_IUnknown || (riid == IID_IDispatch && has_dispatch_)) {
       AddRef();
       *ppv = static_cast<IDispatch*>(this);
+      return S_OK;
+    }
+    if (riid == IID_RemoteProxy) {
+      AddRef();
+      *ppv = this;  // the proxy itself, not an interface
       return S_OK;
     }
     return E_NOINTERFACE;
