@@ -22,7 +22,6 @@
 #include <atomic>
 #include <cstring>
 #include <list>
-#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -44,8 +43,6 @@ struct Listener {
   base::UniqueFd socket;
   std::filesystem::path path;
 };
-
-class Host;
 
 struct Connection {
   std::uint64_t id = 0;
