@@ -49,9 +49,10 @@ class OutlookProgramTest : public KtTestRoot {
 TEST_F(OutlookProgramTest, ServesItsObjectsToAnotherProcessAndSavesWhatTheyWrite) {
   ASSERT_TRUE(outlook_.Start({"--store", (root_ / "outlook.sqlite").string()}));
   EXPECT_TRUE(Running(outlook_.pid()));
-  const std::string jo = outlook_.Command("add-contact FullName=\"Jo Smith\" CompanyName=Acme "
-                                          "BusinessTelephoneNumber=\"(555) 100-2000\" "
-                                          "Email1Address=jo@example.com Email1AddressType=SMTP");
+  const std::string jo = outlook_.Command(
+      "add-contact FullName=\"Jo Smith\" CompanyName=Acme "
+      "BusinessTelephoneNumber=\"(555) 100-2000\" "
+      "Email1Address=jo@example.com Email1AddressType=SMTP");
   const std::string mail = outlook_.Command("add-mail Subject=hi");
   ASSERT_EQ(56u, jo.size()) << jo;
   outlook_.Command("select " + mail + " " + jo);
@@ -60,8 +61,9 @@ TEST_F(OutlookProgramTest, ServesItsObjectsToAnotherProcessAndSavesWhatTheyWrite
   ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kApplicationProgId, &app));
   ComPtr<IDispatch> ns = Get(app.Get(), d::kGetNamespace, {Variant("MAPI")}).ToDispatch();
   ASSERT_TRUE(ns);
-  EXPECT_EQ(S_OK, kt::com::Invoke(ns.Get(), d::kLogon, DISPATCH_METHOD, nullptr,
-                                  {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()}));
+  EXPECT_EQ(S_OK, kt::com::Invoke(
+                      ns.Get(), d::kLogon, DISPATCH_METHOD, nullptr,
+                      {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()}));
   // The selection, with the item's class by name.
   ComPtr<IDispatch> selection =
       Get(Get(app.Get(), d::kActiveExplorer).ToDispatch().Get(), d::kSelection).ToDispatch();
@@ -80,8 +82,9 @@ TEST_F(OutlookProgramTest, ServesItsObjectsToAnotherProcessAndSavesWhatTheyWrite
   ComPtr<IDispatch> contacts = Get(ns.Get(), d::kGetDefaultFolder, {Variant(10)}).ToDispatch();
   ComPtr<IDispatch> table;
   ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kMapiTableProgId, &table));
-  ASSERT_EQ(S_OK, kt::com::Invoke(table.Get(), u::kTableSource, DISPATCH_PROPERTYPUT, nullptr,
-                                  {Variant(static_cast<IUnknown*>(Get(contacts.Get(), d::kItems).ToDispatch().Get()))}));
+  ASSERT_EQ(S_OK, kt::com::Invoke(
+                      table.Get(), u::kTableSource, DISPATCH_PROPERTYPUT, nullptr,
+                      {Variant(static_cast<IUnknown*>(Get(contacts.Get(), d::kItems).ToDispatch().Get()))}));
   ComPtr<IDispatch> restriction = Get(table.Get(), u::kTableRestriction).ToDispatch();
   ComPtr<IDispatch> leaf = Get(restriction.Get(), u::kRestrictionAddChild, {Variant(3)}).ToDispatch();
   ASSERT_TRUE(leaf);
@@ -108,13 +111,17 @@ TEST_F(OutlookProgramTest, ServesItsObjectsToAnotherProcessAndSavesWhatTheyWrite
   // A journal entry linked to the contact, saved by Close(0).
   ComPtr<IDispatch> journal = Get(app.Get(), d::kCreateItem, {Variant(4)}).ToDispatch();
   ASSERT_TRUE(journal);
-  EXPECT_EQ(S_OK, kt::com::Invoke(journal.Get(), d::kType, DISPATCH_PROPERTYPUT, nullptr, {Variant("Phone Call")}));
-  ComPtr<IDispatch> contact = Get(ns.Get(), d::kGetItemFromID, {Variant(jo), Variant::Missing()}).ToDispatch();
+  EXPECT_EQ(S_OK,
+            kt::com::Invoke(journal.Get(), d::kType, DISPATCH_PROPERTYPUT, nullptr, {Variant("Phone Call")}));
+  ComPtr<IDispatch> contact =
+      Get(ns.Get(), d::kGetItemFromID, {Variant(jo), Variant::Missing()}).ToDispatch();
   ComPtr<IDispatch> links = Get(journal.Get(), d::kLinks).ToDispatch();
-  EXPECT_EQ(S_OK, kt::com::Invoke(links.Get(), d::kLinksAdd, DISPATCH_METHOD, nullptr, {Variant(contact.Get())}));
+  EXPECT_EQ(S_OK,
+            kt::com::Invoke(links.Get(), d::kLinksAdd, DISPATCH_METHOD, nullptr, {Variant(contact.Get())}));
   EXPECT_EQ(S_OK, kt::com::Invoke(journal.Get(), d::kClose, DISPATCH_METHOD, nullptr, {Variant(0)}));
   const std::string dump = outlook_.Dump();
-  EXPECT_NE(std::string::npos, dump.find("\"IPM.Activity\"\n    Type \"Phone Call\"\n    link " + jo + "\n")) << dump;
+  EXPECT_NE(std::string::npos, dump.find("\"IPM.Activity\"\n    Type \"Phone Call\"\n    link " + jo + "\n"))
+      << dump;
   EXPECT_EQ(S_OK, kt::com::Invoke(ns.Get(), d::kLogoff, DISPATCH_METHOD, nullptr, {}));
 }
 
@@ -127,7 +134,8 @@ TEST_F(OutlookProgramTest, SigtermEndsItCleanlyAndItsObjectsThenFail) {
   EXPECT_EQ(0, outlook_.Stop());
   EXPECT_FALSE(Running(pid));
   Variant result;
-  const HRESULT hr = kt::com::Invoke(app.Get(), d::kGetNamespace, DISPATCH_METHOD, &result, {Variant("MAPI")});
+  const HRESULT hr =
+      kt::com::Invoke(app.Get(), d::kGetNamespace, DISPATCH_METHOD, &result, {Variant("MAPI")});
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
   // No socket is left behind, and a new creation fails at once.
   std::error_code ec;
@@ -153,7 +161,8 @@ TEST_F(OutlookProgramTest, ScriptFileRunsThenServesAndTheStoreStays) {
   EXPECT_EQ("ok", outlook_.program().ReadLine());
   ComPtr<IDispatch> app;
   ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kApplicationProgId, &app));
-  ComPtr<IDispatch> folder = Get(Get(app.Get(), d::kActiveExplorer).ToDispatch().Get(), d::kCurrentFolder).ToDispatch();
+  ComPtr<IDispatch> folder =
+      Get(Get(app.Get(), d::kActiveExplorer).ToDispatch().Get(), d::kCurrentFolder).ToDispatch();
   EXPECT_EQ("Inbox", Get(folder.Get(), d::kFolderName).ToAnsi());
   app = nullptr;
   folder = nullptr;
