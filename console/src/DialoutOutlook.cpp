@@ -126,8 +126,7 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
           progress.SetRange(0, static_cast<int>(count), 1);
         }
         for (long index = 1; index <= count; ++index) {
-          const Object item = selection.Item(index);
-          const int row = item ? ImportOutlookItem(item.Dispatch()) : -1;
+          const int row = ImportOutlookItem(selection.Item(index).Dispatch());
           if (row >= 0 && !m_partyList.IsDialing()) {
             if (last_row < 0) {
               m_partyList.ClearSelection();
@@ -145,8 +144,7 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
       const kt::outlook::_Inspector inspector = outlook.app.ActiveInspector();
       if (inspector) {
         pending = number_type ? *number_type : 0;
-        const Object item = inspector.CurrentItem();
-        const int row = item ? ImportOutlookItem(item.Dispatch()) : -1;
+        const int row = ImportOutlookItem(inspector.CurrentItem().Dispatch());
         if (row >= 0 && !m_partyList.IsDialing()) {
           m_partyList.ClearSelection();
           m_partyList.SelectParty(row);

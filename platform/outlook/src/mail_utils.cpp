@@ -54,12 +54,12 @@ bool Restriction::Restrict() const {
 HRESULT QVMAPITable::Create(QVMAPITable* out) { return CreateByProgId(kMapiTableProgId, out); }
 
 HRESULT QVMAPITable::PutColumns(const std::vector<long>& tags) const {
-  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(tags.size()));
+  SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(tags.size()));
   if (!array) return E_OUTOFMEMORY;
   Variant columns = Variant::Array(array);
   for (LONG i = 0; i < static_cast<LONG>(tags.size()); ++i) {
-    Variant tag(static_cast<int>(tags[static_cast<std::size_t>(i)]));
-    if (HRESULT hr = SafeArrayPutElement(array, &i, static_cast<VARIANT*>(&tag)); FAILED(hr)) return hr;
+    LONG tag = static_cast<LONG>(tags[static_cast<std::size_t>(i)]);
+    if (HRESULT hr = SafeArrayPutElement(array, &i, &tag); FAILED(hr)) return hr;
   }
   return Put(utildispid::kTableColumns, columns);
 }
