@@ -67,6 +67,13 @@ inline constexpr DISPID kDisplay = 0xF0A6;
 // Attachments, Links
 inline constexpr DISPID kAttachmentsAdd = 0x65;
 inline constexpr DISPID kLinksAdd = 0x5F;
+// Members the host also serves: any item's MessageClass and EntryID, a
+// folder's EntryID and Name, the folder that holds an Items collection, and
+// the Count of Items, Attachments and Links.
+inline constexpr DISPID kMessageClass = 0x1A;
+inline constexpr DISPID kEntryID = 0xF01E;
+inline constexpr DISPID kParent = 0xF001;
+inline constexpr DISPID kFolderName = 0x3001;
 }  // namespace dispid
 
 // The mail utility objects.

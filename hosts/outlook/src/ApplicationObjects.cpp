@@ -1,0 +1,233 @@
+// Application, NameSpace, MAPIFolder, Items, Explorer, Selection, Inspector.
+#include "Automation.h"
+#include "ItemFields.h"
+#include "OutlookObjects.h"
+#include "com/invoke.h"
+#include "outlook/dispids.h"
+
+namespace kt::outlookhost {
+
+namespace {
+namespace d = kt::outlook::dispid;
+using kt::com::DispArgs;
+
+const char* ClassOfItemType(long type) {
+  switch (type) {
+    case kt::outlook::kMailItem:
+      return "IPM.Note";
+    case kt::outlook::kAppointmentItem:
+      return "IPM.Appointment";
+    case kt::outlook::kJournalItem:
+      return "IPM.Activity";
+    case 2:
+      return "IPM.Contact";
+    default:
+      return nullptr;
+  }
+}
+
+class Application : public kt::com::DispatchObject<IDispatch> {
+ public:
+  explicit Application(StatePtr state) : state_(std::move(state)) {
+    Members().Method("CreateItem", d::kCreateItem, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      LONG type = 0;
+      if (HRESULT hr = a.GetLong(0, &type); FAILED(hr)) return hr;
+      const char* messageClass = ClassOfItemType(type);
+      if (!messageClass) return E_INVALIDARG;
+      auto item = std::make_shared<ItemRecord>();
+      item->messageClass = messageClass;
+      return ReturnObject(r, NewItem(state_, std::move(item)).Get());
+    });
+    MethodOrGet(Members(), "GetNamespace", d::kGetNamespace, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      std::string type;
+      if (HRESULT hr = ArgText(a, 0, &type); FAILED(hr)) return hr;
+      if (type != "MAPI") return E_INVALIDARG;
+      return ReturnObject(r, NewNamespace(state_).Get());
+    });
+    MethodOrGet(Members(), "ActiveExplorer", d::kActiveExplorer, 0, 0, [this](const DispArgs&, VARIANT* r) {
+      ExplorerState* explorer = state_->ActiveExplorer();
+      return ReturnObject(r, explorer ? NewExplorer(state_, explorer->id).Get() : nullptr);
+    });
+    MethodOrGet(Members(), "ActiveInspector", d::kActiveInspector, 0, 0, [this](const DispArgs&, VARIANT* r) {
+      InspectorState* inspector = state_->ActiveInspector();
+      return ReturnObject(r, inspector ? NewInspector(state_, inspector->id).Get() : nullptr);
+    });
+  }
+
+ private:
+  StatePtr state_;
+};
+
+class Namespace : public kt::com::DispatchObject<IDispatch> {
+ public:
+  explicit Namespace(StatePtr state) : state_(std::move(state)) {
+    // Profile, Password, ShowDialog, NewSession: all optional; the host has one profile.
+    Members().Method("Logon", d::kLogon, 0, 4, [](const DispArgs&, VARIANT*) { return S_OK; });
+    Members().Method("Logoff", d::kLogoff, 0, 0, [](const DispArgs&, VARIANT*) { return S_OK; });
+    MethodOrGet(
+        Members(), "GetDefaultFolder", d::kGetDefaultFolder, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+          LONG kind = 0;
+          if (HRESULT hr = a.GetLong(0, &kind); FAILED(hr)) return hr;
+          std::optional<FolderRecord> folder = state_->store().DefaultFolder(static_cast<FolderKind>(kind));
+          if (!folder) return E_INVALIDARG;
+          return ReturnObject(r, NewFolder(state_, folder->row).Get());
+        });
+    MethodOrGet(Members(), "GetItemFromID", d::kGetItemFromID, 1, 2, [this](const DispArgs& a, VARIANT* r) {
+      std::string entryId;
+      if (HRESULT hr = ArgText(a, 0, &entryId); FAILED(hr)) return hr;
+      std::string storeId;
+      if (!a.Missing(1)) {
+        if (HRESULT hr = ArgText(a, 1, &storeId); FAILED(hr)) return hr;
+      }
+      std::shared_ptr<ItemRecord> item;
+      if (storeId.empty() || EqualNoCase(storeId, state_->store().StoreId()))
+        item = state_->LoadItem(entryId);
+      return ReturnObject(r, item ? NewItem(state_, std::move(item)).Get() : nullptr);
+    });
+  }
+
+ private:
+  static bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::toupper(static_cast<unsigned char>(x)) ==
+                    std::toupper(static_cast<unsigned char>(y));
+           });
+  }
+  StatePtr state_;
+};
+
+class Folder : public kt::com::DispatchObject<IDispatch> {
+ public:
+  Folder(StatePtr state, std::int64_t folder) : state_(std::move(state)), folder_(folder) {
+    Members().Property("Items", d::kItems, [this](const DispArgs&, VARIANT* r) {
+      return ReturnObject(r, NewItems(state_, folder_).Get());
+    });
+    Members().Property(
+        "WebViewOn", d::kWebViewOn,
+        [this](const DispArgs&, VARIANT* r) {
+          std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
+          return f ? ReturnBool(r, f->webViewOn) : E_FAIL;
+        },
+        [this](const DispArgs&, const VARIANT& value) {
+          bool on = false;
+          if (HRESULT hr = PutValue(value).args().GetBool(0, &on); FAILED(hr)) return hr;
+          return state_->store().SetWebView(folder_, on) ? S_OK : E_FAIL;
+        });
+    Members().Property("EntryID", d::kEntryID, [this](const DispArgs&, VARIANT* r) {
+      std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
+      return f ? ReturnText(r, f->entryId) : E_FAIL;
+    });
+    Members().Property("Name", d::kFolderName, [this](const DispArgs&, VARIANT* r) {
+      std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
+      return f ? ReturnText(r, f->name) : E_FAIL;
+    });
+  }
+
+ private:
+  StatePtr state_;
+  std::int64_t folder_;
+};
+
+// A list of items by EntryID, read when asked: the Items of a folder and an explorer's Selection.
+class ItemList : public kt::com::DispatchObject<IDispatch> {
+ public:
+  ItemList(StatePtr state, std::function<std::vector<std::string>()> ids)
+      : state_(std::move(state)), ids_(ids) {
+    Members().Property("Count", d::kCount, [this](const DispArgs&, VARIANT* r) {
+      return ReturnLong(r, static_cast<long>(ids_().size()));
+    });
+    MethodOrGet(Members(), "Item", d::kItem, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      LONG index = 0;
+      if (HRESULT hr = a.GetLong(0, &index); FAILED(hr)) return hr;
+      const std::vector<std::string> ids = ids_();
+      if (index < 1 || static_cast<std::size_t>(index) > ids.size()) return DISP_E_BADINDEX;
+      std::shared_ptr<ItemRecord> item = state_->LoadItem(ids[static_cast<std::size_t>(index) - 1]);
+      if (!item) return DISP_E_BADINDEX;
+      return ReturnObject(r, NewItem(state_, std::move(item)).Get());
+    });
+  }
+
+ protected:
+  StatePtr state_;
+
+ private:
+  std::function<std::vector<std::string>()> ids_;
+};
+
+class Items : public ItemList {
+ public:
+  Items(StatePtr state, std::int64_t folder)
+      : ItemList(state, [state, folder] {
+          std::vector<std::string> ids;
+          for (const ItemRecord& item : state->store().ItemsOf(folder)) ids.push_back(item.entryId);
+          return ids;
+        }) {
+    Members().Property("Parent", d::kParent, [this, folder](const DispArgs&, VARIANT* r) {
+      return ReturnObject(r, NewFolder(state_, folder).Get());
+    });
+  }
+};
+
+class Explorer : public kt::com::DispatchObject<IDispatch> {
+ public:
+  Explorer(StatePtr state, int id) : state_(std::move(state)), id_(id) {
+    Members().Property("CurrentFolder", d::kCurrentFolder, [this](const DispArgs&, VARIANT* r) {
+      ExplorerState* e = state_->FindExplorer(id_);
+      return ReturnObject(r, e && e->folder ? NewFolder(state_, e->folder).Get() : nullptr);
+    });
+    Members().Property("Selection", d::kSelection, [this](const DispArgs&, VARIANT* r) {
+      ExplorerState* e = state_->FindExplorer(id_);
+      return ReturnObject(r, NewSelection(state_, e ? e->selection : std::vector<std::string>{}).Get());
+    });
+  }
+
+ private:
+  StatePtr state_;
+  int id_;
+};
+
+class Inspector : public kt::com::DispatchObject<IDispatch> {
+ public:
+  Inspector(StatePtr state, int id) : state_(std::move(state)), id_(id) {
+    Members().Property("CurrentItem", d::kCurrentItem, [this](const DispArgs&, VARIANT* r) {
+      InspectorState* i = state_->FindInspector(id_);
+      return ReturnObject(r, i && i->item ? NewItem(state_, i->item).Get() : nullptr);
+    });
+  }
+
+ private:
+  StatePtr state_;
+  int id_;
+};
+
+}  // namespace
+
+ComPtr<IDispatch> NewApplication(StatePtr state) { return kt::com::Make<Application>(std::move(state)); }
+ComPtr<IDispatch> NewNamespace(StatePtr state) { return kt::com::Make<Namespace>(std::move(state)); }
+ComPtr<IDispatch> NewFolder(StatePtr state, std::int64_t folder) {
+  return kt::com::Make<Folder>(std::move(state), folder);
+}
+ComPtr<IDispatch> NewItems(StatePtr state, std::int64_t folder) {
+  return kt::com::Make<Items>(std::move(state), folder);
+}
+ComPtr<IDispatch> NewExplorer(StatePtr state, int explorer) {
+  return kt::com::Make<Explorer>(std::move(state), explorer);
+}
+ComPtr<IDispatch> NewSelection(StatePtr state, std::vector<std::string> entryIds) {
+  // A snapshot: the selection as it was when the caller asked for it.
+  return kt::com::Make<ItemList>(std::move(state), [ids = std::move(entryIds)] { return ids; });
+}
+ComPtr<IDispatch> NewInspector(StatePtr state, int inspector) {
+  return kt::com::Make<Inspector>(std::move(state), inspector);
+}
+
+std::int64_t FolderOfItems(HostState& state, IDispatch* items) {
+  if (!items) return 0;
+  kt::com::Variant parent;
+  if (FAILED(kt::com::Invoke(items, d::kParent, DISPATCH_PROPERTYGET, &parent))) return 0;
+  ComPtr<IDispatch> folder = parent.ToDispatch();
+  std::optional<FolderRecord> record = state.store().FolderByEntryId(EntryIdOf(folder.Get()));
+  return record ? record->row : 0;
+}
+
+}  // namespace kt::outlookhost

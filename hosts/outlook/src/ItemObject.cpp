@@ -1,0 +1,181 @@
+// Items of every class (contact, journal, mail, appointment) and their
+// Attachments and Links. An item object holds its record; changes are kept
+// there until Close(0) saves them.
+#include <cstdlib>
+#include <string>
+
+#include "Automation.h"
+#include "ItemFields.h"
+#include "OutlookObjects.h"
+#include "outlook/dispids.h"
+
+namespace kt::outlookhost {
+
+namespace {
+namespace d = kt::outlook::dispid;
+using kt::com::DispArgs;
+
+// The date an unset date field reads as, as Outlook answers "none".
+constexpr double kNoDate = 949998.0;
+
+constexpr long kCloseSave = 0;
+constexpr long kCloseDiscard = 1;
+constexpr long kClosePrompt = 2;
+
+class Attachments : public kt::com::DispatchObject<IDispatch> {
+ public:
+  explicit Attachments(std::shared_ptr<ItemRecord> item) : item_(std::move(item)) {
+    Members().Property("Count", d::kCount, [this](const DispArgs&, VARIANT* r) {
+      return ReturnLong(r, static_cast<long>(item_->attachments.size()));
+    });
+    // Add(Source, Type, Position, DisplayName): a link to a file by its path.
+    Members().Method("Add", d::kAttachmentsAdd, 1, 4, [this](const DispArgs& a, VARIANT*) {
+      Attachment attachment;
+      if (HRESULT hr = ArgText(a, 0, &attachment.source); FAILED(hr)) return hr;
+      LONG type = 1, position = 0;
+      if (HRESULT hr = a.OptionalLong(1, 1, &type); FAILED(hr)) return hr;
+      if (HRESULT hr = a.OptionalLong(2, 0, &position); FAILED(hr)) return hr;
+      attachment.type = type;
+      attachment.position = position;
+      if (!a.Missing(3)) {
+        if (HRESULT hr = ArgText(a, 3, &attachment.displayName); FAILED(hr)) return hr;
+      }
+      if (attachment.displayName.empty()) {
+        // The file's own name; the path may use either separator.
+        const std::size_t slash = attachment.source.find_last_of("\\/");
+        attachment.displayName = attachment.source.substr(slash == std::string::npos ? 0 : slash + 1);
+      }
+      item_->attachments.push_back(std::move(attachment));
+      return S_OK;
+    });
+  }
+
+ private:
+  std::shared_ptr<ItemRecord> item_;
+};
+
+class Links : public kt::com::DispatchObject<IDispatch> {
+ public:
+  explicit Links(std::shared_ptr<ItemRecord> item) : item_(std::move(item)) {
+    Members().Property("Count", d::kCount, [this](const DispArgs&, VARIANT* r) {
+      return ReturnLong(r, static_cast<long>(item_->links.size()));
+    });
+    // Add(item): the item must be a saved one (it is linked by its EntryID).
+    Members().Method("Add", d::kLinksAdd, 1, 1, [this](const DispArgs& a, VARIANT*) {
+      ComPtr<IDispatch> target;
+      if (HRESULT hr = a.GetDispatch(0, &target); FAILED(hr)) return hr;
+      const std::string entryId = EntryIdOf(target.Get());
+      if (entryId.empty()) return E_INVALIDARG;
+      item_->links.push_back(entryId);
+      return S_OK;
+    });
+  }
+
+ private:
+  std::shared_ptr<ItemRecord> item_;
+};
+
+class Item : public kt::com::DispatchObject<IDispatch> {
+ public:
+  Item(StatePtr state, std::shared_ptr<ItemRecord> item) : state_(std::move(state)), item_(std::move(item)) {
+    Members().Property(
+        "MessageClass", d::kMessageClass,
+        [this](const DispArgs&, VARIANT* r) { return ReturnText(r, item_->messageClass); },
+        [this](const DispArgs&, const VARIANT& value) {
+          return ArgText(PutValue(value).args(), 0, &item_->messageClass);
+        });
+    Members().Property("EntryID", d::kEntryID,
+                       [this](const DispArgs&, VARIANT* r) { return ReturnText(r, item_->entryId); });
+    const ItemKind kind = KindOfClass(item_->messageClass);
+    for (const ItemField& field : ItemFields()) {
+      if (field.dispid == 0 || (field.kinds & kind) == 0) continue;
+      Members().Property(
+          field.name, field.dispid, [this, &field](const DispArgs&, VARIANT* r) { return Get(field, r); },
+          [this, &field](const DispArgs&, const VARIANT& value) {
+            PutValue put(value);
+            return Put(field, put.args());
+          });
+    }
+    Members().Property("Attachments", d::kAttachments, [this](const DispArgs&, VARIANT* r) {
+      return ReturnObject(r, kt::com::Make<Attachments>(item_).Get());
+    });
+    Members().Property("Links", d::kLinks, [this](const DispArgs&, VARIANT* r) {
+      return ReturnObject(r, kt::com::Make<Links>(item_).Get());
+    });
+    Members().Method("Close", d::kClose, 1, 1, [this](const DispArgs& a, VARIANT*) {
+      LONG mode = 0;
+      if (HRESULT hr = a.GetLong(0, &mode); FAILED(hr)) return hr;
+      if (mode != kCloseSave && mode != kCloseDiscard && mode != kClosePrompt) return E_INVALIDARG;
+      // Prompting has nobody to ask here: it saves, as the user who answers yes.
+      if (mode != kCloseDiscard && !Save()) return E_FAIL;
+      state_->CloseInspectorsOf(item_.get());
+      return S_OK;
+    });
+    Members().Method("Display", d::kDisplay, 0, 1, [this](const DispArgs&, VARIANT*) {
+      for (const InspectorState& inspector : state_->inspectors()) {
+        if (inspector.item == item_) return S_OK;
+      }
+      state_->OpenInspector(item_);
+      return S_OK;
+    });
+  }
+
+ private:
+  HRESULT Get(const ItemField& field, VARIANT* r) const {
+    const std::string value = item_->Field(field.name);
+    switch (field.type) {
+      case FieldType::kDate: {
+        double date = kNoDate;
+        if (!value.empty() && !ParseDateText(value, &date)) date = kNoDate;
+        r->vt = VT_DATE;
+        r->date = date;
+        return S_OK;
+      }
+      case FieldType::kLong:
+        return ReturnLong(r, std::strtol(value.c_str(), nullptr, 10));
+      case FieldType::kText:
+        break;
+    }
+    return ReturnText(r, value);
+  }
+
+  HRESULT Put(const ItemField& field, const DispArgs& a) {
+    std::string value;
+    switch (field.type) {
+      case FieldType::kDate: {
+        DATE date = 0;
+        if (HRESULT hr = a.GetDate(0, &date); FAILED(hr)) return hr;
+        value = DateText(date);
+        if (value.empty()) return DISP_E_OVERFLOW;
+        break;
+      }
+      case FieldType::kLong: {
+        LONG number = 0;
+        if (HRESULT hr = a.GetLong(0, &number); FAILED(hr)) return hr;
+        value = std::to_string(number);
+        break;
+      }
+      case FieldType::kText:
+        if (HRESULT hr = ArgText(a, 0, &value); FAILED(hr)) return hr;
+        break;
+    }
+    item_->fields[field.name] = std::move(value);
+    return S_OK;
+  }
+
+  bool Save() {
+    if (item_->folder == 0) item_->folder = state_->FolderForClass(item_->messageClass);
+    return item_->folder != 0 && state_->store().Save(*item_);
+  }
+
+  StatePtr state_;
+  std::shared_ptr<ItemRecord> item_;
+};
+
+}  // namespace
+
+ComPtr<IDispatch> NewItem(StatePtr state, std::shared_ptr<ItemRecord> item) {
+  return kt::com::Make<Item>(std::move(state), std::move(item));
+}
+
+}  // namespace kt::outlookhost

@@ -1,0 +1,267 @@
+// The Outlook host program "outlook": serves the Outlook object model and the
+// mail utility objects to other programs of the user, over the store in
+// <appdata>/hosts/outlook.sqlite (or --store PATH), and takes a script of
+// user actions (see Script.h) from --script FILE or standard input.
+//
+//   outlook --register | --unregister      writes (removes) the classes' registry entries
+//   outlook [--store PATH] [--script FILE]
+//
+// Threads: the main thread owns all state: a hidden window whose procedure
+// runs every automation call (the server's executor sends it to the window)
+// and every script line. The input thread reads the script and waits for
+// SIGTERM and SIGINT (blocked in every thread, taken through a signalfd). The
+// server's threads belong to LocalServerHost. Once serving, "ready" is
+// printed. With stdin, its end ends the host; a script file's end leaves the
+// host serving until a signal or "quit". At the end the server is stopped on
+// a helper thread while the main thread goes on running the calls still in
+// flight, so that no server thread waits on a thread that no longer answers.
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "HostClasses.h"
+#include "Script.h"
+#include "base/unique_fd.h"
+#include "win32/messages.h"
+#include "win32/registry.h"
+#include "win32/roots.h"
+#include "win32/window.h"
+
+namespace {
+
+using kt::outlookhost::HostState;
+
+constexpr UINT kRunCall = WM_APP + 1;  // lParam: the std::function<void()> to run
+
+void WriteOut(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody reads any more: the output is dropped, the host goes on
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == kRunCall) {
+    (*reinterpret_cast<const std::function<void()>*>(lparam))();
+    return 0;
+  }
+  if (msg == WM_CLOSE) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+std::string OwnPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+int Register(bool add) {
+  kt::registry::AllowMachineWrites(true);
+  int status = 0;
+  for (const kt::com::LocalServerInfo& info : kt::outlookhost::HostServerInfo(OwnPath())) {
+    const HRESULT hr = add ? kt::com::RegisterLocalServer(info) : kt::com::UnregisterLocalServer(info);
+    if (FAILED(hr)) {
+      std::fprintf(stderr, "outlook: cannot %s %s: %08X\n", add ? "register" : "unregister",
+                   info.progId.c_str(), static_cast<unsigned>(hr));
+      status = 1;
+    }
+  }
+  return status;
+}
+
+// Reads script lines (the file's, or stdin's), runs each on the window's
+// thread and prints its answer; watches for SIGTERM and SIGINT.
+class InputThread {
+ public:
+  InputThread(HWND window, std::shared_ptr<HostState> state, std::string scriptFile, int signals)
+      : window_(window), state_(std::move(state)), script_file_(std::move(scriptFile)), signals_(signals) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~InputThread() { thread_.join(); }
+
+ private:
+  // Runs one line on the object thread; false when the host should stop reading.
+  bool RunLine(const std::string& line, bool* quit) {
+    std::string out;
+    kt::outlookhost::ScriptOutcome outcome = kt::outlookhost::ScriptOutcome::kContinue;
+    const std::function<void()> call = [&] { outcome = kt::outlookhost::RunScriptLine(*state_, line, &out); };
+    SendMessageA(window_, kRunCall, 0, reinterpret_cast<LPARAM>(&call));
+    WriteOut(out);
+    *quit = outcome == kt::outlookhost::ScriptOutcome::kQuit;
+    return outcome == kt::outlookhost::ScriptOutcome::kContinue;
+  }
+
+  void Run() {
+    bool quit = false;
+    if (!script_file_.empty()) {
+      std::ifstream file(script_file_);
+      std::string line;
+      while (std::getline(file, line) && RunLine(line, &quit)) {
+      }
+    } else {
+      quit = ReadStdin();
+    }
+    while (!quit && !signalled_) WaitFor(-1);
+    PostMessageA(window_, WM_CLOSE, 0, 0);
+  }
+
+  // True when the host should end (end of input or "quit"), false on "wait".
+  bool ReadStdin() {
+    std::string pending;
+    while (!signalled_) {
+      if (!WaitFor(STDIN_FILENO)) continue;
+      char buffer[4096];
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return true;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        bool quit = false;
+        if (!RunLine(line, &quit)) return quit;
+      }
+    }
+    return true;
+  }
+
+  // Waits until `fd` is readable (true) or a signal came (false).
+  bool WaitFor(int fd) {
+    pollfd fds[2] = {{signals_, POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(fds, fd < 0 ? 1 : 2, -1) < 0) return false;
+    if (fds[0].revents & POLLIN) {
+      signalfd_siginfo info;
+      [[maybe_unused]] ssize_t n = read(signals_, &info, sizeof info);
+      signalled_ = true;
+      return false;
+    }
+    return fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
+  }
+
+  HWND window_;
+  std::shared_ptr<HostState> state_;
+  std::string script_file_;
+  int signals_;
+  bool signalled_ = false;  // the input thread's own
+  std::thread thread_;
+};
+
+// Stops the server on a helper thread while this thread runs the calls still in flight.
+void StopServer(HWND window, std::unique_ptr<kt::com::LocalServerHost> server) {
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    server.reset();
+    stopped = true;
+    PostMessageA(window, WM_NULL, 0, 0);
+  });
+  MSG msg;
+  while (!stopped && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  stopper.join();
+}
+
+int Serve(const std::string& storePath, const std::string& scriptFile) {
+  std::string path = storePath;
+  if (path.empty()) {
+    const std::filesystem::path folder = kt::roots::AppDataFolder() / "hosts";
+    if (!kt::roots::EnsureDir(folder)) {
+      std::fprintf(stderr, "outlook: cannot make %s\n", folder.c_str());
+      return 1;
+    }
+    path = folder / "outlook.sqlite";
+  }
+  std::string error;
+  std::unique_ptr<kt::outlookhost::Store> store = kt::outlookhost::Store::Open(path, &error);
+  if (!store) {
+    std::fprintf(stderr, "outlook: cannot open the store %s: %s\n", path.c_str(), error.c_str());
+    return 1;
+  }
+  auto state = std::make_shared<HostState>(std::move(store));
+  // Outlook starts with its main window on the contacts.
+  if (auto contacts = state->store().DefaultFolder(kt::outlookhost::FolderKind::kContacts)) {
+    state->OpenExplorer(contacts->row);
+  }
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HostWindowProc;
+  wc.lpszClassName = "OutlookHostWindow";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!window) {
+    std::fprintf(stderr, "outlook: cannot make its window\n");
+    return 1;
+  }
+  CoInitialize(nullptr);
+  std::unique_ptr<kt::com::LocalServerHost> server;
+  const HRESULT hr = kt::com::LocalServerHost::Start(
+      kt::outlookhost::HostClasses(state),
+      [window](const std::function<void()>& call) {
+        SendMessageA(window, kRunCall, 0, reinterpret_cast<LPARAM>(&call));
+      },
+      &server);
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "outlook: cannot serve its classes: %08X\n", static_cast<unsigned>(hr));
+    DestroyWindow(window);
+    return 1;
+  }
+
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  kt::base::UniqueFd signals(signalfd(-1, &set, SFD_CLOEXEC));
+  WriteOut("ready\n");
+  {
+    InputThread input(window, state, scriptFile, signals.get());
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  }
+  StopServer(window, std::move(server));
+  DestroyWindow(window);
+  CoUninitialize();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // SIGTERM and SIGINT are taken by the input thread's signalfd: blocked here,
+  // before any thread starts, so that every thread inherits the mask.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::string storePath, scriptFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--register" || arg == "--unregister") return Register(arg == "--register");
+    if (arg == "--store" && i + 1 < argc) {
+      storePath = argv[++i];
+    } else if (arg == "--script" && i + 1 < argc) {
+      scriptFile = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: outlook --register | --unregister | [--store PATH] [--script FILE]\n");
+      return 2;
+    }
+  }
+  return Serve(storePath, scriptFile);
+}
