@@ -63,7 +63,8 @@ int ReadAndImport(CDialout& panel, IDispatch* item, ImportedContact& contact) {
 bool RequestedNumberValid(const ImportedContact& contact, int number_type) {
   static constexpr std::array<ContactField, 5> kByType = {kContactBusiness, kContactBusiness2, kContactMobile,
                                                           kContactHome, kContactOther};
-  std::string number = CutText(contact[kByType[static_cast<std::size_t>(number_type - 1)]], kRequestedNumberMax);
+  std::string number =
+      CutText(contact[kByType[static_cast<std::size_t>(number_type - 1)]], kRequestedNumberMax);
   NormalizePhoneNumber(number);
   StripLeadingOne(number);
   return ValidatePhoneNumber(number) == kValid;
@@ -86,7 +87,8 @@ int CDialout::ImportOutlookItem(IDispatch* item) {
   return row;
 }
 
-int CDialout::ImportOutlookContactById(IDispatch* name_space, const char* eid, const char* sid, int* number_type) {
+int CDialout::ImportOutlookContactById(IDispatch* name_space, const char* eid, const char* sid,
+                                       int* number_type) {
   LogMessage("Loading Outlook contact info (if any)...");
   const kt::outlook::_NameSpace ns{ComPtr<IDispatch>(name_space)};
   const Object item = ns.GetItemFromID(eid ? eid : "", sid ? sid : "");

@@ -35,10 +35,12 @@ bool OutlookProcessRunning();
 
 // The contact's three e-mail addresses and the default one: the first that
 // holds an "@", the ones before it emptied; all four empty when none does.
-void ReadOutlookContactEmails(IDispatch* contact, std::string& email1, std::string& email2, std::string& email3,
-                              std::string& default_email);
+void ReadOutlookContactEmails(IDispatch* contact, std::string& email1, std::string& email2,
+                              std::string& email3, std::string& default_email);
 
 // At most `max` characters of `text`.
-inline std::string CutText(std::string_view text, std::size_t max) { return std::string(text.substr(0, max)); }
+inline std::string CutText(std::string_view text, std::size_t max) {
+  return std::string(text.substr(0, max));
+}
 
 }  // namespace kt::console

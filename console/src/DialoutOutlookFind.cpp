@@ -28,8 +28,8 @@ bool OutlookSession::Open() {
 
 bool OutlookProcessRunning() { return CountRunningProcesses("outlook.exe", 0) == 1; }
 
-void ReadOutlookContactEmails(IDispatch* contact, std::string& email1, std::string& email2, std::string& email3,
-                              std::string& default_email) {
+void ReadOutlookContactEmails(IDispatch* contact, std::string& email1, std::string& email2,
+                              std::string& email3, std::string& default_email) {
   static constexpr std::array<long, 3> kNamedTags = {kPrEmail1Named, kPrEmail2Named, kPrEmail3Named};
   std::array<std::string*, 3> emails = {&email1, &email2, &email3};
   for (std::string* email : emails) email->clear();
@@ -40,9 +40,9 @@ void ReadOutlookContactEmails(IDispatch* contact, std::string& email1, std::stri
   for (int k = 1; k <= 3; ++k) {
     const std::string type = util.AddressType(k);
     // An address of another kind than SMTP is read in its displayable form.
-    *emails[static_cast<std::size_t>(k - 1)] = (!type.empty() && type != "SMTP")
-                                                   ? util.PropertyByTag(kNamedTags[static_cast<std::size_t>(k - 1)])
-                                                   : util.Address(k);
+    *emails[static_cast<std::size_t>(k - 1)] =
+        (!type.empty() && type != "SMTP") ? util.PropertyByTag(kNamedTags[static_cast<std::size_t>(k - 1)])
+                                          : util.Address(k);
   }
   for (std::string* email : emails) {
     if (email->find('@') != std::string::npos) {
@@ -87,7 +87,8 @@ bool RestrictToName(const Restriction& root, const std::string& name, const std:
   }
   const std::size_t first_blank = name.find(' ');
   const std::string first_word = name.substr(0, first_blank);
-  const std::string last_word = first_blank == std::string::npos ? std::string() : name.substr(name.rfind(' ') + 1);
+  const std::string last_word =
+      first_blank == std::string::npos ? std::string() : name.substr(name.rfind(' ') + 1);
   const Restriction any = root.AddChild(kResOr);
   if (company.empty()) {
     AddEquals(any, kPrDisplayName, name);
@@ -157,8 +158,8 @@ int CDialout::FindOutlookContactByNumber(const char* name, const char* company, 
   WaitCursor wait;
   QVMAPIUtils utils;
   if (FAILED(QVMAPIUtils::Create(&utils))) return 0;
-  const int found =
-      FindContact(utils, name ? name : "", company ? company : "", number ? number : "", mode, eid, sid, items);
+  const int found = FindContact(utils, name ? name : "", company ? company : "", number ? number : "", mode,
+                                eid, sid, items);
   utils.ReleaseUtils();
   return found;
 }

@@ -19,7 +19,8 @@ namespace {
 std::string DurationText(int seconds) {
   if (seconds < 0) seconds = 0;
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (seconds / 3600) % 24, (seconds / 60) % 60, seconds % 60);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (seconds / 3600) % 24, (seconds / 60) % 60,
+                seconds % 60);
   return text;
 }
 
@@ -100,7 +101,8 @@ void CDialout::WriteOutlookJournal(int row, int completed) {
   journal.PutSubject(subject);
   journal.PutBody(body);
 
-  const ComPtr<IDispatch> contacts = outlook.name_space.GetDefaultFolder(kt::outlook::kFolderContacts).Items();
+  const ComPtr<IDispatch> contacts =
+      outlook.name_space.GetDefaultFolder(kt::outlook::kFolderContacts).Items();
   std::string eid;
   std::string sid;
   if (FindOutlookContactByNumber(name.c_str(), company.c_str(), "", 1, eid, sid, contacts.Get()) > 0) {

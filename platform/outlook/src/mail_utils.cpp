@@ -22,7 +22,8 @@ DISPID AddressTypeId(int k) {
 }
 
 DISPID AddressId(int k) {
-  return k == 1 ? utildispid::kEmail1Address : (k == 2 ? utildispid::kEmail2Address : utildispid::kEmail3Address);
+  return k == 1 ? utildispid::kEmail1Address
+                : (k == 2 ? utildispid::kEmail2Address : utildispid::kEmail3Address);
 }
 
 }  // namespace
@@ -76,7 +77,8 @@ HRESULT QVMAPITable::FirstRow(std::vector<Variant>* values) const {
   SafeArrayGetUBound(row.parray, 1, &high);
   for (LONG i = low; i <= high; ++i) {
     Variant value;
-    if (HRESULT hr = SafeArrayGetElement(row.parray, &i, static_cast<VARIANT*>(&value)); FAILED(hr)) return hr;
+    if (HRESULT hr = SafeArrayGetElement(row.parray, &i, static_cast<VARIANT*>(&value)); FAILED(hr))
+      return hr;
     values->push_back(std::move(value));
   }
   return S_OK;

@@ -50,7 +50,8 @@ long Selection::Count() const {
 }
 
 HRESULT _NameSpace::Logon() const {
-  return Call(dispid::kLogon, nullptr, {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()});
+  return Call(dispid::kLogon, nullptr,
+              {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()});
 }
 
 Object _NameSpace::GetItemFromID(std::string_view entry_id, std::string_view store_id) const {
@@ -59,7 +60,8 @@ Object _NameSpace::GetItemFromID(std::string_view entry_id, std::string_view sto
                          {Variant(entry_id), no_store ? Variant::Missing() : Variant(store_id)}));
 }
 
-HRESULT Attachments::Add(std::string_view source, long type, long position, std::string_view display_name) const {
+HRESULT Attachments::Add(std::string_view source, long type, long position,
+                         std::string_view display_name) const {
   return Call(dispid::kAttachmentsAdd, nullptr,
               {Variant(source), Variant(static_cast<int>(type)), Variant(static_cast<int>(position)),
                Variant(display_name)});

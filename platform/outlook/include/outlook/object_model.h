@@ -66,7 +66,9 @@ class Selection : public Object {
   using Object::Object;
   long Count() const;
   // Item `index`, counted from 1.
-  Object Item(long index) const { return Object(ObjectOf(dispid::kItem, false, {Variant(static_cast<int>(index))})); }
+  Object Item(long index) const {
+    return Object(ObjectOf(dispid::kItem, false, {Variant(static_cast<int>(index))}));
+  }
 };
 
 class _Explorer : public Object {
@@ -141,7 +143,9 @@ class _JournalItem : public ItemWithBody {
   }
   kt::outlook::Links Links() const { return kt::outlook::Links(ObjectOf(dispid::kLinks, true)); }
   // Close(0) saves the item.
-  HRESULT Close(long save_mode) const { return Call(dispid::kClose, nullptr, {Variant(static_cast<int>(save_mode))}); }
+  HRESULT Close(long save_mode) const {
+    return Call(dispid::kClose, nullptr, {Variant(static_cast<int>(save_mode))});
+  }
 };
 
 class _MailItem : public ItemWithBody {
