@@ -130,7 +130,11 @@ class InputThread {
       char buffer[4096];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return true;
+      if (n <= 0) {
+        bool quit = false;
+        if (!pending.empty()) RunLine(pending, &quit);  // a last line without its end
+        return true;
+      }
       pending.append(buffer, static_cast<std::size_t>(n));
       for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
         const std::string line = pending.substr(0, end);

@@ -1,0 +1,179 @@
+// The program: registered and started as the client finds it, reached by
+// ProgID over the wire from this process, set up and read back through its
+// script, and ended by SIGTERM with its sockets gone.
+#include <filesystem>
+
+#include "com/invoke.h"
+#include "kt_test_root.h"
+#include "outlook/dispids.h"
+#include "outlook_program.h"
+#include "win32/process.h"
+#include "win32/safearray.h"
+
+namespace {
+
+namespace d = kt::outlook::dispid;
+namespace u = kt::outlook::utildispid;
+namespace o = kt::outlook;
+using kt::com::Variant;
+
+class OutlookProgramTest : public KtTestRoot {
+ protected:
+  void SetUp() override {
+    KtTestRoot::SetUp();
+    ASSERT_EQ(S_OK, CoInitialize(nullptr));
+  }
+  void TearDown() override {
+    CoUninitialize();
+    KtTestRoot::TearDown();
+  }
+
+  // Whether `pid` is among the programs the client's "outlook.exe" check finds.
+  static bool Running(pid_t pid) {
+    for (DWORD id : kt::process::FindProcessesByName("outlook.exe")) {
+      if (static_cast<pid_t>(id) == pid) return true;
+    }
+    return false;
+  }
+
+  static kt::com::Variant Get(IDispatch* object, DISPID id, std::initializer_list<Variant> args = {}) {
+    Variant result;
+    EXPECT_EQ(S_OK, kt::com::Invoke(object, id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &result, args))
+        << std::hex << id;
+    return result;
+  }
+
+  OutlookProgram outlook_;
+};
+
+TEST_F(OutlookProgramTest, ServesItsObjectsToAnotherProcessAndSavesWhatTheyWrite) {
+  ASSERT_TRUE(outlook_.Start({"--store", (root_ / "outlook.sqlite").string()}));
+  EXPECT_TRUE(Running(outlook_.pid()));
+  const std::string jo = outlook_.Command(
+      "add-contact FullName=\"Jo Smith\" CompanyName=Acme "
+      "BusinessTelephoneNumber=\"(555) 100-2000\" "
+      "Email1Address=jo@example.com Email1AddressType=SMTP");
+  const std::string mail = outlook_.Command("add-mail Subject=hi");
+  ASSERT_EQ(56u, jo.size()) << jo;
+  outlook_.Command("select " + mail + " " + jo);
+
+  ComPtr<IDispatch> app;
+  ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kApplicationProgId, &app));
+  ComPtr<IDispatch> ns = Get(app.Get(), d::kGetNamespace, {Variant("MAPI")}).ToDispatch();
+  ASSERT_TRUE(ns);
+  EXPECT_EQ(S_OK, kt::com::Invoke(
+                      ns.Get(), d::kLogon, DISPATCH_METHOD, nullptr,
+                      {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()}));
+  // The selection, with the item's class by name.
+  ComPtr<IDispatch> selection =
+      Get(Get(app.Get(), d::kActiveExplorer).ToDispatch().Get(), d::kSelection).ToDispatch();
+  ASSERT_EQ(2, Get(selection.Get(), d::kCount).ToLong());
+  ComPtr<IDispatch> second = Get(selection.Get(), d::kItem, {Variant(2)}).ToDispatch();
+  Variant cls;
+  ASSERT_EQ(S_OK, kt::com::InvokeByName(second.Get(), "MessageClass", DISPATCH_PROPERTYGET, &cls));
+  EXPECT_EQ("IPM.Contact", cls.ToAnsi());
+  EXPECT_EQ("(555) 100-2000", Get(second.Get(), d::kBusinessTelephoneNumber).ToAnsi());
+  // No inspector: a null object.
+  Variant none = Get(app.Get(), d::kActiveInspector);
+  EXPECT_EQ(VT_DISPATCH, none.vt);
+  EXPECT_EQ(nullptr, none.pdispVal);
+
+  // The contacts' Items go back to the host as a table's source.
+  ComPtr<IDispatch> contacts = Get(ns.Get(), d::kGetDefaultFolder, {Variant(10)}).ToDispatch();
+  ComPtr<IDispatch> table;
+  ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kMapiTableProgId, &table));
+  ASSERT_EQ(S_OK, kt::com::Invoke(
+                      table.Get(), u::kTableSource, DISPATCH_PROPERTYPUT, nullptr,
+                      {Variant(static_cast<IUnknown*>(Get(contacts.Get(), d::kItems).ToDispatch().Get()))}));
+  ComPtr<IDispatch> restriction = Get(table.Get(), u::kTableRestriction).ToDispatch();
+  ComPtr<IDispatch> leaf = Get(restriction.Get(), u::kRestrictionAddChild, {Variant(3)}).ToDispatch();
+  ASSERT_TRUE(leaf);
+  for (auto [id, value] : {std::pair{u::kLeafRelation, Variant(1)},
+                           std::pair{u::kLeafPropTag, Variant(static_cast<int>(o::kPrBusinessTelephone))},
+                           std::pair{u::kLeafValue, Variant("100-2000")}}) {
+    EXPECT_EQ(S_OK, kt::com::Invoke(leaf.Get(), id, DISPATCH_PROPERTYPUT, nullptr, {value}));
+  }
+  EXPECT_TRUE(Get(restriction.Get(), u::kRestrictionRestrict, {Variant(true)}).ToBool());
+  SAFEARRAY* columns = SafeArrayCreateVector(VT_VARIANT, 0, 1);
+  LONG zero = 0;
+  Variant entryTag(static_cast<int>(o::kPrEntryId));
+  SafeArrayPutElement(columns, &zero, &entryTag);
+  ASSERT_EQ(S_OK, kt::com::Invoke(table.Get(), u::kTableColumns, DISPATCH_PROPERTYPUT, nullptr,
+                                  {Variant::Array(columns)}));
+  Variant row = Get(table.Get(), u::kTableFirstRow);
+  ASSERT_EQ(VT_ARRAY | VT_VARIANT, row.vt);
+  Variant entryId;
+  SafeArrayGetElement(row.parray, &zero, &entryId);
+  ComPtr<IDispatch> utils;
+  ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kMapiUtilsProgId, &utils));
+  EXPECT_EQ(jo, Get(utils.Get(), u::kBinaryToHex, {entryId}).ToAnsi());
+
+  // A journal entry linked to the contact, saved by Close(0).
+  ComPtr<IDispatch> journal = Get(app.Get(), d::kCreateItem, {Variant(4)}).ToDispatch();
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(S_OK,
+            kt::com::Invoke(journal.Get(), d::kType, DISPATCH_PROPERTYPUT, nullptr, {Variant("Phone Call")}));
+  ComPtr<IDispatch> contact =
+      Get(ns.Get(), d::kGetItemFromID, {Variant(jo), Variant::Missing()}).ToDispatch();
+  ComPtr<IDispatch> links = Get(journal.Get(), d::kLinks).ToDispatch();
+  EXPECT_EQ(S_OK,
+            kt::com::Invoke(links.Get(), d::kLinksAdd, DISPATCH_METHOD, nullptr, {Variant(contact.Get())}));
+  EXPECT_EQ(S_OK, kt::com::Invoke(journal.Get(), d::kClose, DISPATCH_METHOD, nullptr, {Variant(0)}));
+  const std::string dump = outlook_.Dump();
+  EXPECT_NE(std::string::npos, dump.find("\"IPM.Activity\"\n    Type \"Phone Call\"\n    link " + jo + "\n"))
+      << dump;
+  EXPECT_EQ(S_OK, kt::com::Invoke(ns.Get(), d::kLogoff, DISPATCH_METHOD, nullptr, {}));
+}
+
+TEST_F(OutlookProgramTest, SigtermEndsItCleanlyAndItsObjectsThenFail) {
+  const std::string store = (root_ / "outlook.sqlite").string();
+  ASSERT_TRUE(outlook_.Start({"--store", store}));
+  ComPtr<IDispatch> app;
+  ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kApplicationProgId, &app));
+  const pid_t pid = outlook_.pid();
+  EXPECT_EQ(0, outlook_.Stop());
+  EXPECT_FALSE(Running(pid));
+  Variant result;
+  const HRESULT hr =
+      kt::com::Invoke(app.Get(), d::kGetNamespace, DISPATCH_METHOD, &result, {Variant("MAPI")});
+  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+  // No socket is left behind, and a new creation fails at once.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(run(), ec)) {
+    EXPECT_NE(".sock", entry.path().extension().string()) << entry.path();
+  }
+  ComPtr<IDispatch> again;
+  EXPECT_TRUE(FAILED(kt::com::CreateDispatch(o::kApplicationProgId, &again)));
+}
+
+TEST_F(OutlookProgramTest, ScriptFileRunsThenServesAndTheStoreStays) {
+  const std::filesystem::path script = root_ / "setup.txt";
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("# a contact\nadd-contact FullName=\"File Contact\"\nexplorer folder Inbox\n", f);
+    std::fclose(f);
+  }
+  const std::string store = (root_ / "outlook.sqlite").string();
+  ASSERT_TRUE(outlook_.Start({"--store", store, "--script", script.string()}));
+  EXPECT_EQ(0u, outlook_.program().ReadLine().find("00000000"));  // the new EntryID
+  EXPECT_EQ("ok", outlook_.program().ReadLine());
+  EXPECT_EQ("ok", outlook_.program().ReadLine());
+  ComPtr<IDispatch> app;
+  ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kApplicationProgId, &app));
+  ComPtr<IDispatch> folder =
+      Get(Get(app.Get(), d::kActiveExplorer).ToDispatch().Get(), d::kCurrentFolder).ToDispatch();
+  EXPECT_EQ("Inbox", Get(folder.Get(), d::kFolderName).ToAnsi());
+  app = nullptr;
+  folder = nullptr;
+  EXPECT_EQ(0, outlook_.Stop());
+
+  // Standard input: its end ends the host; the store kept the contact.
+  OutlookProgram again;
+  ASSERT_TRUE(again.Start({"--store", store}));
+  EXPECT_NE(std::string::npos, again.Dump().find("FullName \"File Contact\""));
+  again.program().CloseInput();
+  EXPECT_EQ(0, again.program().Wait());
+}
+
+}  // namespace
