@@ -16,8 +16,8 @@
 
 #include "HostClasses.h"
 #include "Script.h"
-#include "com/failure.h"
 #include "client/LogMessage.h"
+#include "com/failure.h"
 #include "kt_registry_values.h"
 #include "outlook/object_model.h"
 #include "panel_fixture.h"
@@ -29,8 +29,8 @@ class OutlookPanelTest : public PanelTest {
   void SetUp() override {
     PanelTest::SetUp();
     ASSERT_EQ(S_OK, CoInitialize(nullptr));
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot", "Path",
-                             (root_ / "office").string());
+    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot",
+                             "Path", (root_ / "office").string());
     std::string error;
     auto store = kt::outlookhost::Store::Open((root_ / "outlook.sqlite").string(), &error);
     ASSERT_TRUE(store) << error;
@@ -58,7 +58,8 @@ class OutlookPanelTest : public PanelTest {
     std::string line = "\"" + program.string() + "\" 600";
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_));
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &process_));
   }
   void StopOutlookProcess() {
     if (!process_.hProcess) return;

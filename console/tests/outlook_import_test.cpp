@@ -93,9 +93,9 @@ TEST_F(OutlookImportTest, TheSelectionOfTheMainWindowIsImportedAndSelected) {
 
 TEST_F(OutlookImportTest, TheRequestedNumberTypeOfTheItemWindowAndOfAnEntryId) {
   const std::string no_mobile = AddContact("FullName=\"Bo Work\" BusinessTelephoneNumber=\"212-555-0120\"");
-  const std::string with_mobile =
-      AddContact("FullName=\"Cy Mobile\" BusinessTelephoneNumber=\"212-555-0130\" MobileTelephoneNumber=\"(212) "
-                 "555-0131\"");
+  const std::string with_mobile = AddContact(
+      "FullName=\"Cy Mobile\" BusinessTelephoneNumber=\"212-555-0130\" MobileTelephoneNumber=\"(212) "
+      "555-0131\"");
   struct Case {
     const char* label;
     std::string open;  // the item window's contact, or none
@@ -145,12 +145,15 @@ TEST_F(OutlookImportTest, TheDefaultEmailIsTheFirstAddressWithAnAtSign) {
     std::vector<std::string> expected;  // email1, email2, email3, default
   };
   const Case cases[] = {
-      {"the first has one", "Email1Address=a@x.example Email2Address=b@x.example",
+      {"the first has one",
+       "Email1Address=a@x.example Email2Address=b@x.example",
        {"a@x.example", "b@x.example", "", "a@x.example"}},
       {"the second has one: the first is emptied, a third without one stays",
        "Email1Address=nobody Email2Address=b@x.example Email3Address=third",
        {"", "b@x.example", "third", "b@x.example"}},
-      {"none has one: all empty", "Email1Address=one Email2Address=two Email3Address=three", {"", "", "", ""}},
+      {"none has one: all empty",
+       "Email1Address=one Email2Address=two Email3Address=three",
+       {"", "", "", ""}},
       {"an address of another type is read in its SMTP form",
        "Email1Address=\"/o=Org/cn=ann\" Email1AddressType=EX Email1SmtpAddress=ann@x.example",
        {"ann@x.example", "", "", "ann@x.example"}},
@@ -165,18 +168,19 @@ TEST_F(OutlookImportTest, TheDefaultEmailIsTheFirstAddressWithAnAtSign) {
       panel.LoadOutlookContact(eid.c_str(), "0", &main.m_nPendingAutoDial);
       const GroupItem* record = Record(name);
       ASSERT_TRUE(record);
-      EXPECT_EQ(c.expected, (std::vector<std::string>{record->email1, record->email2, record->email3, record->defeml}));
+      EXPECT_EQ(c.expected,
+                (std::vector<std::string>{record->email1, record->email2, record->email3, record->defeml}));
     });
   }
 }
 
 TEST_F(OutlookImportTest, AContactIsFoundByNameAndCompanyOrByNumber) {
-  const std::string three_words =
-      AddContact("FullName=\"Ann Marie Lee\" FirstName=Ann LastName=Lee CompanyName=Acme "
-                 "BusinessTelephoneNumber=\"(212) 555-0150\"");
-  const std::string by_words =
-      AddContact("FullName=\"Dr. Bo Stone\" FirstName=Dr. LastName=Stone CompanyName=Brick "
-                 "HomeTelephoneNumber=\"(212) 555-0160\"");
+  const std::string three_words = AddContact(
+      "FullName=\"Ann Marie Lee\" FirstName=Ann LastName=Lee CompanyName=Acme "
+      "BusinessTelephoneNumber=\"(212) 555-0150\"");
+  const std::string by_words = AddContact(
+      "FullName=\"Dr. Bo Stone\" FirstName=Dr. LastName=Stone CompanyName=Brick "
+      "HomeTelephoneNumber=\"(212) 555-0160\"");
   const std::string company_only = AddContact("CompanyName=Solo OtherTelephoneNumber=\"(212) 555-0170\"");
   const std::string two_numbers = AddContact(
       "FullName=\"Di Two\" MobileTelephoneNumber=\"(212) 555-0180\" HomeTelephoneNumber=\"(212) 555-0180\"");
@@ -206,12 +210,14 @@ TEST_F(OutlookImportTest, AContactIsFoundByNameAndCompanyOrByNumber) {
   RunPanel([&](CTessarovalDlg&, CDialout& panel) {
     kt::outlook::_Application app;
     ASSERT_EQ(S_OK, kt::outlook::_Application::Create(&app));
-    const ComPtr<IDispatch> items = app.GetNamespace("MAPI").GetDefaultFolder(kt::outlook::kFolderContacts).Items();
+    const ComPtr<IDispatch> items =
+        app.GetNamespace("MAPI").GetDefaultFolder(kt::outlook::kFolderContacts).Items();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.label);
       std::string eid = "left over";
       std::string sid = "left over";
-      EXPECT_EQ(c.expected, panel.FindOutlookContactByNumber(c.name, c.company, c.number, c.mode, eid, sid, items.Get()));
+      EXPECT_EQ(c.expected,
+                panel.FindOutlookContactByNumber(c.name, c.company, c.number, c.mode, eid, sid, items.Get()));
       EXPECT_EQ(c.eid, eid);
       EXPECT_EQ(c.eid.empty(), sid.empty());
     }

@@ -65,20 +65,22 @@ TEST_F(OutlookJournalTest, EachCallLeavesAnEntryWithItsTextsTimesAndLink) {
   const Case cases[] = {
       {"completed, 59 seconds", "Ann Lee", "Acme", 59, 1, 0, "[Tessaroval Desktop] Call Completed", "1",
        "Call made to Ann Lee (2125550100)\r\nCall Duration: 00:00:59", false, ann},
-      {"completed, 25 hours", "Ann Lee", "Acme", 25 * 3600, 1, 0, "[Tessaroval Desktop] Call Completed", "1500",
-       "Call made to Ann Lee (2125550100)\r\nCall Duration: 01:00:00", false, ann},
+      {"completed, 25 hours", "Ann Lee", "Acme", 25 * 3600, 1, 0, "[Tessaroval Desktop] Call Completed",
+       "1500", "Call made to Ann Lee (2125550100)\r\nCall Duration: 01:00:00", false, ann},
       {"attempted with REC set: no recording section", "Ann Lee", "Acme", 30, 0, 1,
-       "[Tessaroval Desktop] Call Attempted", "0", "Call made to Ann Lee (2125550100)\r\nCall Duration: [00:00:00]",
-       false, ann},
-      {"recorded without a recording name", "Ann Lee", "Acme", 61, 1, 1, "[Tessaroval Desktop] Call Completed", "1",
-       "Call made to Ann Lee (2125550100)\r\nCall Duration: 00:01:01\r\nCall Recording Id: <unspecified>\r\n\r\n ",
+       "[Tessaroval Desktop] Call Attempted", "0",
+       "Call made to Ann Lee (2125550100)\r\nCall Duration: [00:00:00]", false, ann},
+      {"recorded without a recording name", "Ann Lee", "Acme", 61, 1, 1,
+       "[Tessaroval Desktop] Call Completed", "1",
+       "Call made to Ann Lee (2125550100)\r\nCall Duration: 00:01:01\r\nCall Recording Id: "
+       "<unspecified>\r\n\r\n ",
        true, ann},
       {"name equal to the company: written and searched as the company", "Solo", "Solo", 120, 1, 0,
-       "[Tessaroval Desktop] Call Completed", "2", "Call made to Solo (2125550100)\r\nCall Duration: 00:02:00",
-       false, solo},
+       "[Tessaroval Desktop] Call Completed", "2",
+       "Call made to Solo (2125550100)\r\nCall Duration: 00:02:00", false, solo},
       {"no such contact: written without a link", "Zed Nobody", "None", 5, 1, 0,
-       "[Tessaroval Desktop] Call Completed", "1", "Call made to Zed Nobody (2125550100)\r\nCall Duration: 00:00:05",
-       false, ""},
+       "[Tessaroval Desktop] Call Completed", "1",
+       "Call made to Zed Nobody (2125550100)\r\nCall Duration: 00:00:05", false, ""},
   };
   int data_id = 0;
   for (const Case& c : cases) {
@@ -99,7 +101,8 @@ TEST_F(OutlookJournalTest, EachCallLeavesAnEntryWithItsTextsTimesAndLink) {
       EXPECT_NE(std::string::npos, entry.find("Body " + Quote(c.body) + "\n")) << entry;
       EXPECT_NE(std::string::npos, entry.find("Duration " + Quote(c.duration) + "\n")) << entry;
       if (c.completed) {
-        EXPECT_NE(std::string::npos, entry.find("Start " + Quote(LocalText(now - c.seconds)) + "\n")) << entry;
+        EXPECT_NE(std::string::npos, entry.find("Start " + Quote(LocalText(now - c.seconds)) + "\n"))
+            << entry;
         EXPECT_NE(std::string::npos, entry.find("End " + Quote(LocalText(now)) + "\n")) << entry;
       } else {
         EXPECT_EQ(std::string::npos, entry.find("Start \"")) << entry;
