@@ -28,8 +28,8 @@ class ContactsE2e : public ClientE2e {
  protected:
   void SetUp() override {
     ClientE2e::SetUp();
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot", "Path",
-                             (root_ / "office").string());
+    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot",
+                             "Path", (root_ / "office").string());
     PutUserDword("DefaultContactMgr", 0);  // after-call entries go to Outlook
     // This process takes its window slot in this test's runtime folder.
     kt::ui::StopCrossProcessMessages();
@@ -53,7 +53,8 @@ class ContactsE2e : public ClientE2e {
   }
   int Row(const std::string& name, const std::string& company) { return parties().FindParty(name, company); }
   bool WaitStatusOf(const std::string& name, const std::string& company, kt::client::PartyStatus status) {
-    return ui().RunUntil([&] { return Row(name, company) >= 0 && parties().GetStatus(Row(name, company)) == status; });
+    return ui().RunUntil(
+        [&] { return Row(name, company) >= 0 && parties().GetStatus(Row(name, company)) == status; });
   }
   bool LoginShown() { return login_ && login_->m_hWnd && ::IsWindowVisible(login_->m_hWnd); }
 
@@ -89,7 +90,8 @@ TEST_F(ContactsE2e, ContactsAreImportedCalledAndJournalled) {
       return dump.find("Call Completed") != std::string::npos;
     })) << Log();
     EXPECT_NE(std::string::npos, dump.find("Subject \"[Tessaroval Desktop] Call Completed\"")) << dump;
-    EXPECT_NE(std::string::npos, dump.find("Body \"Call made to Eve Outlook (5550100003)\\r\\nCall Duration: "))
+    EXPECT_NE(std::string::npos,
+              dump.find("Body \"Call made to Eve Outlook (5550100003)\\r\\nCall Duration: "))
         << dump;
     EXPECT_NE(std::string::npos, dump.find("    link " + eve + "\n")) << dump;
 

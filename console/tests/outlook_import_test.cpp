@@ -231,3 +231,27 @@ TEST_F(OutlookImportTest, AContactIsFoundByNameAndCompanyOrByNumber) {
     EXPECT_EQ("", eid);
   });
 }
+
+TEST_F(OutlookImportTest, LongTextsFromOutlookAreCutBeforeTheCallListAndTheLog) {
+  const std::string long_name = "Ann " + std::string(4000, 'n');
+  const std::string long_company = std::string(3000, 'c');
+  const std::string eid = AddContact("FullName=\"" + long_name + "\" CompanyName=\"" + long_company +
+                                     "\" BusinessTelephoneNumber=\"212-555-0190\"");
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    panel.LoadOutlookContact(eid.c_str(), "", &main.m_nPendingAutoDial);
+    ASSERT_EQ(1, parties().GetCount()) << Log();
+    std::string name;
+    parties().GetName(0, name);
+    EXPECT_LE(name.size(), 128u);
+    EXPECT_EQ(0u, long_name.find(name));
+    const int store_row = panel.Store().FindByDataId(parties().GetDataId(0));
+    ASSERT_LE(0, store_row);
+    const GroupItem* record = &panel.Store().Item(store_row);
+    EXPECT_LE(record->name.size(), 128u);
+    EXPECT_LE(record->company.size(), 128u);
+    EXPECT_EQ("2125550190", record->def);
+    EXPECT_TRUE(Logged("Successfully added contact to call list [" + long_name.substr(0, 128) + " | " +
+                       long_company.substr(0, 128) + "]"));
+    EXPECT_FALSE(Logged(long_name.substr(0, 129)));
+  });
+}
