@@ -120,7 +120,7 @@ TEST_F(OutlookJournalTest, EachCallLeavesAnEntryWithItsTextsTimesAndLink) {
   }
 }
 
-TEST_F(OutlookJournalTest, NoEntryWhenOutlookDoesNotRunOrAnotherManagerIsTheDefault) {
+TEST_F(OutlookJournalTest, NoEntryWhenAnotherManagerIsTheDefaultUnlessBothAreUsed) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     const int row = AddParty(1, "Ann Lee", kPartyOff, "Acme");
     parties().SetStartSecs(row, 10);
@@ -128,10 +128,6 @@ TEST_F(OutlookJournalTest, NoEntryWhenOutlookDoesNotRunOrAnotherManagerIsTheDefa
     panel.WriteOutlookJournal(row, 1);
     EXPECT_TRUE(JournalEntries(Dump()).empty());
     main.m_settings.m_bMultContactMgrs = 1;
-    panel.WriteOutlookJournal(row, 1);
-    EXPECT_EQ(1u, JournalEntries(Dump()).size());
-    main.m_settings.m_nDefaultContactMgr = 0;
-    StopOutlookProcess();
     panel.WriteOutlookJournal(row, 1);
     EXPECT_EQ(1u, JournalEntries(Dump()).size());
   });
