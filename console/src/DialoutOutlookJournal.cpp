@@ -109,5 +109,5 @@ void CDialout::WriteOutlookJournal(int row, int completed) {
     const kt::outlook::Object contact = outlook.name_space.GetItemFromID(eid, sid);
     if (contact) journal.Links().Add(contact.Dispatch());
   }
-  journal.Close(0);
+  if (FAILED(journal.Close(0))) LogMessage("Outlook did not save the journal item (WriteOutlookJournal())");
 }
