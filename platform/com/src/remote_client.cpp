@@ -71,7 +71,8 @@ class Proxy final : public IDispatch {
 
   Connection* Owner() const { return connection_.get(); }
   std::uint64_t Id() const { return id_; }
-  std::uint32_t remote_refs = 1;  // host references this proxy holds; guarded by its connection's proxies_lock_
+  std::uint32_t remote_refs =
+      1;  // host references this proxy holds; guarded by its connection's proxies_lock_
 
  private:
   ~Proxy() = default;
@@ -211,6 +212,8 @@ HRESULT Connection::Call(wire::Kind kind, const std::function<HRESULT(wire::Writ
   w.U8(static_cast<std::uint8_t>(kind));
   w.U32(seq);
   if (HRESULT hr = build(w); FAILED(hr)) return hr;
+  // Arguments too large for one message fail the call, not the connection.
+  if (w.Bytes().size() > wire::kMaxMessage) return RPC_E_INVALID_DATAPACKET;
   const Clock::time_point deadline = Clock::now() + CallTimeout();
   HRESULT hr;
   {
@@ -291,7 +294,8 @@ HRESULT ClientCodec::ReadObject(wire::Reader& r, VARTYPE vt, IUnknown** out) {
   if (id == 0) return S_OK;
   if (!r.U8(&hasDispatch)) return RPC_E_INVALID_DATAPACKET;
   ComPtr<IUnknown> proxy = connection_.ProxyFor(id, hasDispatch != 0);
-  return proxy->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown, reinterpret_cast<void**>(out));
+  return proxy->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
+                               reinterpret_cast<void**>(out));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // remote_wire.cpp).
 #include "remote_host_calls.h"
 
+#include <exception>
 #include <string>
 
 #include "remote_wire.h"
@@ -139,7 +140,10 @@ bool Invoke(HostObjects& objects, std::uint64_t connection, wire::Reader& r, std
   const bool hasResult = wants && SUCCEEDED(hr) && result.vt != VT_EMPTY;
   w.U8(hasResult ? 1 : 0);
   if (hasResult) {
-    if (HRESULT written = wire::WriteVariant(w, result, codec); FAILED(written)) {
+    HRESULT written = wire::WriteVariant(w, result, codec);
+    // Room for the rest of the reply: argErr, and EXCEPINFO (none with a result).
+    if (SUCCEEDED(written) && w.Bytes().size() + 5 > wire::kMaxMessage) written = RPC_E_INVALID_DATAPACKET;
+    if (FAILED(written)) {
       // A result the wire cannot carry: the call fails with that error instead.
       codec.Forget();
       w = Reply(seq, written);
@@ -172,9 +176,9 @@ bool GetIDsOfNames(HostObjects& objects, std::uint64_t connection, wire::Reader&
   for (std::u16string& name : names) pointers.push_back(name.data());
   std::vector<DISPID> ids(count, DISPID_UNKNOWN);
   ComPtr<IDispatch> dispatch = DispatchOf(objects, connection, id);
-  HRESULT hr = dispatch ? dispatch->GetIDsOfNames(IID_NULL, pointers.data(), count, LOCALE_USER_DEFAULT,
-                                                  ids.data())
-                        : RPC_E_INVALID_OBJECT;
+  HRESULT hr =
+      dispatch ? dispatch->GetIDsOfNames(IID_NULL, pointers.data(), count, LOCALE_USER_DEFAULT, ids.data())
+               : RPC_E_INVALID_OBJECT;
   wire::Writer w = Reply(seq, hr);
   w.U32(count);
   for (DISPID d : ids) w.I32(d);
@@ -185,7 +189,8 @@ bool GetIDsOfNames(HostObjects& objects, std::uint64_t connection, wire::Reader&
 }  // namespace
 
 bool HostObjects::Handle(std::uint64_t connection, const std::vector<std::uint8_t>& request,
-                         const FindClass& find, const CallExecutor& executor, std::vector<std::uint8_t>* reply) {
+                         const FindClass& find, const CallExecutor& executor,
+                         std::vector<std::uint8_t>* reply) {
   reply->clear();
   wire::Reader r(request.data(), request.size());
   std::uint8_t kind = 0;
@@ -203,18 +208,24 @@ bool HostObjects::Handle(std::uint64_t connection, const std::vector<std::uint8_
   bool ran = false;
   executor([&] {
     ran = true;
-    switch (static_cast<wire::Kind>(kind)) {
-      case wire::Kind::Create:
-        ok = Create(*this, connection, r, seq, find, reply);
-        break;
-      case wire::Kind::Invoke:
-        ok = Invoke(*this, connection, r, seq, reply);
-        break;
-      case wire::Kind::GetIDsOfNames:
-        ok = GetIDsOfNames(*this, connection, r, seq, reply);
-        break;
-      default:
-        ok = false;
+    try {
+      switch (static_cast<wire::Kind>(kind)) {
+        case wire::Kind::Create:
+          ok = Create(*this, connection, r, seq, find, reply);
+          break;
+        case wire::Kind::Invoke:
+          ok = Invoke(*this, connection, r, seq, reply);
+          break;
+        case wire::Kind::GetIDsOfNames:
+          ok = GetIDsOfNames(*this, connection, r, seq, reply);
+          break;
+        default:
+          ok = false;
+      }
+    } catch (const std::exception&) {
+      // A class's own code failed outside Invoke's handling (its creator).
+      wire::Writer w = Reply(seq, RPC_E_SERVERFAULT);
+      *reply = std::move(w.Bytes());
     }
   });
   if (!ran) {
@@ -233,7 +244,8 @@ std::uint64_t HostObjects::Export(std::uint64_t connection, IUnknown* object, bo
     identity = object;
   }
   ComPtr<IDispatch> dispatch;
-  *hasDispatch = SUCCEEDED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf())));
+  *hasDispatch =
+      SUCCEEDED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf())));
   std::lock_guard<std::mutex> hold(objects_lock_);
   auto found = ids_.find(identity.Get());
   std::uint64_t id;

@@ -77,7 +77,7 @@ std::filesystem::path SocketDir() {
   if (runtime.empty()) return {};
   std::filesystem::path dir = runtime / "com";
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat info{};
+  struct stat info {};
   if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
       (info.st_mode & 077) != 0) {
     return {};

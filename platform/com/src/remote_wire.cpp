@@ -22,7 +22,8 @@
 //                    to Create:        an object reference (below)
 //                    to Invoke:        u8 has result, [value], u32 argErr,
 //                                      u8 has EXCEPINFO, [source, description,
-//                                      help file (texts), u32 help context,
+//                                      help file (texts, each cut to 64K
+//                                      units), u32 help context,
 //                                      u16 code, i32 scode]
 //                    to GetIDsOfNames: u32 n, n i32 dispids
 //
@@ -46,7 +47,9 @@
 // objects of the client itself cannot be passed (DISP_E_TYPEMISMATCH).
 #include "remote_wire.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "win32/safearray.h"
 
@@ -218,15 +221,21 @@ HRESULT WriteScalar(Writer& w, VARTYPE kind, const VARIANT& v, ObjectCodec& obje
 
 HRESULT WriteArray(Writer& w, VARTYPE kind, SAFEARRAY* array, ObjectCodec& objects, int depth) {
   if (!ArrayElementKind(kind)) return DISP_E_BADVARTYPE;
-  LONG lower = 0, upper = -1;
+  LONG lower = 0;
+  std::uint32_t count = 0;
   if (array) {
     VARTYPE held = VT_EMPTY;
     if (SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetVartype(array, &held)) || held != kind ||
-        FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) {
+        FAILED(SafeArrayGetLBound(array, 1, &lower))) {
+      return DISP_E_BADVARTYPE;
+    }
+    count = array->rgsabound[0].cElements;
+    // Every index must be a LONG (and the array must fit a message).
+    if ((count && std::int64_t{lower} + count - 1 > std::numeric_limits<LONG>::max()) ||
+        count > kMaxMessage) {
       return DISP_E_BADVARTYPE;
     }
   }
-  const std::uint32_t count = upper >= lower ? static_cast<std::uint32_t>(upper - lower + 1) : 0;
   w.I32(lower);
   w.U32(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -319,6 +328,9 @@ HRESULT ReadArray(Reader& r, VARTYPE kind, VARIANT* out, ObjectCodec& objects, i
   std::int32_t lower = 0;
   std::uint32_t count = 0;
   if (!r.I32(&lower) || !r.Count(&count, MinElementSize(kind))) return RPC_E_INVALID_DATAPACKET;
+  // Every index must be a LONG.
+  if (count && std::int64_t{lower} + count - 1 > std::numeric_limits<LONG>::max())
+    return RPC_E_INVALID_DATAPACKET;
   SAFEARRAY* array = SafeArrayCreateVector(kind, lower, count);
   if (!array) return E_OUTOFMEMORY;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -330,10 +342,10 @@ HRESULT ReadArray(Reader& r, VARTYPE kind, VARIANT* out, ObjectCodec& objects, i
       if (kind != VT_VARIANT) element.vt = kind;
       LONG index = lower + static_cast<LONG>(i);
       // A BSTR or interface element is put as the pointer itself.
-      void* put = kind == VT_VARIANT                                 ? static_cast<void*>(&element)
-                  : kind == VT_BSTR                                  ? static_cast<void*>(element.bstrVal)
+      void* put = kind == VT_VARIANT                            ? static_cast<void*>(&element)
+                  : kind == VT_BSTR                             ? static_cast<void*>(element.bstrVal)
                   : (kind == VT_DISPATCH || kind == VT_UNKNOWN) ? static_cast<void*>(element.punkVal)
-                                                                     : static_cast<void*>(&element.lVal);
+                                                                : static_cast<void*>(&element.lVal);
       hr = SafeArrayPutElement(array, &index, put);
     }
     VariantClear(&element);
@@ -378,7 +390,11 @@ HRESULT ReadVariant(Reader& r, VARIANT* out, ObjectCodec& objects) {
 }
 
 void WriteExcepInfo(Writer& w, const EXCEPINFO& info) {
-  auto text = [&](BSTR b) { w.Text(std::u16string_view(b ? b : u"", b ? SysStringLen(b) : 0)); };
+  // Texts of an exception are messages for a person: a long one is cut.
+  constexpr UINT kMaxText = 65536;
+  auto text = [&](BSTR b) {
+    w.Text(std::u16string_view(b ? b : u"", b ? std::min(SysStringLen(b), kMaxText) : 0));
+  };
   text(info.bstrSource);
   text(info.bstrDescription);
   text(info.bstrHelpFile);

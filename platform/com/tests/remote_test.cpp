@@ -114,8 +114,8 @@ class RemoteTest : public ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
-    ASSERT_EQ(S_OK, kt::com::RegisterLocalServer({remote_test::kClsid, "Echo test class", remote_test::kProgId,
-                                                   "", KT_REMOTE_TEST_HOST_PATH}));
+    ASSERT_EQ(S_OK, kt::com::RegisterLocalServer({remote_test::kClsid, "Echo test class",
+                                                  remote_test::kProgId, "", KT_REMOTE_TEST_HOST_PATH}));
   }
   void TearDown() override {
     kt::com::SetRemoteCallTimeout(std::chrono::seconds(30));
@@ -210,7 +210,8 @@ TEST_F(RemoteTest, ValuesOfEveryKindTravelThereAndBack) {
       Variant::Missing(),
       Variant::Error(E_FAIL),
       ArrayOf(VT_I4, 0, {Variant(1), Variant(-2), Variant(3)}),
-      ArrayOf(VT_VARIANT, 1, {Variant(1), Variant("two"), Variant::Date(2.5), ArrayOf(VT_I4, 0, {Variant(9)})}),
+      ArrayOf(VT_VARIANT, 1,
+              {Variant(1), Variant("two"), Variant::Date(2.5), ArrayOf(VT_I4, 0, {Variant(9)})}),
       ArrayOf(VT_VARIANT, 0, {}),
   };
   for (const Variant& value : values) {
@@ -225,6 +226,10 @@ TEST_F(RemoteTest, ValuesOfEveryKindTravelThereAndBack) {
   EXPECT_EQ(S_OK, Call(app.Get(), remote_test::kEcho, DISPATCH_METHOD, &back, {Variant::ByRef(&target)}));
   EXPECT_EQ(VT_I4, back.vt);
   EXPECT_EQ(42, back.lVal);
+  // A value too large for one message fails its own call, not the connection.
+  Variant huge(std::u16string(9 * 1024 * 1024, u'x'));
+  EXPECT_EQ(RPC_E_INVALID_DATAPACKET, Call(app.Get(), remote_test::kEcho, DISPATCH_METHOD, &back, {huge}));
+  EXPECT_EQ(S_OK, Call(app.Get(), remote_test::kEcho, DISPATCH_METHOD, &back, {Variant(1)}));
 }
 
 TEST_F(RemoteTest, NamesPutsErrorsAndExceptionsComeBackAsTheHostGaveThem) {
@@ -245,7 +250,8 @@ TEST_F(RemoteTest, NamesPutsErrorsAndExceptionsComeBackAsTheHostGaveThem) {
 
   EXCEPINFO info{};
   Variant ignored;
-  EXPECT_EQ(DISP_E_EXCEPTION, kt::com::Invoke(app.Get(), remote_test::kFail, DISPATCH_METHOD, &ignored, {}, &info));
+  EXPECT_EQ(DISP_E_EXCEPTION,
+            kt::com::Invoke(app.Get(), remote_test::kFail, DISPATCH_METHOD, &ignored, {}, &info));
   ASSERT_NE(nullptr, info.bstrDescription);
   EXPECT_EQ(u"the store is locked", std::u16string_view(info.bstrDescription));
   SysFreeString(info.bstrSource);
@@ -302,12 +308,13 @@ TEST_F(RemoteTest, ObjectsTravelAsReferencesAndComeHomeAsThemselves) {
   {
     ComPtr<remote_test::Echo> local = kt::com::Make<remote_test::Echo>(false);
     Variant refused;
-    EXPECT_EQ(DISP_E_TYPEMISMATCH,
-              Call(app.Get(), remote_test::kIsChild, DISPATCH_METHOD, &refused, {Variant(static_cast<IDispatch*>(local.Get()))}));
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, Call(app.Get(), remote_test::kIsChild, DISPATCH_METHOD, &refused,
+                                        {Variant(static_cast<IDispatch*>(local.Get()))}));
   }
   // The child's own members.
   ComPtr<IDispatch> child = first.ToDispatch();
-  EXPECT_EQ(S_OK, kt::com::Invoke(child.Get(), remote_test::kName, DISPATCH_PROPERTYPUT, nullptr, {Variant("kid")}));
+  EXPECT_EQ(S_OK, kt::com::Invoke(child.Get(), remote_test::kName, DISPATCH_PROPERTYPUT, nullptr,
+                                  {Variant("kid")}));
   Variant name;
   EXPECT_EQ(S_OK, Call(child.Get(), remote_test::kName, DISPATCH_PROPERTYGET, &name));
   EXPECT_EQ("kid", name.ToAnsi());
@@ -359,7 +366,7 @@ TEST_F(RemoteTest, OneHostServesAClassAndSocketsOfDeadHostsAreReclaimed) {
   EXPECT_EQ(S_OK, Create(&app));
 }
 
-TEST_F(RemoteTest, CallsFromManyThreadsShareOneConnection) {
+TEST_F(RemoteTest, CallsFromManyThreadsShareOneConnectionAndTakeTurns) {
   InTestHost host;
   ASSERT_EQ(S_OK, host.Start());
   ComPtr<IDispatch> app;
@@ -376,14 +383,19 @@ TEST_F(RemoteTest, CallsFromManyThreadsShareOneConnection) {
           ++good;
         }
       }
-      ComPtr<IDispatch> more;  // a creation on another thread reaches the same host
-      if (Create(&more) == S_OK) ++good;
+      // A creation on another thread shares the connection: its object can go
+      // to the first one's host as an argument.
+      ComPtr<IDispatch> more;
+      Variant no;
+      if (Create(&more) == S_OK &&
+          Call(app.Get(), remote_test::kIsChild, DISPATCH_METHOD, &no, {Variant(more.Get())}) == S_OK) {
+        ++good;
+      }
       CoUninitialize();
     });
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(4 * 51, good.load());
-  EXPECT_EQ(1, host.Get()->ClientCount());
 }
 
 TEST_F(RemoteTest, MalformedMessagesEndOnlyTheirConnection) {
@@ -391,7 +403,7 @@ TEST_F(RemoteTest, MalformedMessagesEndOnlyTheirConnection) {
   ASSERT_EQ(S_OK, host.Start());
   std::filesystem::path socket_path = run() / "com" / (kt::com::FormatGuid(remote_test::kClsid) + ".sock");
   const std::vector<std::vector<std::uint8_t>> frames = {
-      {0xFF, 0xFF, 0xFF, 0x7F},                              // longer than any message may be
+      {0xFF, 0xFF, 0xFF, 0x7F},                                // longer than any message may be
       {0x05, 0x00, 0x00, 0x00, 0x03, 0x01, 0x00, 0x00, 0x00},  // a torn Invoke
       {0x01, 0x00, 0x00, 0x00, 0x09},                          // an unknown kind
       // Invoke claiming a billion arguments: kind, seq, object, dispid, flags, wants result, count

@@ -8,16 +8,14 @@
 #include <functional>
 #include <thread>
 
+#include "call_queue.h"
 #include "com/invoke.h"
 #include "com/local_server_host.h"
-#include "call_queue.h"
 #include "test_class.h"
 
 namespace {
 
-void Say(const char* line) {
-  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, line, strlen(line));
-}
+void Say(const char* line) { [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, line, strlen(line)); }
 
 int Serve() {
   remote_test::CallQueue calls;
