@@ -478,7 +478,8 @@ TEST_F(PanelPartiesTest, RequestsOfOtherKindsClearTheirKindExceptTheRecordingsPa
     int kind_after;
     int pending_after;  // 5 before
   };
-  for (const Case& c : {Case{kAddContact, kNoRequest, 0}, Case{kDialContact, kNoRequest, 5},
+  // A contact dial that loads nothing (no Outlook here) leaves no dial pending.
+  for (const Case& c : {Case{kAddContact, kNoRequest, 0}, Case{kDialContact, kNoRequest, 0},
                         Case{kActSelection, kNoRequest, 5}, Case{kViewRecordings, kViewRecordings, 5}}) {
     SCOPED_TRACE(c.kind);
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {

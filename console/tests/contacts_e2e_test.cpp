@@ -1,0 +1,169 @@
+// Outlook contacts end to end: the real Outlook host program (started by the
+// test, reached over the wire, read back through its script) and the client
+// with its real network against the rig's Jabber server and the service
+// simulator. The Outlook add-in's requests come from the probe program. Each
+// scenario logs in with an account of its own.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/LoginDlg.h"
+#include "client_e2e_fixture.h"
+#include "kt_registry_values.h"
+#include "outlook_program.h"
+#include "request_probe_run.h"
+#include "ui/cross_process.h"
+
+namespace {
+
+using kt::client::kPartyOff;
+using kt::client::kPartyOn;
+using kt::client::kStateLoggedIn;
+
+class ContactsE2e : public ClientE2e {
+ protected:
+  void SetUp() override {
+    ClientE2e::SetUp();
+    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot",
+                             "Path", (root_ / "office").string());
+    PutUserDword("DefaultContactMgr", 0);  // after-call entries go to Outlook
+    // This process takes its window slot in this test's runtime folder.
+    kt::ui::StopCrossProcessMessages();
+    ASSERT_TRUE(kt::ui::StartCrossProcessMessages());
+  }
+  void TearDown() override {
+    outlook_.Kill();
+    kt::ui::StopCrossProcessMessages();
+    ClientE2e::TearDown();
+  }
+
+  bool StartOutlook() { return outlook_.Start({"--store", (root_ / "outlook.sqlite").string()}); }
+  std::string SendRequest(const std::vector<std::string>& args) { return RunRequestProbe(ui(), args); }
+  // The add-in's dial of a contact by EntryID (number type 1: business).
+  std::string DialContact(const std::string& eid, int type = 1) {
+    return SendRequest({"cmd=20", "eid=" + eid, "type=" + std::to_string(type), "source=1"});
+  }
+  bool WaitReady() {
+    return ui().RunUntil(
+        [&] { return State() == kStateLoggedIn && !login_->InProgress() && main_->m_bLoginCompleting == 0; });
+  }
+  int Row(const std::string& name, const std::string& company) { return parties().FindParty(name, company); }
+  bool WaitStatusOf(const std::string& name, const std::string& company, kt::client::PartyStatus status) {
+    return ui().RunUntil(
+        [&] { return Row(name, company) >= 0 && parties().GetStatus(Row(name, company)) == status; });
+  }
+  bool LoginShown() { return login_ && login_->m_hWnd && ::IsWindowVisible(login_->m_hWnd); }
+
+  OutlookProgram outlook_;
+};
+
+// Logged in: the add-in's dial of a contact imports and calls it; its end
+// leaves a journal entry linked to the contact; a dial link's number that a
+// contact holds brings that contact, called on that number.
+TEST_F(ContactsE2e, ContactsAreImportedCalledAndJournalled) {
+  UseAccount("contacts1");
+  ASSERT_TRUE(StartOutlook());
+  const std::string eve = outlook_.Command(
+      "add-contact FullName=\"Eve Outlook\" FirstName=Eve LastName=Outlook CompanyName=Acme "
+      "BusinessTelephoneNumber=\"(555) 010-0003\" Email1Address=eve@example.com");
+  const std::string fay = outlook_.Command(
+      "add-contact FullName=\"Fay Mobile\" CompanyName=Beta MobileTelephoneNumber=\"(555) 010-0002\"");
+  PutUserDword("EnableDLZL", 1);
+  Run([&](CTessarovalDlg&) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(WaitReady()) << Log();
+
+    EXPECT_EQ("reply 1", DialContact(eve));
+    ASSERT_TRUE(WaitStatusOf("Eve Outlook", "Acme", kPartyOn)) << Log();
+    EXPECT_TRUE(Logged("Successfully added contact to call list [Eve Outlook | Acme]"));
+
+    // The call ends: a completed call's entry, linked to Eve.
+    parties().SelectParty(Row("Eve Outlook", "Acme"));
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP));
+    std::string dump;
+    ASSERT_TRUE(ui().RunUntil([&] {
+      dump = outlook_.Dump();
+      return dump.find("Call Completed") != std::string::npos;
+    })) << Log();
+    EXPECT_NE(std::string::npos, dump.find("Subject \"[Tessaroval Desktop] Call Completed\"")) << dump;
+    EXPECT_NE(std::string::npos,
+              dump.find("Body \"Call made to Eve Outlook (5550100003)\\r\\nCall Duration: "))
+        << dump;
+    EXPECT_NE(std::string::npos, dump.find("    link " + eve + "\n")) << dump;
+
+    // A dial link forwarded by a second copy: the number is Fay's mobile.
+    EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100002", "type=1", "source=5"}));
+    ASSERT_TRUE(WaitStatusOf("Fay Mobile", "Beta", kPartyOn)) << Log();
+    EXPECT_EQ(-1, Row("555-010-0002", "")) << "found in Outlook, not added as a bare number";
+    (void)fay;
+  });
+}
+
+// A dial of a contact while the log-in dialog is open: the request closes
+// the dialog, the import asks for a log-in again, and the dialog shown then
+// stays up; once the moderator logs in the contact is called.
+TEST_F(ContactsE2e, ADialWhileTheLogInDialogIsOpenIsCalledAfterTheLogIn) {
+  UseAccount("contacts2");
+  ASSERT_TRUE(StartOutlook());
+  const std::string gil = outlook_.Command(
+      "add-contact FullName=\"Gil Waiting\" CompanyName=Acme BusinessTelephoneNumber=\"(555) 010-0003\"");
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_TRUE(LoginShown());
+    EXPECT_EQ("reply 1", DialContact(gil));
+    ui().RunUntilIdle();
+    ASSERT_LE(0, Row("Gil Waiting", "Acme"));
+    EXPECT_TRUE(LoginShown()) << Log();
+    EXPECT_EQ(1, main.m_nPendingAutoDial);
+    Submit();
+    ASSERT_TRUE(WaitStatusOf("Gil Waiting", "Acme", kPartyOn)) << Log();
+  });
+}
+
+// Without a running Outlook host the dial of a contact imports nothing and
+// calls nothing, and a host that is killed while the client waits on it
+// ends the import without a hang.
+TEST_F(ContactsE2e, NoHostOrAHostKilledMidImportImportsNothingAndDoesNotHang) {
+  UseAccount("contacts3");
+  ASSERT_TRUE(OutlookProgram::Register());
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(WaitReady()) << Log();
+    Pick(kAnn);
+    const int before = parties().GetCount();
+
+    EXPECT_EQ("reply 1", DialContact("00000000AABBCCDD", 1));
+    ui().RunUntilIdle();
+    EXPECT_EQ(before, parties().GetCount());
+    EXPECT_EQ(0, main.m_nPendingAutoDial);
+    EXPECT_EQ(kPartyOff, Status(kAnn)) << "the selected row is not called";
+
+    // The host holds a selection, then stops answering and is killed while
+    // the client's first call to it waits.
+    ASSERT_TRUE(StartOutlook());
+    std::string select = "select";
+    for (int i = 0; i < 7; ++i) {
+      select += " " + outlook_.Command("add-contact FullName=\"Kay " + std::to_string(i) +
+                                       "\" BusinessTelephoneNumber=\"(555) 010-0003\"");
+    }
+    outlook_.Command(select);
+    kill(outlook_.pid(), SIGSTOP);
+    std::thread killer([pid = outlook_.pid()] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(pid, SIGKILL);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ("reply 1", DialContact("", 0));
+    ui().RunUntilIdle();
+    killer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(before, parties().GetCount());
+    EXPECT_EQ(kPartyOff, Status(kAnn));
+  });
+}
+
+}  // namespace
