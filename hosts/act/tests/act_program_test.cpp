@@ -1,0 +1,2 @@
+// The act program: placeholder until written.
+#include <gtest/gtest.h>
