@@ -32,6 +32,9 @@ class Object {
  public:
   Object() = default;
   explicit Object(ComPtr<IDispatch> object) : object_(std::move(object)) {}
+  // An object whose failures go to `failure`, shared with other objects.
+  Object(ComPtr<IDispatch> object, std::shared_ptr<HRESULT> failure)
+      : object_(std::move(object)), failure_(std::move(failure)) {}
 
   explicit operator bool() const { return object_ != nullptr; }
   IDispatch* Get() const { return object_.Get(); }
@@ -53,8 +56,6 @@ class Object {
   HRESULT TakeFailure() { return std::exchange(*failure_, S_OK); }
 
  private:
-  Object(ComPtr<IDispatch> object, std::shared_ptr<HRESULT> failure)
-      : object_(std::move(object)), failure_(std::move(failure)) {}
   HRESULT Note(HRESULT hr);
 
   ComPtr<IDispatch> object_;
