@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +18,26 @@
 
 class ActHostObjects {
  public:
-  explicit ActHostObjects(const std::string& store_path) {
+  // Hands each object a client creates to `wrap` first (a test's spy), when given.
+  using Wrap = std::function<ComPtr<IDispatch>(ComPtr<IDispatch>)>;
+
+  explicit ActHostObjects(const std::string& store_path, Wrap wrap = {}) {
     std::string error;
     auto store = kt::act_host::Store::Open(store_path, &error);
     EXPECT_TRUE(store) << error;
     host_ = std::make_shared<kt::act_host::Host>(std::move(store));
-    for (auto& entry : host_->Classes()) registrations_.push_back(kt::com::RegisterProcessClass(std::move(entry)));
+    for (auto& entry : host_->Classes()) {
+      if (wrap) {
+        entry.create = [create = entry.create, wrap](REFIID riid, void** ppv) -> HRESULT {
+          ComPtr<IDispatch> object;
+          if (HRESULT hr = create(IID_IDispatch, reinterpret_cast<void**>(object.GetAddressOf())); FAILED(hr)) {
+            return hr;
+          }
+          return wrap(object)->QueryInterface(riid, ppv);
+        };
+      }
+      registrations_.push_back(kt::com::RegisterProcessClass(std::move(entry)));
+    }
   }
 
   // The answer of one script command, without its line end.
