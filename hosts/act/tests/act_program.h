@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -28,8 +29,9 @@ class ActProgram {
   ActProgram& operator=(const ActProgram&) = delete;
   ~ActProgram() { Kill(); }
 
-  // Runs act with `args`; true once it printed "ready".
-  bool Start(const std::vector<std::string>& args) {
+  // Runs act with `args` (and `root` as its TESSAROVAL_ROOT when given); true
+  // once it printed "ready".
+  bool Start(const std::vector<std::string>& args, const std::string& root = {}) {
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
@@ -43,7 +45,15 @@ class ActProgram {
     std::vector<char*> argv;
     for (std::string& arg : line) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      if (root.empty() || std::string_view(*e).substr(0, 16) != "TESSAROVAL_ROOT=") env.emplace_back(*e);
+    }
+    if (!root.empty()) env.push_back("TESSAROVAL_ROOT=" + root);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
