@@ -38,7 +38,8 @@ constexpr long kImportFields[] = {field::kName,      field::kCompany,   field::k
 // The 12-character ids of a list of ids; a shorter rest is no id.
 std::vector<std::string> SplitIds(const std::string& ids) {
   std::vector<std::string> out;
-  for (std::size_t at = 0; at + kIdLength <= ids.size(); at += kIdLength) out.push_back(ids.substr(at, kIdLength));
+  for (std::size_t at = 0; at + kIdLength <= ids.size(); at += kIdLength)
+    out.push_back(ids.substr(at, kIdLength));
   return out;
 }
 
@@ -57,7 +58,8 @@ int ImportActContact(CDialout& panel, Object& source, const std::function<std::s
   contact[kContactEmail1] = email;
   if (email.find('@') != std::string::npos) contact[kContactDefaultEmail] = email;
   const int row = panel.ImportContact(contact);
-  LogMessage(row < 0 ? "Couldn't add contact to call list [%s | %s]" : "Successfully added contact to call list [%s | %s]",
+  LogMessage(row < 0 ? "Couldn't add contact to call list [%s | %s]"
+                     : "Successfully added contact to call list [%s | %s]",
              contact[kContactName].c_str(), contact[kContactCompany].c_str());
   return row;
 }
@@ -66,7 +68,9 @@ int ImportActContact(CDialout& panel, Object& source, const std::function<std::s
 int ImportActRow(CDialout& panel, Object& list, int row, bool* failed) {
   return ImportActContact(
       panel, list,
-      [&](long number) { return list.Text(dispid::kListField, {Variant(static_cast<int>(number)), Variant(row)}, kActFieldMax); },
+      [&](long number) {
+        return list.Text(dispid::kListField, {Variant(static_cast<int>(number)), Variant(row)}, kActFieldMax);
+      },
       failed);
 }
 
@@ -76,9 +80,9 @@ std::string SelectedContactIds(Object& list) {
   for (const std::string& id : SplitIds(list.Text(dispid::kSelectedIds, {}, kActIdsMax))) {
     const long row = list.Long(dispid::kRowOfId, {Variant(id)});
     if (row < 0) continue;
-    const std::string contact =
-        list.Text(dispid::kListField, {Variant(static_cast<int>(field::kContactRecordId)), Variant(static_cast<int>(row))},
-                  kIdLength + 1);
+    const std::string contact = list.Text(
+        dispid::kListField,
+        {Variant(static_cast<int>(field::kContactRecordId)), Variant(static_cast<int>(row))}, kIdLength + 1);
     // Another length would shift every id after it.
     if (contact.size() == kIdLength) contacts += contact;
   }
@@ -91,11 +95,13 @@ std::string SelectedContactIds(Object& list) {
 // again when the contact list view had to be opened.
 int ImportLookedUp(CDialout& panel, Object& views, const std::string& ids, const char* progress_text,
                    Object* task_view) {
-  Object contact_view = views.Child(dispid::kViewOfType, {Variant(true), Variant(SHORT{kt::act::kViewContact})});
+  Object contact_view =
+      views.Child(dispid::kViewOfType, {Variant(true), Variant(SHORT{kt::act::kViewContact})});
   contact_view.Call(dispid::kLookUpIds, {Variant(ids)});
   Object list_view = views.Child(dispid::kViewOfType, {Variant(true), Variant(kt::act::kTypeContactList)});
   if (!list_view) {
-    list_view = views.Child(dispid::kOpenView, {Variant(kt::act::kTypeContactList), Variant("contactlistview")});
+    list_view =
+        views.Child(dispid::kOpenView, {Variant(kt::act::kTypeContactList), Variant("contactlistview")});
     if (task_view && !task_view->Bool(dispid::kTaskView1101)) task_view->Call(dispid::kTaskView1107);
   }
   Object list = list_view.Child(dispid::kViewList);
@@ -131,7 +137,9 @@ int CDialout::ImportActView(IDispatch* view_dispatch, IDispatch* views_dispatch)
       LogMessage("User is viewing a contact item");
       result = ImportActContact(
           *this, view,
-          [&](long number) { return view.Text(dispid::kFieldOfCurrent, {Variant(static_cast<int>(number))}, kActFieldMax); },
+          [&](long number) {
+            return view.Text(dispid::kFieldOfCurrent, {Variant(static_cast<int>(number))}, kActFieldMax);
+          },
           &failed);
       break;
     case kt::act::kViewContactList: {
@@ -204,5 +212,6 @@ void CDialout::LoadActContacts() {
     ClearSelection();
     SelectParty(row);
   }
-  if (m_pMainWnd->m_nPendingAutoDial != 0) UsePartyNumber(m_pMainWnd->m_nPendingAutoDial, m_partyList.GetDataId(row));
+  if (m_pMainWnd->m_nPendingAutoDial != 0)
+    UsePartyNumber(m_pMainWnd->m_nPendingAutoDial, m_partyList.GetDataId(row));
 }

@@ -24,7 +24,8 @@ constexpr char kViewrecFile[] = "viewrec.qvc";
 std::string CallDurationText(int seconds) {
   if (seconds < 0) seconds = 0;
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (seconds / 3600) % 24, (seconds / 60) % 60, seconds % 60);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (seconds / 3600) % 24, (seconds / 60) % 60,
+                seconds % 60);
   return text;
 }
 
@@ -32,7 +33,8 @@ bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.
 
 // Whether the contact the contact view shows is the party's.
 bool ShowsParty(Object& view, const std::string& name, const std::string& company) {
-  const std::string shown_name = view.Text(dispid::kFieldOfCurrent, {Variant(static_cast<int>(field::kName))}, kActFieldMax);
+  const std::string shown_name =
+      view.Text(dispid::kFieldOfCurrent, {Variant(static_cast<int>(field::kName))}, kActFieldMax);
   const std::string shown_company =
       view.Text(dispid::kFieldOfCurrent, {Variant(static_cast<int>(field::kCompany))}, kActFieldMax);
   return SameText(shown_name, name) && SameText(shown_company, company);
@@ -50,7 +52,8 @@ bool SearchDatabase(Object& app, Object& view, const std::string& name, const st
   long count = 0;
   {
     Object table = db.Child(dispid::kDbContactTable);
-    table.Call(dispid::kTableLookUp, {Variant(static_cast<SHORT>(number)), Variant(value), Variant(SHORT{1})});
+    table.Call(dispid::kTableLookUp,
+               {Variant(static_cast<SHORT>(number)), Variant(value), Variant(SHORT{1})});
     table.Call(dispid::kTableFirst);
     count = table.Long(dispid::kTableCount, {}, 0);
   }  // the table is closed before the database
@@ -72,7 +75,8 @@ struct CallFacts {
 // Writes the note on the contact the contact view shows.
 void WriteNote(Object& view, const CallFacts& call) {
   view.Call(dispid::kSelectTab, {Variant("Notes/History")});
-  const std::string entry = view.Text(dispid::kNewHistory, {Variant(static_cast<SHORT>(call.completed ? 1 : 0))}, kActFieldMax);
+  const std::string entry =
+      view.Text(dispid::kNewHistory, {Variant(static_cast<SHORT>(call.completed ? 1 : 0))}, kActFieldMax);
   Object notes = view.Child(dispid::kTabList);
   const long row = notes.Long(dispid::kRowOfId, {Variant(entry)});
   if (entry.empty() || row < 0) {
@@ -81,8 +85,8 @@ void WriteNote(Object& view, const CallFacts& call) {
   }
   std::string text;
   if (call.completed) {
-    text = "[" + call.app_name + " Desktop / Call Duration: " + call.duration + "]\r\n\r\nDETAILS:\r\nCall made to: " +
-           call.number;
+    text = "[" + call.app_name + " Desktop / Call Duration: " + call.duration +
+           "]\r\n\r\nDETAILS:\r\nCall made to: " + call.number;
     if (call.recorded) {
       text += "\r\nCall Recording Id: ";
       text += call.recording.empty() ? std::string("<unspecified>") : "\"" + call.recording + "\" ";
@@ -90,17 +94,20 @@ void WriteNote(Object& view, const CallFacts& call) {
   } else {
     text = "[" + call.app_name + " Desktop]\r\n\r\nDETAILS:\r\nCall attempted to: " + call.number;
   }
-  notes.Call(dispid::kSetListField, {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(row)), Variant(text)});
+  notes.Call(dispid::kSetListField,
+             {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(row)), Variant(text)});
   if (!call.completed) return;
   if (call.recorded) {
     const std::string attachment =
         view.Text(dispid::kNewAttachment, {Variant(kt::client::InstallFilePath(kViewrecFile))}, kActFieldMax);
     const long file_row = notes.Long(dispid::kRowOfId, {Variant(attachment)});
     if (file_row >= 0 &&
-        notes.Text(dispid::kListField, {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(file_row))},
+        notes.Text(dispid::kListField,
+                   {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(file_row))},
                    kActFieldMax) == kViewrecFile) {
-      notes.Call(dispid::kSetListField, {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(file_row)),
-                                         Variant("Call Recording for \"" + call.recording + "\" ")});
+      notes.Call(dispid::kSetListField,
+                 {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(file_row)),
+                  Variant("Call Recording for \"" + call.recording + "\" ")});
     }
   }
   notes.Call(dispid::kList1825);

@@ -50,10 +50,10 @@ TEST_F(ActEndToEndTest, ImportAndCallNoteOverTheWire) {
     parties().SetStartSecs(0, 75);
     panel.WriteActCallNote(0, 1);
   });
-  EXPECT_NE(std::string::npos, act_.Dump().find(
-                                   " contact=" + ann +
-                                   " kind=1\n  26=\"[Tessaroval Desktop / Call Duration: 00:01:15]\\r\\n\\r\\n"
-                                   "DETAILS:\\r\\nCall made to: 2125550100\"\n"));
+  EXPECT_NE(std::string::npos,
+            act_.Dump().find(" contact=" + ann +
+                             " kind=1\n  26=\"[Tessaroval Desktop / Call Duration: 00:01:15]\\r\\n\\r\\n"
+                             "DETAILS:\\r\\nCall made to: 2125550100\"\n"));
   EXPECT_NE(std::string::npos, Log().find("Successfully added contact to call list [Ann | Acme]"));
 }
 

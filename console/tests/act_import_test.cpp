@@ -62,7 +62,8 @@ TEST_F(ActImportTest, ContactListOverFiveRowsShowsTheProgressWindow) {
   } cases[] = {{5, false}, {6, true}};
   bool progress_seen = false;
   log_->before = [&](DISPID id) {
-    if (id == dispid::kListField && ::FindWindowA(nullptr, "Adding selected ACT! contacts...")) progress_seen = true;
+    if (id == dispid::kListField && ::FindWindowA(nullptr, "Adding selected ACT! contacts..."))
+      progress_seen = true;
   };
   Script("view list");
   RunPanel([&](CTessarovalDlg&, CDialout& panel) {
@@ -71,7 +72,8 @@ TEST_F(ActImportTest, ContactListOverFiveRowsShowsTheProgressWindow) {
       progress_seen = false;
       std::string ids;
       for (int i = 0; i < c.rows; ++i) {
-        ids += " " + Contact("P" + std::to_string(c.rows) + "-" + std::to_string(i), "21255501" + std::to_string(10 + i));
+        ids += " " + Contact("P" + std::to_string(c.rows) + "-" + std::to_string(i),
+                             "21255501" + std::to_string(10 + i));
       }
       ASSERT_EQ("ok", Script("lookup all"));
       ASSERT_EQ("ok", Script("select list" + ids));

@@ -28,7 +28,8 @@ class ActNoteTest : public ActPanelTest {
  protected:
   void SetUp() override {
     ActPanelTest::SetUp();
-    static const kt::ui::DialogTemplate recording{.id = 286, .caption = "Call Recording", .cx = 200, .cy = 100, .items = {}};
+    static const kt::ui::DialogTemplate recording{
+        .id = 286, .caption = "Call Recording", .cx = 200, .cy = 100, .items = {}};
     kt::ui::RegisterDialogTemplates(nullptr, {&recording, 1});
     parts_.recording = [this](CTessarovalDlg&) {
       auto dialog = std::make_unique<RecordingDialog>();
@@ -89,7 +90,8 @@ TEST_F(ActNoteTest, CompletedAttemptedAndRecordedCalls) {
        "2125550100\\r\\nCall Recording Id: <unspecified>\"\n",
        true},
       {"attempted, recording flag set", 0, 0, true, "Board call",
-       "kind=0\n  26=\"[Tessaroval Desktop]\\r\\n\\r\\nDETAILS:\\r\\nCall attempted to: 2125550100\"\n", false},
+       "kind=0\n  26=\"[Tessaroval Desktop]\\r\\n\\r\\nDETAILS:\\r\\nCall attempted to: 2125550100\"\n",
+       false},
   };
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     main.m_settings.m_nDefaultContactMgr = 1;
@@ -107,8 +109,8 @@ TEST_F(ActNoteTest, CompletedAttemptedAndRecordedCalls) {
       EXPECT_NE(std::string::npos, notes.find("history ")) << notes;
       EXPECT_NE(std::string::npos, notes.find(" contact=" + contact + " " + c.note)) << notes;
       const std::string file = kt::client::InstallFilePath("viewrec.qvc");
-      const std::string attachment = " contact=" + contact + " file=\"" + file + "\"\n  26=\"Call Recording for \\\"" +
-                                     c.recording + "\\\" \"\n";
+      const std::string attachment = " contact=" + contact + " file=\"" + file +
+                                     "\"\n  26=\"Call Recording for \\\"" + c.recording + "\\\" \"\n";
       EXPECT_EQ(c.attachment, notes.find(attachment) != std::string::npos) << notes;
       EXPECT_EQ(c.attachment, notes.find("attachment ") != std::string::npos) << notes;
       EXPECT_EQ(c.completed, log_->Count(dispid::kList1825));
@@ -143,7 +145,7 @@ TEST_F(ActNoteTest, NoMatchingContactNoManagerOrNoProgramWritesNothing) {
     main.m_settings.m_nDefaultContactMgr = 1;
     panel.WriteActCallNote(CallRow("Ann", "Other Co", 30, false), 1);  // company differs
     panel.WriteActCallNote(CallRow("Zed", "Acme", 30, false), 1);      // nobody of that name
-    main.m_settings.m_nDefaultContactMgr = 0;                           // Outlook is the manager
+    main.m_settings.m_nDefaultContactMgr = 0;                          // Outlook is the manager
     panel.WriteActCallNote(CallRow("Ann", "Acme", 30, false), 1);
     main.m_settings.m_nDefaultContactMgr = 1;
     act_program_.Stop();  // ACT! not running

@@ -18,7 +18,8 @@ class ActPanelTest : public PanelTest {
     ASSERT_TRUE(act_program_.Start({"--store", (root_ / "program.sqlite").string()}));
     log_ = std::make_shared<ActCallLog>();
     objects_ = std::make_unique<ActHostObjects>(
-        (root_ / "act.sqlite").string(), [log = log_](ComPtr<IDispatch> inner) { return ActSpy::Wrap(inner, log); });
+        (root_ / "act.sqlite").string(),
+        [log = log_](ComPtr<IDispatch> inner) { return ActSpy::Wrap(inner, log); });
   }
   void TearDown() override {
     objects_.reset();

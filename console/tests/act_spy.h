@@ -25,7 +25,8 @@ struct ActCallLog {
 
 class ActSpy : public kt::com::ComObject<IDispatch> {
  public:
-  ActSpy(ComPtr<IDispatch> inner, std::shared_ptr<ActCallLog> log) : inner_(std::move(inner)), log_(std::move(log)) {}
+  ActSpy(ComPtr<IDispatch> inner, std::shared_ptr<ActCallLog> log)
+      : inner_(std::move(inner)), log_(std::move(log)) {}
 
   static ComPtr<IDispatch> Wrap(ComPtr<IDispatch> inner, const std::shared_ptr<ActCallLog>& log) {
     return kt::com::Make<ActSpy>(std::move(inner), log);

@@ -82,8 +82,8 @@ int Register(bool add) {
   for (const auto& info : Registrations()) {
     const HRESULT hr = add ? kt::com::RegisterLocalServer(info) : kt::com::UnregisterLocalServer(info);
     if (FAILED(hr)) {
-      std::fprintf(stderr, "act: cannot %s %s (0x%08x)\n", add ? "register" : "unregister", info.progId.c_str(),
-                   static_cast<unsigned>(hr));
+      std::fprintf(stderr, "act: cannot %s %s (0x%08x)\n", add ? "register" : "unregister",
+                   info.progId.c_str(), static_cast<unsigned>(hr));
       return 1;
     }
   }

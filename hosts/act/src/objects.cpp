@@ -43,11 +43,12 @@ class ViewsObject : public kt::com::DispatchObject<IDispatch> {
       if (!host_->OpenView(type)) return ObjectResult(result, nullptr);
       return ViewResult(result, host_, type);
     });
-    Members().Method("OpenOfType", dispid::kOpenViewOfType, 1, 1, [this](const DispArgs& args, VARIANT* result) {
-      SHORT type = 0;
-      if (HRESULT hr = args.GetShort(0, &type); FAILED(hr)) return hr;
-      return ViewResult(result, host_, type);
-    });
+    Members().Method("OpenOfType", dispid::kOpenViewOfType, 1, 1,
+                     [this](const DispArgs& args, VARIANT* result) {
+                       SHORT type = 0;
+                       if (HRESULT hr = args.GetShort(0, &type); FAILED(hr)) return hr;
+                       return ViewResult(result, host_, type);
+                     });
     Members().Method("Current", dispid::kCurrentView, 0, 0, [this](const DispArgs&, VARIANT* result) {
       return ViewResult(result, host_, host_->current_view);
     });
@@ -123,8 +124,9 @@ class TableObject : public kt::com::DispatchObject<IDispatch> {
       if (at_ < found_.size()) ++at_;
       return S_OK;
     });
-    Members().Property("AtEnd", dispid::kTableAtEnd,
-                       [this](const DispArgs&, VARIANT* result) { return BoolResult(result, at_ >= found_.size()); });
+    Members().Property("AtEnd", dispid::kTableAtEnd, [this](const DispArgs&, VARIANT* result) {
+      return BoolResult(result, at_ >= found_.size());
+    });
   }
 
  private:
@@ -163,7 +165,8 @@ class DatabaseObject : public kt::com::DispatchObject<IDispatch> {
 
 }  // namespace
 
-MessageObject::MessageObject(std::shared_ptr<Host> host, std::string id) : host_(std::move(host)), id_(std::move(id)) {
+MessageObject::MessageObject(std::shared_ptr<Host> host, std::string id)
+    : host_(std::move(host)), id_(std::move(id)) {
   auto setter = [this](long number) {
     return [this, number](const DispArgs& args, VARIANT*) {
       std::string text;

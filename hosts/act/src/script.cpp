@@ -1,7 +1,7 @@
 #include "act_host/script.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "act/dispids.h"
@@ -101,7 +101,8 @@ std::string Run(Host& host, const std::vector<std::string>& words) {
     }
     std::vector<std::pair<long, std::string>> fields;
     if (!ParseFields(words, from, &fields, &error)) return "error: " + error;
-    if (type == RecordType::kActivity) fields.emplace(fields.begin(), kt::act::field::kContactRecordId, owner);
+    if (type == RecordType::kActivity)
+      fields.emplace(fields.begin(), kt::act::field::kContactRecordId, owner);
     if (type == RecordType::kGroup) fields.emplace_back(kt::act::field::kName, words[1]);
     const std::string id = store.Add(type, owner);
     if (id.empty()) return "error: " + store.LastError();
@@ -156,7 +157,8 @@ std::string Run(Host& host, const std::vector<std::string>& words) {
     auto& selection = host.Selection(it->second, owner);
     selection.clear();
     for (std::size_t i = 2; i < n; ++i) {
-      if (std::find(rows.begin(), rows.end(), words[i]) == rows.end()) return "error: not in the list: " + words[i];
+      if (std::find(rows.begin(), rows.end(), words[i]) == rows.end())
+        return "error: not in the list: " + words[i];
       selection.insert(words[i]);
     }
     return "ok";
@@ -225,7 +227,8 @@ std::string RunCommand(Host& host, const std::string& line) {
 
 std::string Dump(Host& host) {
   Store& store = host.store();
-  std::string out = "database \"" + Escape(host.DatabaseName()) + "\" " + (host.loaded ? "loaded" : "not loaded") + "\n";
+  std::string out =
+      "database \"" + Escape(host.DatabaseName()) + "\" " + (host.loaded ? "loaded" : "not loaded") + "\n";
   static const std::pair<RecordType, const char*> kinds[] = {
       {RecordType::kContact, "contact"},       {RecordType::kActivity, "activity"},
       {RecordType::kGroup, "group"},           {RecordType::kHistory, "history"},
@@ -243,8 +246,10 @@ std::string Dump(Host& host) {
         out += "  " + std::to_string(number) + "=\"" + Escape(value) + "\"\n";
       }
       if (type == RecordType::kGroup) {
-        for (const std::string& member : store.Members(id, RecordType::kContact)) out += "  member " + member + "\n";
-        for (const std::string& member : store.Members(id, RecordType::kActivity)) out += "  member " + member + "\n";
+        for (const std::string& member : store.Members(id, RecordType::kContact))
+          out += "  member " + member + "\n";
+        for (const std::string& member : store.Members(id, RecordType::kActivity))
+          out += "  member " + member + "\n";
       }
     }
   }

@@ -22,7 +22,9 @@ constexpr const char* kSchema =
 // One prepared statement, finalized when it goes.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+  Statement(sqlite3* db, const char* sql) {
+    ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -126,26 +128,30 @@ std::optional<Record> Store::Get(const std::string& id) const {
 }
 
 std::string Store::Field(const std::string& id, long field) const {
-  auto values = Column("SELECT value FROM fields WHERE id = ? AND field = ?", {id, static_cast<long long>(field)});
+  auto values =
+      Column("SELECT value FROM fields WHERE id = ? AND field = ?", {id, static_cast<long long>(field)});
   return values.empty() ? std::string() : values.front();
 }
 
 bool Store::SetField(const std::string& id, long field, const std::string& value) {
-  return Exec("INSERT INTO fields(id, field, value) VALUES(?, ?, ?) "
-              "ON CONFLICT(id, field) DO UPDATE SET value = excluded.value",
-              {id, static_cast<long long>(field), value});
+  return Exec(
+      "INSERT INTO fields(id, field, value) VALUES(?, ?, ?) "
+      "ON CONFLICT(id, field) DO UPDATE SET value = excluded.value",
+      {id, static_cast<long long>(field), value});
 }
 
 std::vector<std::pair<long, std::string>> Store::Fields(const std::string& id) const {
   std::vector<std::pair<long, std::string>> out;
   Statement statement(db_, "SELECT field, value FROM fields WHERE id = ? ORDER BY field");
   if (!statement.Bind({id})) return out;
-  while (statement.Step() == SQLITE_ROW) out.emplace_back(static_cast<long>(statement.Integer(0)), statement.Text(1));
+  while (statement.Step() == SQLITE_ROW)
+    out.emplace_back(static_cast<long>(statement.Integer(0)), statement.Text(1));
   return out;
 }
 
 std::vector<std::string> Store::Ids(RecordType type) const {
-  return Column("SELECT id FROM records WHERE type = ? ORDER BY seq", {std::string(1, static_cast<char>(type))});
+  return Column("SELECT id FROM records WHERE type = ? ORDER BY seq",
+                {std::string(1, static_cast<char>(type))});
 }
 
 std::vector<std::string> Store::Owned(const std::string& owner, RecordType type) const {
@@ -161,9 +167,10 @@ std::vector<std::string> Store::Find(RecordType type, long field, const std::str
 }
 
 bool Store::AddMember(const std::string& group, const std::string& member) {
-  return Exec("INSERT OR IGNORE INTO members(grp, member, seq) "
-              "VALUES(?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM members))",
-              {group, member});
+  return Exec(
+      "INSERT OR IGNORE INTO members(grp, member, seq) "
+      "VALUES(?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM members))",
+      {group, member});
 }
 
 std::vector<std::string> Store::Members(const std::string& group, RecordType type) const {
@@ -179,9 +186,10 @@ std::string Store::Setting(const std::string& name) const {
 }
 
 bool Store::SetSetting(const std::string& name, const std::string& value) {
-  return Exec("INSERT INTO settings(name, value) VALUES(?, ?) "
-              "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
-              {name, value});
+  return Exec(
+      "INSERT INTO settings(name, value) VALUES(?, ?) "
+      "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+      {name, value});
 }
 
 }  // namespace kt::act_host

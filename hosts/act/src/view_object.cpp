@@ -31,7 +31,8 @@ HRESULT ListResult(VARIANT* result, std::shared_ptr<Host> host, ListKind kind, s
 ViewObject::ViewObject(std::shared_ptr<Host> host, int type) : host_(std::move(host)), type_(type) {
   // The kind follows the view's type; a put is taken and changes nothing.
   Members().Property(
-      "Kind", dispid::kViewKind, [this](const DispArgs&, VARIANT* result) { return LongResult(result, type_); },
+      "Kind", dispid::kViewKind,
+      [this](const DispArgs&, VARIANT* result) { return LongResult(result, type_); },
       [](const DispArgs&, const VARIANT&) { return S_OK; });
   Members().Property("Mode", dispid::kViewMode, [this](const DispArgs&, VARIANT* result) {
     auto it = host_->view_mode.find(type_);
@@ -75,12 +76,13 @@ ViewObject::ViewObject(std::shared_ptr<Host> host, int type) : host_(std::move(h
 }
 
 void ViewObject::AddContactMembers() {
-  Members().Method("FieldOfCurrent", dispid::kFieldOfCurrent, 1, 1, [this](const DispArgs& args, VARIANT* result) {
-    LONG number = 0;
-    if (HRESULT hr = args.GetLong(0, &number); FAILED(hr)) return hr;
-    const std::string id = host_->CurrentContact();
-    return TextResult(result, id.empty() ? std::string() : host_->store().Field(id, number));
-  });
+  Members().Method("FieldOfCurrent", dispid::kFieldOfCurrent, 1, 1,
+                   [this](const DispArgs& args, VARIANT* result) {
+                     LONG number = 0;
+                     if (HRESULT hr = args.GetLong(0, &number); FAILED(hr)) return hr;
+                     const std::string id = host_->CurrentContact();
+                     return TextResult(result, id.empty() ? std::string() : host_->store().Field(id, number));
+                   });
   Members().Method("LookUpIds", dispid::kLookUpIds, 1, 1, [this](const DispArgs& args, VARIANT*) {
     std::string text;
     if (HRESULT hr = args.GetAnsi(0, &text); FAILED(hr)) return hr;
@@ -98,9 +100,8 @@ void ViewObject::AddContactMembers() {
     host_->LookUp(host_->store().Find(RecordType::kContact, number, value));
     return S_OK;
   });
-  Members().Method("SelectTab", dispid::kSelectTab, 1, 1, [this](const DispArgs& args, VARIANT*) {
-    return args.GetAnsi(0, &host_->contact_tab);
-  });
+  Members().Method("SelectTab", dispid::kSelectTab, 1, 1,
+                   [this](const DispArgs& args, VARIANT*) { return args.GetAnsi(0, &host_->contact_tab); });
   Members().Method("TabList", dispid::kTabList, 0, 0, [this](const DispArgs&, VARIANT* result) {
     const std::string contact = host_->CurrentContact();
     if (host_->contact_tab != kNotesTab || contact.empty()) return ObjectResult(result, nullptr);
@@ -113,15 +114,16 @@ void ViewObject::AddContactMembers() {
     if (contact.empty()) return TextResult(result, "");
     return TextResult(result, host_->store().Add(RecordType::kHistory, contact, kind));
   });
-  Members().Method("NewAttachment", dispid::kNewAttachment, 1, 1, [this](const DispArgs& args, VARIANT* result) {
-    std::string file;
-    if (HRESULT hr = args.GetAnsi(0, &file); FAILED(hr)) return hr;
-    const std::string contact = host_->CurrentContact();
-    if (contact.empty()) return TextResult(result, "");
-    const std::string id = host_->store().Add(RecordType::kAttachment, contact, 0, file);
-    if (!id.empty()) host_->store().SetField(id, field::kName, BaseName(file));
-    return TextResult(result, id);
-  });
+  Members().Method("NewAttachment", dispid::kNewAttachment, 1, 1,
+                   [this](const DispArgs& args, VARIANT* result) {
+                     std::string file;
+                     if (HRESULT hr = args.GetAnsi(0, &file); FAILED(hr)) return hr;
+                     const std::string contact = host_->CurrentContact();
+                     if (contact.empty()) return TextResult(result, "");
+                     const std::string id = host_->store().Add(RecordType::kAttachment, contact, 0, file);
+                     if (!id.empty()) host_->store().SetField(id, field::kName, BaseName(file));
+                     return TextResult(result, id);
+                   });
 }
 
 void ViewObject::AddGroupMembers() {
@@ -154,8 +156,9 @@ void ViewObject::AddTaskMembers() {
 }
 
 void ViewObject::AddEmailMembers() {
-  Members().Method("User", dispid::kEmailUser, 0, 0,
-                   [this](const DispArgs&, VARIANT* result) { return TextResult(result, host_->email_user); });
+  Members().Method("User", dispid::kEmailUser, 0, 0, [this](const DispArgs&, VARIANT* result) {
+    return TextResult(result, host_->email_user);
+  });
   Members().Method("SetUser", dispid::kSetEmailUser, 1, 1,
                    [this](const DispArgs& args, VARIANT*) { return args.GetAnsi(0, &host_->email_user); });
   Members().Method("NewMessage", dispid::kNewMessage, 0, 0, [this](const DispArgs&, VARIANT* result) {

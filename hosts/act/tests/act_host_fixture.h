@@ -30,7 +30,8 @@ class ActHostObjects {
       if (wrap) {
         entry.create = [create = entry.create, wrap](REFIID riid, void** ppv) -> HRESULT {
           ComPtr<IDispatch> object;
-          if (HRESULT hr = create(IID_IDispatch, reinterpret_cast<void**>(object.GetAddressOf())); FAILED(hr)) {
+          if (HRESULT hr = create(IID_IDispatch, reinterpret_cast<void**>(object.GetAddressOf()));
+              FAILED(hr)) {
             return hr;
           }
           return wrap(object)->QueryInterface(riid, ppv);

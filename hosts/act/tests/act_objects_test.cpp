@@ -75,7 +75,8 @@ TEST_F(ActObjectsTest, ContactViewListsAndLookUps) {
   EXPECT_EQ(-1, list.Long(dispid::kRowOfId, {Variant("C99999999999")}));
 
   // Look-up by value ignores case; an unknown row is an error, not a text.
-  EXPECT_TRUE(SUCCEEDED(View(1).Call(dispid::kLookUpValue, {Variant(25), Variant("BOLT"), Variant(short{3})})));
+  EXPECT_TRUE(
+      SUCCEEDED(View(1).Call(dispid::kLookUpValue, {Variant(25), Variant("BOLT"), Variant(short{3})})));
   EXPECT_EQ("Bob", View(1).Text(dispid::kFieldOfCurrent, {Variant(26)}));
   EXPECT_TRUE(FAILED(list.Call(dispid::kListField, {Variant(26), Variant(7)})));
 }
@@ -105,14 +106,16 @@ TEST_F(ActObjectsTest, HistoryAndAttachmentsOfTheCurrentContact) {
   EXPECT_EQ(2, notes.Long(dispid::kRowCount));
   const long note_row = notes.Long(dispid::kRowOfId, {Variant(note)});
   const long file_row = notes.Long(dispid::kRowOfId, {Variant(file)});
-  EXPECT_EQ("viewrec.qvc", notes.Text(dispid::kListField, {Variant(26), Variant(static_cast<int>(file_row))}));
-  ASSERT_TRUE(SUCCEEDED(notes.Call(dispid::kSetListField,
-                                   {Variant(26), Variant(static_cast<int>(note_row)), Variant("line 1\r\nline 2")})));
+  EXPECT_EQ("viewrec.qvc",
+            notes.Text(dispid::kListField, {Variant(26), Variant(static_cast<int>(file_row))}));
+  ASSERT_TRUE(SUCCEEDED(notes.Call(dispid::kSetListField, {Variant(26), Variant(static_cast<int>(note_row)),
+                                                           Variant("line 1\r\nline 2")})));
   const std::string dump = objects_->Dump();
-  EXPECT_NE(std::string::npos, dump.find("history " + note + " contact=" + ann + " kind=1\n  26=\"line 1\\r\\nline 2\"\n"))
-      << dump;
   EXPECT_NE(std::string::npos,
-            dump.find("attachment " + file + " contact=" + ann + " file=\"/opt/tessaroval\\\\viewrec.qvc\"\n"))
+            dump.find("history " + note + " contact=" + ann + " kind=1\n  26=\"line 1\\r\\nline 2\"\n"))
+      << dump;
+  EXPECT_NE(std::string::npos, dump.find("attachment " + file + " contact=" + ann +
+                                         " file=\"/opt/tessaroval\\\\viewrec.qvc\"\n"))
       << dump;
 }
 
@@ -145,7 +148,8 @@ TEST_F(ActObjectsTest, ValuesNeverChangeAQuery) {
   const std::string id = Script("contact 26=\"" + odd + "\" 25=\"'); DROP TABLE records;--\"");
   Script("contact 26=Bob");
   View(1).Call(dispid::kLookUpValue, {Variant(26), Variant(odd), Variant(short{3})});
-  Object list = views_.Child(dispid::kOpenView, {Variant(short{2}), Variant("contactlistview")}).Child(dispid::kViewList);
+  Object list = views_.Child(dispid::kOpenView, {Variant(short{2}), Variant("contactlistview")})
+                    .Child(dispid::kViewList);
   EXPECT_EQ(1, list.Long(dispid::kRowCount));
   EXPECT_EQ(odd, list.Text(dispid::kListField, {Variant(26), Variant(0)}));
   EXPECT_NE(std::string::npos, objects_->Dump().find("contact " + id + "\n"));

@@ -98,7 +98,8 @@ class ActProgram {
  private:
   void Send(const std::string& line) {
     const std::string text = line + "\n";
-    if (to_ >= 0) [[maybe_unused]] ssize_t n = write(to_, text.data(), text.size());
+    if (to_ >= 0) [[maybe_unused]]
+      ssize_t n = write(to_, text.data(), text.size());
   }
 
   std::string ReadLine() {
@@ -112,7 +113,8 @@ class ActProgram {
         return line;
       }
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
       pollfd p{from_, POLLIN, 0};
       if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
       char chunk[4096];

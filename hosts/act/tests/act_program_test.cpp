@@ -45,7 +45,8 @@ TEST_F(ActProgramTest, ScriptDumpAndTheDatabaseAcrossRuns) {
   }
   ActProgram act;
   ASSERT_TRUE(act.Start({"--store", store()}));
-  EXPECT_EQ("database \"Sales\" loaded\ncontact " + ann + "\n  25=\"Acme\"\n  26=\"Ann Lee\"\n  35=\"2125550100\"\n",
+  EXPECT_EQ("database \"Sales\" loaded\ncontact " + ann +
+                "\n  25=\"Acme\"\n  26=\"Ann Lee\"\n  35=\"2125550100\"\n",
             act.Dump());
   act.Command("quit");
   EXPECT_EQ(0, act.Stop());

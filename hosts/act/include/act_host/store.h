@@ -31,9 +31,9 @@ enum class RecordType : char {
 struct Record {
   std::string id;
   RecordType type = RecordType::kContact;
-  int subtype = 0;     // a history entry's kind
-  std::string owner;   // the contact of an activity, history entry or attachment
-  std::string file;    // an attachment's file
+  int subtype = 0;    // a history entry's kind
+  std::string owner;  // the contact of an activity, history entry or attachment
+  std::string file;   // an attachment's file
 };
 
 class Store {
@@ -46,7 +46,8 @@ class Store {
   Store& operator=(const Store&) = delete;
 
   // A new record; its id, or "" when it could not be written.
-  std::string Add(RecordType type, const std::string& owner = {}, int subtype = 0, const std::string& file = {});
+  std::string Add(RecordType type, const std::string& owner = {}, int subtype = 0,
+                  const std::string& file = {});
   std::optional<Record> Get(const std::string& id) const;
 
   // A field's text; "" when the record or field has none.
