@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "com/failure.h"
+#include "remote_client.h"
 #include "runtime_internal.h"
 #include "text_codec.h"
 #include "win32/files.h"
@@ -49,7 +50,7 @@ HRESULT FindClassObject(REFCLSID clsid, DWORD context, REFIID riid, void** ppv) 
   }
   if ((context & CLSCTX_LOCAL_SERVER) && ReadClassesText(key + "\\LocalServer32", nullptr, &server)) {
     auto activator = kt::com::internal::FindLocalServerActivator(clsid);
-    if (!activator) return CO_E_SERVER_EXEC_FAILURE;
+    if (!activator) return kt::com::remote::GetRemoteClassObject(clsid, riid, ppv);
     return activator->GetClassObject(clsid, server, riid, ppv);
   }
   return REGDB_E_CLASSNOTREG;

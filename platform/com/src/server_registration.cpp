@@ -1,10 +1,11 @@
-// Writing and removing an in-process server's class entries, and running a
-// library's own registration functions.
+// Writing and removing the class entries of in-process servers and of host
+// programs, and running a library's own registration functions.
 #include <dlfcn.h>
 
 #include <filesystem>
 
 #include "com/classes.h"
+#include "com/local_server_host.h"
 #include "runtime_internal.h"
 #include "win32/registry.h"
 
@@ -25,10 +26,10 @@ bool SetText(const std::string& subkey, const char* name, const std::string& tex
   return rc == ERROR_SUCCESS;
 }
 
-bool WriteProgId(const std::string& progId, const InprocServerInfo& info, const std::string& clsid,
+bool WriteProgId(const std::string& progId, const std::string& description, const std::string& clsid,
                  const std::string& curVer) {
   if (progId.empty()) return true;
-  return SetText(progId, nullptr, info.description) && SetText(progId + "\\CLSID", nullptr, clsid) &&
+  return SetText(progId, nullptr, description) && SetText(progId + "\\CLSID", nullptr, clsid) &&
          (curVer.empty() || SetText(progId + "\\CurVer", nullptr, curVer));
 }
 
@@ -44,6 +45,35 @@ bool RemoveProgId(const std::string& progId, const std::string& clsid) {
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
+// Writes a class key with its server key (a library or a program) and its ProgIDs.
+HRESULT WriteClass(REFCLSID id, const std::string& description, const std::string& progId,
+                   const std::string& independent, const std::string& serverKey, const std::string& path,
+                   const std::string& threadingModel) {
+  const std::string clsid = FormatGuid(id);
+  const std::string key = "CLSID\\" + clsid;
+  // The class key is written anew, so nothing of an earlier registration stays.
+  LONG rc = RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
+  if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return SELFREG_E_CLASS;
+  const std::string server = key + "\\" + serverKey;
+  bool ok = SetText(key, nullptr, description) && SetText(server, nullptr, path) &&
+            (threadingModel.empty() || SetText(server, "ThreadingModel", threadingModel)) &&
+            (progId.empty() || SetText(key + "\\ProgID", nullptr, progId)) &&
+            (independent.empty() || SetText(key + "\\VersionIndependentProgID", nullptr, independent)) &&
+            WriteProgId(progId, description, clsid, "") &&
+            WriteProgId(independent, description, clsid, progId);
+  return ok ? S_OK : SELFREG_E_CLASS;
+}
+
+// Removes the class key whole and the ProgID keys that name this CLSID.
+HRESULT RemoveClass(REFCLSID id, const std::string& progId, const std::string& independent) {
+  const std::string clsid = FormatGuid(id);
+  bool ok = RemoveProgId(progId, clsid) && RemoveProgId(independent, clsid);
+  const std::string key = "CLSID\\" + clsid;
+  LONG rc = RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
+  ok = ok && (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND);
+  return ok ? S_OK : SELFREG_E_CLASS;
+}
+
 HRESULT RunExport(const std::string& path, const char* name) {
   void* handle = internal::OpenLibrary(path);
   if (!handle) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
@@ -56,29 +86,21 @@ HRESULT RunExport(const std::string& path, const char* name) {
 }  // namespace
 
 HRESULT RegisterInprocServer(const InprocServerInfo& info) {
-  const std::string clsid = FormatGuid(info.clsid);
-  const std::string key = "CLSID\\" + clsid;
-  // The class key is written anew, so nothing of an earlier registration stays.
-  LONG rc = RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
-  if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return SELFREG_E_CLASS;
-  bool ok = SetText(key, nullptr, info.description) &&
-            SetText(key + "\\InprocServer32", nullptr, info.modulePath) &&
-            SetText(key + "\\InprocServer32", "ThreadingModel", info.threadingModel) &&
-            (info.progId.empty() || SetText(key + "\\ProgID", nullptr, info.progId)) &&
-            (info.versionIndependentProgId.empty() ||
-             SetText(key + "\\VersionIndependentProgID", nullptr, info.versionIndependentProgId)) &&
-            WriteProgId(info.progId, info, clsid, "") &&
-            WriteProgId(info.versionIndependentProgId, info, clsid, info.progId);
-  return ok ? S_OK : SELFREG_E_CLASS;
+  return WriteClass(info.clsid, info.description, info.progId, info.versionIndependentProgId,
+                    "InprocServer32", info.modulePath, info.threadingModel);
 }
 
 HRESULT UnregisterInprocServer(const InprocServerInfo& info) {
-  const std::string clsid = FormatGuid(info.clsid);
-  bool ok = RemoveProgId(info.progId, clsid) && RemoveProgId(info.versionIndependentProgId, clsid);
-  const std::string key = "CLSID\\" + clsid;
-  LONG rc = RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
-  ok = ok && (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND);
-  return ok ? S_OK : SELFREG_E_CLASS;
+  return RemoveClass(info.clsid, info.progId, info.versionIndependentProgId);
+}
+
+HRESULT RegisterLocalServer(const LocalServerInfo& info) {
+  return WriteClass(info.clsid, info.description, info.progId, info.versionIndependentProgId, "LocalServer32",
+                    info.serverPath, "");
+}
+
+HRESULT UnregisterLocalServer(const LocalServerInfo& info) {
+  return RemoveClass(info.clsid, info.progId, info.versionIndependentProgId);
 }
 
 std::string ModulePath(const void* address) {

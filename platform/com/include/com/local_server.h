@@ -7,8 +7,9 @@
 // A process that can reach that program registers an activator for the
 // class; CoCreateInstance and CoGetClassObject with CLSCTX_LOCAL_SERVER then
 // ask it for the class object (typically a proxy factory). Without an
-// activator, a class registered this way gives CO_E_SERVER_EXEC_FAILURE; an
-// activator for a class that is not registered is never asked.
+// activator, the class is reached through the host program that serves it
+// (com/local_server_host.h), and gives CO_E_SERVER_EXEC_FAILURE when none
+// runs; an activator for a class that is not registered is never asked.
 #pragma once
 
 #include <memory>

@@ -14,8 +14,10 @@
 //      by HKEY_CLASSES_ROOT "CLSID\{clsid}\InprocServer32", loaded once and
 //      asked through its DllGetClassObject;
 //   3. with CLSCTX_LOCAL_SERVER, an out-of-process server registered under
-//      "CLSID\{clsid}\LocalServer32", reached through the activator a host has
-//      registered for that class (com/local_server.h).
+//      "CLSID\{clsid}\LocalServer32", reached through the activator registered
+//      for that class in this process (com/local_server.h), or else through
+//      the running host program that serves it (com/local_server_host.h);
+//      without one, CO_E_SERVER_EXEC_FAILURE.
 // A class found nowhere gives REGDB_E_CLASSNOTREG. A server library that
 // cannot be loaded gives HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), one without
 // DllGetClassObject CO_E_ERRORINDLL.

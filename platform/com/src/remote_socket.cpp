@@ -1,0 +1,158 @@
+// Sockets of out-of-process automation.
+#include "remote_socket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "remote_wire.h"
+#include "win32/guid.h"
+#include "win32/roots.h"
+
+namespace kt::com::remote {
+namespace {
+
+std::atomic<long long> g_timeout_ms{30000};
+
+// Waits for `events` on fd (and readability of stopFd) until the deadline.
+// 1: ready, 0: deadline passed, -1: stopFd readable, -2: poll failed.
+int Wait(int fd, short events, std::optional<Clock::time_point> deadline, int stopFd) {
+  for (;;) {
+    int timeout = -1;
+    if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) return 0;
+      timeout = left > 1000000 ? 1000000 : static_cast<int>(left);
+    }
+    pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
+    int n = poll(fds, stopFd >= 0 ? 2 : 1, timeout);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -2;
+    }
+    if (n == 0) continue;  // the deadline is checked again above
+    if (stopFd >= 0 && (fds[1].revents & POLLIN)) return -1;
+    if (fds[0].revents) return 1;
+  }
+}
+
+HRESULT ReadExactly(int fd, std::uint8_t* out, std::size_t size, std::optional<Clock::time_point> deadline,
+                    int stopFd) {
+  std::size_t done = 0;
+  while (done < size) {
+    int ready = Wait(fd, POLLIN, deadline, stopFd);
+    if (ready == 0) return RPC_E_TIMEOUT;
+    if (ready == -1) return E_ABORT;
+    if (ready < 0) return RPC_E_DISCONNECTED;
+    ssize_t n = recv(fd, out + done, size - done, MSG_DONTWAIT);
+    if (n == 0) return RPC_E_DISCONNECTED;
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return RPC_E_DISCONNECTED;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return S_OK;
+}
+
+bool MakeAddress(const std::filesystem::path& path, sockaddr_un* address) {
+  *address = sockaddr_un{};
+  address->sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.empty() || text.size() >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, text.c_str(), text.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path SocketDir() {
+  std::filesystem::path runtime = roots::RuntimeDir();
+  if (runtime.empty()) return {};
+  std::filesystem::path dir = runtime / "com";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat info{};
+  if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 077) != 0) {
+    return {};
+  }
+  return dir;
+}
+
+std::filesystem::path ClassSocketPath(REFCLSID clsid) {
+  std::filesystem::path dir = SocketDir();
+  if (dir.empty()) return {};
+  return dir / (FormatGuid(clsid) + ".sock");
+}
+
+bool PeerIsSameUser(int fd) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof cred) return false;
+  return cred.uid == getuid();
+}
+
+base::UniqueFd ConnectClass(REFCLSID clsid) {
+  sockaddr_un address;
+  if (!MakeAddress(ClassSocketPath(clsid), &address)) return {};
+  base::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return {};
+  int rc;
+  do {
+    rc = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 || !PeerIsSameUser(fd.get())) return {};
+  return fd;
+}
+
+std::chrono::milliseconds CallTimeout() { return std::chrono::milliseconds(g_timeout_ms.load()); }
+
+HRESULT SendFrame(int fd, const std::vector<std::uint8_t>& body, Clock::time_point deadline) {
+  if (body.size() > wire::kMaxMessage) return RPC_E_INVALID_DATAPACKET;
+  wire::Writer header;
+  header.U32(static_cast<std::uint32_t>(body.size()));
+  const std::vector<std::uint8_t>* parts[2] = {&header.Bytes(), &body};
+  for (const auto* part : parts) {
+    std::size_t done = 0;
+    while (done < part->size()) {
+      int ready = Wait(fd, POLLOUT, deadline, -1);
+      if (ready == 0) return RPC_E_TIMEOUT;
+      if (ready < 0) return RPC_E_DISCONNECTED;
+      ssize_t n = send(fd, part->data() + done, part->size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+        return RPC_E_DISCONNECTED;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT ReceiveFrame(int fd, std::vector<std::uint8_t>* body, std::optional<Clock::time_point> deadline,
+                     int stopFd) {
+  std::uint8_t header[4];
+  if (HRESULT hr = ReadExactly(fd, header, sizeof header, deadline, stopFd); FAILED(hr)) return hr;
+  wire::Reader reader(header, sizeof header);
+  std::uint32_t size = 0;
+  reader.U32(&size);
+  if (size == 0 || size > wire::kMaxMessage) return RPC_E_INVALID_DATAPACKET;
+  body->resize(size);
+  return ReadExactly(fd, body->data(), size, deadline, stopFd);
+}
+
+}  // namespace kt::com::remote
+
+namespace kt::com {
+
+void SetRemoteCallTimeout(std::chrono::milliseconds timeout) {
+  remote::g_timeout_ms.store(timeout.count() > 0 ? timeout.count() : 1);
+}
+
+}  // namespace kt::com
