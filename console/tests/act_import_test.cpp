@@ -135,7 +135,7 @@ TEST_F(ActImportTest, GroupTabsImportTheirSelection) {
   EXPECT_NE(std::string::npos, Log().find("User is viewing activities"));
 }
 
-TEST_F(ActImportTest, NothingImportedWithoutASelectionADatabaseOrTheProgram) {
+TEST_F(ActImportTest, NothingImportedWithoutASelectionOrADatabase) {
   Contact("Ann");
   RunPanel([&](CTessarovalDlg&, CDialout& panel) {
     Script("view list");  // nothing selected
@@ -144,15 +144,10 @@ TEST_F(ActImportTest, NothingImportedWithoutASelectionADatabaseOrTheProgram) {
     panel.LoadActContacts();
     Script("view contact");
     Script("unload");
-    panel.LoadActContacts();
-    EXPECT_EQ(0, parties().GetCount());
-    // ACT! not running: the client does not even create its object.
-    Script("load");
-    act_program_.Stop();
     log_->calls.clear();
     panel.LoadActContacts();
+    EXPECT_EQ(std::vector<DISPID>{dispid::kDatabaseLoaded}, log_->calls);
     EXPECT_EQ(0, parties().GetCount());
-    EXPECT_TRUE(log_->calls.empty());
   });
 }
 

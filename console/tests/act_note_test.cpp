@@ -140,15 +140,12 @@ TEST_F(ActNoteTest, ContactListSelectionIsNotLookedUpAndTheSearchFindsTheParty) 
   });
 }
 
-TEST_F(ActNoteTest, NoMatchingContactNoManagerOrNoProgramWritesNothing) {
+TEST_F(ActNoteTest, NoMatchingContactOrAnotherManagerWritesNothing) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     main.m_settings.m_nDefaultContactMgr = 1;
     panel.WriteActCallNote(CallRow("Ann", "Other Co", 30, false), 1);  // company differs
     panel.WriteActCallNote(CallRow("Zed", "Acme", 30, false), 1);      // nobody of that name
     main.m_settings.m_nDefaultContactMgr = 0;                          // Outlook is the manager
-    panel.WriteActCallNote(CallRow("Ann", "Acme", 30, false), 1);
-    main.m_settings.m_nDefaultContactMgr = 1;
-    act_program_.Stop();  // ACT! not running
     panel.WriteActCallNote(CallRow("Ann", "Acme", 30, false), 1);
   });
   EXPECT_EQ(std::string::npos, Dump().find("history ")) << Dump();

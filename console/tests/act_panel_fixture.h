@@ -1,6 +1,8 @@
 // The panel (real main window, real CDialout, headless) with the ACT! host's
 // objects in this process behind a spy, and the act program running beside
-// it, so that the client's "act.exe" check finds ACT! as it would.
+// it, so that the client's "act.exe" check finds ACT! as it would. (That
+// check sees every program of the user, other tests' included, so "ACT! not
+// running" is left to the end-to-end tests, where it imports nothing either way.)
 #pragma once
 
 #include <memory>
