@@ -154,8 +154,9 @@ int CDialout::ImportContact(const ImportedContact& contact) {
   if (!found) {
     const std::string& who = !name.empty() ? name : company;
     const std::string box =
-        who.empty() ? std::string("A contact could not be added because they did not have a valid phone number.")
-                    : who + " could not be added because they did not have a valid phone number.";
+        who.empty()
+            ? std::string("A contact could not be added because they did not have a valid phone number.")
+            : who + " could not be added because they did not have a valid phone number.";
     MessageBox(box.c_str(), kImportCaption, MB_ICONWARNING);
     clear_pending_dial();
     return -1;
@@ -214,8 +215,8 @@ int CDialout::ImportContact(const ImportedContact& contact) {
     return m_partyList.m_hWnd ? m_partyList.FindByDataId(values.data_id) : -1;
   }
   return AddNewParty(name.c_str(), number.c_str(), extension.c_str(), values.work1.c_str(),
-                     values.work1ext.c_str(), values.work2.c_str(), values.work2ext.c_str(), values.home.c_str(),
-                     values.mobile.c_str(), values.other.c_str(), values.otherext.c_str(), company.c_str(), "", 1,
-                     values.email1.c_str(), values.email2.c_str(), values.email3.c_str(), values.defeml.c_str(),
-                     nullptr);
+                     values.work1ext.c_str(), values.work2.c_str(), values.work2ext.c_str(),
+                     values.home.c_str(), values.mobile.c_str(), values.other.c_str(),
+                     values.otherext.c_str(), company.c_str(), "", 1, values.email1.c_str(),
+                     values.email2.c_str(), values.email3.c_str(), values.defeml.c_str(), nullptr);
 }

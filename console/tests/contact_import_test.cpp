@@ -53,7 +53,8 @@ TEST_F(ContactImportTest, NumbersAreCleanedAndPlacedInTheirSlots) {
        true,
        {"Ann", "011442079460958", "", "011442079460958", "", "", "", "", "", ""}},
       {"a foreign number not allowed keeps its field but is not the default",
-       Contact({{kContactName, "Ann"}, {kContactBusiness, "+44 20 7946 0958"}, {kContactHome, "212.555.0104"}}),
+       Contact(
+           {{kContactName, "Ann"}, {kContactBusiness, "+44 20 7946 0958"}, {kContactHome, "212.555.0104"}}),
        false,
        {"Ann", "2125550104", "", "011442079460958", "", "", "", "2125550104", "", ""}},
       {"only a car number: mobile and default",
@@ -65,7 +66,8 @@ TEST_F(ContactImportTest, NumbersAreCleanedAndPlacedInTheirSlots) {
        false,
        {"Ann", "2125550105", "", "", "", "", "2125550105", "", "2125550106", ""}},
       {"a primary number equal to the business number is not taken again",
-       Contact({{kContactName, "Ann"}, {kContactBusiness, "212-555-0100"}, {kContactPrimary, "(212) 555-0100"}}),
+       Contact(
+           {{kContactName, "Ann"}, {kContactBusiness, "212-555-0100"}, {kContactPrimary, "(212) 555-0100"}}),
        false,
        {"Ann", "2125550100", "", "2125550100", "", "", "", "", "", ""}},
       {"primary and company main fill work1 and work2; second home the home",
@@ -122,7 +124,8 @@ TEST_F(ContactImportTest, AContactWithoutANumberOrANameIsRefusedWithItsBox) {
   const Case cases[] = {
       {Contact({{kContactName, "Ann"}, {kContactCompany, "Acme"}, {kContactBusiness, "555-0100"}}),
        "Ann could not be added because they did not have a valid phone number."},
-      {Contact({{kContactCompany, "Acme"}}), "Acme could not be added because they did not have a valid phone number."},
+      {Contact({{kContactCompany, "Acme"}}),
+       "Acme could not be added because they did not have a valid phone number."},
       {Contact({{kContactEmail1, "ann@example.com"}}),
        "A contact could not be added because they did not have a valid phone number."},
       {Contact({{kContactName, "***"}, {kContactBusiness, "2125550100"}}),
@@ -148,7 +151,8 @@ TEST_F(ContactImportTest, AContactAlreadyKnownIsMergedNotAddedTwice) {
   RunPanel([&](CTessarovalDlg&, CDialout& panel) {
     // On the call list and in a call: nothing changes.
     const int busy = AddParty(10, "Ann", kPartyOn, "Acme");
-    const ImportedContact ann = Contact({{kContactName, "Ann"}, {kContactCompany, "Acme"}, {kContactMobile, "2125550120"}});
+    const ImportedContact ann =
+        Contact({{kContactName, "Ann"}, {kContactCompany, "Acme"}, {kContactMobile, "2125550120"}});
     EXPECT_EQ(busy, panel.ImportContact(ann));
     EXPECT_EQ("", RecordOnRow(busy)->mobile);
 
