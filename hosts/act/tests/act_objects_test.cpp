@@ -143,6 +143,39 @@ TEST_F(ActObjectsTest, DatabaseTableLooksUpWithoutRegardToCase) {
   EXPECT_FALSE(db.Bool(dispid::kDbIsOpen));
 }
 
+TEST_F(ActObjectsTest, EmailMessageAndNewActivityAreStored) {
+  const std::string ann = Script("contact 26=Ann");
+  EXPECT_EQ("ok", Script("user \"Internet Mail\""));
+  EXPECT_EQ("Internet Mail", app_.Child(dispid::kUser).Text(dispid::kUserEmailSetup));
+
+  EXPECT_FALSE(views_.Child(dispid::kOpenViewOfType, {Variant(kt::act::kTypeEmail)}));  // not open yet
+  Object email = views_.Child(dispid::kOpenView, {Variant(kt::act::kTypeEmail), Variant("emailview")});
+  ASSERT_TRUE(SUCCEEDED(email.Call(dispid::kSetEmailUser, {Variant("Internet Mail")})));
+  EXPECT_EQ("Internet Mail", email.Text(dispid::kEmailUser));
+  Object message = email.Child(dispid::kNewMessage);
+  message.Call(dispid::kMessageSubject, {Variant("Conference")});
+  message.Call(dispid::kMessageBody, {Variant("Dial in")});
+  message.Call(dispid::kMessageAttach, {Variant("/tmp/a.ics")});
+
+  // A new activity of the current contact, written through the task list.
+  Object tasks_view = views_.Child(dispid::kOpenView, {Variant(kt::act::kTypeTask), Variant("taskview")});
+  const long row = tasks_view.Long(dispid::kView2002, {Variant("0")});
+  Object tasks = tasks_view.Child(dispid::kTaskList);
+  tasks.Call(dispid::kSetListField,
+             {Variant(27), Variant(static_cast<int>(row)), Variant("Conference call")});
+  tasks.Call(dispid::kList1825);
+  tasks.Call(dispid::kList1818, {Variant(static_cast<int>(row)), Variant(false)});
+  EXPECT_TRUE(SUCCEEDED(app_.Call(dispid::kApp24, {Variant(short{1337})})));
+  EXPECT_EQ(S_OK, app_.Failure());
+
+  const std::string dump = objects_->Dump();
+  EXPECT_NE(std::string::npos, dump.find("\n  1=\"Conference\"\n  2=\"Dial in\"\n  3=\"/tmp/a.ics\"\n"))
+      << dump;
+  EXPECT_NE(std::string::npos,
+            dump.find(" contact=" + ann + "\n  27=\"Conference call\"\n  40=\"" + ann + "\"\n"))
+      << dump;
+}
+
 TEST_F(ActObjectsTest, ValuesNeverChangeAQuery) {
   const std::string odd = "x' OR '1'='1";
   const std::string id = Script("contact 26=\"" + odd + "\" 25=\"'); DROP TABLE records;--\"");
