@@ -88,6 +88,21 @@ TEST_F(ActImportTest, ContactListOverFiveRowsShowsTheProgressWindow) {
   EXPECT_NE(std::string::npos, Log().find("User is viewing contact listing"));
 }
 
+TEST_F(ActImportTest, AContactWithoutANumberIsRefusedAndTheImportGoesOn) {
+  const std::string nobody = Script("contact 26=Nobody 25=Acme");
+  const std::string bob = Contact("Bob", "2125550122");
+  Script("view list");
+  Script("select list " + nobody + " " + bob);
+  ui().script().ExpectBox("Import Contacts", "Nobody could not be added because they did not have a valid phone number.",
+                          IDOK);
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    panel.LoadActContacts();
+    EXPECT_EQ(std::vector<std::string>{"Bob"}, Names());
+    EXPECT_EQ(0, parties().GetSelectedRow());
+  });
+  EXPECT_NE(std::string::npos, Log().find("Couldn't add contact to call list [Nobody | Acme]"));
+}
+
 TEST_F(ActImportTest, TasksOfTwoContactsImportBothAndShowTheTaskViewAgain) {
   const std::string ann = Contact("Ann");
   const std::string bob = Contact("Bob", "2125550122");
