@@ -93,8 +93,8 @@ TEST_F(ActImportTest, AContactWithoutANumberIsRefusedAndTheImportGoesOn) {
   const std::string bob = Contact("Bob", "2125550122");
   Script("view list");
   Script("select list " + nobody + " " + bob);
-  ui().script().ExpectBox("Import Contacts", "Nobody could not be added because they did not have a valid phone number.",
-                          IDOK);
+  ui().script().ExpectBox("Import Contacts",
+                          "Nobody could not be added because they did not have a valid phone number.", IDOK);
   RunPanel([&](CTessarovalDlg&, CDialout& panel) {
     panel.LoadActContacts();
     EXPECT_EQ(std::vector<std::string>{"Bob"}, Names());
