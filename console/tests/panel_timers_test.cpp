@@ -58,7 +58,7 @@ TEST_F(PanelTimersTest, TheAfterCallEntryClearsTheRecMarkOfThePartyThatWentOff) 
     // message is handled.
     SetPartyStatus(10, kPartyOff);
     ui().RunUntilIdle();
-    EXPECT_TRUE(Wrote("ACT! call notes are not available yet (WriteActCallNote())"));
+    // No ACT! runs here, so no note is written; the REC marks show which party was handled.
     EXPECT_EQ(0, parties().GetRecFlag(parties().FindByDataId(10)));
     EXPECT_EQ(1, parties().GetRecFlag(parties().FindByDataId(20)));
     EXPECT_EQ(1, parties().GetRecFlag(parties().FindByDataId(30)));

@@ -1,0 +1,164 @@
+// ACT!: the history note a party's completed or attempted call leaves on the
+// party's ACT! contact.
+#include <strings.h>
+
+#include <cstdio>
+#include <string>
+
+#include "DialoutAct.h"
+#include "client/LogMessage.h"
+#include "client/TessarovalApp.h"
+#include "console/Dialout.h"
+
+using namespace kt::console;
+using kt::act::Object;
+using kt::act::Variant;
+namespace dispid = kt::act::dispid;
+namespace field = kt::act::field;
+
+namespace {
+
+constexpr char kViewrecFile[] = "viewrec.qvc";
+
+// "hh:mm:ss" of the elapsed seconds, the hours taken modulo 24.
+std::string CallDurationText(int seconds) {
+  if (seconds < 0) seconds = 0;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (seconds / 3600) % 24, (seconds / 60) % 60,
+                seconds % 60);
+  return text;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// Whether the contact the contact view shows is the party's.
+bool ShowsParty(Object& view, const std::string& name, const std::string& company) {
+  const std::string shown_name =
+      view.Text(dispid::kFieldOfCurrent, {Variant(static_cast<int>(field::kName))}, kActFieldMax);
+  const std::string shown_company =
+      view.Text(dispid::kFieldOfCurrent, {Variant(static_cast<int>(field::kCompany))}, kActFieldMax);
+  return SameText(shown_name, name) && SameText(shown_company, company);
+}
+
+// Searches the database for the party and, when it holds such a contact,
+// looks it up in the contact view; whether the view then shows the party.
+bool SearchDatabase(Object& app, Object& view, const std::string& name, const std::string& company) {
+  Object db;
+  if (FAILED(kt::act::CreateObject(kt::act::kDatabaseProgId, &db))) return false;
+  db.Call(dispid::kDbOpen, {Variant(app.Text(dispid::kDatabaseName, {}, kActFieldMax))});
+  if (!db.Bool(dispid::kDbIsOpen)) return false;
+  const long number = name.empty() ? field::kCompany : field::kName;
+  const std::string& value = name.empty() ? company : name;
+  long count = 0;
+  {
+    Object table = db.Child(dispid::kDbContactTable);
+    table.Call(dispid::kTableLookUp,
+               {Variant(static_cast<SHORT>(number)), Variant(value), Variant(SHORT{1})});
+    table.Call(dispid::kTableFirst);
+    count = table.Long(dispid::kTableCount, {}, 0);
+  }  // the table is closed before the database
+  db.Call(dispid::kDbClose);
+  if (count <= 0) return false;
+  view.Call(dispid::kLookUpValue, {Variant(static_cast<int>(number)), Variant(value), Variant(SHORT{3})});
+  return ShowsParty(view, name, company);
+}
+
+struct CallFacts {
+  bool completed = false;
+  bool recorded = false;
+  std::string app_name;
+  std::string duration;
+  std::string number;
+  std::string recording;
+};
+
+// Writes the note on the contact the contact view shows.
+void WriteNote(Object& view, const CallFacts& call) {
+  view.Call(dispid::kSelectTab, {Variant("Notes/History")});
+  const std::string entry =
+      view.Text(dispid::kNewHistory, {Variant(static_cast<SHORT>(call.completed ? 1 : 0))}, kActFieldMax);
+  Object notes = view.Child(dispid::kTabList);
+  const long row = notes.Long(dispid::kRowOfId, {Variant(entry)});
+  if (entry.empty() || row < 0) {
+    LogMessage("ACT! made no history entry: the call note is not written (WriteActCallNote())");
+    return;
+  }
+  std::string text;
+  if (call.completed) {
+    text = "[" + call.app_name + " Desktop / Call Duration: " + call.duration +
+           "]\r\n\r\nDETAILS:\r\nCall made to: " + call.number;
+    if (call.recorded) {
+      text += "\r\nCall Recording Id: ";
+      text += call.recording.empty() ? std::string("<unspecified>") : "\"" + call.recording + "\" ";
+    }
+  } else {
+    text = "[" + call.app_name + " Desktop]\r\n\r\nDETAILS:\r\nCall attempted to: " + call.number;
+  }
+  notes.Call(dispid::kSetListField,
+             {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(row)), Variant(text)});
+  if (!call.completed) return;
+  if (call.recorded) {
+    const std::string attachment =
+        view.Text(dispid::kNewAttachment, {Variant(kt::client::InstallFilePath(kViewrecFile))}, kActFieldMax);
+    const long file_row = notes.Long(dispid::kRowOfId, {Variant(attachment)});
+    if (file_row >= 0 &&
+        notes.Text(dispid::kListField,
+                   {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(file_row))},
+                   kActFieldMax) == kViewrecFile) {
+      notes.Call(dispid::kSetListField,
+                 {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(file_row)),
+                  Variant("Call Recording for \"" + call.recording + "\" ")});
+    }
+  }
+  notes.Call(dispid::kList1825);
+}
+
+}  // namespace
+
+void CDialout::WriteActCallNote(int row, int completed) {
+  if (!m_pMainWnd) return;
+  const kt::client::ClientSettings& settings = m_pMainWnd->m_settings;
+  if (settings.m_nDefaultContactMgr == 0 && !settings.m_bMultContactMgrs) return;
+  if (!ActProcessRunning()) return;
+
+  std::string name;
+  std::string company;
+  m_partyList.GetName(row, name);
+  m_partyList.GetCompany(row, company);
+  if (name == company) name.clear();
+  CallFacts call;
+  call.completed = completed != 0;
+  call.recorded = call.completed && m_partyList.GetRecFlag(row) != 0;
+  call.app_name = settings.m_szAppName;
+  std::string extension;
+  m_partyList.GetDialNumber(row, call.number, extension);
+  if (call.completed) call.duration = CallDurationText(m_partyList.GetStartSecs(row));
+  if (call.recorded) {
+    char recording[256] = {};
+    m_pMainWnd->GetRecordingName(recording, sizeof recording);
+    call.recording = recording;
+  }
+
+  Object app;
+  if (FAILED(kt::act::CreateObject(kt::act::kAppObjectProgId, &app))) return;
+  if (app.Bool(dispid::kDatabaseLoaded)) {
+    Object views = app.Child(dispid::kViews);
+    Object view = views.Child(dispid::kCurrentView);
+    long kind = view.Long(dispid::kViewKind, {}, 0);
+    if (kind == kt::act::kViewContactList) {
+      std::string ids;
+      Object list = view.Child(dispid::kViewList);
+      if (list.Long(dispid::kSelectedRow) >= 0) ids = list.Text(dispid::kSelectedIds, {}, kActIdsMax);
+      view = views.Child(dispid::kViewOfType, {Variant(false), Variant(SHORT{kt::act::kViewContact})});
+      if (ids.size() == kt::act::kRecordIdLength) view.Call(dispid::kLookUpIds, {Variant(ids)});
+      if (view.Long(dispid::kViewMode, {}, 1) != 1) view.Call(dispid::kSetViewMode, {Variant(true)});
+      kind = view.Long(dispid::kViewKind, {}, 0);
+    }
+    if (kind == kt::act::kViewContact &&
+        (ShowsParty(view, name, company) || SearchDatabase(app, view, name, company))) {
+      WriteNote(view, call);
+    }
+  }
+  LogActFailure(app, "WriteActCallNote");
+  m_pMainWnd->BringToForeground();
+}

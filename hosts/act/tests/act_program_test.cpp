@@ -1,0 +1,97 @@
+// The act program: its script over a pipe, its database across runs, its
+// registration, its end on a signal, and its objects reached from this
+// process as a client reaches them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "act/automation.h"
+#include "act_program.h"
+#include "kt_test_root.h"
+#include "win32/com.h"
+#include "win32/registry.h"
+
+namespace {
+
+namespace dispid = kt::act::dispid;
+using kt::act::Variant;
+
+class ActProgramTest : public KtTestRoot {
+ protected:
+  std::string store() const { return (root_ / "act.sqlite").string(); }
+  static int RunOnce(const std::vector<std::string>& args) {
+    ActProgram act;
+    act.Start(args);  // registration prints nothing and ends at once
+    return act.Stop();
+  }
+  static bool ClassKeyExists(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+};
+
+TEST_F(ActProgramTest, ScriptDumpAndTheDatabaseAcrossRuns) {
+  std::string ann;
+  {
+    ActProgram act;
+    ASSERT_TRUE(act.Start({"--store", store()}));
+    ann = act.Command("contact 26=\"Ann Lee\" 25=Acme 35=2125550100");
+    ASSERT_EQ(12u, ann.size()) << ann;
+    EXPECT_EQ("ok", act.Command("database Sales"));
+    EXPECT_EQ("error: unknown command frobnicate", act.Command("frobnicate"));
+    EXPECT_EQ(0, act.Stop());  // SIGTERM ends it cleanly
+  }
+  ActProgram act;
+  ASSERT_TRUE(act.Start({"--store", store()}));
+  EXPECT_EQ("database \"Sales\" loaded\ncontact " + ann +
+                "\n  25=\"Acme\"\n  26=\"Ann Lee\"\n  35=\"2125550100\"\n",
+            act.Dump());
+  act.Command("quit");
+  EXPECT_EQ(0, act.Stop());
+}
+
+TEST_F(ActProgramTest, ScriptFileThenWaitServesUntilASignal) {
+  const std::string script = (root_ / "setup.txt").string();
+  std::ofstream(script) << "contact 26=Ann\nwait\ncontact 26=Never\n";
+  ActProgram act;
+  ASSERT_TRUE(act.Start({"--store", store(), "--script", script}));
+  EXPECT_EQ(12u, act.Answer().size());  // the file's first answer
+  EXPECT_EQ(0, act.Stop());
+  ActProgram again;
+  ASSERT_TRUE(again.Start({"--store", store()}));
+  EXPECT_EQ(std::string::npos, again.Dump().find("Never"));
+  again.Stop();
+}
+
+TEST_F(ActProgramTest, RegisterAndUnregisterTheClasses) {
+  EXPECT_EQ(0, RunOnce({"--register"}));
+  EXPECT_TRUE(ClassKeyExists("ACTOLE.APPOBJECT\\CLSID"));
+  EXPECT_TRUE(ClassKeyExists("ACTOLE.DATABASE\\CLSID"));
+  EXPECT_EQ(0, RunOnce({"--unregister"}));
+  EXPECT_FALSE(ClassKeyExists("ACTOLE.APPOBJECT"));
+  EXPECT_FALSE(ClassKeyExists("ACTOLE.DATABASE"));
+}
+
+TEST_F(ActProgramTest, ClientReachesTheProgramsObjects) {
+  ASSERT_EQ(0, RunOnce({"--register"}));
+  ActProgram act;
+  ASSERT_TRUE(act.Start({"--store", store()}));
+  act.Command("contact 26=Ann 25=Acme");
+  CoInitialize(nullptr);
+  {
+    kt::act::Object app;
+    ASSERT_EQ(S_OK, kt::act::CreateObject(kt::act::kAppObjectProgId, &app));
+    EXPECT_TRUE(app.Bool(dispid::kDatabaseLoaded));
+    kt::act::Object view = app.Child(dispid::kViews).Child(dispid::kCurrentView);
+    EXPECT_EQ("Acme", view.Text(dispid::kFieldOfCurrent, {Variant(25)}));
+    // Gone host: calls fail, and none hangs.
+    act.Kill();
+    EXPECT_EQ("", view.Text(dispid::kFieldOfCurrent, {Variant(26)}));
+    EXPECT_TRUE(FAILED(view.Failure()));
+  }
+  CoUninitialize();
+}
+
+}  // namespace
