@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CallNoteFacts.h"
 #include "DialoutAct.h"
 #include "client/LogMessage.h"
 #include "client/TessarovalApp.h"
@@ -19,15 +20,6 @@ namespace field = kt::act::field;
 namespace {
 
 constexpr char kViewrecFile[] = "viewrec.qvc";
-
-// "hh:mm:ss" of the elapsed seconds, the hours taken modulo 24.
-std::string CallDurationText(int seconds) {
-  if (seconds < 0) seconds = 0;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (seconds / 3600) % 24, (seconds / 60) % 60,
-                seconds % 60);
-  return text;
-}
 
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -63,17 +55,8 @@ bool SearchDatabase(Object& app, Object& view, const std::string& name, const st
   return ShowsParty(view, name, company);
 }
 
-struct CallFacts {
-  bool completed = false;
-  bool recorded = false;
-  std::string app_name;
-  std::string duration;
-  std::string number;
-  std::string recording;
-};
-
 // Writes the note on the contact the contact view shows.
-void WriteNote(Object& view, const CallFacts& call) {
+void WriteNote(Object& view, const CallNoteFacts& call, const std::string& app_name) {
   view.Call(dispid::kSelectTab, {Variant("Notes/History")});
   const std::string entry =
       view.Text(dispid::kNewHistory, {Variant(static_cast<SHORT>(call.completed ? 1 : 0))}, kActFieldMax);
@@ -85,14 +68,11 @@ void WriteNote(Object& view, const CallFacts& call) {
   }
   std::string text;
   if (call.completed) {
-    text = "[" + call.app_name + " Desktop / Call Duration: " + call.duration +
+    text = "[" + app_name + " Desktop / Call Duration: " + call.duration +
            "]\r\n\r\nDETAILS:\r\nCall made to: " + call.number;
-    if (call.recorded) {
-      text += "\r\nCall Recording Id: ";
-      text += call.recording.empty() ? std::string("<unspecified>") : "\"" + call.recording + "\" ";
-    }
+    if (call.recorded) text += call.RecordingIdText();
   } else {
-    text = "[" + call.app_name + " Desktop]\r\n\r\nDETAILS:\r\nCall attempted to: " + call.number;
+    text = "[" + app_name + " Desktop]\r\n\r\nDETAILS:\r\nCall attempted to: " + call.number;
   }
   notes.Call(dispid::kSetListField,
              {Variant(static_cast<int>(field::kName)), Variant(static_cast<int>(row)), Variant(text)});
@@ -121,23 +101,9 @@ void CDialout::WriteActCallNote(int row, int completed) {
   if (settings.m_nDefaultContactMgr == 0 && !settings.m_bMultContactMgrs) return;
   if (!ActProcessRunning()) return;
 
-  std::string name;
-  std::string company;
-  m_partyList.GetName(row, name);
-  m_partyList.GetCompany(row, company);
-  if (name == company) name.clear();
-  CallFacts call;
-  call.completed = completed != 0;
-  call.recorded = call.completed && m_partyList.GetRecFlag(row) != 0;
-  call.app_name = settings.m_szAppName;
-  std::string extension;
-  m_partyList.GetDialNumber(row, call.number, extension);
-  if (call.completed) call.duration = CallDurationText(m_partyList.GetStartSecs(row));
-  if (call.recorded) {
-    char recording[256] = {};
-    m_pMainWnd->GetRecordingName(recording, sizeof recording);
-    call.recording = recording;
-  }
+  const CallNoteFacts call = ReadCallNoteFacts(*this, row, completed != 0);
+  const std::string& name = call.name;
+  const std::string& company = call.company;
 
   Object app;
   if (FAILED(kt::act::CreateObject(kt::act::kAppObjectProgId, &app))) return;
@@ -156,7 +122,7 @@ void CDialout::WriteActCallNote(int row, int completed) {
     }
     if (kind == kt::act::kViewContact &&
         (ShowsParty(view, name, company) || SearchDatabase(app, view, name, company))) {
-      WriteNote(view, call);
+      WriteNote(view, call, settings.m_szAppName);
     }
   }
   LogActFailure(app, "WriteActCallNote");

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "CallNoteFacts.h"
 #include "DialoutOutlook.h"
 #include "client/LogMessage.h"
 #include "client/TessarovalApp.h"
@@ -14,15 +15,6 @@
 using namespace kt::console;
 
 namespace {
-
-// "hh:mm:ss" of the elapsed seconds, the hours taken modulo 24.
-std::string DurationText(int seconds) {
-  if (seconds < 0) seconds = 0;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", (seconds / 3600) % 24, (seconds / 60) % 60,
-                seconds % 60);
-  return text;
-}
 
 // `when` as a local date and time value.
 DATE LocalDate(std::time_t when) {
@@ -48,23 +40,7 @@ void CDialout::WriteOutlookJournal(int row, int completed) {
   if (settings.m_nDefaultContactMgr == 1 && !settings.m_bMultContactMgrs) return;
   if (!OutlookProcessRunning()) return;
 
-  std::string name;
-  std::string company;
-  m_partyList.GetName(row, name);
-  m_partyList.GetCompany(row, company);
-  if (name == company) name.clear();
-  std::string number;
-  std::string extension;
-  m_partyList.GetDialNumber(row, number, extension);
-  bool recorded = m_partyList.GetRecFlag(row) != 0;
-  std::string duration = "[00:00:00]";
-  int seconds = 0;
-  if (completed) {
-    seconds = m_partyList.GetStartSecs(row);
-    duration = DurationText(seconds);
-  } else {
-    recorded = false;
-  }
+  const CallNoteFacts call = ReadCallNoteFacts(*this, row, completed != 0);
 
   OutlookSession outlook;
   if (!outlook.Open()) return;
@@ -78,23 +54,19 @@ void CDialout::WriteOutlookJournal(int row, int completed) {
   if (completed) {
     subject += "Call Completed";
     const std::time_t now = kt::clock::Time();
-    journal.PutStart(LocalDate(now - seconds));
+    journal.PutStart(LocalDate(now - call.seconds));
     journal.PutEnd(LocalDate(now));
     // Whole minutes, at least one for a call that lasted any second.
-    journal.PutDuration(seconds > 0 && seconds < 60 ? 1 : seconds / 60);
+    journal.PutDuration(call.seconds > 0 && call.seconds < 60 ? 1 : call.seconds / 60);
   } else {
     subject += "Call Attempted";
     journal.PutDuration(0);
   }
-  std::string body = "Call made to " + (name.empty() ? company : name) + " (" + number;
-  if (!extension.empty()) body += "Ext. " + extension;
-  body += ")\r\nCall Duration: " + duration;
-  if (recorded) {
-    char recording[256] = {};
-    m_pMainWnd->GetRecordingName(recording, sizeof recording);
-    body += "\r\nCall Recording Id: ";
-    body += recording[0] ? std::string("\"") + recording + "\" " : std::string("<unspecified>");
-    body += "\r\n\r\n ";
+  std::string body = "Call made to " + (call.name.empty() ? call.company : call.name) + " (" + call.number;
+  if (!call.extension.empty()) body += "Ext. " + call.extension;
+  body += ")\r\nCall Duration: " + (completed ? call.duration : std::string("[00:00:00]"));
+  if (call.recorded) {
+    body += call.RecordingIdText() + "\r\n\r\n ";
     journal.Attachments().Add(kt::client::InstallFilePath("viewrec.qvc"), 1, 1000, "Listen to Recordings");
   }
   journal.PutType("Phone Call");
@@ -105,7 +77,8 @@ void CDialout::WriteOutlookJournal(int row, int completed) {
       outlook.name_space.GetDefaultFolder(kt::outlook::kFolderContacts).Items();
   std::string eid;
   std::string sid;
-  if (FindOutlookContactByNumber(name.c_str(), company.c_str(), "", 1, eid, sid, contacts.Get()) > 0) {
+  if (FindOutlookContactByNumber(call.name.c_str(), call.company.c_str(), "", 1, eid, sid, contacts.Get()) >
+      0) {
     const kt::outlook::Object contact = outlook.name_space.GetItemFromID(eid, sid);
     if (contact) journal.Links().Add(contact.Dispatch());
   }

@@ -308,6 +308,7 @@ class CDialout : public kt::client::ConferencePanel,
   UINT_PTR StartDialTimerId() const { return m_nStartDialTimer; }
 
   CPartyList& Parties() { return m_partyList; }
+  CTessarovalDlg* MainWindow() const { return m_pMainWnd; }
   CModeratorList& ModeratorRow() { return m_moderatorList; }
   kt::console::GroupDialList& Store() { return m_groupList; }
 
