@@ -32,16 +32,20 @@ size_t UnitsOf(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
 bool IsLead(unsigned char byte) { return (byte & 0xC0) != 0x80; }
 
 std::string Dump(xmlNode* node, bool children_only) {
-  xmlBuffer* buffer = xmlBufferCreate();
-  if (!buffer) return {};
+  // Unformatted: the markup comes out as the tree holds it, no line breaks added.
+  xmlOutputBuffer* out = xmlAllocOutputBuffer(nullptr);
+  if (!out) return {};
   if (children_only) {
-    for (xmlNode* child = node->children; child; child = child->next) htmlNodeDump(buffer, node->doc, child);
+    for (xmlNode* child = node->children; child; child = child->next) {
+      htmlNodeDumpFormatOutput(out, node->doc, child, nullptr, 0);
+    }
   } else {
-    htmlNodeDump(buffer, node->doc, node);
+    htmlNodeDumpFormatOutput(out, node->doc, node, nullptr, 0);
   }
-  std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-  xmlBufferFree(buffer);
-  return out;
+  xmlOutputBufferFlush(out);
+  std::string text(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), xmlOutputBufferGetSize(out));
+  xmlOutputBufferClose(out);
+  return text;
 }
 
 void SetTreeDoc(xmlNode* node, xmlDoc* doc) {
