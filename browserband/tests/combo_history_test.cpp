@@ -77,8 +77,8 @@ TEST_F(ComboTest, TypingCompletesFromTheHistoryAndBackspaceDoesNot) {
   EXPECT_EQ("555-123-4567", EditText());
   EXPECT_EQ(MAKELRESULT(2, 12), SendMessageA(Combo(), CB_GETEDITSEL, 0, 0));
   // Backspace removes the completed part without completing again.
-  KeyMessage(WM_KEYDOWN, VK_BACK);
-  Char('\b');
+  KeyMessage(WM_KEYDOWN, VK_BACK);  // its character is posted and reaches the field
+  ui_.RunUntilIdle();
   KeyMessage(WM_KEYUP, VK_BACK);
   EXPECT_EQ("55", EditText());
   // An opening bracket is taken as typed, without completion.
