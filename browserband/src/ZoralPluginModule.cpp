@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ZoralPluginObj.h"
+#include "ZoralPluginResources.h"
 #include "com/classes.h"
 #include "win32/registry.h"
 
