@@ -130,3 +130,83 @@ TEST_F(BandTest, TakingTheSiteAwayEndsTheEventConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandTest, StoredSettingsAreReadWhenTheToolbarIsMade) {
+  MakePluginKey();
+  WritePluginDword(kEnableLinkingValue, 7);
+  WritePluginDword(kShowUnderlineValue, 0);
+  WritePluginDword(kWarnBeforeDialValue, 1);
+  WritePluginDword(kMaxHistoryCountValue, 10);
+  WritePluginString(kLinkColorValue, "12ab34");
+  Site();
+  EXPECT_TRUE(Toolbar().EnableLinking());
+  EXPECT_EQ(1u, ReadPluginDword(kEnableLinkingValue));  // written back as 1
+  EXPECT_FALSE(Toolbar().ShowUnderline());
+  EXPECT_TRUE(Toolbar().WarnBeforeDial());
+  EXPECT_EQ(10, Toolbar().ComboBox().MaxHistoryCount());
+  EXPECT_EQ("12ab34", Toolbar().LinkColor());
+  EXPECT_EQ(TRUE, SendMessageA(Toolbar().m_hWnd, TB_ISBUTTONCHECKED, ID_SHOWHIDE, 0));
+}
+
+TEST_F(BandTest, ALinkColourOtherThanSixHexDigitsIsNotTaken) {
+  MakePluginKey();
+  for (const char* color : {"red;x:y", "12345", "1234567", "12345G"}) {
+    TearDown();
+    RenewRoot();
+    SetUp();
+    MakePluginKey();
+    WritePluginString(kLinkColorValue, color);
+    Site();
+    EXPECT_EQ("", Toolbar().LinkColor()) << color;
+  }
+}
+
+TEST_F(BandTest, NothingStoredGivesTheDefaultsAndNoValuesAreWritten) {
+  Site();
+  EXPECT_FALSE(Toolbar().EnableLinking());
+  EXPECT_TRUE(Toolbar().ShowUnderline());
+  EXPECT_EQ("", Toolbar().LinkColor());
+  EXPECT_FALSE(Toolbar().WarnBeforeDial());
+  EXPECT_EQ(20, Toolbar().ComboBox().MaxHistoryCount());
+  EXPECT_EQ(0u, CZoralToolbarCtrl::ReadEnableHttpProt());
+  // The history made the key; the settings stay unwritten until changed.
+  EXPECT_FALSE(ReadPluginDword(kEnableLinkingValue));
+}
+
+TEST_F(BandTest, TheCheckButtonWritesLinkingAtOnce) {
+  Site();
+  ClickButton(ID_SHOWHIDE);
+  EXPECT_TRUE(Toolbar().EnableLinking());
+  EXPECT_EQ(1u, ReadPluginDword(kEnableLinkingValue));
+  ClickButton(ID_SHOWHIDE);
+  EXPECT_FALSE(Toolbar().EnableLinking());
+  EXPECT_EQ(0u, ReadPluginDword(kEnableLinkingValue));
+}
+
+TEST_F(BandTest, TheProductMenuShowsUnderTheButtonAndItsItemsAct) {
+  SetMachineString("AppCompanyURL", "https://example.com/company");
+  band_ = kt::com::Make<CZoralPluginObj>();  // the toolbar reads the address when it is made
+  Site();
+  kt::ui::QueuePopupPick(ID_MENU_ABOUT);
+  ClickButton(ID_PRODUCT);
+  const std::vector<kt::ui::ShownPopup> shown = kt::ui::ShownPopups();
+  ASSERT_EQ(1u, shown.size());
+  RECT button{};
+  SendMessageA(Toolbar().m_hWnd, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+  MapWindowPoints(Toolbar().m_hWnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  EXPECT_EQ(button.left, shown[0].at.x);
+  EXPECT_EQ(button.bottom, shown[0].at.y);
+  EXPECT_EQ((std::vector<std::string>{"https://example.com/company"}), browser_->navigations);
+  EXPECT_EQ(navOpenInNewWindow | navNoHistory, browser_->navigate_flags);
+  // Hovering an item puts its status text into the browser's status bar.
+  SendMessageA(Toolbar().m_hWnd, WM_MENUSELECT, MAKEWPARAM(ID_MENU_OPTIONS, 0), 0);
+  EXPECT_EQ("Options", browser_->status);
+  SendMessageA(Toolbar().m_hWnd, WM_MENUSELECT, MAKEWPARAM(ID_MENU_ABOUT, 0), 0);
+  EXPECT_EQ("About", browser_->status);
+  SendMessageA(Toolbar().m_hWnd, WM_MENUSELECT, MAKEWPARAM(ID_MENU_LAUNCH, 0), 0);
+  EXPECT_EQ("About", browser_->status);
+}
+
+}  // namespace
