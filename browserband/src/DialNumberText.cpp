@@ -1,31 +1,44 @@
 #include "DialNumberText.h"
 
-char KeypadLetterToDigit(char letter) {
-  static constexpr char kDigits[] = "22233344455566677778889999";
-  if (letter < 'A' || letter > 'Z') return '0';
-  return kDigits[letter - 'A'];
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+char KeypadLetterToDigit(char c) {
+  static constexpr char kKeypad[] = "22233344455566677778889999";
+  if (c >= 'A' && c <= 'Z') return kKeypad[c - 'A'];
+  return '0';
 }
 
-int NormalizeDialNumber(std::string& text) {
-  if (text.empty()) return -2;
-  std::string plain;
-  for (char c : text) {
-    if (c != '.' && c != '-' && c != '(' && c != ')' && c != '/' && c != ' ') plain += c;
+int NormalizeDialNumber(char* number, std::size_t capacity) {
+  if (!number || capacity == 0) return kDialNumberEmpty;
+  const std::size_t length = strnlen(number, capacity);
+  if (length == 0) return kDialNumberEmpty;
+  std::string stripped;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!std::strchr(".-()/ ", number[i])) stripped.push_back(number[i]);
   }
-  if (plain.empty()) return -2;
+  if (stripped.empty()) return kDialNumberEmpty;
   std::string digits;
-  for (char c : plain) {
+  for (char c : stripped) {
     if (c >= '0' && c <= '9') {
-      digits += c;
+      digits.push_back(c);
     } else if (c >= 'A' && c <= 'Z') {
-      digits += KeypadLetterToDigit(c);
+      digits.push_back(KeypadLetterToDigit(c));
     } else {
-      return 0;
+      return kDialNumberBadCharacter;
     }
   }
-  if (plain.rfind("011", 0) == 0) return 0;
-  if (digits.size() >= 10 && digits.front() == '1') digits.erase(0, 1);
-  if (digits.size() != 10) return -1;
-  text = digits;
-  return 1;
+  if (stripped.rfind("011", 0) == 0) return kDialNumberBadCharacter;
+  if (digits.size() >= 10 && digits[0] == '1') digits.erase(0, 1);
+  if (digits.size() != 10 || capacity < 11) return kDialNumberWrongLength;
+  std::memcpy(number, digits.c_str(), 11);
+  return kDialNumberValid;
+}
+
+void FormatDialNumber(char* number, std::size_t capacity) {
+  if (!number || capacity < 13 || strnlen(number, capacity) != 10) return;
+  char formatted[13];
+  std::snprintf(formatted, sizeof formatted, "%.3s-%.3s-%.4s", number, number + 3, number + 6);
+  std::memcpy(number, formatted, sizeof formatted);
 }

@@ -176,8 +176,11 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   Bstr found;
   bool same = SUCCEEDED(cursor_->get_text(found.Out())) &&
               SingleByte(std::u16string(found.View())) == match.text;
-  std::string digits = match.text;
-  if (same && !InsideLink(cursor_.Get()) && NormalizeDialNumber(digits) == 1) {
+  // The check takes a bounded copy; a match longer than a number never passes it.
+  char digits[kDialNumberBuffer] = {};
+  bool fits = match.text.size() < sizeof digits;
+  if (fits) match.text.copy(digits, match.text.size());
+  if (same && fits && !InsideLink(cursor_.Get()) && NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
     Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(digits, std::u16string(found.View()), style_)));
     if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
       // The link holds the same text, so the page text after it keeps its offsets.

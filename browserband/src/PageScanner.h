@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DialNumberText.h"
 #include "RegexMatcher.h"
 #include "win32/comptr.h"
 #include "win32/mshtml.h"

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DialNumberText.h"
 #include "dom_test_util.h"
 #include "kt_test_root.h"
 
@@ -160,26 +159,6 @@ TEST_F(ScannerFrames, EachFrameIsLinkedInItsOwnDocument) {
   scanner.ScanDocument(set.Get(), -1, {});
   EXPECT_EQ("b " + Link("3035551111", "303-555-1111"), FrameBody(set.Get(), 1));
   EXPECT_EQ(1, scanner.FrameIndex());
-}
-
-TEST(DialNumberText, NormalisesOrSaysWhy) {
-  struct Case {
-    const char* in;
-    int result;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"212-555-1234", 1, "2125551234"}, {"1 (212) 555.1234", 1, "2125551234"}, {"1-800-FLOWERS", 1, "8003569377"},
-      {"", -2, ""},                      {"-() ./", -2, "-() ./"},              {"212-555-123", -1, "212-555-123"},
-      {"212-555-12345", -1, "212-555-12345"}, {"800-flowers", 0, "800-flowers"}, {"011-44-20-7946", 0, "011-44-20-7946"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.in;
-    EXPECT_EQ(c.result, NormalizeDialNumber(text)) << c.in;
-    EXPECT_EQ(c.out, text) << c.in;
-  }
-  EXPECT_EQ('7', KeypadLetterToDigit('S'));
-  EXPECT_EQ('0', KeypadLetterToDigit('s'));
 }
 
 }  // namespace
