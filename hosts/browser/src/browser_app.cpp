@@ -243,13 +243,13 @@ void BrowserApp::Click(const std::string& text) {
     Say("error no link " + text);
     return;
   }
-  std::string before = browser_->LastCancelled();
+  const int cancellations = browser_->Cancellations();
   kt::browser::HtmlDocument* shown = browser_->Page();
   link->click();
   Pump();
   if (browser_->Page() != shown) {
     Say("navigated " + browser_->Location());
-  } else if (browser_->LastCancelled() != before || !before.empty()) {
+  } else if (browser_->Cancellations() != cancellations) {
     Say("cancelled " + browser_->LastCancelled());
   } else {
     Say("stayed");

@@ -31,7 +31,10 @@ bool WebBrowser::BeforeNavigate(const std::u16string& url) {
                 kt::com::Variant::ByRef(&frame), kt::com::Variant::ByRef(&post), kt::com::Variant::ByRef(&headers),
                 kt::com::Variant::ByRef(&cancel)});
   --firing_;
-  if (cancel != VARIANT_FALSE) last_cancelled_ = kt::com::Utf8FromUtf16(url);
+  if (cancel != VARIANT_FALSE) {
+    last_cancelled_ = kt::com::Utf8FromUtf16(url);
+    ++cancellations_;
+  }
   return cancel == VARIANT_FALSE;
 }
 

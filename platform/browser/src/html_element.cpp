@@ -1,5 +1,6 @@
 #include "html_element.h"
 
+#include <libxml/uri.h>
 #include <strings.h>
 
 #include "html_tree.h"
@@ -149,7 +150,15 @@ HRESULT HtmlElement::get_children(IHTMLElementCollection** p) {
 
 HRESULT HtmlElement::click() {
   std::string href;
-  if (tree::IsElement(node_, "a") && tree::GetAttribute(node_, "href", &href)) doc_->Navigate(kt::com::Utf16FromUtf8(href));
+  if (!tree::IsElement(node_, "a") || !tree::GetAttribute(node_, "href", &href)) return S_OK;
+  // The browser is asked for the address the link names, taken relative to the page.
+  xmlChar* absolute = xmlBuildURI(reinterpret_cast<const xmlChar*>(href.c_str()),
+                                  reinterpret_cast<const xmlChar*>(doc_->Url().c_str()));
+  if (absolute) {
+    href = reinterpret_cast<const char*>(absolute);
+    xmlFree(absolute);
+  }
+  doc_->Navigate(kt::com::Utf16FromUtf8(href));
   return S_OK;
 }
 
