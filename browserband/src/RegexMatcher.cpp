@@ -283,7 +283,8 @@ int CRegexMatcherImpl::Run() {
   MatchCallback callback = callback_;
   std::vector<RegexSubMatch> entries;
   auto entry = [base](const boost::sub_match<const char*>& m) {
-    return m.matched ? RegexSubMatch{std::string(m.first, m.second), static_cast<int>(m.first - base)}
+    return m.matched ? RegexSubMatch{std::string_view(m.first, static_cast<size_t>(m.second - m.first)),
+                                     static_cast<int>(m.first - base)}
                      : RegexSubMatch{};
   };
   auto predicate = [&](const boost::match_results<const char*>& match) {

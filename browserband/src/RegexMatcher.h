@@ -23,12 +23,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One entry of a match: its text and its offset from the start of the text
-// (-1, with empty text, for a group that took no part).
+// (-1, with empty text, for a group that took no part). The text is a view
+// into the searched text, valid while the callback runs: the text before and
+// after each match is not copied, so a search stays one pass over the text.
 struct RegexSubMatch {
-  std::string text;
+  std::string_view text;
   int position = -1;
 };
 

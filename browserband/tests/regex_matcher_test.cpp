@@ -97,12 +97,18 @@ TEST(RegexCompile, PatternEndsAtNulButTextDoesNot) {
 TEST(RegexRun, CallbackGetsEntriesLinesAndCanStop) {
   CRegexMatcher matcher;
   matcher.SetPattern("(x)|(y)(z)?");
-  std::vector<std::vector<RegexSubMatch>> seen;
+  struct Entry {
+    std::string text;
+    int position;
+  };
+  std::vector<std::vector<Entry>> seen;
   std::vector<std::pair<unsigned, int>> lines;
   matcher.SetMatchCallback(
       [&](CRegexMatcher* self, std::vector<RegexSubMatch>& e, unsigned line, int line_offset, bool*) {
         EXPECT_EQ(&matcher, self);
-        seen.push_back(e);
+        std::vector<Entry> copy;
+        for (const RegexSubMatch& m : e) copy.push_back({std::string(m.text), m.position});
+        seen.push_back(copy);
         lines.emplace_back(line, line_offset);
       });
   matcher.SetText("ab\ncd\nefx y");

@@ -34,8 +34,14 @@ int CompareNodes(const xmlNode* a, const xmlNode* b) {
   while (ia != pa.rend() && ib != pb.rend() && *ia == *ib) ++ia, ++ib;
   if (ia == pa.rend()) return -1;  // a holds b
   if (ib == pb.rend()) return 1;
-  for (const xmlNode* n = (*ia)->next; n; n = n->next) {
-    if (n == *ib) return -1;
+  // Siblings: look both ways at once, so the cost is their distance.
+  const xmlNode* ahead = (*ia)->next;
+  const xmlNode* behind = (*ia)->prev;
+  while (ahead || behind) {
+    if (ahead == *ib) return -1;
+    if (behind == *ib) return 1;
+    if (ahead) ahead = ahead->next;
+    if (behind) behind = behind->prev;
   }
   return 1;
 }
