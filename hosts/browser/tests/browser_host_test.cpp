@@ -102,9 +102,11 @@ TEST_F(BrowserHostTest, TheComboBoxDialsWhatWasTyped) {
   ASSERT_EQ("ready", host.Line());
   EXPECT_EQ("typed", host.Ask("type 617-555-0199"));
   EXPECT_EQ("pressed enter", host.Ask("key enter"));
+  EXPECT_EQ("dropped", host.Ask("drop (303) 555-1111"));
   std::vector<std::string> requests = client.Requests();
-  ASSERT_EQ(1u, requests.size());
+  ASSERT_EQ(2u, requests.size());
   EXPECT_TRUE(Has(requests[0], "phone=6175550199")) << requests[0];
+  EXPECT_TRUE(Has(requests[1], "phone=3035551111")) << requests[1];
   EXPECT_EQ(0, host.Finish());
 }
 
@@ -120,6 +122,15 @@ TEST_F(BrowserHostTest, WithoutRegistrationThereIsNoBand) {
   EXPECT_EQ("error only files can be loaded: http://example.invalid/", host.Ask("load http://example.invalid/"));
   EXPECT_EQ(0, host.Finish());
   EXPECT_NE(0, RunBrowserOnce({"--register", (root_ / "missing.so").string()}));
+
+  // The same from a script file.
+  std::ofstream(root_ / "script.txt") << "load " << Page() << "\nsave " << (root_ / "copy.html").string() << "\n";
+  HostProcess scripted({"--script", (root_ / "script.txt").string()});
+  EXPECT_EQ("ready", scripted.Line());
+  EXPECT_EQ("loaded file://" + Page(), scripted.Line());
+  EXPECT_EQ("saved " + (root_ / "copy.html").string(), scripted.Line());
+  EXPECT_EQ(0, scripted.Finish());
+  EXPECT_TRUE(std::filesystem::exists(root_ / "copy.html"));
 }
 
 }  // namespace
