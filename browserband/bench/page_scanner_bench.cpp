@@ -26,8 +26,8 @@ std::string MakePage(size_t bytes) {
   while (page.size() < bytes) {
     char number[32];
     std::snprintf(number, sizeof number, kForms[n % 5], n % 10000);
-    page += "<p class='entry'>Store number " + std::to_string(n) + " is open daily from nine; call <b>" + number +
-            "</b> or write to us, dated 2024-12-15, prices from $1,234.56 for two.</p>\n";
+    page += "<p class='entry'>Store number " + std::to_string(n) + " is open daily from nine; call <b>" +
+            number + "</b> or write to us, dated 2024-12-15, prices from $1,234.56 for two.</p>\n";
     ++n;
   }
   page += "</body></html>\n";
@@ -100,7 +100,8 @@ void BM_RegexAlone(benchmark::State& state) {
   // The same matching work: as many numbers as the scanner links.
   CPageScanner scanner;
   scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{});
-  if (found != CountLinks(doc.Get())) state.SkipWithError("the baseline finds other numbers than the scanner");
+  if (found != CountLinks(doc.Get()))
+    state.SkipWithError("the baseline finds other numbers than the scanner");
   state.counters["numbers"] = static_cast<double>(found);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }

@@ -72,8 +72,7 @@ TEST(RegexCompile, ResultCodesAndTheCache) {
     const char* pattern;
     int code;
   };
-  const Case cases[] = {{"[a", 7},         {"*a", 13},       {"\\", 5},
-                        {"[[:nope:]]", 4}, {"(a)\\2", 6}, {"a{2,1}", 10}};
+  const Case cases[] = {{"[a", 7}, {"*a", 13}, {"\\", 5}, {"[[:nope:]]", 4}, {"(a)\\2", 6}, {"a{2,1}", 10}};
   for (const Case& c : cases) {
     CRegexMatcher m;
     m.SetPattern(c.pattern);
@@ -128,7 +127,8 @@ TEST(RegexRun, CallbackGetsEntriesLinesAndCanStop) {
   EXPECT_EQ("y", seen[1][2].text);
 
   // Clearing the flag at the first match stops there.
-  matcher.SetMatchCallback([](CRegexMatcher*, std::vector<RegexSubMatch>&, unsigned, int, bool* go) { *go = false; });
+  matcher.SetMatchCallback(
+      [](CRegexMatcher*, std::vector<RegexSubMatch>&, unsigned, int, bool* go) { *go = false; });
   EXPECT_EQ(1, matcher.Run());
   matcher.SetText("");
   EXPECT_EQ(0, matcher.Run());
@@ -142,7 +142,7 @@ TEST(RegexRun, PresetsChangeTheGrammar) {
     int matches;
   };
   const Case cases[] = {
-      {15, "\\d{3}", "123 45", 1},   // normal: escapes and intervals
+      {15, "\\d{3}", "123 45", 1},    // normal: escapes and intervals
       {13, "a\\{2\\}", "aa aaa", 2},  // basic: braces escaped
       {14, "(ab)+", "abab", 1},       // extended
       {11, "AB", "ab Ab", 2},         // case-insensitive flag

@@ -37,8 +37,8 @@ class BrowserHostTest : public KtTestRoot {
 
   static void SetPluginDword(const char* name, DWORD value) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyEx(HKEY_CURRENT_USER, kPluginKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, kPluginKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                            nullptr, &key, nullptr));
     RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
   }
@@ -119,12 +119,14 @@ TEST_F(BrowserHostTest, WithoutRegistrationThereIsNoBand) {
   EXPECT_FALSE(Has(dump, "band ")) << dump;
   EXPECT_FALSE(Has(dump, "qvc://2125551234")) << dump;
   EXPECT_EQ("error unknown command fly", host.Ask("fly away"));
-  EXPECT_EQ("error only files can be loaded: http://example.invalid/", host.Ask("load http://example.invalid/"));
+  EXPECT_EQ("error only files can be loaded: http://example.invalid/",
+            host.Ask("load http://example.invalid/"));
   EXPECT_EQ(0, host.Finish());
   EXPECT_NE(0, RunBrowserOnce({"--register", (root_ / "missing.so").string()}));
 
   // The same from a script file.
-  std::ofstream(root_ / "script.txt") << "load " << Page() << "\nsave " << (root_ / "copy.html").string() << "\n";
+  std::ofstream(root_ / "script.txt")
+      << "load " << Page() << "\nsave " << (root_ / "copy.html").string() << "\n";
   HostProcess scripted({"--script", (root_ / "script.txt").string()});
   EXPECT_EQ("ready", scripted.Line());
   EXPECT_EQ("loaded file://" + Page(), scripted.Line());

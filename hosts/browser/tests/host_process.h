@@ -57,7 +57,8 @@ class HostProcess {
   std::string Line() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (buffer_.find('\n') == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{from_, POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
       char chunk[4096];

@@ -3,8 +3,8 @@
 #include <libxml/uri.h>
 #include <strings.h>
 
-#include "html_tree.h"
 #include "com/variant_value.h"
+#include "html_tree.h"
 #include "text_range.h"
 
 namespace kt::browser {
@@ -33,7 +33,8 @@ xmlAttr* FindAttribute(xmlNode* node, const std::string& name) {
 HtmlElement::HtmlElement(ComPtr<HtmlDocument> doc, xmlNode* node) : doc_(std::move(doc)), node_(node) {}
 
 void* HtmlElement::FindInterface(REFIID riid) {
-  if (riid == IID_IHTMLBodyElement && tree::IsElement(node_, "body")) return static_cast<IHTMLBodyElement*>(&body_);
+  if (riid == IID_IHTMLBodyElement && tree::IsElement(node_, "body"))
+    return static_cast<IHTMLBodyElement*>(&body_);
   return nullptr;
 }
 
@@ -128,7 +129,8 @@ void HtmlElement::ReplaceWith(const std::vector<xmlNode*>& nodes, bool whole) {
   }
   while (xmlNode* child = node_->children) doc_->Retire(child);
   for (xmlNode* node : nodes) tree::LinkLastChild(node_, node);
-  doc_->RelocateRanges(!nodes.empty() ? nodes.front() : (root ? tree::NextInOrder(node_, root, true) : nullptr));
+  doc_->RelocateRanges(!nodes.empty() ? nodes.front()
+                                      : (root ? tree::NextInOrder(node_, root, true) : nullptr));
 }
 
 HRESULT HtmlElement::get_parentElement(IHTMLElement** p) {
@@ -178,7 +180,8 @@ HRESULT ElementCollection::item(VARIANT name, VARIANT index, IDispatch** pdisp) 
     long wanted = SUCCEEDED(VariantChangeType(&n, &index, 0, VT_I4)) ? n.lVal : 0;
     for (xmlNode* node : nodes_) {
       std::string id, nm;
-      bool hit = (tree::GetAttribute(node, "id", &id) && id == key) || (tree::GetAttribute(node, "name", &nm) && nm == key);
+      bool hit = (tree::GetAttribute(node, "id", &id) && id == key) ||
+                 (tree::GetAttribute(node, "name", &nm) && nm == key);
       if (hit && wanted-- == 0) {
         found = node;
         break;
