@@ -121,7 +121,6 @@ struct IHTMLTxtRange : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IHTMLTxtRange;
 
-  virtual HRESULT get_htmlText(BSTR* p) = 0;
   virtual HRESULT get_text(BSTR* p) = 0;
   // Replaces the range's content by the text (never parsed as markup); the range then holds it.
   virtual HRESULT put_text(BSTR v) = 0;
@@ -134,6 +133,7 @@ struct IHTMLTxtRange : IDispatch {
   // Units: "character", "word" (to the next start of a word), "textedit"
   // (to the start or end of the whole text); compared without regard to case.
   // ActualCount receives how far the end point really moved (in units).
+  // move collapses the range at its start and moves it.
   virtual HRESULT move(BSTR Unit, LONG Count, LONG* ActualCount) = 0;
   virtual HRESULT moveStart(BSTR Unit, LONG Count, LONG* ActualCount) = 0;
   virtual HRESULT moveEnd(BSTR Unit, LONG Count, LONG* ActualCount) = 0;
@@ -145,9 +145,9 @@ struct IHTMLTxtRange : IDispatch {
   // point first); result -1, 0 or 1. E_INVALIDARG for ranges of two documents.
   virtual HRESULT compareEndPoints(BSTR how, IHTMLTxtRange* SourceRange, LONG* ret) = 0;
   virtual HRESULT setEndPoint(BSTR how, IHTMLTxtRange* SourceRange) = 0;
-  // Searches forward from the range's start (backward for a negative count)
-  // within the range's end (count 0: the rest of the text); on success the
-  // range holds the occurrence. flags: FINDTEXT_*; without FINDTEXT_MATCHCASE
-  // the comparison ignores case.
+  // Searches the range from its start (count > 0: only its first count
+  // characters; count < 0: backward from its end, only its last -count); on
+  // success the range holds the occurrence, else it is unchanged. Flags:
+  // FINDTEXT_*; without FINDTEXT_MATCHCASE the comparison ignores case.
   virtual HRESULT findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* Success) = 0;
 };
