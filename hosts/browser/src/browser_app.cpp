@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -57,6 +58,13 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
+bool ContainsNoCase(const std::string& text, const char* part) {
+  std::string a = text, b = part;
+  for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return a.find(b) != std::string::npos;
+}
+
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
   std::string part;
@@ -71,7 +79,7 @@ HWND FindByClass(HWND root, const char* part) {
   kt::ui::WindowSnapshot s;
   if (!root || !kt::ui::GetWindowSnapshot(root, &s)) return nullptr;
   for (HWND child : s.children) {
-    if (strcasestr(ClassOf(child).c_str(), part)) return child;
+    if (ContainsNoCase(ClassOf(child), part)) return child;
     if (HWND found = FindByClass(child, part)) return found;
   }
   return nullptr;
@@ -369,7 +377,7 @@ void BrowserApp::DumpWindow(HWND window, int depth) {
   if (s.enabled) line += " enabled";
   if (s.focused) line += " focused";
   Say(line);
-  if (s.class_name == TOOLBARCLASSNAME || strcasestr(s.class_name.c_str(), "Toolbar")) {
+  if (ContainsNoCase(s.class_name, "Toolbar")) {
     LRESULT count = SendMessageA(window, TB_BUTTONCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
       TBBUTTON button{};
