@@ -17,9 +17,9 @@
 #include "ui/harness.h"
 #include "ui/menus.h"
 #include "win32/common_controls.h"
+#include "win32/exdispid.h"
 #include "win32/list_controls.h"
 #include "win32/message_box.h"
-#include "win32/exdispid.h"
 #include "win32/registry.h"
 
 class BandTest : public KtTestRoot {
@@ -32,10 +32,10 @@ class BandTest : public KtTestRoot {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "KtTestBrowserFrame";
     RegisterClassA(&wc);
-    frame_ = CreateWindowExA(0, "KtTestBrowserFrame", "Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                             nullptr, nullptr, nullptr, nullptr);
-    area_ = CreateWindowExA(0, "KtTestBrowserFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 30, frame_, nullptr,
-                            nullptr, nullptr);
+    frame_ = CreateWindowExA(0, "KtTestBrowserFrame", "Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
+                             600, nullptr, nullptr, nullptr, nullptr);
+    area_ = CreateWindowExA(0, "KtTestBrowserFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 30, frame_,
+                            nullptr, nullptr, nullptr);
     browser_ = kt::com::Make<TestBrowser>(frame_);
     site_ = kt::com::Make<TestSite>(area_, browser_.Get());
     band_ = kt::com::Make<CZoralPluginObj>();
@@ -88,8 +88,8 @@ class BandTest : public KtTestRoot {
   }
   static void SetMachineString(const char* name, const std::string& value) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessaroval\\Tessaroval", 0, nullptr, 0,
-                                            KEY_WRITE, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessaroval\\Tessaroval", 0,
+                                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                   static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);

@@ -34,7 +34,8 @@ std::string RunBrowser(const std::vector<std::string>& args) {
   close(fds[1]);
   std::string output;
   char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(n));
   close(fds[0]);
   waitpid(pid, nullptr, 0);
   return output;
@@ -42,7 +43,8 @@ std::string RunBrowser(const std::vector<std::string>& args) {
 
 std::optional<DWORD> PluginDword(const char* name) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Tessaroval\\Zentrimax Plugin", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Tessaroval\\Zentrimax Plugin", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   DWORD value = 0;
@@ -57,7 +59,8 @@ class BandInBrowserTest : public KtTestRoot {};
 TEST_F(BandInBrowserTest, APersonDialsFromTheToolbarAndFromThePage) {
   ASSERT_NE(std::string::npos, RunBrowser({"--register", KT_ZORAL_PLUGIN_PATH}).find("register 0x00000000"));
   const std::filesystem::path page = root_ / "team.html";
-  std::ofstream(page) << "<html><body><p>Sales: 555-867-5309</p><p>Order 4711 of 2020-01-05</p></body></html>";
+  std::ofstream(page)
+      << "<html><body><p>Sales: 555-867-5309</p><p>Order 4711 of 2020-01-05</p></body></html>";
   const std::filesystem::path saved = root_ / "saved.html";
   const std::filesystem::path script = root_ / "script.txt";
   std::ofstream(script) << "load " << page.string() << "\n"
