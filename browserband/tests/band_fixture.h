@@ -14,6 +14,7 @@
 #include "com/connection_point.h"
 #include "com/dispatch_object.h"
 #include "kt_test_root.h"
+#include "ui/cross_process.h"
 #include "ui/harness.h"
 #include "ui/menus.h"
 #include "win32/common_controls.h"
@@ -45,6 +46,8 @@ class BandTest : public KtTestRoot {
     band_.Reset();
     browser_->events.UnadviseAll();
     kt::registry::AllowMachineWrites(false);
+    // The link thread reads the harness's clock: it stops before the clock goes.
+    kt::ui::StopCrossProcessMessages();
   }
 
   void Site() { ASSERT_EQ(S_OK, band_->SetSite(static_cast<IOleWindow*>(site_.Get()))); }

@@ -152,7 +152,6 @@ TEST_F(BandTest, StoredSettingsAreReadWhenTheToolbarIsMade) {
 }
 
 TEST_F(BandTest, ALinkColourOtherThanSixHexDigitsIsNotTaken) {
-  MakePluginKey();
   for (const char* color : {"red;x:y", "12345", "1234567", "12345G"}) {
     TearDown();
     RenewRoot();

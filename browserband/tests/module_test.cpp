@@ -6,6 +6,7 @@
 #include "browser_site.h"
 #include "com/classes.h"
 #include "kt_test_root.h"
+#include "ui/cross_process.h"
 #include "ui/harness.h"
 #include "win32/controls.h"
 #include "win32/message_box.h"
@@ -54,6 +55,7 @@ class PluginModuleTest : public KtTestRoot {
   void TearDown() override {
     CoUninitialize();
     kt::registry::AllowMachineWrites(false);
+    kt::ui::StopCrossProcessMessages();
   }
   kt::ui::Harness ui_{[](const std::string& m) { ADD_FAILURE() << m; }};
 };
