@@ -47,12 +47,13 @@ bool IsBlank(const std::string& text) {
 HKEY OpenHistoryKey() {
   HKEY parent = nullptr;
   if (RegCreateKeyEx(HKEY_CURRENT_USER, kHistoryParent, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                     KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &parent, nullptr) != ERROR_SUCCESS) {
+                     KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &parent,
+                     nullptr) != ERROR_SUCCESS) {
     return nullptr;
   }
   HKEY history = nullptr;
-  const LONG rc = RegCreateKeyEx(parent, kHistoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                 &history, nullptr);
+  const LONG rc = RegCreateKeyEx(parent, kHistoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                 nullptr, &history, nullptr);
   RegCloseKey(parent);
   return rc == ERROR_SUCCESS ? history : nullptr;
 }
@@ -70,8 +71,8 @@ HWND CBandComboBox::Create(HWND parent, const RECT& rect) {
   if (!RegisterComboClass()) return nullptr;
   m_hWnd = CreateWindowExA(0, kClassName, "",
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-                           rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
-                           BandModule(), nullptr);
+                           rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+                           nullptr, BandModule(), nullptr);
   if (!m_hWnd) return nullptr;
   SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CBandComboBox::WindowProc));
@@ -101,10 +102,12 @@ void CBandComboBox::OnCommand(WORD code) {
     case CBN_SELENDOK: {
       const int selected = static_cast<int>(SendMessageA(m_hWnd, CB_GETCURSEL, 0, 0));
       if (selected < 0) break;
-      const int length = static_cast<int>(SendMessageA(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0));
+      const int length =
+          static_cast<int>(SendMessageA(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0));
       if (length < 0) break;
       std::string entry(static_cast<std::size_t>(length) + 1, '\0');
-      SendMessageA(m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry.data()));
+      SendMessageA(m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(selected),
+                   reinterpret_cast<LPARAM>(entry.data()));
       entry.resize(std::strlen(entry.c_str()));
       AddToHistory(entry);
       break;
@@ -131,7 +134,8 @@ void CBandComboBox::OnEditUpdate() {
   const auto end = static_cast<short>(HIWORD(selection));
   // Selected afresh, so that the field shows the entry even when it is the one selected already.
   SendMessageA(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  if (SendMessageA(m_hWnd, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed)) == CB_ERR) {
+  if (SendMessageA(m_hWnd, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed)) ==
+      CB_ERR) {
     SetWindowTextA(m_hWnd, typed);
     if (valid) SendMessageA(m_hWnd, CB_SETEDITSEL, 0, MAKELPARAM(start, end));
   }
@@ -160,8 +164,8 @@ void CBandComboBox::LoadHistory() {
 
 void CBandComboBox::AddToHistory(const std::string& text) {
   if (IsBlank(text)) return;
-  const LRESULT found =
-      SendMessageA(m_hWnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  const LRESULT found = SendMessageA(m_hWnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(text.c_str()));
   const auto count = static_cast<int>(SendMessageA(m_hWnd, CB_GETCOUNT, 0, 0));
   if (found != CB_ERR) {
     SendMessageA(m_hWnd, CB_DELETESTRING, static_cast<WPARAM>(found), 0);
@@ -175,8 +179,8 @@ void CBandComboBox::AddToHistory(const std::string& text) {
 
 void CBandComboBox::RemoveFromHistory(const std::string& text) {
   if (IsBlank(text)) return;
-  const LRESULT found =
-      SendMessageA(m_hWnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  const LRESULT found = SendMessageA(m_hWnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(text.c_str()));
   if (found != CB_ERR) SendMessageA(m_hWnd, CB_DELETESTRING, static_cast<WPARAM>(found), 0);
   SaveHistory();
   SendMessageA(m_hWnd, CB_SETCURSEL, 0, 0);
@@ -185,7 +189,8 @@ void CBandComboBox::RemoveFromHistory(const std::string& text) {
 void CBandComboBox::SaveHistory() {
   HKEY parent = nullptr;
   if (RegCreateKeyEx(HKEY_CURRENT_USER, kHistoryParent, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                     KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &parent, nullptr) != ERROR_SUCCESS) {
+                     KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &parent,
+                     nullptr) != ERROR_SUCCESS) {
     return;
   }
   RegDeleteTree(parent, kHistoryKey);

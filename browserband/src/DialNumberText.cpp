@@ -2,37 +2,44 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-char KeypadLetterToDigit(char c) {
-  static constexpr char kKeypad[] = "22233344455566677778889999";
-  if (c >= 'A' && c <= 'Z') return kKeypad[c - 'A'];
-  return '0';
+char KeypadLetterToDigit(char letter) {
+  static constexpr char kDigits[] = "22233344455566677778889999";
+  if (letter < 'A' || letter > 'Z') return '0';
+  return kDigits[letter - 'A'];
 }
 
-int NormalizeDialNumber(char* number, std::size_t capacity) {
-  if (!number || capacity == 0) return kDialNumberEmpty;
-  const std::size_t length = strnlen(number, capacity);
-  if (length == 0) return kDialNumberEmpty;
-  std::string stripped;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (!std::strchr(".-()/ ", number[i])) stripped.push_back(number[i]);
+int NormalizeDialNumber(std::string& text) {
+  if (text.empty()) return kDialNumberEmpty;
+  std::string plain;
+  for (char c : text) {
+    if (c != '.' && c != '-' && c != '(' && c != ')' && c != '/' && c != ' ') plain += c;
   }
-  if (stripped.empty()) return kDialNumberEmpty;
+  if (plain.empty()) return kDialNumberEmpty;
   std::string digits;
-  for (char c : stripped) {
+  for (char c : plain) {
     if (c >= '0' && c <= '9') {
-      digits.push_back(c);
+      digits += c;
     } else if (c >= 'A' && c <= 'Z') {
-      digits.push_back(KeypadLetterToDigit(c));
+      digits += KeypadLetterToDigit(c);
     } else {
       return kDialNumberBadCharacter;
     }
   }
-  if (stripped.rfind("011", 0) == 0) return kDialNumberBadCharacter;
-  if (digits.size() >= 10 && digits[0] == '1') digits.erase(0, 1);
-  if (digits.size() != 10 || capacity < 11) return kDialNumberWrongLength;
-  std::memcpy(number, digits.c_str(), 11);
+  if (plain.rfind("011", 0) == 0) return kDialNumberBadCharacter;
+  if (digits.size() >= 10 && digits.front() == '1') digits.erase(0, 1);
+  if (digits.size() != 10) return kDialNumberWrongLength;
+  text = digits;
+  return kDialNumberValid;
+}
+
+int NormalizeDialNumber(char* number, std::size_t capacity) {
+  if (!number || capacity == 0) return kDialNumberEmpty;
+  std::string text(number, strnlen(number, capacity));
+  const int result = NormalizeDialNumber(text);
+  if (result != kDialNumberValid) return result;
+  if (capacity <= text.size()) return kDialNumberWrongLength;
+  std::memcpy(number, text.c_str(), text.size() + 1);
   return kDialNumberValid;
 }
 

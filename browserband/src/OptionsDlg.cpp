@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "PluginSettings.h"
 #include "ZoralPluginResources.h"
 #include "ZoralToolbarCtrl.h"
-#include "PluginSettings.h"
 #include "win32/commdlg.h"
 #include "win32/common_controls.h"
 #include "win32/controls.h"
@@ -136,7 +136,8 @@ void COtherPage::OnInitDialog() {
   swatch_.Attach(GetDlgItem(m_hWnd, IDC_COLOR_SWATCH));
   HWND count = GetDlgItem(m_hWnd, IDC_HISTORY_COUNT);
   const char* const sizes[] = {"5", "10", "15", "20", "25"};
-  for (int i = 0; i < 5; ++i) SendMessageA(count, CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(sizes[i]));
+  for (int i = 0; i < 5; ++i)
+    SendMessageA(count, CB_INSERTSTRING, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(sizes[i]));
   // Each value with its own read; the page shows its defaults for missing ones.
   const DWORD http = ReadPluginDword(kEnableHttpProtValue).value_or(0);
   const DWORD underline = ReadPluginDword(kShowUnderlineValue).value_or(0);
@@ -162,7 +163,8 @@ void COtherPage::OnInitDialog() {
     Enable(IDC_PROTOCOL_HTTP, false);
     Enable(IDC_COLOR_SWATCH, Checked(IDC_CUSTOM_COLOR));
   } else {
-    for (int id : {IDC_UNDERLINE, IDC_PROTOCOL_STANDARD, IDC_PROTOCOL_HTTP, IDC_CUSTOM_COLOR, IDC_COLOR_SWATCH}) {
+    for (int id :
+         {IDC_UNDERLINE, IDC_PROTOCOL_STANDARD, IDC_PROTOCOL_HTTP, IDC_CUSTOM_COLOR, IDC_COLOR_SWATCH}) {
       Enable(id, false);
     }
   }
@@ -248,8 +250,8 @@ HWND COptionsSheet::Create(HWND dialog, const RECT& area, int) {
   const int dx = 2 * GetSystemMetrics(SM_CXDLGFRAME);
   const int dy = 2 * GetSystemMetrics(SM_CYDLGFRAME);
   m_hWnd = CreateWindowExA(WS_EX_CONTROLPARENT, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                           area.left - dx, area.top - dy, area.right - area.left, area.bottom - area.top, dialog,
-                           nullptr, BandModule(), nullptr);
+                           area.left - dx, area.top - dy, area.right - area.left, area.bottom - area.top,
+                           dialog, nullptr, BandModule(), nullptr);
   if (!m_hWnd) return nullptr;
   TCITEMA tab{};
   tab.mask = TCIF_TEXT;

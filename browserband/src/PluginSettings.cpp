@@ -22,7 +22,8 @@ bool IsTextValue(const char* name) {
   return false;
 }
 
-std::optional<std::string> ReadString(HKEY root, const char* key_name, const char* name, std::size_t buffer_bytes) {
+std::optional<std::string> ReadString(HKEY root, const char* key_name, const char* name,
+                                      std::size_t buffer_bytes) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(root, key_name, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
   std::vector<char> buffer(buffer_bytes + 1, '\0');
@@ -68,7 +69,8 @@ LONG WritePluginDword(const char* name, DWORD value) {
 
 LONG WritePluginString(const char* name, const std::string& text) {
   if (!IsTextValue(name)) return ERROR_INVALID_PARAMETER;
-  return Write(name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
+  return Write(name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+               static_cast<DWORD>(text.size() + 1));
 }
 
 std::string ReadMachineSetting(const char* name, std::size_t buffer_bytes) {

@@ -32,8 +32,8 @@ kt::com::InprocServerInfo Registration() {
 // Creates HKEY_CLASSES_ROOT\<path> with a default value (none when `value` is null).
 bool WriteClassKey(const std::string& path, const char* value) {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                     nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                     &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   LONG rc = ERROR_SUCCESS;
@@ -48,8 +48,8 @@ bool WriteClassKey(const std::string& path, const char* value) {
 // The toolbar value: set (empty REG_BINARY) or deleted; failures change nothing else.
 void WriteToolbarValue(bool set) {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kToolbarKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                     nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kToolbarKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                     &key, nullptr) != ERROR_SUCCESS) {
     return;
   }
   if (set) {

@@ -23,8 +23,8 @@ constexpr std::size_t kLinkColorBuffer = 10;
 
 // A link colour from the registry is taken only as six hexadecimal digits (it goes into page markup).
 bool IsSixHexDigits(const std::string& text) {
-  return text.size() == 6 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return text.size() == 6 && std::all_of(text.begin(), text.end(),
+                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // The text of an event argument (by reference or not).
@@ -94,7 +94,8 @@ HRESULT CZoralPluginObj::GetBandInfo(DWORD band_id, DWORD view_mode, DESKBANDINF
     info->ptActual = POINTL{width, kBandHeight};
   }
   if (info->dwMask & DBIM_BKCOLOR) info->dwMask &= ~static_cast<DWORD>(DBIM_BKCOLOR);
-  if (info->dwMask & DBIM_MODEFLAGS) info->dwModeFlags = DBIMF_VARIABLEHEIGHT | DBIMF_USECHEVRON | DBIMF_BREAK;
+  if (info->dwMask & DBIM_MODEFLAGS)
+    info->dwModeFlags = DBIMF_VARIABLEHEIGHT | DBIMF_USECHEVRON | DBIMF_BREAK;
   return S_OK;
 }
 
@@ -148,7 +149,8 @@ bool CZoralPluginObj::CreateToolbar() {
     toolbar_.SetBrowser(browser_.Get());
     return true;
   }
-  if (auto count = ReadPluginDword(kMaxHistoryCountValue)) toolbar_.ComboBox().SetMaxHistoryCount(static_cast<int>(*count));
+  if (auto count = ReadPluginDword(kMaxHistoryCountValue))
+    toolbar_.ComboBox().SetMaxHistoryCount(static_cast<int>(*count));
   if (auto on = ReadPluginDword(kEnableLinkingValue)) toolbar_.SetEnableLinking(*on != 0);
   if (auto on = ReadPluginDword(kShowUnderlineValue)) toolbar_.SetShowUnderline(*on != 0);
   if (auto color = ReadPluginString(kLinkColorValue, kLinkColorBuffer)) {
@@ -158,7 +160,8 @@ bool CZoralPluginObj::CreateToolbar() {
   RECT area{};
   GetClientRect(site_window_, &area);
   if (!reflector_.Create(site_window_, area)) return false;
-  HWND toolbar = toolbar_.CreateToolbarWindow(reflector_.m_hWnd, IDR_ZORALTOOLBAR, FALSE, kToolbarStyle, 0, kToolbarId);
+  HWND toolbar =
+      toolbar_.CreateToolbarWindow(reflector_.m_hWnd, IDR_ZORALTOOLBAR, FALSE, kToolbarStyle, 0, kToolbarId);
   if (!toolbar) return false;
   SendMessageA(toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS);
   if (browser_) {
@@ -255,8 +258,8 @@ HRESULT CZoralPluginObj::BrowserEvents::GetTypeInfo(UINT, LCID, ITypeInfo** info
   return E_NOTIMPL;
 }
 
-HRESULT CZoralPluginObj::BrowserEvents::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
-                                               EXCEPINFO*, UINT*) {
+HRESULT CZoralPluginObj::BrowserEvents::Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params,
+                                               VARIANT*, EXCEPINFO*, UINT*) {
   // Arguments come last first: BeforeNavigate2's URL is rgvarg[5], Cancel rgvarg[0].
   switch (dispid) {
     case DISPID_BEFORENAVIGATE2: {

@@ -24,8 +24,8 @@ struct IZoralPluginObj : IDispatch {
   static constexpr const IID& kIid = IID_IZoralPluginObj;
 };
 
-class CZoralPluginObj
-    : public kt::com::DispatchObject<IZoralPluginObj, IDeskBand, IObjectWithSite, IPersistStream, IInputObject> {
+class CZoralPluginObj : public kt::com::DispatchObject<IZoralPluginObj, IDeskBand, IObjectWithSite,
+                                                       IPersistStream, IInputObject> {
  public:
   // ATL's value for an event connection that does not exist.
   static constexpr DWORD kNoConnection = 0xFEFEFEFE;

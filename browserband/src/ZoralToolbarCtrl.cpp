@@ -84,7 +84,8 @@ TBBUTTON MakeButton(WORD command, int index, int image, bool checked) {
 
 }  // namespace
 
-CZoralToolbarCtrl::CZoralToolbarCtrl() : company_address_(ReadMachineSetting(qv_settings::AppCompanyURL.name, 256)) {
+CZoralToolbarCtrl::CZoralToolbarCtrl()
+    : company_address_(ReadMachineSetting(qv_settings::AppCompanyURL.name, 256)) {
   combo_.SetOwnerToolbar(this);
 }
 
@@ -104,8 +105,8 @@ LRESULT CZoralToolbarCtrl::CallToolbar(UINT msg, WPARAM wparam, LPARAM lparam) {
   return SendMessageA(m_hWnd, msg, wparam, lparam);
 }
 
-HWND CZoralToolbarCtrl::CreateToolbarWindow(HWND parent, UINT resource_id, BOOL leading_separator, DWORD style,
-                                            DWORD ex_style, UINT id) {
+HWND CZoralToolbarCtrl::CreateToolbarWindow(HWND parent, UINT resource_id, BOOL leading_separator,
+                                            DWORD style, DWORD ex_style, UINT id) {
   resource_id_ = resource_id;
   leading_separator_ = leading_separator;
   const ToolbarResource* resource = FindToolbarResource(resource_id);
@@ -472,7 +473,8 @@ void CZoralToolbarCtrl::DialNumber(const std::string& number) {
   std::string address;
   if (browser_) {
     BSTR url = nullptr;
-    if (SUCCEEDED(browser_->get_LocationURL(&url)) && url) address = Bounded(kt::com::AnsiFromBstr(url), kMaxPageAddress);
+    if (SUCCEEDED(browser_->get_LocationURL(&url)) && url)
+      address = Bounded(kt::com::AnsiFromBstr(url), kMaxPageAddress);
     SysFreeString(url);
   }
   CClientLauncher launcher;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BandComboBox.h"
+#include "PageScanner.h"
 #include "win32/exdisp.h"
 #include "win32/toolbar.h"
 
@@ -66,9 +67,8 @@ class CZoralToolbarCtrl {
   // The dial of a page link (a number of at most 20 characters).
   void DialNumber(const std::string& number);
 
-  // Page operations: links the page's numbers when `link`, else removes the
-  // page's dial links. The page scanner defines it (PageScannerSeam.cpp
-  // stands in until it does).
+  // Page operations: links the numbers of the page shown when `link` and
+  // linking is on, else removes the page's dial links.
   void RescanPage(bool link);
 
   void SetBand(CZoralPluginObj* band) {
@@ -102,6 +102,7 @@ class CZoralToolbarCtrl {
   LRESULT CallToolbar(UINT msg, WPARAM wparam, LPARAM lparam);
 
   CBandComboBox combo_;
+  CPageScanner scanner_;
   HWND rebar_ = nullptr;
   WNDPROC rebar_proc_ = nullptr;
   IWebBrowser2* browser_ = nullptr;  // the band holds it

@@ -14,12 +14,13 @@
 #include "com/connection_point.h"
 #include "com/dispatch_object.h"
 #include "kt_test_root.h"
+#include "ui/cross_process.h"
 #include "ui/harness.h"
 #include "ui/menus.h"
 #include "win32/common_controls.h"
+#include "win32/exdispid.h"
 #include "win32/list_controls.h"
 #include "win32/message_box.h"
-#include "win32/exdispid.h"
 #include "win32/registry.h"
 
 class BandTest : public KtTestRoot {
@@ -32,10 +33,10 @@ class BandTest : public KtTestRoot {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "KtTestBrowserFrame";
     RegisterClassA(&wc);
-    frame_ = CreateWindowExA(0, "KtTestBrowserFrame", "Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                             nullptr, nullptr, nullptr, nullptr);
-    area_ = CreateWindowExA(0, "KtTestBrowserFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 30, frame_, nullptr,
-                            nullptr, nullptr);
+    frame_ = CreateWindowExA(0, "KtTestBrowserFrame", "Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800,
+                             600, nullptr, nullptr, nullptr, nullptr);
+    area_ = CreateWindowExA(0, "KtTestBrowserFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 800, 30, frame_,
+                            nullptr, nullptr, nullptr);
     browser_ = kt::com::Make<TestBrowser>(frame_);
     site_ = kt::com::Make<TestSite>(area_, browser_.Get());
     band_ = kt::com::Make<CZoralPluginObj>();
@@ -45,6 +46,8 @@ class BandTest : public KtTestRoot {
     band_.Reset();
     browser_->events.UnadviseAll();
     kt::registry::AllowMachineWrites(false);
+    // The link thread reads the harness's clock: it stops before the clock goes.
+    kt::ui::StopCrossProcessMessages();
   }
 
   void Site() { ASSERT_EQ(S_OK, band_->SetSite(static_cast<IOleWindow*>(site_.Get()))); }
@@ -88,8 +91,8 @@ class BandTest : public KtTestRoot {
   }
   static void SetMachineString(const char* name, const std::string& value) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessaroval\\Tessaroval", 0, nullptr, 0,
-                                            KEY_WRITE, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tessaroval\\Tessaroval", 0,
+                                            nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                   static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);

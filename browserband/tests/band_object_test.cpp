@@ -99,7 +99,8 @@ TEST_F(BandTest, OnlyDialLinksAreInterceptedAndEachIsCancelled) {
   EXPECT_TRUE(browser_->Navigate("qvc://123456789012345678901"));
   const std::vector<std::string> requests = client.Requests();
   ASSERT_EQ(1u, requests.size());
-  EXPECT_EQ("cmd=20 phone=5551234567 eid= sid= type=1 source=4 src=http://example.com/team size=2888", requests[0]);
+  EXPECT_EQ("cmd=20 phone=5551234567 eid= sid= type=1 source=4 src=http://example.com/team size=2888",
+            requests[0]);
   EXPECT_EQ((std::vector<std::string>{"555-123-4567"}), History());
 }
 
@@ -151,7 +152,6 @@ TEST_F(BandTest, StoredSettingsAreReadWhenTheToolbarIsMade) {
 }
 
 TEST_F(BandTest, ALinkColourOtherThanSixHexDigitsIsNotTaken) {
-  MakePluginKey();
   for (const char* color : {"red;x:y", "12345", "1234567", "12345G"}) {
     TearDown();
     RenewRoot();

@@ -48,12 +48,13 @@ int main(int argc, char** argv) {
   wc.lpfnWndProc = ProbeProc;
   wc.lpszClassName = "KtClientProbe";
   RegisterClassA(&wc);
-  HWND window = CreateWindowExA(0, "KtClientProbe", "Tessaroval", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                nullptr, nullptr, nullptr);
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, QV_INSTANCE_MAPPING_SIZE,
-                                      QV_INSTANCE_MAPPING_NAME);
+  HWND window = CreateWindowExA(0, "KtClientProbe", "Tessaroval", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      QV_INSTANCE_MAPPING_SIZE, QV_INSTANCE_MAPPING_NAME);
   if (!window || !mapping) return 1;
-  auto* view = static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE));
+  auto* view =
+      static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE));
   const DWORD value = kt::ui::HwndToValue(window);
   std::memcpy(view, &value, sizeof value);
   MSG msg;

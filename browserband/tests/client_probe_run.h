@@ -45,7 +45,8 @@ inline std::vector<std::string> ProbeRequests(const std::filesystem::path& out) 
 class ClientProbe {
  public:
   ClientProbe(int reply, std::filesystem::path out) : out_(std::move(out)) {
-    std::vector<std::string> line{KT_CLIENT_PROBE_PATH, "reply=" + std::to_string(reply), "out=" + out_.string()};
+    std::vector<std::string> line{KT_CLIENT_PROBE_PATH, "reply=" + std::to_string(reply),
+                                  "out=" + out_.string()};
     std::vector<char*> argv;
     for (std::string& arg : line) argv.push_back(arg.data());
     argv.push_back(nullptr);

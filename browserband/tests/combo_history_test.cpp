@@ -20,7 +20,8 @@ class ComboTest : public BandTest {
     MSG msg{Combo(), message, vk, 0, 0, {0, 0}};
     band_->TranslateAcceleratorIO(&msg);
   }
-  // A character typed into the combo box: keys the band does not take reach it as the browser dispatches them.
+  // A character typed into the combo box: keys the band does not take reach it as the browser dispatches
+  // them.
   void Char(char c) {
     MSG msg{Combo(), WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0, 0, {0, 0}};
     if (band_->TranslateAcceleratorIO(&msg) == S_FALSE) DispatchMessageA(&msg);
@@ -34,7 +35,8 @@ class ComboTest : public BandTest {
 };
 
 TEST_F(ComboTest, NewestFirstWithoutCopiesAndReplacingAnotherCase) {
-  for (const char* text : {"555-123-4567", "5551234567", "1-800-FLOWERS", "555-123-4567", "1-800-flowers", "   "}) {
+  for (const char* text :
+       {"555-123-4567", "5551234567", "1-800-FLOWERS", "555-123-4567", "1-800-flowers", "   "}) {
     Combo_().AddToHistory(text);
   }
   const std::vector<std::string> expected{"1-800-flowers", "555-123-4567", "5551234567"};

@@ -6,6 +6,7 @@
 #include "browser_site.h"
 #include "com/classes.h"
 #include "kt_test_root.h"
+#include "ui/cross_process.h"
 #include "ui/harness.h"
 #include "win32/controls.h"
 #include "win32/message_box.h"
@@ -20,7 +21,8 @@ constexpr char kToolbarKey[] = "Software\\Microsoft\\Internet Explorer\\Toolbar"
 
 std::optional<std::string> ClassesText(const std::string& subkey, const char* name = nullptr) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return std::nullopt;
   char text[1024] = {};
   DWORD size = sizeof text - 1;
   DWORD type = 0;
@@ -53,6 +55,7 @@ class PluginModuleTest : public KtTestRoot {
   void TearDown() override {
     CoUninitialize();
     kt::registry::AllowMachineWrites(false);
+    kt::ui::StopCrossProcessMessages();
   }
   kt::ui::Harness ui_{[](const std::string& m) { ADD_FAILURE() << m; }};
 };
@@ -69,8 +72,8 @@ TEST_F(PluginModuleTest, RegistrationWritesTheClassTheTypeLibraryAndTheToolbarVa
   EXPECT_EQ("ZoralPlugin.ZoralPluginObj", ClassesText(clsid + "\\VersionIndependentProgID"));
   EXPECT_EQ("{40DBF82A-DD0E-4BD4-9CFE-58D63704F5D1}", ClassesText(clsid + "\\TypeLib"));
   HKEY programmable = nullptr;
-  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CLASSES_ROOT, (clsid + "\\Programmable").c_str(), 0, KEY_READ,
-                                        &programmable));
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegOpenKeyEx(HKEY_CLASSES_ROOT, (clsid + "\\Programmable").c_str(), 0, KEY_READ, &programmable));
   RegCloseKey(programmable);
   EXPECT_EQ((std::make_pair(static_cast<DWORD>(REG_BINARY), static_cast<DWORD>(0))), ToolbarValue());
 

@@ -28,7 +28,9 @@ class OptionsTest : public BandTest {
     ClickButton(ID_OPTIONS);
   }
   static bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
-  static int Selected(HWND page) { return static_cast<int>(SendDlgItemMessageA(page, IDC_HISTORY_COUNT, CB_GETCURSEL, 0, 0)); }
+  static int Selected(HWND page) {
+    return static_cast<int>(SendDlgItemMessageA(page, IDC_HISTORY_COUNT, CB_GETCURSEL, 0, 0));
+  }
   static std::optional<DWORD> Dword(const char* name) { return ReadPluginDword(name); }
 };
 

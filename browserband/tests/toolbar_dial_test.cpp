@@ -52,17 +52,17 @@ TEST_F(BandTest, InvalidNumbersAreReportedAndNeitherDialledNorKept) {
   Site();
   ClientProbe client(1, root_ / "requests.txt");
   const char* const invalid[] = {
-      "",                                   // empty
-      "555-1234",                           // too short
-      "011 44 20 7946 0958",                // international
-      "555-abc-4567",                       // lower-case letters
-      "555 123 4567 x",                     // a stray character
+      "",                                      // empty
+      "555-1234",                              // too short
+      "011 44 20 7946 0958",                   // international
+      "555-abc-4567",                          // lower-case letters
+      "555 123 4567 x",                        // a stray character
       "555-123-4567                        ",  // longer than the working copy holds
   };
   for (const char* text : invalid) {
-    ui_.script().ExpectBox(kInvalidNumber,
-                           "You're attempting to dial an invalid phone number. \nPlease check the number and try again.",
-                           IDOK);
+    ui_.script().ExpectBox(
+        kInvalidNumber,
+        "You're attempting to dial an invalid phone number. \nPlease check the number and try again.", IDOK);
     SetWindowTextA(Combo(), text);
     ClickButton(ID_DIAL);
   }

@@ -10,16 +10,12 @@
 
 #include "win32/messages.h"
 #include "win32/ocidl.h"
+#include "win32/ole_drop.h"  // POINTL
 
 inline constexpr IID IID_IDockingWindow = kt::com::Guid("{344C94B3-CD71-48A5-90BE-5B53BBC2557B}");
 inline constexpr IID IID_IDeskBand = kt::com::Guid("{E7CA5461-9568-4A86-ABED-3AEB0906991C}");
 inline constexpr IID IID_IInputObject = kt::com::Guid("{A7BB9851-A8FE-4E91-BD01-8F1BA9E3412D}");
 inline constexpr IID IID_IInputObjectSite = kt::com::Guid("{DCC32882-447B-418C-927C-C051A8CD5292}");
-
-struct POINTL {
-  LONG x;
-  LONG y;
-};
 
 // DESKBANDINFO::dwMask: which fields the host asks for.
 #define DBIM_MINSIZE 0x0001u

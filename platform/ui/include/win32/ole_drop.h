@@ -41,9 +41,10 @@ struct STGMEDIUM {
   IUnknown* pUnkForRelease;
 };
 
-// A point in screen coordinates; complete where the band site's interfaces
-// (win32/shlobj.h) define it, which every drop target includes.
-struct POINTL;
+struct POINTL {
+  LONG x;
+  LONG y;
+};
 
 inline constexpr IID IID_IDataObject = kt::com::Guid("{0000010E-0000-0000-C000-000000000046}");
 inline constexpr IID IID_IDropTarget = kt::com::Guid("{00000122-0000-0000-C000-000000000046}");

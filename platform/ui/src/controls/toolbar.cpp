@@ -112,7 +112,8 @@ void Click(HWND hwnd, POINT at) {
 LRESULT SetButtonInfo(HWND hwnd, WPARAM which, const TBBUTTONINFOA* info) {
   ToolbarState* s = State(hwnd);
   if (!info) return FALSE;
-  const int index = (info->dwMask & TBIF_BYINDEX) ? static_cast<int>(which) : IndexOf(s, static_cast<int>(which));
+  const int index =
+      (info->dwMask & TBIF_BYINDEX) ? static_cast<int>(which) : IndexOf(s, static_cast<int>(which));
   if (index < 0 || !Valid(s, static_cast<WPARAM>(index))) return FALSE;
   ToolbarButton& item = s->buttons[static_cast<std::size_t>(index)];
   if (info->dwMask & TBIF_COMMAND) item.button.idCommand = info->idCommand;
@@ -128,7 +129,8 @@ LRESULT SetButtonInfo(HWND hwnd, WPARAM which, const TBBUTTONINFOA* info) {
 LRESULT GetButtonInfo(HWND hwnd, WPARAM which, TBBUTTONINFOA* info) {
   ToolbarState* s = State(hwnd);
   if (!info) return -1;
-  const int index = (info->dwMask & TBIF_BYINDEX) ? static_cast<int>(which) : IndexOf(s, static_cast<int>(which));
+  const int index =
+      (info->dwMask & TBIF_BYINDEX) ? static_cast<int>(which) : IndexOf(s, static_cast<int>(which));
   if (index < 0 || !Valid(s, static_cast<WPARAM>(index))) return -1;
   const ToolbarButton& item = s->buttons[static_cast<std::size_t>(index)];
   info->idCommand = item.button.idCommand;

@@ -7,12 +7,6 @@
 #include "com/object.h"
 #include "win32/ole_drop.h"
 
-// The same definition the band site's interfaces give.
-struct POINTL {
-  LONG x;
-  LONG y;
-};
-
 namespace {
 
 std::mutex g_targets_lock;
