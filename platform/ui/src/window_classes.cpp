@@ -33,6 +33,7 @@ void RegisterBuiltInClasses(WindowTable& table) {
   add("msctls_progress32", ProgressBarProc, kControlExtra);
   add("SysAnimate32", AnimationProc, kControlExtra);
   add("tooltips_class32", ToolTipProc, kControlExtra);
+  add("ToolbarWindow32", ToolbarProc, kControlExtra);
 }
 
 }  // namespace kt::ui::detail

@@ -1,0 +1,233 @@
+#include "PageScanner.h"
+
+#include "DialNumberText.h"
+#include "com/variant_value.h"
+
+const char* const CPageScanner::kPhonePattern =
+    R"re((1?-?\([2-9]\d{2}\) ?[2-9]\d{2}-\d{4}|1?-?\([2-9]\d{2}\)-?[2-9]\d{2}-\d{4}|1?-?[2-9]\d{2}-[2-9]\d{2}-\d{4}|1?-?[2-9]\d{2} \d{3}-\d{4}|[2-9]\d{2}/\d{3}-\d{4}|[2-9]\d{2} [2-9]\d{2} \d{4}(?!\d)|\<[2-9]\d\d[2-9]\d\d\d\d\d\d(?!\d)|1?-?[2-9]\d{2}-\d{3}-\u{4}|1?-?[2-9]\d{2}-\u{3}-\u{4}|1?-?[2-9]\d{2}-\u{7}|1?-?[2-9]\d{2}-\u{4}-\u{3}|\([2-9]\d{2}\) \d{3}-\u{4}|\([2-9]\d{2}\) \u{3}-\u{4}|\([2-9]\d{2}\) \u{4}-\u{3}|\([2-9]\d{2}\) \d{3}-\u{4}|1?-?[2-9]\d{2}-\d{3}-\d\u{3}|1?-?([2-9]\d{2}) \d{3}-\u{4}|1?-?[2-9]\d{2} \d{3}-\u{4}|1?-?8\d{2} \u{2} \u{5}|1?-?8\d{2} \u{3} \u{4}|[2-9]\d{2}\.[2-9]\d{2}\.\d{4}))re";
+
+namespace {
+
+// The id every dial link carries.
+constexpr char16_t kDialLinkId[] = u"qvfind";
+
+class Bstr {
+ public:
+  explicit Bstr(std::u16string_view text)
+      : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  Bstr() = default;
+  ~Bstr() { SysFreeString(b_); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR* Out() { return &b_; }
+  BSTR Get() const { return b_; }
+  std::u16string_view View() const { return kt::com::BstrView(b_); }
+
+ private:
+  BSTR b_ = nullptr;
+};
+
+bool IsSixHexDigits(const std::string& color) {
+  if (color.size() != 6) return false;
+  for (char c : color) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+// Markup-escaped text, for text placed inside a tag.
+std::u16string Escaped(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'\'':
+        out += u"&#39;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The page text as single-byte text, one byte for each UTF-16 unit, so that
+// match offsets are offsets in the page text.
+std::string SingleByte(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= 0xD800 && c <= 0xDFFF) c = u'?';
+  }
+  return kt::com::AnsiFromUtf16(text);
+}
+
+ComPtr<IHTMLDocument2> FrameDocument(IHTMLFramesCollection2* frames, long index) {
+  kt::com::Variant which(static_cast<int>(index));
+  kt::com::Variant item;
+  if (FAILED(frames->item(&which, &item)) || item.vt != VT_DISPATCH || !item.pdispVal) return nullptr;
+  ComPtr<IHTMLWindow2> window;
+  if (FAILED(item.pdispVal->QueryInterface(window.GetAddressOf()))) return nullptr;
+  ComPtr<IHTMLDocument2> document;
+  if (FAILED(window->get_document(document.GetAddressOf()))) return nullptr;
+  return document;
+}
+
+template <class Each>
+void ForEachFrame(IHTMLDocument2* document, Each each) {
+  ComPtr<IHTMLFramesCollection2> frames;
+  LONG count = 0;
+  if (FAILED(document->get_frames(frames.GetAddressOf())) || !frames || FAILED(frames->get_length(&count)))
+    return;
+  for (LONG i = 0; i < count; ++i) {
+    if (ComPtr<IHTMLDocument2> frame = FrameDocument(frames.Get(), i)) each(frame.Get(), static_cast<int>(i));
+  }
+}
+
+}  // namespace
+
+CPageScanner::CPageScanner() {
+  matcher_.SetMatchCallback(
+      [this](CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries, unsigned line, int line_offset,
+             bool* keep_going) { OnMatch(matcher, entries, line, line_offset, keep_going); });
+}
+
+std::string CPageScanner::DialLinkHtml(const std::string& digits, const std::u16string& text,
+                                       const DialLinkStyle& style) {
+  std::string html = "<a id='qvfind' href='qvc://" + digits + "'";
+  std::string css;
+  if (IsSixHexDigits(style.linkColor)) css = "color: #" + style.linkColor;
+  if (!style.showUnderline) css += (css.empty() ? "" : "; ") + std::string("TEXT-DECORATION: NONE");
+  if (!css.empty()) html += " style='" + css + "'";
+  html += ">";
+  html += kt::com::Utf8FromUtf16(Escaped(text));
+  html += "</a>";
+  return html;
+}
+
+void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const DialLinkStyle& style) {
+  if (!document) return;
+  cursor_ = nullptr;
+  style_ = style;
+  ComPtr<IHTMLElement> body;
+  if (FAILED(document->get_body(body.GetAddressOf())) || !body) return;
+  ComPtr<IHTMLBodyElement> body_element;
+  ComPtr<IHTMLTxtRange> range;
+  Bstr text;
+  if (SUCCEEDED(body->QueryInterface(body_element.GetAddressOf())) &&
+      SUCCEEDED(body_element->createTextRange(range.GetAddressOf())) && range &&
+      SUCCEEDED(range->get_text(text.Out()))) {
+    for (int option : {0, 1, 2, 12, 8}) matcher_.SetOption(option);
+    matcher_.SetPattern(kPhonePattern);
+    if (matcher_.Compile() == 0 && !text.View().empty()) {
+      matcher_.SetText(SingleByte(std::u16string(text.View())));
+      range->collapse(VARIANT_TRUE);
+      cursor_ = range;
+      cursor_offset_ = 0;
+      frame_index_ = frame_index;
+      matcher_.Run();
+      cursor_ = nullptr;
+    }
+  }
+  ForEachFrame(document, [&](IHTMLDocument2* frame, int i) { ScanDocument(frame, i, style); });
+}
+
+void CPageScanner::OnMatch(CRegexMatcher*, std::vector<RegexSubMatch>& entries, unsigned, int, bool*) {
+  if (!entries.empty() && entries[0].position >= 0) LinkPhoneMatch(entries[0]);
+}
+
+bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
+  // Both ends: the first and the last character of the number.
+  for (bool at_start : {true, false}) {
+    ComPtr<IHTMLTxtRange> end;
+    if (FAILED(range->duplicate(end.GetAddressOf()))) return true;
+    LONG moved = 0;
+    Bstr character(u"character");
+    if (at_start) {
+      end->collapse(VARIANT_TRUE);
+      end->moveEnd(character.Get(), 1, &moved);
+    } else {
+      end->collapse(VARIANT_FALSE);
+      end->moveStart(character.Get(), -1, &moved);
+    }
+    ComPtr<IHTMLElement> element;
+    if (FAILED(end->parentElement(element.GetAddressOf()))) return true;
+    while (element) {
+      Bstr tag;
+      if (SUCCEEDED(element->get_tagName(tag.Out())) && tag.View() == u"A") return true;
+      ComPtr<IHTMLElement> parent;
+      if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
+      element = parent;
+    }
+  }
+  return false;
+}
+
+void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
+  if (!cursor_ || match.position < cursor_offset_) return;
+  Bstr character(u"character");
+  LONG moved = 0;
+  long forward = match.position - cursor_offset_;
+  if (FAILED(cursor_->move(character.Get(), forward, &moved)) || moved != forward) {
+    cursor_ = nullptr;  // the page changed under the scan: stop linking it
+    return;
+  }
+  cursor_offset_ = match.position;
+  long length = static_cast<long>(match.text.size());
+  if (FAILED(cursor_->moveEnd(character.Get(), length, &moved)) || moved != length) return;
+  Bstr found;
+  bool same =
+      SUCCEEDED(cursor_->get_text(found.Out())) && SingleByte(std::u16string(found.View())) == match.text;
+  // The check takes a bounded copy; a match longer than a number never passes it.
+  char digits[kDialNumberBuffer] = {};
+  bool fits = match.text.size() < sizeof digits;
+  if (fits) match.text.copy(digits, match.text.size());
+  if (same && fits && !InsideLink(cursor_.Get()) &&
+      NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
+    Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(digits, std::u16string(found.View()), style_)));
+    if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
+      // The link holds the same text, so the page text after it keeps its offsets.
+      cursor_offset_ += length;
+      return;
+    }
+  }
+  cursor_->collapse(VARIANT_TRUE);
+}
+
+void CPageScanner::RemovePageLinks(IHTMLDocument2* document) {
+  if (!document) return;
+  ComPtr<IHTMLElement> body;
+  if (FAILED(document->get_body(body.GetAddressOf())) || !body) return;
+  ComPtr<IHTMLBodyElement> body_element;
+  ComPtr<IHTMLElementCollection> all;
+  LONG count = 0;
+  if (SUCCEEDED(body->QueryInterface(body_element.GetAddressOf())) &&
+      SUCCEEDED(document->get_all(all.GetAddressOf())) && all && SUCCEEDED(all->get_length(&count))) {
+    for (LONG i = 0; i < count; ++i) {
+      kt::com::Variant index(static_cast<int>(i));
+      kt::com::Variant none;
+      ComPtr<IDispatch> item;
+      ComPtr<IHTMLElement> element;
+      if (FAILED(all->item(index, none, item.GetAddressOf())) || !item ||
+          FAILED(item->QueryInterface(element.GetAddressOf()))) {
+        continue;
+      }
+      Bstr id, tag, text;
+      if (FAILED(element->get_id(id.Out())) || !id.Get() || id.View() != kDialLinkId) continue;
+      if (FAILED(element->get_tagName(tag.Out())) || tag.View() != u"A") continue;
+      // The text goes back as a text node: never parsed as markup again.
+      if (SUCCEEDED(element->get_innerText(text.Out()))) element->put_outerText(text.Get());
+    }
+  }
+  ForEachFrame(document, [this](IHTMLDocument2* frame, int) { RemovePageLinks(frame); });
+}

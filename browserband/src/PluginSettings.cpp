@@ -1,0 +1,78 @@
+#include "PluginSettings.h"
+
+#include <cstring>
+#include <vector>
+
+#include "qvshared/QvSettings.h"
+
+namespace {
+
+bool IsNumberValue(const char* name) {
+  for (const char* n : {kEnableLinkingValue, kEnableHttpProtValue, kShowUnderlineValue, kWarnBeforeDialValue,
+                        kMaxHistoryCountValue}) {
+    if (std::strcmp(n, name) == 0) return true;
+  }
+  return false;
+}
+
+bool IsTextValue(const char* name) {
+  for (const char* n : {kLinkColorValue, "ModPhone1", "ModPhone1Ext"}) {
+    if (std::strcmp(n, name) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> ReadString(HKEY root, const char* key_name, const char* name,
+                                      std::size_t buffer_bytes) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(root, key_name, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  std::vector<char> buffer(buffer_bytes + 1, '\0');
+  DWORD type = 0;
+  DWORD size = static_cast<DWORD>(buffer_bytes);
+  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  return std::string(buffer.data(), strnlen(buffer.data(), size));
+}
+
+LONG Write(const char* name, DWORD type, const BYTE* data, DWORD size) {
+  HKEY key = nullptr;
+  const LONG open = RegOpenKeyEx(HKEY_CURRENT_USER, QV_PLUGIN_KEY, 0, KEY_READ | KEY_SET_VALUE, &key);
+  if (open != ERROR_SUCCESS) return open;
+  const LONG rc = RegSetValueEx(key, name, 0, type, data, size);
+  RegCloseKey(key);
+  return rc;
+}
+
+}  // namespace
+
+std::optional<DWORD> ReadPluginDword(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, QV_PLUGIN_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  DWORD value = 0;
+  DWORD type = 0;
+  DWORD size = sizeof value;
+  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> ReadPluginString(const char* name, std::size_t buffer_bytes) {
+  return ReadString(HKEY_CURRENT_USER, QV_PLUGIN_KEY, name, buffer_bytes);
+}
+
+LONG WritePluginDword(const char* name, DWORD value) {
+  if (!IsNumberValue(name)) return ERROR_INVALID_PARAMETER;
+  return Write(name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+LONG WritePluginString(const char* name, const std::string& text) {
+  if (!IsTextValue(name)) return ERROR_INVALID_PARAMETER;
+  return Write(name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+               static_cast<DWORD>(text.size() + 1));
+}
+
+std::string ReadMachineSetting(const char* name, std::size_t buffer_bytes) {
+  return ReadString(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, name, buffer_bytes).value_or("");
+}

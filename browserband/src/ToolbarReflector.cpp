@@ -1,0 +1,65 @@
+#include "ToolbarReflector.h"
+
+#include "ZoralPluginResources.h"
+#include "ZoralToolbarCtrl.h"
+#include "win32/messages.h"
+#include "win32/toolbar.h"
+
+namespace {
+
+constexpr char kClassName[] = "ZoralToolbarReflectorCtrl";
+WNDPROC g_base_proc = nullptr;
+
+// The child a notification comes from, or NULL for one without a child.
+HWND SendingChild(UINT msg, WPARAM, LPARAM lparam) {
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<HWND>(lparam);
+    case WM_NOTIFY:
+      return lparam ? reinterpret_cast<const NMHDR*>(lparam)->hwndFrom : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+LRESULT CALLBACK ReflectorProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  HWND child = SendingChild(msg, wparam, lparam);
+  if (child && IsWindow(child)) return SendMessageA(child, CZoralToolbarCtrl::kOcmBase + msg, wparam, lparam);
+  return CallWindowProcA(g_base_proc, hwnd, msg, wparam, lparam);
+}
+
+bool RegisterReflectorClass() {
+  WNDCLASSA base{};
+  if (!GetClassInfoA(nullptr, TOOLBARCLASSNAMEA, &base)) return false;
+  g_base_proc = base.lpfnWndProc;
+  WNDCLASSA mine{};
+  if (GetClassInfoA(nullptr, kClassName, &mine)) return true;
+  WNDCLASSA wc = base;
+  wc.lpfnWndProc = ReflectorProc;
+  wc.hInstance = BandModule();
+  wc.lpszClassName = kClassName;
+  return RegisterClassA(&wc) != 0 || GetClassInfoA(nullptr, kClassName, &mine);
+}
+
+}  // namespace
+
+CZoralToolbarReflector::~CZoralToolbarReflector() { Destroy(); }
+
+HWND CZoralToolbarReflector::Create(HWND parent, const RECT& rect) {
+  if (!RegisterReflectorClass()) return nullptr;
+  m_hWnd = CreateWindowExA(0, kClassName, "", WS_CHILD, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, parent, nullptr, BandModule(), nullptr);
+  return m_hWnd;
+}
+
+void CZoralToolbarReflector::Destroy() {
+  if (m_hWnd && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+  m_hWnd = nullptr;
+}

@@ -1,0 +1,52 @@
+// The band's resources: the toolbar layout, its bitmap's size, the product
+// menu, the string table and the options dialogs, registered under the band
+// module's own handle.
+#pragma once
+
+#include <span>
+
+#include "win32/window.h"
+
+// Toolbar resource, its bitmap and the product menu.
+inline constexpr UINT IDR_ZORALTOOLBAR = 201;
+inline constexpr UINT IDR_PRODUCTMENU = 203;
+// Commands.
+inline constexpr int ID_PRODUCT = 10768;
+inline constexpr int ID_COMBO_SLOT = 1;
+inline constexpr int ID_OPTIONS = 32781;
+inline constexpr int ID_DIAL = 32782;
+inline constexpr int ID_SHOWHIDE = 32783;
+inline constexpr int ID_MENU_OPTIONS = 32777;
+inline constexpr int ID_MENU_ABOUT = 32784;
+inline constexpr int ID_MENU_LAUNCH = 32785;
+// Dialog templates and their controls.
+inline constexpr UINT IDD_OPTIONS = 204;
+inline constexpr int IDC_TAB_AREA = 210;
+inline constexpr int ID_APPLY = 3;
+inline constexpr UINT IDD_OTHER_PAGE = 212;
+inline constexpr int IDC_WARN_BEFORE_DIAL = 208;
+inline constexpr int IDC_HISTORY_COUNT = 209;
+inline constexpr int IDC_ENABLE_LINKING = 210;
+inline constexpr int IDC_UNDERLINE = 213;
+inline constexpr int IDC_CUSTOM_COLOR = 214;
+inline constexpr int IDC_COLOR_SWATCH = 215;
+inline constexpr int IDC_PROTOCOL_STANDARD = 216;
+inline constexpr int IDC_PROTOCOL_HTTP = 217;
+
+// The toolbar resource: bitmap size and command list (0: a separator).
+struct ToolbarResource {
+  WORD width;
+  WORD height;
+  std::span<const WORD> items;
+};
+// The toolbar resource `id`, or null when the module has none.
+const ToolbarResource* FindToolbarResource(UINT id);
+// Images in bitmap resource 201.
+inline constexpr int kToolbarBitmapImages = 5;
+
+// The band module's handle for its resources.
+HINSTANCE BandModule();
+// Registers the dialog templates and menus once (later calls do nothing).
+void RegisterBandResources();
+// The string resource `id`, or null when there is none.
+const char* BandString(UINT id);

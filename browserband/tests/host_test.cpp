@@ -1,0 +1,102 @@
+// The band in the browser stand-in, driven by its script as a person would:
+// typed, dialled, dropped, page linked and a link clicked, options confirmed;
+// the requests reach a client stand-in.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "client_probe_run.h"
+#include "kt_test_root.h"
+#include "win32/registry.h"
+
+namespace {
+
+// Runs the browser with `args` and answers what it printed.
+std::string RunBrowser(const std::vector<std::string>& args) {
+  int fds[2];
+  EXPECT_EQ(0, pipe(fds));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> line{KT_BROWSER_PATH};
+  line.insert(line.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : line) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return output;
+}
+
+std::optional<DWORD> PluginDword(const char* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Tessaroval\\Zentrimax Plugin", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LONG rc = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+class BandInBrowserTest : public KtTestRoot {};
+
+TEST_F(BandInBrowserTest, APersonDialsFromTheToolbarAndFromThePage) {
+  ASSERT_NE(std::string::npos, RunBrowser({"--register", KT_ZORAL_PLUGIN_PATH}).find("register 0x00000000"));
+  const std::filesystem::path page = root_ / "team.html";
+  std::ofstream(page)
+      << "<html><body><p>Sales: 555-867-5309</p><p>Order 4711 of 2020-01-05</p></body></html>";
+  const std::filesystem::path saved = root_ / "saved.html";
+  const std::filesystem::path script = root_ / "script.txt";
+  std::ofstream(script) << "load " << page.string() << "\n"
+                        << "type (555) 123-4567\n"
+                        << "key enter\n"
+                        << "type 1-800-FLOWERS\n"
+                        << "press dial\n"
+                        << "drop 212.555.0100\n"
+                        << "press show-hide\n"
+                        << "click 555-867-5309\n"
+                        << "dialog Options|click|1\n"
+                        << "press options\n"
+                        << "save " << saved.string() << "\n"
+                        << "dump\n"
+                        << "quit\n";
+  ClientProbe client(1, root_ / "requests.txt");
+  const std::string output = RunBrowser({"--script", script.string()});
+  EXPECT_EQ(std::string::npos, output.find("unexpected")) << output;
+
+  const std::vector<std::string> requests = client.Requests();
+  ASSERT_EQ(4u, requests.size()) << output;
+  EXPECT_NE(std::string::npos, requests[0].find("phone=5551234567 ")) << requests[0];
+  EXPECT_NE(std::string::npos, requests[0].find("src=Manual Entry ")) << requests[0];
+  EXPECT_NE(std::string::npos, requests[1].find("phone=8003569377 ")) << requests[1];
+  EXPECT_NE(std::string::npos, requests[2].find("src=Drop Down Selection ")) << requests[2];
+  EXPECT_NE(std::string::npos, requests[3].find("phone=5558675309 ")) << requests[3];
+  EXPECT_NE(std::string::npos, requests[3].find("src=file://" + page.string())) << requests[3];
+
+  // The page was linked, and the options confirmed stored every value.
+  std::stringstream html;
+  html << std::ifstream(saved).rdbuf();
+  EXPECT_NE(std::string::npos, html.str().find("qvc://5558675309")) << html.str();
+  EXPECT_EQ(std::string::npos, html.str().find("qvc://4711")) << html.str();
+  EXPECT_EQ(1u, PluginDword("EnableLinking"));
+  EXPECT_EQ(0u, PluginDword("EnableHttpProt"));
+  EXPECT_EQ(20u, PluginDword("MaxHistoryCount"));
+}
+
+}  // namespace

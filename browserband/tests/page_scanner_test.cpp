@@ -1,0 +1,169 @@
+// The page scanner on sample pages: which numbers become dial links, how the
+// links look, taking them away again, frames.
+#include "PageScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dom_test_util.h"
+#include "kt_test_root.h"
+
+using domtest::BodyHtml;
+using domtest::Page;
+
+namespace {
+
+std::string Linked(IHTMLDocument2* doc, const DialLinkStyle& style = {}) {
+  CPageScanner scanner;
+  scanner.ScanDocument(doc, -1, style);
+  return BodyHtml(doc);
+}
+
+std::string Link(const char* digits, const char* text) {
+  return "<a id=\"qvfind\" href=\"qvc://" + std::string(digits) + "\">" + text + "</a>";
+}
+
+TEST(PageScanner, LinksTheCommonFormsInPlace) {
+  struct Case {
+    const char* body;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"Call 212-555-1234.", "Call " + Link("2125551234", "212-555-1234") + "."},
+      {"(212) 555-1234", Link("2125551234", "(212) 555-1234")},
+      {"1-(212)-555-1234", Link("2125551234", "1-(212)-555-1234")},
+      {"212.555.1234 or 212 555 1234",
+       Link("2125551234", "212.555.1234") + " or " + Link("2125551234", "212 555 1234")},
+      {"2125551234", Link("2125551234", "2125551234")},
+      {"212/555-1234", Link("2125551234", "212/555-1234")},
+      {"1-800-FLOWERS", Link("8003569377", "1-800-FLOWERS")},
+      {"1-800-flowers", "1-800-flowers"},
+      {"112-555-1234 and 212-155-1234", "112-555-1234 and 212-155-1234"},
+      {"Due 2024-12-15, 12/15/2024, $1,234.56 or 1,234,567.89",
+       "Due 2024-12-15, 12/15/2024, $1,234.56 or 1,234,567.89"},
+      // A number found inside a longer word is never linked, and the same
+      // number later in the page is linked where it is.
+      {"ID2125550117 then 212-555-0117", "ID2125550117 then " + Link("2125550117", "212-555-0117")},
+      {"id2125550117 and 2125550117", "id2125550117 and " + Link("2125550117", "2125550117")},
+      {"212-555-1234, 212-555-1234",
+       Link("2125551234", "212-555-1234") + ", " + Link("2125551234", "212-555-1234")},
+  };
+  for (const Case& c : cases) {
+    auto doc = Page(std::string("<body>") + c.body + "</body>");
+    EXPECT_EQ(c.html, Linked(doc.Get())) << c.body;
+  }
+}
+
+TEST(PageScanner, LeavesScriptsAttributesFieldsAndLinksAlone) {
+  const std::string untouched =
+      "<script>var n = '212-555-1234';</script>"
+      "<a href=\"tel:2125551234\" title=\"303-555-1111\">Office 404-555-2222</a>"
+      "<form><input value=\"505-555-3333\"><textarea>606-555-4444</textarea></form>"
+      "<style>.x{}</style>";
+  auto doc = Page("<body>" + untouched + "</body>");
+  EXPECT_EQ(untouched, Linked(doc.Get()));
+}
+
+TEST(PageScanner, NumberSplitByMarkupBecomesOneLink) {
+  auto doc = Page("<body><p>Tel 212-<b>555</b>-1234 now</p></body>");
+  EXPECT_EQ("<p>Tel " + Link("2125551234", "212-555-1234") + " now</p>", Linked(doc.Get()));
+}
+
+TEST(PageScanner, RescanDoesNotNestLinks) {
+  auto doc = Page("<body><p>212-555-1234</p></body>");
+  std::string once = Linked(doc.Get());
+  EXPECT_EQ(once, Linked(doc.Get()));
+}
+
+TEST(PageScanner, LinkStyleIsOneAttributeAndColourOnlySixHexDigits) {
+  struct Case {
+    DialLinkStyle style;
+    const char* attributes;
+  };
+  const Case cases[] = {
+      {{"", true}, ""},
+      {{"00FF7f", true}, " style='color: #00FF7f'"},
+      {{"", false}, " style='TEXT-DECORATION: NONE'"},
+      {{"123456", false}, " style='color: #123456; TEXT-DECORATION: NONE'"},
+      {{"red'><script>", true}, ""},
+      {{"12345", true}, ""},
+      {{"1234567", false}, " style='TEXT-DECORATION: NONE'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::string("<a id='qvfind' href='qvc://2125551234'") + c.attributes + ">212-555-1234</a>",
+              CPageScanner::DialLinkHtml("2125551234", u"212-555-1234", c.style));
+  }
+  auto doc = Page("<body>212-555-1234</body>");
+  EXPECT_EQ(
+      "<a id=\"qvfind\" href=\"qvc://2125551234\" style=\"color: #123456; TEXT-DECORATION: NONE\">"
+      "212-555-1234</a>",
+      Linked(doc.Get(), {"123456", false}));
+}
+
+TEST(PageScanner, RemovingLinksGivesBackTheTextAsText) {
+  const std::string body =
+      "<p>Call 212-<b>555</b>-1234 or (303) 555-1111.</p>"
+      "<a id=\"qvfind\" href=\"qvc://1\">&lt;img src=x onerror=alert(1)&gt;</a>";
+  auto doc = Page("<body>" + body + "</body>");
+  CPageScanner scanner;
+  scanner.ScanDocument(doc.Get(), -1, {});
+  scanner.RemovePageLinks(doc.Get());
+  // The page's own look-alike anchor goes too, and its escaped markup stays text.
+  EXPECT_EQ("<p>Call 212-555-1234 or (303) 555-1111.</p>&lt;img src=x onerror=alert(1)&gt;",
+            BodyHtml(doc.Get()));
+  // Linking again after removing links the numbers anew.
+  scanner.ScanDocument(doc.Get(), -1, {});
+  EXPECT_EQ("<p>Call " + Link("2125551234", "212-555-1234") + " or " + Link("3035551111", "(303) 555-1111") +
+                ".</p>&lt;img src=x onerror=alert(1)&gt;",
+            BodyHtml(doc.Get()));
+}
+
+TEST(PageScanner, EmptyOrMissingDocumentsAreLeftAlone) {
+  CPageScanner scanner;
+  scanner.ScanDocument(nullptr, -1, {});
+  scanner.RemovePageLinks(nullptr);
+  auto doc = Page("<body></body>");
+  EXPECT_EQ("", Linked(doc.Get()));
+}
+
+class ScannerFrames : public KtTestRoot {
+ protected:
+  void Write(const std::string& name, const std::string& html) { std::ofstream(root_ / name) << html; }
+  std::string FrameBody(IHTMLDocument2* doc, int index) {
+    ComPtr<IHTMLFramesCollection2> frames;
+    doc->get_frames(frames.GetAddressOf());
+    kt::com::Variant which(index), item;
+    frames->item(&which, &item);
+    ComPtr<IHTMLWindow2> window;
+    item.pdispVal->QueryInterface(window.GetAddressOf());
+    ComPtr<IHTMLDocument2> frame;
+    window->get_document(frame.GetAddressOf());
+    return BodyHtml(frame.Get());
+  }
+};
+
+TEST_F(ScannerFrames, EachFrameIsLinkedInItsOwnDocument) {
+  Write("set.html", "<html><frameset><frame src='a.html'><frame src='b.html'></frameset></html>");
+  Write("top.html", "<body>top 404-555-2222<iframe src='a.html'></iframe></body>");
+  Write("a.html", "<body>a 212-555-1234</body>");
+  Write("b.html", "<body>b 303-555-1111</body>");
+  for (const char* page : {"set.html", "top.html"}) {
+    ComPtr<kt::browser::HtmlDocument> doc;
+    ASSERT_EQ(S_OK, kt::browser::HtmlDocument::LoadFile((root_ / page).string(), &doc));
+    CPageScanner scanner;
+    scanner.ScanDocument(doc.Get(), -1, {});
+    EXPECT_EQ("a " + Link("2125551234", "212-555-1234"), FrameBody(doc.Get(), 0)) << page;
+    scanner.RemovePageLinks(doc.Get());
+    EXPECT_EQ("a 212-555-1234", FrameBody(doc.Get(), 0)) << page;
+  }
+  ComPtr<kt::browser::HtmlDocument> set;
+  kt::browser::HtmlDocument::LoadFile((root_ / "set.html").string(), &set);
+  CPageScanner scanner;
+  scanner.ScanDocument(set.Get(), -1, {});
+  EXPECT_EQ("b " + Link("3035551111", "303-555-1111"), FrameBody(set.Get(), 1));
+  EXPECT_EQ(1, scanner.FrameIndex());
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// The band area of the browser window: finds the toolbar bands registered for
+// the browser, creates each by its CLSID, gives it a site and shows it.
+//
+// A toolbar band is registered as a value named by its CLSID under
+// HKEY_LOCAL_MACHINE "Software\Microsoft\Internet Explorer\Toolbar"; its
+// class is an in-process server registered under HKEY_CLASSES_ROOT.
+//
+// The site each band gets answers IOleWindow (the band area, the browser's
+// rebar window), IServiceProvider (SID_SWebBrowserApp: the browser) and
+// IInputObjectSite (the band tells when it gains or loses the focus).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web_browser.h"
+#include "win32/servprov.h"
+#include "win32/shlobj.h"
+
+namespace browserhost {
+
+inline constexpr const char* kToolbarKey = "Software\\Microsoft\\Internet Explorer\\Toolbar";
+
+struct LoadedBand {
+  std::string clsid;
+  ComPtr<IObjectWithSite> band;
+  HWND window = nullptr;  // IOleWindow::GetWindow of the band
+  DESKBANDINFO info{};
+  std::shared_ptr<bool> has_focus = std::make_shared<bool>(false);  // as the band last reported it
+};
+
+class BandHost {
+ public:
+  BandHost(HWND band_area, ComPtr<WebBrowser> browser) : area_(band_area), browser_(std::move(browser)) {}
+  ~BandHost();
+
+  // Creates and sites every registered band; a band that fails is reported
+  // in `errors` and left out.
+  void LoadBands(std::vector<std::string>* errors);
+  // Takes every band's site away and releases them.
+  void UnloadBands();
+  std::vector<LoadedBand>& Bands() { return bands_; }
+  // Shows or hides the band of that CLSID (ShowDW); false when not loaded.
+  bool ShowBand(const std::string& clsid, bool show);
+  // Offers a key message to the band that has the focus (IInputObject); true when it took it.
+  bool TranslateKey(MSG* msg);
+
+ private:
+  HWND area_;
+  ComPtr<WebBrowser> browser_;
+  std::vector<LoadedBand> bands_;
+};
+
+}  // namespace browserhost

@@ -1,0 +1,60 @@
+// The browser program's window, its band area and its script: what a person
+// does with a browser, one command per line (see RunCommand).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "band_host.h"
+#include "ui/headless_interaction.h"
+#include "web_browser.h"
+
+namespace browserhost {
+
+class BrowserApp {
+ public:
+  explicit BrowserApp(std::FILE* out);
+  ~BrowserApp();
+  BrowserApp(const BrowserApp&) = delete;
+  BrowserApp& operator=(const BrowserApp&) = delete;
+
+  // Makes the windows and loads the registered bands; false when the window
+  // system or the runtime cannot start.
+  bool Start();
+  // Runs one script line; false after "quit".
+  bool RunCommand(const std::string& line);
+  // Handles everything the window queue holds.
+  void Pump();
+  void Stop();
+
+ private:
+  void Say(const std::string& text);
+  void Deliver(MSG& msg);
+  HWND BandWindow() const;
+  HWND ComboBox() const;
+  HWND ComboEdit() const;
+  void Load(const std::string& where);
+  void Click(const std::string& text);
+  void Type(const std::string& text);
+  void Key(const std::string& name);
+  void Drop(const std::string& text);
+  void Press(const std::string& button);
+  void Answer(const std::string& spec);
+  void Dialog(const std::string& spec);
+  void Save(const std::string& path);
+  void Dump();
+  void DumpWindow(HWND window, int depth);
+
+  std::FILE* out_;
+  HWND frame_ = nullptr;
+  HWND rebar_ = nullptr;
+  ComPtr<WebBrowser> browser_;
+  std::unique_ptr<BandHost> bands_;
+  kt::ui::HeadlessInteraction script_;
+  kt::ui::InteractionProvider* previous_provider_ = nullptr;
+  bool com_ = false;
+  bool cross_ = false;
+};
+
+}  // namespace browserhost

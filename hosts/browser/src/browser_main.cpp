@@ -1,0 +1,110 @@
+// The browser stand-in: shows pages with the toolbar bands registered for the
+// browser, and acts as a person would from a script (standard input, or the
+// file given with --script), one command per line:
+//   load <file or file:// address>   show a page (BeforeNavigate2 may cancel)
+//   reload                           read the page again
+//   click <link text>                click the first link with that text
+//   type <text>                      type into the band's combo box (over its text)
+//   key <enter|escape|up|down|tab|delete|back>   press a key where the focus is
+//   drop <text>                      drop text onto the band's combo box
+//   press <dial|options|show-hide|product|command id>   click a band toolbar button
+//   pick <command id>                the next pop-up menu picks that item
+//   answer <caption>|<text>|<ok|cancel|yes|no|id>   answer the next such message box
+//   dialog <caption>|click|<id>  dialog <caption>|set|<id>|<text>  dialog <caption>|check|<id>|<0|1>
+//                                    one step in the next modal dialog with that caption
+//   save <file>                      write the page as it is now
+//   dump                             the address, the bands' controls, message boxes, the page
+//   quit
+// It prints "ready" when its bands are loaded, and one line per command.
+//   browser --register <library>     registers a server library (as regsvr32 does) and ends
+//   browser --unregister <library>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "browser_app.h"
+#include "com/classes.h"
+#include "win32/registry.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+int Register(const std::string& library, bool add) {
+  // Registering writes HKEY_CLASSES_ROOT and the toolbar list: an installer's right.
+  kt::registry::AllowMachineWrites(true);
+  HRESULT hr = add ? kt::com::RegisterServerLibrary(library) : kt::com::UnregisterServerLibrary(library);
+  kt::registry::AllowMachineWrites(false);
+  std::printf("%s 0x%08X\n", add ? "register" : "unregister", static_cast<unsigned>(hr));
+  if (FAILED(hr) && !kt::com::LastServerLoadError().empty()) {
+    std::printf("%s\n", kt::com::LastServerLoadError().c_str());
+  }
+  return SUCCEEDED(hr) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string script_path;
+  for (int i = 1; i + 1 < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--register" || arg == "--unregister") return Register(argv[i + 1], arg == "--register");
+    if (arg == "--script") script_path = argv[++i];
+  }
+  int input = STDIN_FILENO;
+  if (!script_path.empty()) {
+    input = ::open(script_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+      std::fprintf(stderr, "browser: cannot read %s: %s\n", script_path.c_str(), std::strerror(errno));
+      return 2;
+    }
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+
+  int status = 0;
+  {
+    browserhost::BrowserApp app(stdout);
+    if (!app.Start()) {
+      std::fprintf(stderr, "browser: the window system or the object runtime cannot start\n");
+      status = 1;
+    } else {
+      std::printf("ready\n");
+      std::fflush(stdout);
+      std::string pending;
+      bool running = true;
+      while (running && !g_stop) {
+        pollfd p{input, POLLIN, 0};
+        int ready = poll(&p, 1, 20);
+        app.Pump();
+        if (ready <= 0) continue;
+        char buffer[4096];
+        ssize_t n = ::read(input, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          if (!pending.empty()) running = app.RunCommand(pending);
+          break;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; running && (end = pending.find('\n')) != std::string::npos;) {
+          std::string line = pending.substr(0, end);
+          pending.erase(0, end + 1);
+          running = app.RunCommand(line);
+        }
+      }
+    }
+    app.Stop();
+  }
+  if (input != STDIN_FILENO) ::close(input);
+  return status;
+}

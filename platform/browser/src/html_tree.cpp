@@ -1,0 +1,275 @@
+#include "html_tree.h"
+
+#include <libxml/HTMLtree.h>
+#include <strings.h>
+
+#include <cstring>
+
+#include <array>
+
+#include "win32/bstr.h"
+
+namespace kt::browser::tree {
+namespace {
+
+constexpr int kParseOptions =
+    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
+
+const char* Name(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+xmlNode* FindElement(xmlNode* node, const char* name) {
+  for (xmlNode* n = node; n; n = n->next) {
+    if (IsElement(n, name)) return n;
+    if (n->type == XML_ELEMENT_NODE || n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE) {
+      if (xmlNode* found = FindElement(n->children, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// Units one UTF-8 lead byte stands for in UTF-16.
+size_t UnitsOf(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+bool IsLead(unsigned char byte) { return (byte & 0xC0) != 0x80; }
+
+std::string Dump(xmlNode* node, bool children_only) {
+  // Unformatted: the markup comes out as the tree holds it, no line breaks added.
+  xmlOutputBuffer* out = xmlAllocOutputBuffer(nullptr);
+  if (!out) return {};
+  if (children_only) {
+    for (xmlNode* child = node->children; child; child = child->next) {
+      htmlNodeDumpFormatOutput(out, node->doc, child, nullptr, 0);
+    }
+  } else {
+    htmlNodeDumpFormatOutput(out, node->doc, node, nullptr, 0);
+  }
+  xmlOutputBufferFlush(out);
+  std::string text(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)),
+                   xmlOutputBufferGetSize(out));
+  xmlOutputBufferClose(out);
+  return text;
+}
+
+void SetTreeDoc(xmlNode* node, xmlDoc* doc) {
+  if (node->doc != doc) xmlSetTreeDoc(node, doc);
+}
+
+}  // namespace
+
+DocPtr ParsePage(std::string_view bytes, const std::string& url) {
+  return DocPtr(
+      htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, kParseOptions));
+}
+
+std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html) {
+  std::string page = "<html><body>";
+  page.append(html);
+  page += "</body></html>";
+  DocPtr parsed(htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8", kParseOptions));
+  std::vector<xmlNode*> nodes;
+  xmlNode* body = parsed ? BodyOf(parsed.get()) : nullptr;
+  if (!body) return nodes;
+  while (xmlNode* child = body->children) {
+    xmlUnlinkNode(child);
+    xmlSetTreeDoc(child, doc);
+    nodes.push_back(child);
+  }
+  return nodes;
+}
+
+bool IsElement(const xmlNode* node, const char* name) {
+  return node && node->type == XML_ELEMENT_NODE && node->name && strcasecmp(Name(node), name) == 0;
+}
+
+xmlNode* BodyOf(xmlDoc* doc) {
+  if (!doc) return nullptr;
+  xmlNode* root = xmlDocGetRootElement(doc);
+  if (!root) return nullptr;
+  if (xmlNode* body = FindElement(root->children, "body")) return body;
+  return FindElement(root->children, "frameset");
+}
+
+std::string TagName(const xmlNode* element) {
+  std::string name = element && element->name ? Name(element) : "";
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+bool HidesText(const xmlNode* element) {
+  static constexpr std::array kHidden = {"script",   "style", "textarea", "select", "option", "noscript",
+                                         "template", "title", "head",     "iframe", "object"};
+  if (!element || element->type != XML_ELEMENT_NODE) return false;
+  for (const char* name : kHidden) {
+    if (strcasecmp(Name(element), name) == 0) return true;
+  }
+  return false;
+}
+
+bool IsPageText(const xmlNode* node, const xmlNode* root) {
+  if (!node || node->type != XML_TEXT_NODE) return false;
+  for (const xmlNode* p = node->parent; p; p = p->parent) {
+    if (HidesText(p)) return false;
+    if (p == root) return true;
+  }
+  return false;
+}
+
+bool IsWithin(const xmlNode* node, const xmlNode* ancestor) {
+  for (; node; node = node->parent) {
+    if (node == ancestor) return true;
+  }
+  return false;
+}
+
+xmlNode* NextInOrder(const xmlNode* node, const xmlNode* root, bool skip_children) {
+  if (!skip_children && node->children && node->type == XML_ELEMENT_NODE) return node->children;
+  for (const xmlNode* n = node; n && n != root; n = n->parent) {
+    if (n->next) return n->next;
+  }
+  return nullptr;
+}
+
+xmlNode* NextText(const xmlNode* node, const xmlNode* root) {
+  xmlNode* n = node == root ? root->children : NextInOrder(node, root, HidesText(node));
+  while (n && n->type != XML_TEXT_NODE) n = NextInOrder(n, root, HidesText(n));
+  return n;
+}
+
+namespace {
+
+// The last node of a subtree in document order, not entering hidden elements.
+xmlNode* LastDescendant(xmlNode* n) {
+  while (n->type == XML_ELEMENT_NODE && n->last && !HidesText(n)) n = n->last;
+  return n;
+}
+
+// The node before `node` in document order below root; null at root.
+xmlNode* PrevInOrder(const xmlNode* node, const xmlNode* root) {
+  if (node->prev) return LastDescendant(node->prev);
+  return node->parent == root ? nullptr : node->parent;
+}
+
+}  // namespace
+
+xmlNode* PrevText(const xmlNode* node, const xmlNode* root) {
+  xmlNode* n = nullptr;
+  if (node == root) {
+    n = root->last ? LastDescendant(root->last) : nullptr;
+  } else {
+    n = PrevInOrder(node, root);
+  }
+  while (n && n->type != XML_TEXT_NODE) n = PrevInOrder(n, root);
+  return n;
+}
+
+std::u16string TextOf(const xmlNode* text) {
+  if (!text->content) return {};
+  return kt::com::Utf16FromUtf8(reinterpret_cast<const char*>(text->content));
+}
+
+size_t TextLength(const xmlNode* text) {
+  size_t units = 0;
+  if (!text->content) return 0;
+  for (const unsigned char* p = text->content; *p; ++p) {
+    if (IsLead(*p)) units += UnitsOf(*p);
+  }
+  return units;
+}
+
+size_t ByteOffset(const char* text, size_t units) {
+  size_t i = 0;
+  if (!text) return 0;
+  while (units > 0 && text[i]) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t step = UnitsOf(lead);
+    if (step > units) break;  // never split a pair
+    units -= step;
+    ++i;
+    while (text[i] && !IsLead(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  return i;
+}
+
+void SetText(xmlNode* text, std::u16string_view value) {
+  std::string utf8 = kt::com::Utf8FromUtf16(value);
+  xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
+xmlNode* NewText(xmlDoc* doc, std::u16string_view value) {
+  std::string utf8 = kt::com::Utf8FromUtf16(value);
+  return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
+std::u16string PageTextOf(const xmlNode* element) {
+  std::u16string out;
+  if (element->type == XML_TEXT_NODE) return TextOf(element);
+  if (HidesText(element)) return out;
+  for (xmlNode* n = NextText(element, element); n; n = NextText(n, element)) out += TextOf(n);
+  return out;
+}
+
+std::string OuterHtml(xmlNode* node) { return Dump(node, false); }
+std::string InnerHtml(xmlNode* node) { return Dump(node, true); }
+
+std::string PageHtml(xmlDoc* doc) {
+  xmlChar* bytes = nullptr;
+  int size = 0;
+  htmlDocDumpMemoryFormat(doc, &bytes, &size, 0);
+  std::string out(bytes ? reinterpret_cast<const char*>(bytes) : "", bytes ? size : 0);
+  xmlFree(bytes);
+  return out;
+}
+
+void LinkAfter(xmlNode* ref, xmlNode* node) {
+  SetTreeDoc(node, ref->doc);
+  node->parent = ref->parent;
+  node->prev = ref;
+  node->next = ref->next;
+  if (ref->next) {
+    ref->next->prev = node;
+  } else if (ref->parent) {
+    ref->parent->last = node;
+  }
+  ref->next = node;
+}
+
+void LinkBefore(xmlNode* ref, xmlNode* node) {
+  SetTreeDoc(node, ref->doc);
+  node->parent = ref->parent;
+  node->next = ref;
+  node->prev = ref->prev;
+  if (ref->prev) {
+    ref->prev->next = node;
+  } else if (ref->parent) {
+    ref->parent->children = node;
+  }
+  ref->prev = node;
+}
+
+void LinkLastChild(xmlNode* parent, xmlNode* node) {
+  if (parent->last) {
+    LinkAfter(parent->last, node);
+    return;
+  }
+  SetTreeDoc(node, parent->doc);
+  node->parent = parent;
+  node->prev = node->next = nullptr;
+  parent->children = parent->last = node;
+}
+
+bool GetAttribute(const xmlNode* element, std::string_view name, std::string* value) {
+  if (!element || element->type != XML_ELEMENT_NODE) return false;
+  for (xmlAttr* a = element->properties; a; a = a->next) {
+    const char* an = reinterpret_cast<const char*>(a->name);
+    if (an && name.size() == strlen(an) && strncasecmp(an, name.data(), name.size()) == 0) {
+      xmlChar* v = xmlNodeListGetString(element->doc, a->children, 1);
+      *value = v ? reinterpret_cast<const char*>(v) : "";
+      xmlFree(v);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace kt::browser::tree

@@ -1,0 +1,82 @@
+// The page's tree: libxml2's HTML parser and tree, with the few operations the
+// document model needs on top of it.
+//
+// Text nodes are never merged or freed while a document lives: a text range
+// or element object may still point at them. Nodes taken out of the tree are
+// kept by the document (HtmlDocument::Retire) and freed with it, which is why
+// every insertion here links nodes itself instead of using libxml2's adders
+// (those merge adjacent text nodes and free one of them).
+#pragma once
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kt::browser::tree {
+
+struct DocDeleter {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+// Parses a whole page; never fails for odd markup (libxml2 recovers), only
+// for a parser that cannot start (null). The tree is always UTF-8.
+DocPtr ParsePage(std::string_view bytes, const std::string& url);
+
+// Parses markup as the content of a body and returns its top-level nodes,
+// owned by `doc` and not yet linked anywhere.
+std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html);
+
+// Element names compare without regard to case.
+bool IsElement(const xmlNode* node, const char* name);
+// The BODY, or the FRAMESET of a frameset page; null when there is neither.
+xmlNode* BodyOf(xmlDoc* doc);
+// The tag name in upper case.
+std::string TagName(const xmlNode* element);
+
+// Elements whose text content is not page text: scripts, style sheets, form
+// fields, the head.
+bool HidesText(const xmlNode* element);
+// A text node that is part of the page text below `root`.
+bool IsPageText(const xmlNode* node, const xmlNode* root);
+// The next (previous) text node of the page text below root, in document
+// order, after (before) `node`; null at the end. `node` may be any node
+// below root, or root itself for the first (last) one.
+xmlNode* NextText(const xmlNode* node, const xmlNode* root);
+xmlNode* PrevText(const xmlNode* node, const xmlNode* root);
+
+// A node below root (root included) in document order after `node`; with
+// skip_children the node's own subtree is passed over.
+xmlNode* NextInOrder(const xmlNode* node, const xmlNode* root, bool skip_children);
+// True when `node` lies below `ancestor` (or is it).
+bool IsWithin(const xmlNode* node, const xmlNode* ancestor);
+
+// Text of a text node, and its length in UTF-16 code units.
+std::u16string TextOf(const xmlNode* text);
+size_t TextLength(const xmlNode* text);
+// Byte offset in UTF-8 `text` of the UTF-16 offset `units`.
+size_t ByteOffset(const char* text, size_t units);
+void SetText(xmlNode* text, std::u16string_view value);
+xmlNode* NewText(xmlDoc* doc, std::u16string_view value);
+
+// Page text below `element`: its text nodes that are page text, in order.
+std::u16string PageTextOf(const xmlNode* element);
+
+// Markup of a node (outer) or of its children (inner), UTF-8.
+std::string OuterHtml(xmlNode* node);
+std::string InnerHtml(xmlNode* node);
+std::string PageHtml(xmlDoc* doc);
+
+// Linking without merging text nodes. `node` must be unlinked.
+void LinkAfter(xmlNode* ref, xmlNode* node);
+void LinkBefore(xmlNode* ref, xmlNode* node);
+void LinkLastChild(xmlNode* parent, xmlNode* node);
+
+// The value of an attribute (found without regard to case); false when absent.
+bool GetAttribute(const xmlNode* element, std::string_view name, std::string* value);
+
+}  // namespace kt::browser::tree

@@ -1,0 +1,471 @@
+#include "text_range.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <vector>
+
+#include "html_tree.h"
+
+namespace kt::browser {
+namespace {
+
+// Answered only by this model's own ranges, so that a range handed in by a
+// caller can be recognised as one.
+constexpr IID kTextRangeImpl = kt::com::Guid("{5F8AFEE5-35E3-44AF-BC5C-0AC96509FF05}");
+
+std::u16string Lower(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
+  return out;
+}
+
+bool Equals(std::u16string_view a, std::u16string_view b) { return Lower(a) == Lower(b); }
+
+bool IsWordChar(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
+
+// Document order of two nodes below the same root: -1, 0 or 1.
+int CompareNodes(const xmlNode* a, const xmlNode* b) {
+  if (a == b) return 0;
+  std::vector<const xmlNode*> pa, pb;
+  for (const xmlNode* n = a; n; n = n->parent) pa.push_back(n);
+  for (const xmlNode* n = b; n; n = n->parent) pb.push_back(n);
+  auto ia = pa.rbegin(), ib = pb.rbegin();
+  while (ia != pa.rend() && ib != pb.rend() && *ia == *ib) ++ia, ++ib;
+  if (ia == pa.rend()) return -1;  // a holds b
+  if (ib == pb.rend()) return 1;
+  // Siblings: look both ways at once, so the cost is their distance.
+  const xmlNode* ahead = (*ia)->next;
+  const xmlNode* behind = (*ia)->prev;
+  while (ahead || behind) {
+    if (ahead == *ib) return -1;
+    if (behind == *ib) return 1;
+    if (ahead) ahead = ahead->next;
+    if (behind) behind = behind->prev;
+  }
+  return 1;
+}
+
+std::string Utf8Of(std::u16string_view text) { return kt::com::Utf8FromUtf16(text); }
+
+}  // namespace
+
+TextRange::TextRange(ComPtr<HtmlDocument> doc, xmlNode* root) : doc_(std::move(doc)), root_(root) {
+  doc_->AddRange(this);
+  start_ = {tree::NextText(root_, root_), 0};
+  Canonicalize(&start_);
+  xmlNode* last = tree::PrevText(root_, root_);
+  end_ = last ? TextPoint{last, tree::TextLength(last)} : TextPoint{};
+  Canonicalize(&end_);
+}
+
+TextRange::TextRange(const TextRange& other)
+    : kt::com::DispatchObject<IHTMLTxtRange>(),
+      doc_(other.doc_),
+      root_(other.root_),
+      start_(other.start_),
+      end_(other.end_) {
+  doc_->AddRange(this);
+}
+
+TextRange::~TextRange() { doc_->RemoveRange(this); }
+
+void* TextRange::FindInterface(REFIID riid) {
+  return riid == kTextRangeImpl ? static_cast<IHTMLTxtRange*>(this) : nullptr;
+}
+
+void TextRange::Canonicalize(TextPoint* point) const {
+  if (!point->node || !tree::IsWithin(point->node, root_)) {
+    *point = {tree::NextText(root_, root_), 0};
+  }
+  while (point->node) {
+    size_t length = tree::TextLength(point->node);
+    if (point->offset < length) return;
+    xmlNode* next = tree::NextText(point->node, root_);
+    if (!next) {
+      point->offset = length;
+      return;
+    }
+    *point = {next, 0};
+  }
+}
+
+int TextRange::Compare(const TextPoint& a, const TextPoint& b) const {
+  if (!a.node || !b.node) return (a.node ? 1 : 0) - (b.node ? 1 : 0);
+  if (a.node == b.node) return a.offset < b.offset ? -1 : (a.offset > b.offset ? 1 : 0);
+  return CompareNodes(a.node, b.node);
+}
+
+std::u16string TextRange::TextBetween(TextPoint from, TextPoint to) const {
+  std::u16string out;
+  if (!from.node || Compare(from, to) >= 0) return out;
+  for (xmlNode* n = from.node; n; n = tree::NextText(n, root_)) {
+    std::u16string text = tree::TextOf(n);
+    size_t begin = n == from.node ? std::min(from.offset, text.size()) : 0;
+    size_t end = n == to.node ? std::min(to.offset, text.size()) : text.size();
+    if (end > begin) out.append(text, begin, end - begin);
+    if (n == to.node) break;
+  }
+  return out;
+}
+
+LONG TextRange::MovePoint(TextPoint* point, const std::u16string& unit, LONG count) const {
+  if (!point->node || count == 0) return 0;
+  if (Equals(unit, u"textedit")) {
+    TextPoint before = *point;
+    if (count < 0) {
+      *point = {tree::NextText(root_, root_), 0};
+    } else {
+      xmlNode* last = tree::PrevText(root_, root_);
+      *point = {last, tree::TextLength(last)};
+    }
+    Canonicalize(point);
+    return Compare(before, *point) == 0 ? 0 : (count < 0 ? -1 : 1);
+  }
+  if (Equals(unit, u"character")) {
+    LONG moved = 0;
+    if (count > 0) {
+      while (moved < count) {
+        size_t length = tree::TextLength(point->node);
+        size_t room = length - std::min(point->offset, length);
+        size_t step = std::min<size_t>(room, static_cast<size_t>(count - moved));
+        point->offset += step;
+        moved += static_cast<LONG>(step);
+        if (moved == count) break;
+        xmlNode* next = tree::NextText(point->node, root_);
+        if (!next) break;
+        *point = {next, 0};
+      }
+    } else {
+      while (moved > count) {
+        size_t step = std::min<size_t>(point->offset, static_cast<size_t>(moved - count));
+        point->offset -= step;
+        moved -= static_cast<LONG>(step);
+        if (moved == count) break;
+        xmlNode* prev = tree::PrevText(point->node, root_);
+        if (!prev) break;
+        *point = {prev, tree::TextLength(prev)};
+      }
+    }
+    Canonicalize(point);
+    return moved;
+  }
+  if (Equals(unit, u"word")) {
+    // A word move goes to the start of the next (previous) word.
+    LONG moved = 0;
+    int direction = count > 0 ? 1 : -1;
+    for (LONG i = 0; i != count; i += direction) {
+      TextPoint probe = *point;
+      std::u16string ahead;
+      if (direction > 0) {
+        TextPoint end = probe;
+        MovePoint(&end, u"textedit", 1);
+        ahead = TextBetween(probe, end);
+        size_t k = 0;
+        while (k < ahead.size() && IsWordChar(ahead[k])) ++k;
+        while (k < ahead.size() && !IsWordChar(ahead[k])) ++k;
+        if (k == 0) break;
+        MovePoint(point, u"character", static_cast<LONG>(k));
+      } else {
+        TextPoint begin = probe;
+        MovePoint(&begin, u"textedit", -1);
+        ahead = TextBetween(begin, probe);
+        size_t k = ahead.size();
+        while (k > 0 && !IsWordChar(ahead[k - 1])) --k;
+        while (k > 0 && IsWordChar(ahead[k - 1])) --k;
+        if (k == ahead.size()) break;
+        MovePoint(point, u"character", -static_cast<LONG>(ahead.size() - k));
+      }
+      moved += direction;
+    }
+    return moved;
+  }
+  return 0;
+}
+
+HRESULT TextRange::get_text(BSTR* p) {
+  if (!p) return E_POINTER;
+  Canonicalize(&start_);
+  Canonicalize(&end_);
+  std::u16string text = TextBetween(start_, end_);
+  *p = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *p ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT TextRange::put_text(BSTR v) {
+  std::u16string_view text = kt::com::BstrView(v);
+  std::vector<xmlNode*> nodes;
+  if (!text.empty()) nodes.push_back(tree::NewText(doc_->Tree(), text));
+  Replace(nodes);
+  return S_OK;
+}
+
+HRESULT TextRange::pasteHTML(BSTR html) {
+  Replace(tree::ParseFragment(doc_->Tree(), Utf8Of(kt::com::BstrView(html))));
+  return S_OK;
+}
+
+void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
+  Canonicalize(&start_);
+  Canonicalize(&end_);
+  if (Compare(end_, start_) < 0) end_ = start_;
+  xmlNode* s_node = start_.node;
+  if (!s_node) {
+    // No text at all: the content goes to the end of the root.
+    for (xmlNode* node : nodes) tree::LinkLastChild(root_, node);
+    return;
+  }
+  xmlNode* e_node = end_.node;
+  const char* s_text = reinterpret_cast<const char*>(s_node->content);
+  size_t s_bytes = tree::ByteOffset(s_text, start_.offset);
+  size_t s_units = start_.offset, e_units = end_.offset;
+  xmlNode* after = nullptr;  // where the text after the range now starts
+  if (s_node == e_node) {
+    const char* text = s_text ? s_text : "";
+    size_t e_bytes = tree::ByteOffset(text, e_units);
+    std::string head(text, s_bytes), tail(text + e_bytes);
+    after = xmlNewDocTextLen(doc_->Tree(), reinterpret_cast<const xmlChar*>(tail.data()),
+                             static_cast<int>(tail.size()));
+    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()),
+                         static_cast<int>(head.size()));
+    tree::LinkAfter(s_node, after);
+  } else {
+    std::string head(s_text ? s_text : "", s_bytes);
+    const char* e_text = reinterpret_cast<const char*>(e_node->content);
+    std::string tail(e_text ? e_text + tree::ByteOffset(e_text, e_units) : "");
+    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()),
+                         static_cast<int>(head.size()));
+    xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(tail.data()),
+                         static_cast<int>(tail.size()));
+    // Everything between the two text nodes leaves the page, except the
+    // elements that hold the end node (those are only partly in the range).
+    xmlNode* n = tree::NextInOrder(s_node, root_, true);
+    while (n && n != e_node) {
+      if (tree::IsWithin(e_node, n)) {
+        n = n->children;
+        continue;
+      }
+      xmlNode* next = tree::NextInOrder(n, root_, true);
+      doc_->Retire(n);
+      n = next;
+    }
+    after = e_node;
+  }
+  xmlNode* ref = s_node;
+  for (xmlNode* node : nodes) {
+    tree::LinkAfter(ref, node);
+    ref = node;
+  }
+  TextPoint collapsed{after, 0};
+  // Points of other ranges that lay in the text taken away move to the end
+  // of what was pasted; points after it stay on their text.
+  for (TextRange* range : doc_->Ranges()) {
+    if (range == this) continue;
+    for (TextPoint* p : {&range->start_, &range->end_}) {
+      if (p->node == s_node && p->offset > s_units) {
+        if (s_node == e_node && p->offset >= e_units) {
+          *p = {after, p->offset - e_units};
+        } else {
+          *p = collapsed;
+        }
+      } else if (p->node == e_node && s_node != e_node) {
+        *p = p->offset >= e_units ? TextPoint{e_node, p->offset - e_units} : collapsed;
+      } else if (p->node && !tree::IsWithin(p->node, root_)) {
+        *p = collapsed;
+      }
+      range->Canonicalize(p);
+    }
+  }
+  start_ = end_ = collapsed;
+  Canonicalize(&start_);
+  end_ = start_;
+}
+
+HRESULT TextRange::parentElement(IHTMLElement** parent) {
+  if (!parent) return E_POINTER;
+  *parent = nullptr;
+  Canonicalize(&start_);
+  Canonicalize(&end_);
+  // The end's node is the one holding the range's last character.
+  xmlNode* last = end_.node;
+  if (last && end_.offset == 0 && Compare(start_, end_) < 0) last = tree::PrevText(last, root_);
+  xmlNode* common = start_.node ? start_.node->parent : root_;
+  if (last) {
+    while (common && !tree::IsWithin(last, common)) common = common->parent;
+  }
+  if (!common) common = root_;
+  ComPtr<IHTMLElement> element = doc_->ElementFor(common);
+  *parent = element.Detach();
+  return *parent ? S_OK : E_FAIL;
+}
+
+HRESULT TextRange::duplicate(IHTMLTxtRange** Duplicate) {
+  if (!Duplicate) return E_POINTER;
+  *Duplicate = kt::com::Make<TextRange>(*this).Detach();
+  return S_OK;
+}
+
+TextRange* TextRange::Peer(IHTMLTxtRange* other) const {
+  if (!other) return nullptr;
+  void* raw = nullptr;
+  if (FAILED(other->QueryInterface(kTextRangeImpl, &raw))) return nullptr;
+  auto* peer = static_cast<TextRange*>(static_cast<IHTMLTxtRange*>(raw));
+  peer->Release();  // the caller holds other
+  return peer->doc_.Get() == doc_.Get() && peer->root_ == root_ ? peer : nullptr;
+}
+
+HRESULT TextRange::isEqual(IHTMLTxtRange* Range, VARIANT_BOOL* IsEqual) {
+  if (!IsEqual) return E_POINTER;
+  TextRange* peer = Peer(Range);
+  if (!peer) return E_INVALIDARG;
+  Canonicalize(&start_);
+  Canonicalize(&end_);
+  peer->Canonicalize(&peer->start_);
+  peer->Canonicalize(&peer->end_);
+  *IsEqual =
+      Compare(start_, peer->start_) == 0 && Compare(end_, peer->end_) == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT TextRange::collapse(VARIANT_BOOL Start) {
+  if (Start) {
+    end_ = start_;
+  } else {
+    start_ = end_;
+  }
+  return S_OK;
+}
+
+HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
+  std::u16string unit(kt::com::BstrView(Unit));
+  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
+    return E_INVALIDARG;
+  LONG moved = MovePoint(&start_, unit, Count);
+  end_ = start_;
+  if (ActualCount) *ActualCount = moved;
+  return S_OK;
+}
+
+HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
+  std::u16string unit(kt::com::BstrView(Unit));
+  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
+    return E_INVALIDARG;
+  LONG moved = MovePoint(&start_, unit, Count);
+  if (Compare(start_, end_) > 0) end_ = start_;
+  if (ActualCount) *ActualCount = moved;
+  return S_OK;
+}
+
+HRESULT TextRange::moveEnd(BSTR Unit, LONG Count, LONG* ActualCount) {
+  std::u16string unit(kt::com::BstrView(Unit));
+  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
+    return E_INVALIDARG;
+  LONG moved = MovePoint(&end_, unit, Count);
+  if (Compare(end_, start_) < 0) start_ = end_;
+  if (ActualCount) *ActualCount = moved;
+  return S_OK;
+}
+
+HRESULT TextRange::select() { return S_OK; }
+
+HRESULT TextRange::compareEndPoints(BSTR how, IHTMLTxtRange* SourceRange, LONG* ret) {
+  if (!ret) return E_POINTER;
+  TextRange* peer = Peer(SourceRange);
+  if (!peer) return E_INVALIDARG;
+  std::u16string_view h = kt::com::BstrView(how);
+  TextPoint* mine = nullptr;
+  TextPoint* theirs = nullptr;
+  if (Equals(h, u"StartToStart")) {
+    mine = &start_, theirs = &peer->start_;
+  } else if (Equals(h, u"StartToEnd")) {
+    mine = &start_, theirs = &peer->end_;
+  } else if (Equals(h, u"EndToStart")) {
+    mine = &end_, theirs = &peer->start_;
+  } else if (Equals(h, u"EndToEnd")) {
+    mine = &end_, theirs = &peer->end_;
+  } else {
+    return E_INVALIDARG;
+  }
+  Canonicalize(mine);
+  peer->Canonicalize(theirs);
+  *ret = Compare(*mine, *theirs);
+  return S_OK;
+}
+
+HRESULT TextRange::setEndPoint(BSTR how, IHTMLTxtRange* SourceRange) {
+  TextRange* peer = Peer(SourceRange);
+  if (!peer) return E_INVALIDARG;
+  std::u16string_view h = kt::com::BstrView(how);
+  if (Equals(h, u"StartToStart")) {
+    start_ = peer->start_;
+  } else if (Equals(h, u"StartToEnd")) {
+    start_ = peer->end_;
+  } else if (Equals(h, u"EndToStart")) {
+    end_ = peer->start_;
+  } else if (Equals(h, u"EndToEnd")) {
+    end_ = peer->end_;
+  } else {
+    return E_INVALIDARG;
+  }
+  Canonicalize(&start_);
+  Canonicalize(&end_);
+  if (Compare(start_, end_) > 0) {
+    if (Equals(h.substr(0, 5), u"Start")) {
+      end_ = start_;
+    } else {
+      start_ = end_;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT TextRange::findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* Success) {
+  if (!Success) return E_POINTER;
+  *Success = VARIANT_FALSE;
+  std::u16string needle(kt::com::BstrView(String));
+  if (needle.empty()) return S_OK;
+  Canonicalize(&start_);
+  Canonicalize(&end_);
+  std::u16string hay = TextBetween(start_, end_);
+  size_t from = 0, to = hay.size();
+  if (count > 0) to = std::min(hay.size(), static_cast<size_t>(count));
+  if (count < 0) from = hay.size() - std::min(hay.size(), static_cast<size_t>(-static_cast<int64_t>(count)));
+  std::u16string window = hay.substr(from, to - from);
+  bool match_case = (Flags & FINDTEXT_MATCHCASE) != 0;
+  std::u16string h = match_case ? window : Lower(window);
+  std::u16string n = match_case ? needle : Lower(needle);
+  auto whole = [&](size_t at) {
+    if (!(Flags & FINDTEXT_WHOLEWORD)) return true;
+    bool left = at == 0 || !IsWordChar(h[at - 1]);
+    bool right = at + n.size() >= h.size() || !IsWordChar(h[at + n.size()]);
+    return left && right;
+  };
+  size_t at = std::u16string::npos;
+  if (count < 0) {
+    for (size_t pos = h.rfind(n); pos != std::u16string::npos;
+         pos = pos ? h.rfind(n, pos - 1) : std::u16string::npos) {
+      if (whole(pos)) {
+        at = pos;
+        break;
+      }
+    }
+  } else {
+    for (size_t pos = h.find(n); pos != std::u16string::npos; pos = h.find(n, pos + 1)) {
+      if (whole(pos)) {
+        at = pos;
+        break;
+      }
+    }
+  }
+  if (at == std::u16string::npos) return S_OK;
+  TextPoint begin = start_;
+  MovePoint(&begin, u"character", static_cast<LONG>(from + at));
+  TextPoint end = begin;
+  MovePoint(&end, u"character", static_cast<LONG>(n.size()));
+  start_ = begin;
+  end_ = end;
+  *Success = VARIANT_TRUE;
+  return S_OK;
+}
+
+}  // namespace kt::browser

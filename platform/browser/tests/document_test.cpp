@@ -1,0 +1,285 @@
+// The document model: page text, elements, text ranges and frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dom_test_util.h"
+#include "kt_test_root.h"
+
+using domtest::BodyHtml;
+using domtest::BodyRange;
+using domtest::Page;
+using domtest::Str;
+using domtest::Take;
+using domtest::Text;
+
+namespace {
+
+BSTR B(const char16_t* text) { return SysAllocString(text); }
+
+struct Freed {
+  BSTR b;
+  ~Freed() { SysFreeString(b); }
+  operator BSTR() const { return b; }  // NOLINT: passes as the BSTR it holds
+};
+
+ComPtr<IHTMLElement> Element(IHTMLDocument2* doc, const char* id) {
+  ComPtr<IHTMLElementCollection> all;
+  EXPECT_EQ(S_OK, doc->get_all(all.GetAddressOf()));
+  ComPtr<IDispatch> item;
+  EXPECT_EQ(S_OK, all->item(Str(id), kt::com::Variant(0), item.GetAddressOf()));
+  ComPtr<IHTMLElement> element;
+  if (item) item->QueryInterface(element.GetAddressOf());
+  return element;
+}
+
+TEST(PageText, HoldsOnlyWhatAReaderSees) {
+  struct Case {
+    const char* body;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"<p>Call 212-555-1234 now</p>", "Call 212-555-1234 now"},
+      {"<p>a<script>var n='212-555-1234';</script>b</p>", "ab"},
+      {"<style>p{}</style><p>x</p><!-- 212-555-1234 -->", "x"},
+      {"<form><input value='212-555-1234'><textarea>303-555-1111</textarea>"
+       "<select><option>404</option></select>ok</form>",
+       "ok"},
+      {"<a href='tel:2125551234' title='212-555-1234'>x</a>", "x"},
+      {"212-<b>555</b>-1234 &amp; &lt;b&gt;", "212-555-1234 & <b>"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    auto doc = Page(std::string("<html><body>") + c.body + "</body></html>");
+    EXPECT_EQ(c.text, Text(BodyRange(doc.Get()).Get())) << c.body;
+  }
+}
+
+TEST(TextRange, MovesFindsAndCompares) {
+  auto doc = Page("<body><p>one <b>two</b> three</p><p>Two</p></body>");
+  auto range = BodyRange(doc.Get());
+  LONG moved = 0;
+  Freed ch{B(u"character")}, word{B(u"word")}, all{B(u"textedit")};
+  EXPECT_EQ(S_OK, range->moveStart(ch, 4, &moved));
+  EXPECT_EQ(4, moved);
+  EXPECT_EQ(S_OK, range->moveEnd(ch, -9, &moved));
+  EXPECT_EQ("two", Text(range.Get()));
+  ComPtr<IHTMLElement> parent;
+  ASSERT_EQ(S_OK, range->parentElement(parent.GetAddressOf()));
+  BSTR tag = nullptr;
+  parent->get_tagName(&tag);
+  EXPECT_EQ("B", Take(tag));
+
+  // Past the end a move stops there and says how far it went.
+  range->collapse(VARIANT_FALSE);
+  EXPECT_EQ(S_OK, range->moveEnd(ch, 100, &moved));
+  EXPECT_EQ(9, moved);
+  EXPECT_EQ(" threeTwo", Text(range.Get()));
+  EXPECT_EQ(S_OK, range->moveStart(all, -1, &moved));
+  EXPECT_EQ("one two threeTwo", Text(range.Get()));
+  EXPECT_EQ(S_OK, range->move(word, 1, &moved));
+  EXPECT_EQ(1, moved);
+  EXPECT_EQ(E_INVALIDARG, range->move(Freed{B(u"sentence")}, 1, &moved));
+
+  // findText ignores case unless asked; a miss leaves the range alone.
+  auto whole = BodyRange(doc.Get());
+  VARIANT_BOOL found = VARIANT_FALSE;
+  EXPECT_EQ(S_OK, whole->findText(Freed{B(u"TWO")}, 0, 0, &found));
+  EXPECT_EQ(VARIANT_TRUE, found);
+  EXPECT_EQ("two", Text(whole.Get()));
+  auto second = BodyRange(doc.Get());
+  EXPECT_EQ(S_OK, second->findText(Freed{B(u"Two")}, 0, FINDTEXT_MATCHCASE, &found));
+  EXPECT_EQ(VARIANT_TRUE, found);
+  LONG order = 0;
+  EXPECT_EQ(S_OK, whole->compareEndPoints(Freed{B(u"StartToStart")}, second.Get(), &order));
+  EXPECT_EQ(-1, order);
+  EXPECT_EQ(S_OK, second->compareEndPoints(Freed{B(u"StartToEnd")}, whole.Get(), &order));
+  EXPECT_EQ(1, order);
+  EXPECT_EQ(S_OK, second->findText(Freed{B(u"zzz")}, 0, 0, &found));
+  EXPECT_EQ(VARIANT_FALSE, found);
+  EXPECT_EQ("Two", Text(second.Get()));
+
+  // A range of another document is no peer.
+  auto other = Page("<body>x</body>");
+  EXPECT_EQ(E_INVALIDARG,
+            whole->compareEndPoints(Freed{B(u"StartToStart")}, BodyRange(other.Get()).Get(), &order));
+}
+
+TEST(TextRange, PasteReplacesTheRangeAcrossTags) {
+  struct Case {
+    const char* body;
+    const char* find;
+    const char16_t* paste;
+    const char* html;
+  };
+  const Case cases[] = {
+      {"<p>Call 212-555-1234 now</p>", "212-555-1234", u"<a href='x'>212-555-1234</a>",
+       "<p>Call <a href=\"x\">212-555-1234</a> now</p>"},
+      {"<p>212-<b>555</b>-1234!</p>", "212-555-1234", u"<a>N</a>", "<p><a>N</a>!</p>"},
+      {"<p><i>x 212</i>-555</p>", "212-555", u"<a>N</a>", "<p><i>x <a>N</a></i></p>"},
+      {"<p>abc</p>", "b", u"&lt;b&gt;", "<p>a&lt;b&gt;c</p>"},
+  };
+  for (const Case& c : cases) {
+    auto doc = Page(std::string("<body>") + c.body + "</body>");
+    auto range = BodyRange(doc.Get());
+    VARIANT_BOOL found = VARIANT_FALSE;
+    std::u16string needle = kt::com::Utf16FromUtf8(c.find);
+    ASSERT_EQ(S_OK, range->findText(Freed{SysAllocString(needle.c_str())}, 0, 0, &found));
+    ASSERT_EQ(VARIANT_TRUE, found) << c.body;
+    EXPECT_EQ(S_OK, range->pasteHTML(Freed{B(c.paste)}));
+    EXPECT_EQ(c.html, BodyHtml(doc.Get())) << c.body;
+  }
+}
+
+TEST(TextRange, OtherRangesFollowAPaste) {
+  auto doc = Page("<body><p>aa 11 bb 22 cc</p></body>");
+  auto first = BodyRange(doc.Get());
+  auto second = BodyRange(doc.Get());
+  VARIANT_BOOL found = VARIANT_FALSE;
+  first->findText(Freed{B(u"11")}, 0, 0, &found);
+  second->findText(Freed{B(u"22")}, 0, 0, &found);
+  ComPtr<IHTMLTxtRange> mark;
+  first->duplicate(mark.GetAddressOf());
+  EXPECT_EQ(S_OK, first->pasteHTML(Freed{B(u"<a>11</a>")}));
+  // The paste leaves its range collapsed after the link; the later range
+  // still holds its text, the one inside the replaced text moved.
+  EXPECT_EQ("", Text(first.Get()));
+  EXPECT_EQ("22", Text(second.Get()));
+  EXPECT_EQ(S_OK, second->pasteHTML(Freed{B(u"<a>22</a>")}));
+  EXPECT_EQ("<p>aa <a>11</a> bb <a>22</a> cc</p>", BodyHtml(doc.Get()));
+  EXPECT_EQ("11", Text(mark.Get()));  // a range around the replaced text holds what replaced it
+  // Text pasted at a point right after a link goes after it, not into it.
+  LONG moved = 0;
+  first->moveEnd(Freed{B(u"character")}, 3, &moved);
+  EXPECT_EQ(" bb", Text(first.Get()));
+  first->put_text(Freed{B(u"<x>")});
+  EXPECT_EQ("<p>aa <a>11</a>&lt;x&gt; <a>22</a> cc</p>", BodyHtml(doc.Get()));
+}
+
+TEST(Element, ReadsAndChangesMarkupTextAndAttributes) {
+  auto doc =
+      Page("<body><div id='d' class='c'><a id='k' href='qvc://1'>&lt;b&gt;x&lt;/b&gt;</a> y</div></body>");
+  auto link = Element(doc.Get(), "k");
+  ASSERT_TRUE(link);
+  BSTR out = nullptr;
+  link->get_tagName(&out);
+  EXPECT_EQ("A", Take(out));
+  link->get_innerText(&out);
+  EXPECT_EQ("<b>x</b>", Take(out));
+  link->get_outerHTML(&out);
+  EXPECT_EQ("<a id=\"k\" href=\"qvc://1\">&lt;b&gt;x&lt;/b&gt;</a>", Take(out));
+
+  kt::com::Variant href, style;
+  EXPECT_EQ(S_OK, link->getAttribute(Freed{B(u"HREF")}, 0, &href));
+  EXPECT_EQ("qvc://1", href.ToAnsi());
+  EXPECT_EQ(S_OK, link->getAttribute(Freed{B(u"style")}, 0, &style));
+  EXPECT_EQ(VT_NULL, style.vt);
+  EXPECT_EQ(S_OK, link->setAttribute(Freed{B(u"Href")}, Str("qvc://2"), 0));
+  link->get_outerHTML(&out);
+  EXPECT_EQ("<a id=\"k\" href=\"qvc://2\">&lt;b&gt;x&lt;/b&gt;</a>", Take(out));
+
+  // Its text in its place: escaped markup stays text.
+  link->get_innerText(&out);
+  Freed text{out};
+  EXPECT_EQ(S_OK, link->put_outerText(text));
+  EXPECT_EQ("<div id=\"d\" class=\"c\">&lt;b&gt;x&lt;/b&gt; y</div>", BodyHtml(doc.Get()));
+
+  auto div = Element(doc.Get(), "d");
+  EXPECT_EQ(S_OK, div->put_innerHTML(Freed{B(u"<span>s</span><i>i</i>")}));
+  ComPtr<IHTMLElementCollection> children;
+  div->get_children(children.GetAddressOf());
+  LONG count = 0;
+  children->get_length(&count);
+  EXPECT_EQ(2, count);
+  EXPECT_EQ(S_OK, div->put_outerHTML(Freed{B(u"<p>new</p>")}));
+  EXPECT_EQ("<p>new</p>", BodyHtml(doc.Get()));
+  ComPtr<IHTMLElement> parent;
+  EXPECT_EQ(S_OK, div->get_parentElement(parent.GetAddressOf()));
+  EXPECT_FALSE(parent);  // the replaced element has left the page
+
+  BSTR id = nullptr;
+  auto body = BodyRange(doc.Get());
+  ComPtr<IHTMLElement> p;
+  body->parentElement(p.GetAddressOf());
+  EXPECT_EQ(S_OK, p->get_id(&id));
+  EXPECT_EQ(nullptr, id);  // no id: null, not empty
+}
+
+TEST(Element, ClickOnALinkAsksToNavigate) {
+  auto doc = Page("<body><a href='qvc://2125551234'>212-555-1234</a><a>plain</a></body>");
+  std::vector<std::u16string> asked;
+  doc->SetNavigateHandler([&](const std::u16string& url) { asked.push_back(url); });
+  ASSERT_TRUE(doc->FindLink(u"212-555-1234", 0));
+  doc->FindLink(u"212-555-1234", 0)->click();
+  doc->FindLink(u"plain", 0)->click();
+  EXPECT_FALSE(doc->FindLink(u"plain", 1));
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ(u"qvc://2125551234", asked[0]);
+}
+
+class Frames : public KtTestRoot {
+ protected:
+  void Write(const std::string& name, const std::string& html) {
+    std::filesystem::create_directories((root_ / name).parent_path());
+    std::ofstream(root_ / name) << html;
+  }
+  ComPtr<IHTMLDocument2> FrameDoc(IHTMLDocument2* doc, int index, HRESULT* hr) {
+    ComPtr<IHTMLFramesCollection2> frames;
+    doc->get_frames(frames.GetAddressOf());
+    kt::com::Variant which(index), item;
+    EXPECT_EQ(S_OK, frames->item(&which, &item));
+    ComPtr<IHTMLWindow2> window;
+    item.pdispVal->QueryInterface(window.GetAddressOf());
+    ComPtr<IHTMLDocument2> frame;
+    *hr = window->get_document(frame.GetAddressOf());
+    return frame;
+  }
+};
+
+TEST_F(Frames, LoadFromFilesBesideThePage) {
+  Write("top.html",
+        "<body>top<iframe src='sub/a.html'></iframe><iframe src='missing.html'></iframe>"
+        "<iframe src='http://elsewhere/x.html'></iframe><iframe src='top.html'></iframe></body>");
+  Write("sub/a.html", "<body>in a</body>");
+  ComPtr<kt::browser::HtmlDocument> doc;
+  ASSERT_EQ(S_OK, kt::browser::HtmlDocument::LoadFile((root_ / "top.html").string(), &doc));
+  ComPtr<IHTMLFramesCollection2> frames;
+  doc->get_frames(frames.GetAddressOf());
+  LONG count = 0;
+  frames->get_length(&count);
+  EXPECT_EQ(4, count);
+  HRESULT hr = S_OK;
+  auto a = FrameDoc(doc.Get(), 0, &hr);
+  ASSERT_EQ(S_OK, hr);
+  EXPECT_EQ("in a", Text(BodyRange(a.Get()).Get()));
+  FrameDoc(doc.Get(), 1, &hr);
+  EXPECT_EQ(E_ACCESSDENIED, hr);
+  FrameDoc(doc.Get(), 2, &hr);
+  EXPECT_EQ(E_ACCESSDENIED, hr);
+  // A page that frames itself ends after a few levels.
+  auto self = FrameDoc(doc.Get(), 3, &hr);
+  ASSERT_EQ(S_OK, hr);
+  kt::com::Variant out;
+  kt::com::Variant bad(9);
+  EXPECT_EQ(E_INVALIDARG, frames->item(&bad, &out));
+
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+            kt::browser::HtmlDocument::LoadFile((root_ / "none.html").string(), &doc));
+}
+
+TEST_F(Frames, SaveWritesTheChangedPage) {
+  auto doc = Page("<body><p>abc</p></body>");
+  auto range = BodyRange(doc.Get());
+  VARIANT_BOOL found = VARIANT_FALSE;
+  range->findText(Freed{B(u"b")}, 0, 0, &found);
+  range->pasteHTML(Freed{B(u"<i>B</i>")});
+  std::string path = (root_ / "out.html").string();
+  ASSERT_EQ(S_OK, doc->SaveFile(path));
+  std::ifstream in(path);
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, saved.find("<p>a<i>B</i>c</p>")) << saved;
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), doc->SaveFile((root_ / "no/such/dir.html").string()));
+}
+
+}  // namespace
