@@ -13,7 +13,8 @@ constexpr char16_t kDialLinkId[] = u"qvfind";
 
 class Bstr {
  public:
-  explicit Bstr(std::u16string_view text) : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  explicit Bstr(std::u16string_view text)
+      : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
   Bstr() = default;
   ~Bstr() { SysFreeString(b_); }
   Bstr(const Bstr&) = delete;
@@ -40,12 +41,23 @@ std::u16string Escaped(const std::u16string& text) {
   std::u16string out;
   for (char16_t c : text) {
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'\'': out += u"&#39;"; break;
-      case u'"': out += u"&quot;"; break;
-      default: out += c;
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'\'':
+        out += u"&#39;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -75,7 +87,8 @@ template <class Each>
 void ForEachFrame(IHTMLDocument2* document, Each each) {
   ComPtr<IHTMLFramesCollection2> frames;
   LONG count = 0;
-  if (FAILED(document->get_frames(frames.GetAddressOf())) || !frames || FAILED(frames->get_length(&count))) return;
+  if (FAILED(document->get_frames(frames.GetAddressOf())) || !frames || FAILED(frames->get_length(&count)))
+    return;
   for (LONG i = 0; i < count; ++i) {
     if (ComPtr<IHTMLDocument2> frame = FrameDocument(frames.Get(), i)) each(frame.Get(), static_cast<int>(i));
   }
@@ -84,10 +97,9 @@ void ForEachFrame(IHTMLDocument2* document, Each each) {
 }  // namespace
 
 CPageScanner::CPageScanner() {
-  matcher_.SetMatchCallback([this](CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries, unsigned line,
-                                   int line_offset, bool* keep_going) {
-    OnMatch(matcher, entries, line, line_offset, keep_going);
-  });
+  matcher_.SetMatchCallback(
+      [this](CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries, unsigned line, int line_offset,
+             bool* keep_going) { OnMatch(matcher, entries, line, line_offset, keep_going); });
 }
 
 std::string CPageScanner::DialLinkHtml(const std::string& digits, const std::u16string& text,
@@ -174,10 +186,14 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   long length = static_cast<long>(match.text.size());
   if (FAILED(cursor_->moveEnd(character.Get(), length, &moved)) || moved != length) return;
   Bstr found;
-  bool same = SUCCEEDED(cursor_->get_text(found.Out())) &&
-              SingleByte(std::u16string(found.View())) == match.text;
-  std::string digits = match.text;
-  if (same && !InsideLink(cursor_.Get()) && NormalizeDialNumber(digits) == 1) {
+  bool same =
+      SUCCEEDED(cursor_->get_text(found.Out())) && SingleByte(std::u16string(found.View())) == match.text;
+  // The check takes a bounded copy; a match longer than a number never passes it.
+  char digits[kDialNumberBuffer] = {};
+  bool fits = match.text.size() < sizeof digits;
+  if (fits) match.text.copy(digits, match.text.size());
+  if (same && fits && !InsideLink(cursor_.Get()) &&
+      NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
     Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(digits, std::u16string(found.View()), style_)));
     if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
       // The link holds the same text, so the page text after it keeps its offsets.

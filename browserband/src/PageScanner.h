@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DialNumberText.h"
 #include "RegexMatcher.h"
 #include "win32/comptr.h"
 #include "win32/mshtml.h"
@@ -39,7 +40,8 @@ class CPageScanner {
   // The index of the frame scanned last (-1: the top document).
   int FrameIndex() const { return frame_index_; }
   // The dial link for a found number (its text as the page holds it) and its ten digits.
-  static std::string DialLinkHtml(const std::string& digits, const std::u16string& text, const DialLinkStyle& style);
+  static std::string DialLinkHtml(const std::string& digits, const std::u16string& text,
+                                  const DialLinkStyle& style);
 
   // The telephone-number pattern.
   static const char* const kPhonePattern;

@@ -20,10 +20,10 @@ constexpr int kBasic = 13, kExtended = 14, kNormal = 15, kEmacs = 16, kAwk = 17,
 constexpr unsigned kUseExcept = 0x400;
 
 // Syntax flag value of options 0-12.
-constexpr std::array<unsigned, 13> kFlagValue = {0x1,  0x2,  0x4,  0x8,   0x10,  0x20,  0x40,
+constexpr std::array<unsigned, 13> kFlagValue = {0x1,  0x2,   0x4,   0x8,    0x10,   0x20,  0x40,
                                                  0x80, 0x100, 0x200, 0x1000, 0x2000, 0x4000};
 // Match flag value of match options 0-11 (12, partial matches, is added only where allowed).
-constexpr std::array<unsigned, 13> kMatchValue = {0,    0x1,  0x2,  0x4,   0x8,    0x10,  0x20,
+constexpr std::array<unsigned, 13> kMatchValue = {0,    0x1,  0x2,   0x4,   0x8,    0x10,  0x20,
                                                   0x40, 0x80, 0x400, 0x800, 0x1000, 0x2000};
 
 struct Preset {
@@ -33,10 +33,10 @@ struct Preset {
 
 const std::map<int, Preset>& Presets() {
   static const std::map<int, Preset> presets = {
-      {kBasic, {{1, 2, 3, 6, 7, 8}, 0x1CE}},   {kExtended, {{1, 2, 8}, 0x106}},
-      {kNormal, {{0, 1, 2, 8, 12}, 0x4107}},   {kEmacs, {{6, 7, 8, 9}, 0x3C0}},
-      {kAwk, {{0, 1, 2, 8}, 0x107}},           {kGrep, {{1, 2, 3, 4, 6, 7, 8}, 0x1DE}},
-      {kEgrep, {{1, 2, 4, 8}, 0x116}},         {kSed, {{1, 2, 3, 6, 7, 8}, 0x1CE}},
+      {kBasic, {{1, 2, 3, 6, 7, 8}, 0x1CE}}, {kExtended, {{1, 2, 8}, 0x106}},
+      {kNormal, {{0, 1, 2, 8, 12}, 0x4107}}, {kEmacs, {{6, 7, 8, 9}, 0x3C0}},
+      {kAwk, {{0, 1, 2, 8}, 0x107}},         {kGrep, {{1, 2, 3, 4, 6, 7, 8}, 0x1DE}},
+      {kEgrep, {{1, 2, 4, 8}, 0x116}},       {kSed, {{1, 2, 3, 6, 7, 8}, 0x1CE}},
       {kPerl, {{0, 1, 2, 8, 12}, 0x4107}},
   };
   return presets;
@@ -46,11 +46,16 @@ bool IsPreset(int option) { return option >= kFirstPreset && option <= kLastPres
 
 int Twin(int preset) {
   switch (preset) {
-    case kBasic: return kSed;
-    case kSed: return kBasic;
-    case kNormal: return kPerl;
-    case kPerl: return kNormal;
-    default: return -1;
+    case kBasic:
+      return kSed;
+    case kSed:
+      return kBasic;
+    case kNormal:
+      return kPerl;
+    case kPerl:
+      return kNormal;
+    default:
+      return -1;
   }
 }
 
@@ -131,7 +136,8 @@ void CRegexMatcherImpl::SetOption(int option) {
     options_.insert(preset.flags.begin(), preset.flags.end());
     if (previous >= 0) {
       for (int flag : Presets().at(previous).flags) {
-        if (std::find(preset.flags.begin(), preset.flags.end(), flag) == preset.flags.end()) options_.erase(flag);
+        if (std::find(preset.flags.begin(), preset.flags.end(), flag) == preset.flags.end())
+          options_.erase(flag);
       }
       options_.erase(previous);
     }
@@ -191,18 +197,35 @@ boost::regex::flag_type CRegexMatcherImpl::LibraryFlags() const {
   for (int p = kFirstPreset; p <= kLastPreset; ++p) {
     if (!Has(p)) continue;
     switch (p) {
-      case kBasic: flags = rc::basic; break;
-      case kExtended: flags = rc::extended; break;
-      case kEmacs: flags = rc::emacs; break;
-      case kAwk: flags = rc::awk; break;
-      case kGrep: flags = rc::grep; break;
-      case kEgrep: flags = rc::egrep; break;
-      case kSed: flags = rc::sed; break;
-      default: flags = rc::perl; break;
+      case kBasic:
+        flags = rc::basic;
+        break;
+      case kExtended:
+        flags = rc::extended;
+        break;
+      case kEmacs:
+        flags = rc::emacs;
+        break;
+      case kAwk:
+        flags = rc::awk;
+        break;
+      case kGrep:
+        flags = rc::grep;
+        break;
+      case kEgrep:
+        flags = rc::egrep;
+        break;
+      case kSed:
+        flags = rc::sed;
+        break;
+      default:
+        flags = rc::perl;
+        break;
     }
     break;
   }
-  flags = Has(0) ? (flags & ~boost::regbase::no_escape_in_lists) : (flags | boost::regbase::no_escape_in_lists);
+  flags =
+      Has(0) ? (flags & ~boost::regbase::no_escape_in_lists) : (flags | boost::regbase::no_escape_in_lists);
   if (!Has(1)) flags |= boost::regbase::no_char_classes;
   if (!Has(2)) flags |= boost::regbase::no_intervals;
   if (Has(4)) flags |= boost::regbase::newline_alt;
@@ -283,7 +306,8 @@ int CRegexMatcherImpl::Run() {
   MatchCallback callback = callback_;
   std::vector<RegexSubMatch> entries;
   auto entry = [base](const boost::sub_match<const char*>& m) {
-    return m.matched ? RegexSubMatch{std::string(m.first, m.second), static_cast<int>(m.first - base)}
+    return m.matched ? RegexSubMatch{std::string_view(m.first, static_cast<size_t>(m.second - m.first)),
+                                     static_cast<int>(m.first - base)}
                      : RegexSubMatch{};
   };
   auto predicate = [&](const boost::match_results<const char*>& match) {

@@ -5,9 +5,9 @@
 // order, with its groups, the text before and after it and its line.
 //
 //   CRegexMatcher matcher;
-//   matcher.SetMatchCallback([](CRegexMatcher*, std::vector<RegexSubMatch>& m, unsigned line, int, bool*) {...});
-//   matcher.SetPattern("[2-9]\\d{2}-\\d{4}");
-//   if (matcher.Compile() == 0) { matcher.SetText(text); matcher.Run(); }
+//   matcher.SetMatchCallback([](CRegexMatcher*, std::vector<RegexSubMatch>& m, unsigned line, int, bool*)
+//   {...}); matcher.SetPattern("[2-9]\\d{2}-\\d{4}"); if (matcher.Compile() == 0) { matcher.SetText(text);
+//   matcher.Run(); }
 //
 // Options 0-12 are single syntax flags, 13-21 syntax presets (13 basic, 14
 // extended, 15 normal, 16 emacs, 17 awk, 18 grep, 19 egrep, 20 sed, 21 perl);
@@ -23,12 +23,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One entry of a match: its text and its offset from the start of the text
-// (-1, with empty text, for a group that took no part).
+// (-1, with empty text, for a group that took no part). The text is a view
+// into the searched text, valid while the callback runs: the text before and
+// after each match is not copied, so a search stays one pass over the text.
 struct RegexSubMatch {
-  std::string text;
+  std::string_view text;
   int position = -1;
 };
 
@@ -38,9 +41,8 @@ class CRegexMatcher;
 // match, one per group, then the text before the match and the text after
 // it; line counts from 1; line offset is where that line starts in the text.
 // Clearing *keep_going stops the search after this match.
-using MatchCallback =
-    std::function<void(CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries, unsigned line,
-                       int line_offset, bool* keep_going)>;
+using MatchCallback = std::function<void(CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries,
+                                         unsigned line, int line_offset, bool* keep_going)>;
 
 class CRegexMatcherImpl;
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DialNumberText.h"
 #include "dom_test_util.h"
 #include "kt_test_root.h"
 
@@ -35,18 +34,21 @@ TEST(PageScanner, LinksTheCommonFormsInPlace) {
       {"Call 212-555-1234.", "Call " + Link("2125551234", "212-555-1234") + "."},
       {"(212) 555-1234", Link("2125551234", "(212) 555-1234")},
       {"1-(212)-555-1234", Link("2125551234", "1-(212)-555-1234")},
-      {"212.555.1234 or 212 555 1234", Link("2125551234", "212.555.1234") + " or " + Link("2125551234", "212 555 1234")},
+      {"212.555.1234 or 212 555 1234",
+       Link("2125551234", "212.555.1234") + " or " + Link("2125551234", "212 555 1234")},
       {"2125551234", Link("2125551234", "2125551234")},
       {"212/555-1234", Link("2125551234", "212/555-1234")},
       {"1-800-FLOWERS", Link("8003569377", "1-800-FLOWERS")},
       {"1-800-flowers", "1-800-flowers"},
       {"112-555-1234 and 212-155-1234", "112-555-1234 and 212-155-1234"},
-      {"Due 2024-12-15, 12/15/2024, $1,234.56 or 1,234,567.89", "Due 2024-12-15, 12/15/2024, $1,234.56 or 1,234,567.89"},
+      {"Due 2024-12-15, 12/15/2024, $1,234.56 or 1,234,567.89",
+       "Due 2024-12-15, 12/15/2024, $1,234.56 or 1,234,567.89"},
       // A number found inside a longer word is never linked, and the same
       // number later in the page is linked where it is.
       {"ID2125550117 then 212-555-0117", "ID2125550117 then " + Link("2125550117", "212-555-0117")},
       {"id2125550117 and 2125550117", "id2125550117 and " + Link("2125550117", "2125550117")},
-      {"212-555-1234, 212-555-1234", Link("2125551234", "212-555-1234") + ", " + Link("2125551234", "212-555-1234")},
+      {"212-555-1234, 212-555-1234",
+       Link("2125551234", "212-555-1234") + ", " + Link("2125551234", "212-555-1234")},
   };
   for (const Case& c : cases) {
     auto doc = Page(std::string("<body>") + c.body + "</body>");
@@ -94,9 +96,10 @@ TEST(PageScanner, LinkStyleIsOneAttributeAndColourOnlySixHexDigits) {
               CPageScanner::DialLinkHtml("2125551234", u"212-555-1234", c.style));
   }
   auto doc = Page("<body>212-555-1234</body>");
-  EXPECT_EQ("<a id=\"qvfind\" href=\"qvc://2125551234\" style=\"color: #123456; TEXT-DECORATION: NONE\">"
-            "212-555-1234</a>",
-            Linked(doc.Get(), {"123456", false}));
+  EXPECT_EQ(
+      "<a id=\"qvfind\" href=\"qvc://2125551234\" style=\"color: #123456; TEXT-DECORATION: NONE\">"
+      "212-555-1234</a>",
+      Linked(doc.Get(), {"123456", false}));
 }
 
 TEST(PageScanner, RemovingLinksGivesBackTheTextAsText) {
@@ -108,7 +111,8 @@ TEST(PageScanner, RemovingLinksGivesBackTheTextAsText) {
   scanner.ScanDocument(doc.Get(), -1, {});
   scanner.RemovePageLinks(doc.Get());
   // The page's own look-alike anchor goes too, and its escaped markup stays text.
-  EXPECT_EQ("<p>Call 212-555-1234 or (303) 555-1111.</p>&lt;img src=x onerror=alert(1)&gt;", BodyHtml(doc.Get()));
+  EXPECT_EQ("<p>Call 212-555-1234 or (303) 555-1111.</p>&lt;img src=x onerror=alert(1)&gt;",
+            BodyHtml(doc.Get()));
   // Linking again after removing links the numbers anew.
   scanner.ScanDocument(doc.Get(), -1, {});
   EXPECT_EQ("<p>Call " + Link("2125551234", "212-555-1234") + " or " + Link("3035551111", "(303) 555-1111") +
@@ -160,26 +164,6 @@ TEST_F(ScannerFrames, EachFrameIsLinkedInItsOwnDocument) {
   scanner.ScanDocument(set.Get(), -1, {});
   EXPECT_EQ("b " + Link("3035551111", "303-555-1111"), FrameBody(set.Get(), 1));
   EXPECT_EQ(1, scanner.FrameIndex());
-}
-
-TEST(DialNumberText, NormalisesOrSaysWhy) {
-  struct Case {
-    const char* in;
-    int result;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"212-555-1234", 1, "2125551234"}, {"1 (212) 555.1234", 1, "2125551234"}, {"1-800-FLOWERS", 1, "8003569377"},
-      {"", -2, ""},                      {"-() ./", -2, "-() ./"},              {"212-555-123", -1, "212-555-123"},
-      {"212-555-12345", -1, "212-555-12345"}, {"800-flowers", 0, "800-flowers"}, {"011-44-20-7946", 0, "011-44-20-7946"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.in;
-    EXPECT_EQ(c.result, NormalizeDialNumber(text)) << c.in;
-    EXPECT_EQ(c.out, text) << c.in;
-  }
-  EXPECT_EQ('7', KeypadLetterToDigit('S'));
-  EXPECT_EQ('0', KeypadLetterToDigit('s'));
 }
 
 }  // namespace

@@ -72,8 +72,7 @@ TEST(RegexCompile, ResultCodesAndTheCache) {
     const char* pattern;
     int code;
   };
-  const Case cases[] = {{"[a", 7},         {"*a", 13},       {"\\", 5},
-                        {"[[:nope:]]", 4}, {"(a)\\2", 6}, {"a{2,1}", 10}};
+  const Case cases[] = {{"[a", 7}, {"*a", 13}, {"\\", 5}, {"[[:nope:]]", 4}, {"(a)\\2", 6}, {"a{2,1}", 10}};
   for (const Case& c : cases) {
     CRegexMatcher m;
     m.SetPattern(c.pattern);
@@ -97,12 +96,18 @@ TEST(RegexCompile, PatternEndsAtNulButTextDoesNot) {
 TEST(RegexRun, CallbackGetsEntriesLinesAndCanStop) {
   CRegexMatcher matcher;
   matcher.SetPattern("(x)|(y)(z)?");
-  std::vector<std::vector<RegexSubMatch>> seen;
+  struct Entry {
+    std::string text;
+    int position;
+  };
+  std::vector<std::vector<Entry>> seen;
   std::vector<std::pair<unsigned, int>> lines;
   matcher.SetMatchCallback(
       [&](CRegexMatcher* self, std::vector<RegexSubMatch>& e, unsigned line, int line_offset, bool*) {
         EXPECT_EQ(&matcher, self);
-        seen.push_back(e);
+        std::vector<Entry> copy;
+        for (const RegexSubMatch& m : e) copy.push_back({std::string(m.text), m.position});
+        seen.push_back(copy);
         lines.emplace_back(line, line_offset);
       });
   matcher.SetText("ab\ncd\nefx y");
@@ -122,7 +127,8 @@ TEST(RegexRun, CallbackGetsEntriesLinesAndCanStop) {
   EXPECT_EQ("y", seen[1][2].text);
 
   // Clearing the flag at the first match stops there.
-  matcher.SetMatchCallback([](CRegexMatcher*, std::vector<RegexSubMatch>&, unsigned, int, bool* go) { *go = false; });
+  matcher.SetMatchCallback(
+      [](CRegexMatcher*, std::vector<RegexSubMatch>&, unsigned, int, bool* go) { *go = false; });
   EXPECT_EQ(1, matcher.Run());
   matcher.SetText("");
   EXPECT_EQ(0, matcher.Run());
@@ -136,7 +142,7 @@ TEST(RegexRun, PresetsChangeTheGrammar) {
     int matches;
   };
   const Case cases[] = {
-      {15, "\\d{3}", "123 45", 1},   // normal: escapes and intervals
+      {15, "\\d{3}", "123 45", 1},    // normal: escapes and intervals
       {13, "a\\{2\\}", "aa aaa", 2},  // basic: braces escaped
       {14, "(ab)+", "abab", 1},       // extended
       {11, "AB", "ab Ab", 2},         // case-insensitive flag

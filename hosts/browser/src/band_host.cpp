@@ -80,8 +80,8 @@ void BandHost::LoadBands(std::vector<std::string>* errors) {
     ComPtr<IDeskBand> desk;
     if (SUCCEEDED(band.band->QueryInterface(desk.GetAddressOf()))) {
       desk->GetWindow(&band.window);
-      band.info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_INTEGRAL | DBIM_ACTUAL | DBIM_TITLE | DBIM_MODEFLAGS |
-                         DBIM_BKCOLOR;
+      band.info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_INTEGRAL | DBIM_ACTUAL | DBIM_TITLE |
+                         DBIM_MODEFLAGS | DBIM_BKCOLOR;
       desk->GetBandInfo(0, DBIF_VIEWMODE_NORMAL, &band.info);
       desk->ShowDW(TRUE);
     }

@@ -113,10 +113,10 @@ bool BrowserApp::Start() {
   if (!com_ || !cross_) return false;
   RegisterPlainClass(kFrameClass);
   RegisterPlainClass(kRebarClass);
-  frame_ = CreateWindowExA(0, kFrameClass, "Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700, nullptr,
+  frame_ = CreateWindowExA(0, kFrameClass, "Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700,
+                           nullptr, nullptr, nullptr, nullptr);
+  rebar_ = CreateWindowExA(0, kRebarClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 1000, kRebarHeight, frame_,
                            nullptr, nullptr, nullptr);
-  rebar_ = CreateWindowExA(0, kRebarClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 1000, kRebarHeight, frame_, nullptr,
-                           nullptr, nullptr);
   if (!frame_ || !rebar_) return false;
   browser_ = kt::com::Make<WebBrowser>(frame_);
   bands_ = std::make_unique<BandHost>(rebar_, browser_);
@@ -230,9 +230,15 @@ bool BrowserApp::RunCommand(const std::string& raw) {
 void BrowserApp::Load(const std::string& where) {
   std::string error;
   switch (browser_->Navigate(kt::com::Utf16FromUtf8(where), &error)) {
-    case NavigateResult::Loaded: Say("loaded " + browser_->Location()); break;
-    case NavigateResult::Cancelled: Say("cancelled " + where); break;
-    case NavigateResult::Failed: Say("error " + error); break;
+    case NavigateResult::Loaded:
+      Say("loaded " + browser_->Location());
+      break;
+    case NavigateResult::Cancelled:
+      Say("cancelled " + where);
+      break;
+    case NavigateResult::Failed:
+      Say("error " + error);
+      break;
   }
 }
 
@@ -243,13 +249,13 @@ void BrowserApp::Click(const std::string& text) {
     Say("error no link " + text);
     return;
   }
-  std::string before = browser_->LastCancelled();
+  const int cancellations = browser_->Cancellations();
   kt::browser::HtmlDocument* shown = browser_->Page();
   link->click();
   Pump();
   if (browser_->Page() != shown) {
     Say("navigated " + browser_->Location());
-  } else if (browser_->LastCancelled() != before || !before.empty()) {
+  } else if (browser_->Cancellations() != cancellations) {
     Say("cancelled " + browser_->LastCancelled());
   } else {
     Say("stayed");
@@ -301,7 +307,8 @@ void BrowserApp::Press(const std::string& button) {
   HWND toolbar = BandWindow();
   LRESULT index = toolbar ? SendMessageA(toolbar, TB_COMMANDTOINDEX, static_cast<WPARAM>(command), 0) : -1;
   RECT r{};
-  if (index < 0 || !SendMessageA(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) {
+  if (index < 0 ||
+      !SendMessageA(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) {
     Say("error no button " + button);
     return;
   }
@@ -381,11 +388,12 @@ void BrowserApp::DumpWindow(HWND window, int depth) {
     LRESULT count = SendMessageA(window, TB_BUTTONCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
       TBBUTTON button{};
-      if (!SendMessageA(window, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button))) continue;
+      if (!SendMessageA(window, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button)))
+        continue;
       char state[8];
       std::snprintf(state, sizeof state, "0x%02X", button.fsState);
-      Say(std::string(static_cast<size_t>(depth) * 2 + 2, ' ') + "button " + std::to_string(button.idCommand) +
-          " state " + state);
+      Say(std::string(static_cast<size_t>(depth) * 2 + 2, ' ') + "button " +
+          std::to_string(button.idCommand) + " state " + state);
     }
   }
   for (HWND child : s.children) DumpWindow(child, depth + 1);

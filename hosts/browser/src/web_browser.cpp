@@ -26,12 +26,15 @@ bool WebBrowser::BeforeNavigate(const std::u16string& url) {
   VARIANT_BOOL cancel = VARIANT_FALSE;
   ComPtr<IDispatch> self(static_cast<IWebBrowser2*>(this));
   ++firing_;
-  events_.Fire(DISPID_BEFORENAVIGATE2,
-               {kt::com::Variant(self.Get()), kt::com::Variant::ByRef(&address), kt::com::Variant::ByRef(&flags),
-                kt::com::Variant::ByRef(&frame), kt::com::Variant::ByRef(&post), kt::com::Variant::ByRef(&headers),
-                kt::com::Variant::ByRef(&cancel)});
+  events_.Fire(DISPID_BEFORENAVIGATE2, {kt::com::Variant(self.Get()), kt::com::Variant::ByRef(&address),
+                                        kt::com::Variant::ByRef(&flags), kt::com::Variant::ByRef(&frame),
+                                        kt::com::Variant::ByRef(&post), kt::com::Variant::ByRef(&headers),
+                                        kt::com::Variant::ByRef(&cancel)});
   --firing_;
-  if (cancel != VARIANT_FALSE) last_cancelled_ = kt::com::Utf8FromUtf16(url);
+  if (cancel != VARIANT_FALSE) {
+    last_cancelled_ = kt::com::Utf8FromUtf16(url);
+    ++cancellations_;
+  }
   return cancel == VARIANT_FALSE;
 }
 

@@ -37,6 +37,8 @@ class WebBrowser : public kt::com::DispatchObject<IWebBrowser2, IConnectionPoint
   const std::vector<std::string>& NewWindows() const { return new_windows_; }
   // The address of the last navigation a sink cancelled.
   const std::string& LastCancelled() const { return last_cancelled_; }
+  // How many navigations sinks have cancelled so far.
+  int Cancellations() const { return cancellations_; }
 
   // IWebBrowser2
   HRESULT get_Document(IDispatch** ppDisp) override;
@@ -66,6 +68,7 @@ class WebBrowser : public kt::com::DispatchObject<IWebBrowser2, IConnectionPoint
   std::string location_;
   std::string status_;
   std::string last_cancelled_;
+  int cancellations_ = 0;
   std::vector<std::string> new_windows_;
   int firing_ = 0;
   std::vector<std::u16string> pending_;

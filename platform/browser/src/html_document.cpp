@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "com/variant_value.h"
 #include "html_element.h"
 #include "html_tree.h"
-#include "com/variant_value.h"
 #include "text_range.h"
 
 namespace kt::browser {
@@ -33,7 +33,8 @@ class FrameWindow : public kt::com::DispatchObject<IHTMLWindow2> {
     VariantInit(pvarResult);
     kt::com::Variant index;
     if (FAILED(VariantChangeType(&index, pvarIndex, 0, VT_I4))) return E_INVALIDARG;
-    if (!doc_ || index.lVal < 0 || static_cast<size_t>(index.lVal) >= doc_->Frames().size()) return E_INVALIDARG;
+    if (!doc_ || index.lVal < 0 || static_cast<size_t>(index.lVal) >= doc_->Frames().size())
+      return E_INVALIDARG;
     ComPtr<IHTMLWindow2> window = kt::com::Make<FrameWindow>(doc_->Frames()[index.lVal]);
     pvarResult->vt = VT_DISPATCH;
     pvarResult->pdispVal = window.Detach();
@@ -88,8 +89,8 @@ HRESULT HtmlDocument::LoadHtml(std::string_view html, const std::string& url, co
   return LoadAt(html, url, base_dir, 0, out);
 }
 
-HRESULT HtmlDocument::LoadAt(std::string_view html, const std::string& url, const std::string& base_dir, int depth,
-                             ComPtr<HtmlDocument>* out) {
+HRESULT HtmlDocument::LoadAt(std::string_view html, const std::string& url, const std::string& base_dir,
+                             int depth, ComPtr<HtmlDocument>* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   tree::DocPtr parsed = tree::ParsePage(html, url);

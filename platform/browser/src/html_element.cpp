@@ -1,9 +1,10 @@
 #include "html_element.h"
 
+#include <libxml/uri.h>
 #include <strings.h>
 
-#include "html_tree.h"
 #include "com/variant_value.h"
+#include "html_tree.h"
 #include "text_range.h"
 
 namespace kt::browser {
@@ -32,7 +33,8 @@ xmlAttr* FindAttribute(xmlNode* node, const std::string& name) {
 HtmlElement::HtmlElement(ComPtr<HtmlDocument> doc, xmlNode* node) : doc_(std::move(doc)), node_(node) {}
 
 void* HtmlElement::FindInterface(REFIID riid) {
-  if (riid == IID_IHTMLBodyElement && tree::IsElement(node_, "body")) return static_cast<IHTMLBodyElement*>(&body_);
+  if (riid == IID_IHTMLBodyElement && tree::IsElement(node_, "body"))
+    return static_cast<IHTMLBodyElement*>(&body_);
   return nullptr;
 }
 
@@ -127,7 +129,8 @@ void HtmlElement::ReplaceWith(const std::vector<xmlNode*>& nodes, bool whole) {
   }
   while (xmlNode* child = node_->children) doc_->Retire(child);
   for (xmlNode* node : nodes) tree::LinkLastChild(node_, node);
-  doc_->RelocateRanges(!nodes.empty() ? nodes.front() : (root ? tree::NextInOrder(node_, root, true) : nullptr));
+  doc_->RelocateRanges(!nodes.empty() ? nodes.front()
+                                      : (root ? tree::NextInOrder(node_, root, true) : nullptr));
 }
 
 HRESULT HtmlElement::get_parentElement(IHTMLElement** p) {
@@ -149,7 +152,15 @@ HRESULT HtmlElement::get_children(IHTMLElementCollection** p) {
 
 HRESULT HtmlElement::click() {
   std::string href;
-  if (tree::IsElement(node_, "a") && tree::GetAttribute(node_, "href", &href)) doc_->Navigate(kt::com::Utf16FromUtf8(href));
+  if (!tree::IsElement(node_, "a") || !tree::GetAttribute(node_, "href", &href)) return S_OK;
+  // The browser is asked for the address the link names, taken relative to the page.
+  xmlChar* absolute = xmlBuildURI(reinterpret_cast<const xmlChar*>(href.c_str()),
+                                  reinterpret_cast<const xmlChar*>(doc_->Url().c_str()));
+  if (absolute) {
+    href = reinterpret_cast<const char*>(absolute);
+    xmlFree(absolute);
+  }
+  doc_->Navigate(kt::com::Utf16FromUtf8(href));
   return S_OK;
 }
 
@@ -169,7 +180,8 @@ HRESULT ElementCollection::item(VARIANT name, VARIANT index, IDispatch** pdisp) 
     long wanted = SUCCEEDED(VariantChangeType(&n, &index, 0, VT_I4)) ? n.lVal : 0;
     for (xmlNode* node : nodes_) {
       std::string id, nm;
-      bool hit = (tree::GetAttribute(node, "id", &id) && id == key) || (tree::GetAttribute(node, "name", &nm) && nm == key);
+      bool hit = (tree::GetAttribute(node, "id", &id) && id == key) ||
+                 (tree::GetAttribute(node, "name", &nm) && nm == key);
       if (hit && wanted-- == 0) {
         found = node;
         break;

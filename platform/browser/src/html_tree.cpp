@@ -43,7 +43,8 @@ std::string Dump(xmlNode* node, bool children_only) {
     htmlNodeDumpFormatOutput(out, node->doc, node, nullptr, 0);
   }
   xmlOutputBufferFlush(out);
-  std::string text(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)), xmlOutputBufferGetSize(out));
+  std::string text(reinterpret_cast<const char*>(xmlOutputBufferGetContent(out)),
+                   xmlOutputBufferGetSize(out));
   xmlOutputBufferClose(out);
   return text;
 }
@@ -55,7 +56,8 @@ void SetTreeDoc(xmlNode* node, xmlDoc* doc) {
 }  // namespace
 
 DocPtr ParsePage(std::string_view bytes, const std::string& url) {
-  return DocPtr(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, kParseOptions));
+  return DocPtr(
+      htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, kParseOptions));
 }
 
 std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html) {
@@ -95,8 +97,8 @@ std::string TagName(const xmlNode* element) {
 }
 
 bool HidesText(const xmlNode* element) {
-  static constexpr std::array kHidden = {"script", "style", "textarea", "select", "option", "noscript",
-                                         "template", "title", "head", "iframe", "object"};
+  static constexpr std::array kHidden = {"script",   "style", "textarea", "select", "option", "noscript",
+                                         "template", "title", "head",     "iframe", "object"};
   if (!element || element->type != XML_ELEMENT_NODE) return false;
   for (const char* name : kHidden) {
     if (strcasecmp(Name(element), name) == 0) return true;

@@ -34,8 +34,14 @@ int CompareNodes(const xmlNode* a, const xmlNode* b) {
   while (ia != pa.rend() && ib != pb.rend() && *ia == *ib) ++ia, ++ib;
   if (ia == pa.rend()) return -1;  // a holds b
   if (ib == pb.rend()) return 1;
-  for (const xmlNode* n = (*ia)->next; n; n = n->next) {
-    if (n == *ib) return -1;
+  // Siblings: look both ways at once, so the cost is their distance.
+  const xmlNode* ahead = (*ia)->next;
+  const xmlNode* behind = (*ia)->prev;
+  while (ahead || behind) {
+    if (ahead == *ib) return -1;
+    if (behind == *ib) return 1;
+    if (ahead) ahead = ahead->next;
+    if (behind) behind = behind->prev;
   }
   return 1;
 }
@@ -54,7 +60,10 @@ TextRange::TextRange(ComPtr<HtmlDocument> doc, xmlNode* root) : doc_(std::move(d
 }
 
 TextRange::TextRange(const TextRange& other)
-    : kt::com::DispatchObject<IHTMLTxtRange>(), doc_(other.doc_), root_(other.root_), start_(other.start_),
+    : kt::com::DispatchObject<IHTMLTxtRange>(),
+      doc_(other.doc_),
+      root_(other.root_),
+      start_(other.start_),
       end_(other.end_) {
   doc_->AddRange(this);
 }
@@ -217,14 +226,17 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
     std::string head(text, s_bytes), tail(text + e_bytes);
     after = xmlNewDocTextLen(doc_->Tree(), reinterpret_cast<const xmlChar*>(tail.data()),
                              static_cast<int>(tail.size()));
-    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()), static_cast<int>(head.size()));
+    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()),
+                         static_cast<int>(head.size()));
     tree::LinkAfter(s_node, after);
   } else {
     std::string head(s_text ? s_text : "", s_bytes);
     const char* e_text = reinterpret_cast<const char*>(e_node->content);
     std::string tail(e_text ? e_text + tree::ByteOffset(e_text, e_units) : "");
-    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()), static_cast<int>(head.size()));
-    xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(tail.data()), static_cast<int>(tail.size()));
+    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()),
+                         static_cast<int>(head.size()));
+    xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(tail.data()),
+                         static_cast<int>(tail.size()));
     // Everything between the two text nodes leaves the page, except the
     // elements that hold the end node (those are only partly in the range).
     xmlNode* n = tree::NextInOrder(s_node, root_, true);
@@ -310,7 +322,8 @@ HRESULT TextRange::isEqual(IHTMLTxtRange* Range, VARIANT_BOOL* IsEqual) {
   Canonicalize(&end_);
   peer->Canonicalize(&peer->start_);
   peer->Canonicalize(&peer->end_);
-  *IsEqual = Compare(start_, peer->start_) == 0 && Compare(end_, peer->end_) == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  *IsEqual =
+      Compare(start_, peer->start_) == 0 && Compare(end_, peer->end_) == 0 ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }
 
@@ -325,7 +338,8 @@ HRESULT TextRange::collapse(VARIANT_BOOL Start) {
 
 HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
   std::u16string unit(kt::com::BstrView(Unit));
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit")) return E_INVALIDARG;
+  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
+    return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
   end_ = start_;
   if (ActualCount) *ActualCount = moved;
@@ -334,7 +348,8 @@ HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
 
 HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
   std::u16string unit(kt::com::BstrView(Unit));
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit")) return E_INVALIDARG;
+  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
+    return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
   if (Compare(start_, end_) > 0) end_ = start_;
   if (ActualCount) *ActualCount = moved;
@@ -343,7 +358,8 @@ HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
 
 HRESULT TextRange::moveEnd(BSTR Unit, LONG Count, LONG* ActualCount) {
   std::u16string unit(kt::com::BstrView(Unit));
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit")) return E_INVALIDARG;
+  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
+    return E_INVALIDARG;
   LONG moved = MovePoint(&end_, unit, Count);
   if (Compare(end_, start_) < 0) start_ = end_;
   if (ActualCount) *ActualCount = moved;
@@ -426,7 +442,8 @@ HRESULT TextRange::findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* S
   };
   size_t at = std::u16string::npos;
   if (count < 0) {
-    for (size_t pos = h.rfind(n); pos != std::u16string::npos; pos = pos ? h.rfind(n, pos - 1) : std::u16string::npos) {
+    for (size_t pos = h.rfind(n); pos != std::u16string::npos;
+         pos = pos ? h.rfind(n, pos - 1) : std::u16string::npos) {
       if (whole(pos)) {
         at = pos;
         break;

@@ -158,7 +158,8 @@ TEST(TextRange, OtherRangesFollowAPaste) {
 }
 
 TEST(Element, ReadsAndChangesMarkupTextAndAttributes) {
-  auto doc = Page("<body><div id='d' class='c'><a id='k' href='qvc://1'>&lt;b&gt;x&lt;/b&gt;</a> y</div></body>");
+  auto doc =
+      Page("<body><div id='d' class='c'><a id='k' href='qvc://1'>&lt;b&gt;x&lt;/b&gt;</a> y</div></body>");
   auto link = Element(doc.Get(), "k");
   ASSERT_TRUE(link);
   BSTR out = nullptr;
