@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "PluginSettings.h"
+#include "Superclass.h"
 #include "ZoralPluginObj.h"
 #include "ZoralPluginResources.h"
 #include "ZoralToolbarCtrl.h"
@@ -21,23 +22,6 @@ constexpr char kManualEntry[] = "Manual Entry";
 constexpr char kDropSource[] = "Drop Down Selection";
 
 WNDPROC g_base_proc = nullptr;
-
-// Registers the superclass once; false when the base class is unknown.
-bool RegisterComboClass() {
-  WNDCLASSA base{};
-  if (!GetClassInfoA(nullptr, kBaseClass, &base)) return false;
-  g_base_proc = base.lpfnWndProc;
-  WNDCLASSA mine{};
-  if (GetClassInfoA(BandModule(), kClassName, &mine)) return true;
-  WNDCLASSA wc = base;
-  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
-    return CallWindowProcA(g_base_proc, hwnd, msg, wparam, lparam);
-  };
-  wc.hInstance = BandModule();
-  wc.lpszClassName = kClassName;
-  wc.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
-  return RegisterClassA(&wc) != 0 || GetClassInfoA(BandModule(), kClassName, &mine);
-}
 
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
@@ -68,7 +52,7 @@ CBandComboBox::~CBandComboBox() {
 }
 
 HWND CBandComboBox::Create(HWND parent, const RECT& rect) {
-  if (!RegisterComboClass()) return nullptr;
+  if (!RegisterSuperclass(kBaseClass, kClassName, &g_base_proc)) return nullptr;
   m_hWnd = CreateWindowExA(0, kClassName, "",
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
                            rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,

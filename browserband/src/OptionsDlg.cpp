@@ -124,6 +124,13 @@ bool COtherPage::Checked(int id) const { return IsDlgButtonChecked(m_hWnd, id) =
 
 void COtherPage::Enable(int id, bool on) { EnableWindow(GetDlgItem(m_hWnd, id), on ? TRUE : FALSE); }
 
+void COtherPage::EnableLinkSettings(bool linking) {
+  // "HTTP" stays disabled either way: the page can switch to "Standard" only.
+  for (int id : {IDC_UNDERLINE, IDC_PROTOCOL_STANDARD, IDC_CUSTOM_COLOR}) Enable(id, linking);
+  Enable(IDC_PROTOCOL_HTTP, false);
+  Enable(IDC_COLOR_SWATCH, linking && Checked(IDC_CUSTOM_COLOR));
+}
+
 void COtherPage::SetGrey() { swatch_.SetFillColor(kGrey); }
 
 std::string COtherPage::SwatchCaption() const {
@@ -157,17 +164,8 @@ void COtherPage::OnInitDialog() {
   } else {
     SetGrey();
   }
-  if (linking) {
-    CheckDlgButton(m_hWnd, IDC_ENABLE_LINKING, BST_CHECKED);
-    for (int id : {IDC_UNDERLINE, IDC_PROTOCOL_STANDARD, IDC_CUSTOM_COLOR}) Enable(id, true);
-    Enable(IDC_PROTOCOL_HTTP, false);
-    Enable(IDC_COLOR_SWATCH, Checked(IDC_CUSTOM_COLOR));
-  } else {
-    for (int id :
-         {IDC_UNDERLINE, IDC_PROTOCOL_STANDARD, IDC_PROTOCOL_HTTP, IDC_CUSTOM_COLOR, IDC_COLOR_SWATCH}) {
-      Enable(id, false);
-    }
-  }
+  if (linking) CheckDlgButton(m_hWnd, IDC_ENABLE_LINKING, BST_CHECKED);
+  EnableLinkSettings(linking != 0);
   if (warn) CheckDlgButton(m_hWnd, IDC_WARN_BEFORE_DIAL, BST_CHECKED);
   const long index = (static_cast<long>(history) - 5) / 5;
   SendMessageA(count, CB_SETCURSEL, index >= 0 && index <= 4 ? static_cast<WPARAM>(index) : 3, 0);
@@ -176,17 +174,8 @@ void COtherPage::OnInitDialog() {
 void COtherPage::OnCommand(int id) {
   switch (id) {
     case IDC_ENABLE_LINKING:
-      if (Checked(IDC_ENABLE_LINKING)) {
-        for (int control : {IDC_UNDERLINE, IDC_PROTOCOL_STANDARD, IDC_CUSTOM_COLOR}) Enable(control, true);
-        Enable(IDC_PROTOCOL_HTTP, false);
-        Enable(IDC_COLOR_SWATCH, Checked(IDC_CUSTOM_COLOR));
-      } else {
-        for (int control :
-             {IDC_UNDERLINE, IDC_PROTOCOL_STANDARD, IDC_PROTOCOL_HTTP, IDC_CUSTOM_COLOR, IDC_COLOR_SWATCH}) {
-          Enable(control, false);
-        }
-        SetGrey();
-      }
+      EnableLinkSettings(Checked(IDC_ENABLE_LINKING));
+      if (!Checked(IDC_ENABLE_LINKING)) SetGrey();
       break;
     case IDC_PROTOCOL_STANDARD:
       CheckDlgButton(m_hWnd, IDC_PROTOCOL_HTTP, Checked(IDC_PROTOCOL_STANDARD) ? BST_UNCHECKED : BST_CHECKED);

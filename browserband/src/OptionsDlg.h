@@ -55,6 +55,8 @@ class COtherPage {
   void Enable(int id, bool on);
   bool Checked(int id) const;
   void SetGrey();
+  // The settings that apply only to linked pages follow "Enable Zentrimax links".
+  void EnableLinkSettings(bool linking);
   std::string SwatchCaption() const;
   // Button 215: the colour dialog over the swatch's colour.
   void ChooseSwatchColor();

@@ -1,5 +1,6 @@
 #include "ToolbarReflector.h"
 
+#include "Superclass.h"
 #include "ZoralPluginResources.h"
 #include "ZoralToolbarCtrl.h"
 #include "win32/messages.h"
@@ -35,27 +36,15 @@ LRESULT CALLBACK ReflectorProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
   return CallWindowProcA(g_base_proc, hwnd, msg, wparam, lparam);
 }
 
-bool RegisterReflectorClass() {
-  WNDCLASSA base{};
-  if (!GetClassInfoA(nullptr, TOOLBARCLASSNAMEA, &base)) return false;
-  g_base_proc = base.lpfnWndProc;
-  WNDCLASSA mine{};
-  if (GetClassInfoA(nullptr, kClassName, &mine)) return true;
-  WNDCLASSA wc = base;
-  wc.lpfnWndProc = ReflectorProc;
-  wc.hInstance = BandModule();
-  wc.lpszClassName = kClassName;
-  return RegisterClassA(&wc) != 0 || GetClassInfoA(nullptr, kClassName, &mine);
-}
-
 }  // namespace
 
 CZoralToolbarReflector::~CZoralToolbarReflector() { Destroy(); }
 
 HWND CZoralToolbarReflector::Create(HWND parent, const RECT& rect) {
-  if (!RegisterReflectorClass()) return nullptr;
+  if (!RegisterSuperclass(TOOLBARCLASSNAMEA, kClassName, &g_base_proc)) return nullptr;
   m_hWnd = CreateWindowExA(0, kClassName, "", WS_CHILD, rect.left, rect.top, rect.right - rect.left,
                            rect.bottom - rect.top, parent, nullptr, BandModule(), nullptr);
+  if (m_hWnd) SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReflectorProc));
   return m_hWnd;
 }
 

@@ -8,6 +8,7 @@
 #include "DialNumberText.h"
 #include "OptionsDlg.h"
 #include "PluginSettings.h"
+#include "Superclass.h"
 #include "ZoralPluginResources.h"
 #include "qvshared/QvContracts.h"
 #include "win32/common_controls.h"
@@ -36,21 +37,6 @@ constexpr char kLoginRequiredCaption[] = "Log In Required";
 constexpr char kManualEntry[] = "Manual Entry";
 
 WNDPROC g_toolbar_proc = nullptr;
-
-bool RegisterToolbarClass() {
-  WNDCLASSA base{};
-  if (!GetClassInfoA(nullptr, TOOLBARCLASSNAMEA, &base)) return false;
-  g_toolbar_proc = base.lpfnWndProc;
-  WNDCLASSA mine{};
-  if (GetClassInfoA(nullptr, kClassName, &mine)) return true;
-  WNDCLASSA wc = base;
-  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
-    return CallWindowProcA(g_toolbar_proc, hwnd, msg, wparam, lparam);
-  };
-  wc.hInstance = BandModule();
-  wc.lpszClassName = kClassName;
-  return RegisterClassA(&wc) != 0 || GetClassInfoA(nullptr, kClassName, &mine);
-}
 
 // `text` bounded to `limit` characters.
 std::string Bounded(const std::string& text, std::size_t limit) {
@@ -110,7 +96,7 @@ HWND CZoralToolbarCtrl::CreateToolbarWindow(HWND parent, UINT resource_id, BOOL 
   resource_id_ = resource_id;
   leading_separator_ = leading_separator;
   const ToolbarResource* resource = FindToolbarResource(resource_id);
-  if (!resource || !RegisterToolbarClass()) return nullptr;
+  if (!resource || !RegisterSuperclass(TOOLBARCLASSNAMEA, kClassName, &g_toolbar_proc)) return nullptr;
   RegisterBandResources();
   std::vector<TBBUTTON> buttons;
   if (leading_separator) buttons.push_back(MakeButton(0, -1, 0, false));

@@ -27,6 +27,8 @@ class BandTest : public KtTestRoot {
  protected:
   void SetUp() override {
     KtTestRoot::SetUp();
+    // A client that is not there turns into a failure, not a wait for the clock.
+    ui_.clock().SetAutoAdvance(true);
     kt::registry::AllowMachineWrites(true);
     RegisterBandResources();
     WNDCLASSA wc{};

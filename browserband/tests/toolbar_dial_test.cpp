@@ -1,7 +1,11 @@
 // The toolbar dial sequence (Dial button, Enter, drop) and the hand-off to
 // the client: the number as the user edited it reaches the client, and the
 // client's reply decides what the band shows.
+#include <unistd.h>
+
+#include <fstream>
 #include <future>
+#include <sstream>
 
 #include "ClientLauncher.h"
 #include "band_fixture.h"
@@ -12,6 +16,20 @@
 namespace {
 
 constexpr char kLoginRequired[] = "Log In Required";
+
+// The parent process of `pid` (0 when it cannot be read).
+pid_t ParentOf(DWORD pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
 constexpr char kInvalidNumber[] = "Invalid Phone Number";
 
 TEST_F(BandTest, DialDialsTheTextAsEditedAndKeepsItInTheHistory) {
@@ -105,7 +123,6 @@ TEST_F(BandTest, TheDirectRouteDialsNothingUntilItIsThere) {
 
 TEST_F(BandTest, NoClientAndNoneStartedGivesLogInRequiredAfterTheLookUps) {
   Site();
-  ui_.clock().SetAutoAdvance(true);
   ui_.script().ExpectBox(kLoginRequired, "", IDOK);
   SetWindowTextA(Combo(), "555-123-4567");
   ClickButton(ID_DIAL);
@@ -119,6 +136,7 @@ TEST_F(BandTest, TheLauncherStartsTheClientFromItsInstallFolderAndSendsOnceItIsT
   const std::filesystem::path out = root_ / "requests.txt";
   setenv("KT_CLIENT_PROBE_OUT", out.c_str(), 1);
   setenv("KT_CLIENT_PROBE_REPLY", "1", 1);
+  ui_.clock().SetAutoAdvance(false);
   auto reply = std::async(std::launch::async, [] {
     CClientLauncher launcher;
     return launcher.SendDialRequest("5551234567", "Manual Entry");
@@ -130,7 +148,11 @@ TEST_F(BandTest, TheLauncherStartsTheClientFromItsInstallFolderAndSendsOnceItIsT
   EXPECT_EQ(1, reply.get());
   unsetenv("KT_CLIENT_PROBE_OUT");
   unsetenv("KT_CLIENT_PROBE_REPLY");
-  const std::vector<DWORD> started = kt::process::FindProcessesByName(program.filename().string());
+  // The client this test's launcher started: a child of this process.
+  std::vector<DWORD> started;
+  for (DWORD pid : kt::process::FindProcessesByName(program.filename().string())) {
+    if (ParentOf(pid) == getpid()) started.push_back(pid);
+  }
   for (DWORD pid : started) ClientProbe::End(static_cast<pid_t>(pid));
   ASSERT_EQ(1u, started.size());
   const std::vector<std::string> requests = ProbeRequests(out);

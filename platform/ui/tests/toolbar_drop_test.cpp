@@ -34,14 +34,15 @@ class ToolbarDropTest : public UiTest {
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "KtToolbarParent";
     RegisterClassA(&wc);
-    parent_ = CreateWindowExA(0, "KtToolbarParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 100, nullptr,
-                              nullptr, nullptr, nullptr);
-    toolbar_ = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 22, parent_, nullptr,
-                               nullptr, nullptr);
+    parent_ = CreateWindowExA(0, "KtToolbarParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 100,
+                              nullptr, nullptr, nullptr, nullptr);
+    toolbar_ = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 22, parent_,
+                               nullptr, nullptr, nullptr);
   }
   void ClickAt(int index) {
     RECT r{};
-    ASSERT_TRUE(SendMessageA(toolbar_, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
+    ASSERT_TRUE(
+        SendMessageA(toolbar_, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
     SendMessageA(toolbar_, WM_LBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
   }
   HWND parent_ = nullptr;
