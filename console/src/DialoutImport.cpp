@@ -10,6 +10,7 @@
 #include "client/LogMessage.h"
 #include "client/Validation.h"
 #include "console/Dialout.h"
+#include "console/GroupItem.h"
 
 using namespace kt::console;
 
@@ -74,7 +75,10 @@ void Fill(ImportedNumber& slot, Secondary& from) {
 
 int CDialout::ImportContact(const ImportedContact& contact) {
   const bool allow_intl = m_pMainWnd ? m_pMainWnd->m_settings.m_bAllowIntl == 1 : kt::client::AllowIntl();
-  const auto text = [&](int field) { return contact[field].substr(0, kImportTextMax); };
+  // A line break in a name or company becomes a space, as the store keeps it:
+  // the call list must show the stored text, or the next start would list
+  // the stored text and a re-import would add the party a second time.
+  const auto text = [&](int field) { return SanitizeValue(contact[field], kImportTextMax); };
   const auto email = [&](int field) { return contact[field].substr(0, kImportEmailMax); };
   const auto clear_pending_dial = [&] {
     if (m_pMainWnd) m_pMainWnd->m_nPendingAutoDial = 0;

@@ -118,7 +118,7 @@ TEST_F(ActNoteTest, CompletedAttemptedAndRecordedCalls) {
   });
 }
 
-TEST_F(ActNoteTest, ContactListSelectionIsNotLookedUpAndTheSearchFindsTheParty) {
+TEST_F(ActNoteTest, AContactListSelectionIsLookedUpOnlyWhenOneAndTheSearchFindsTheParty) {
   Script("view list");
   Script("select list " + ann_ + " " + bob_);
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
@@ -137,6 +137,18 @@ TEST_F(ActNoteTest, ContactListSelectionIsNotLookedUpAndTheSearchFindsTheParty) 
     panel.WriteActCallNote(CallRow("Bob", "Bolt", 5, false), 0);
     EXPECT_NE(std::string::npos, NotesOf(bob_).find("Call attempted to: 2125550100"));
     EXPECT_EQ(0, log_->Count(dispid::kDbIsOpen));  // the database was not searched
+    // One contact selected in the contact list: the contact view looks it up
+    // and shows it, so the note goes there without a search.
+    log_->calls.clear();
+    Script("view list");
+    Script("select list " + ann_);
+    Script("show " + bob_);
+    const std::string bob_notes = NotesOf(bob_);
+    panel.WriteActCallNote(CallRow("Ann", "Acme", 3, false), 0);
+    EXPECT_EQ(1, log_->Count(dispid::kLookUpIds));
+    EXPECT_EQ(0, log_->Count(dispid::kDbIsOpen));
+    EXPECT_NE(std::string::npos, NotesOf(ann_).find("Call attempted to: 2125550100")) << Dump();
+    EXPECT_EQ(bob_notes, NotesOf(bob_));
   });
 }
 

@@ -192,3 +192,33 @@ TEST_F(ContactImportTest, AContactAlreadyKnownIsMergedNotAddedTwice) {
     EXPECT_EQ(3, parties().GetCount());
   });
 }
+
+TEST_F(ContactImportTest, TextsAreStoredAsTheCallListShowsThemSoAReImportMerges) {
+  // A contact manager's texts may be longer than a stored name or hold line
+  // breaks; the call list must show what the store keeps, or the next start
+  // lists the stored text and the same contact is added a second time.
+  const std::string long_name = std::string(200, 'n');
+  const ImportedContact contacts[] = {
+      Contact({{kContactName, "Ann\r\nLee"}, {kContactCompany, "Acme\nInc"}, {kContactHome, "2125550150"}}),
+      Contact({{kContactName, long_name.c_str()}, {kContactCompany, "Beta"}, {kContactHome, "2125550151"}}),
+  };
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first start" : "the next start");
+    RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+      for (const ImportedContact& contact : contacts) {
+        const int row = panel.ImportContact(contact);
+        ASSERT_GE(row, 0);
+        std::string name, company;
+        parties().GetName(row, name);
+        parties().GetCompany(row, company);
+        const GroupItem* item = RecordOnRow(row);
+        ASSERT_NE(nullptr, item);
+        EXPECT_EQ(item->name, name);
+        EXPECT_EQ(item->company, company);
+      }
+      EXPECT_EQ("Ann  Lee", RecordOnRow(parties().FindParty("Ann  Lee", "Acme Inc"))->name);
+      EXPECT_EQ(2, parties().GetCount());
+      EXPECT_EQ(2, panel.Store().GetCount());
+    });
+  }
+}

@@ -102,15 +102,26 @@ std::vector<std::string> Store::Column(const char* sql, const std::vector<Arg>& 
 
 std::string Store::Add(RecordType type, const std::string& owner, int subtype, const std::string& file) {
   // The id follows the row's sequence number, so it is unique and stable.
+  // Both writes or neither: a row left with the temporary id would refuse
+  // every later record.
   const std::string kind(1, static_cast<char>(type));
-  if (!Exec("INSERT INTO records(id, type, subtype, owner, file) VALUES('pending', ?, ?, ?, ?)",
-            {kind, static_cast<long long>(subtype), owner, file})) {
+  if (!Exec("SAVEPOINT add_record", {})) return {};
+  char id[16] = {};
+  bool written = Exec("INSERT INTO records(id, type, subtype, owner, file) VALUES('pending', ?, ?, ?, ?)",
+                      {kind, static_cast<long long>(subtype), owner, file});
+  if (written) {
+    const long long seq = sqlite3_last_insert_rowid(db_);
+    std::snprintf(id, sizeof id, "%c%011lld", static_cast<char>(type), seq % 100000000000LL);
+    written = Exec("UPDATE records SET id = ? WHERE seq = ?", {std::string(id), seq});
+  }
+  if (!written) {
+    const std::string error = error_;  // the failed write's, not the roll-back's
+    Exec("ROLLBACK TO add_record", {});
+    Exec("RELEASE add_record", {});
+    error_ = error;
     return {};
   }
-  const long long seq = sqlite3_last_insert_rowid(db_);
-  char id[16];
-  std::snprintf(id, sizeof id, "%c%011lld", static_cast<char>(type), seq % 100000000000LL);
-  if (!Exec("UPDATE records SET id = ? WHERE seq = ?", {std::string(id), seq})) return {};
+  if (!Exec("RELEASE add_record", {})) return {};
   return id;
 }
 
