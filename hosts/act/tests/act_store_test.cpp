@@ -22,7 +22,8 @@ TEST_F(ActStoreTest, AFailedAddLeavesNothingBehind) {
   sqlite3* other = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &other));
   const auto exec = [&](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
-  ASSERT_EQ(SQLITE_OK, exec("CREATE TRIGGER refuse BEFORE UPDATE ON records BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+  ASSERT_EQ(SQLITE_OK,
+            exec("CREATE TRIGGER refuse BEFORE UPDATE ON records BEGIN SELECT RAISE(ABORT, 'no'); END;"));
   EXPECT_EQ("", store->Add(RecordType::kContact));
   EXPECT_NE("", store->LastError());
   ASSERT_EQ(SQLITE_OK, exec("DROP TRIGGER refuse"));
