@@ -176,10 +176,11 @@ Connection::~Connection() {
 }
 
 HRESULT Connection::ForClass(REFCLSID clsid, std::shared_ptr<Connection>* out) {
-  base::UniqueFd fd = ConnectClass(clsid);
+  const Clock::time_point deadline = Clock::now() + CallTimeout();
+  base::UniqueFd fd = ConnectClass(clsid, deadline);
   if (!fd) return CO_E_SERVER_EXEC_FAILURE;
   std::vector<std::uint8_t> hello;
-  if (FAILED(ReceiveFrame(fd.get(), &hello, Clock::now() + CallTimeout()))) return CO_E_SERVER_EXEC_FAILURE;
+  if (FAILED(ReceiveFrame(fd.get(), &hello, deadline))) return CO_E_SERVER_EXEC_FAILURE;
   wire::Reader r(hello.data(), hello.size());
   std::uint8_t kind = 0;
   std::uint32_t magic = 0;
