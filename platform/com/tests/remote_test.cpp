@@ -558,6 +558,19 @@ TEST_F(RemoteTest, AStoppedHostFailsTheCallAfterTheTimeout) {
   program.Signal(SIGKILL);
 }
 
+// A host that stops answering does not hold a new creation for a whole call's
+// timeout: its accepting thread would have said hello at once.
+TEST_F(RemoteTest, CreatingAnObjectOfAStoppedHostFailsWithinSeconds) {
+  HostProgram program("serve");
+  ASSERT_EQ("ready", program.ReadLine());
+  program.Signal(SIGSTOP);
+  const auto started = std::chrono::steady_clock::now();
+  ComPtr<IDispatch> app;
+  EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, Create(&app));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  program.Signal(SIGKILL);
+}
+
 TEST_F(RemoteTest, HostProgramsAreRegisteredByAnInstaller) {
   const kt::com::LocalServerInfo info{kt::com::Guid("{5B7C0D22-1E3F-4A5B-8C6D-7E8F9A0B1C2D}"), "Sample host",
                                       "Sample.Application.1", "Sample.Application", "/opt/sample/host"};
