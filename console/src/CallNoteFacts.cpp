@@ -8,7 +8,8 @@
 namespace kt::console {
 
 std::string CallNoteFacts::RecordingIdText() const {
-  return "\r\nCall Recording Id: " + (recording.empty() ? std::string("<unspecified>") : "\"" + recording + "\" ");
+  return "\r\nCall Recording Id: " +
+         (recording.empty() ? std::string("<unspecified>") : "\"" + recording + "\" ");
 }
 
 CallNoteFacts ReadCallNoteFacts(CDialout& panel, int row, bool completed) {

@@ -10,14 +10,14 @@ namespace kt::console {
 
 struct CallNoteFacts {
   bool completed = false;
-  bool recorded = false;    // recorded and completed: an attempted call has no recording section
-  std::string name;         // empty when it equals the company
+  bool recorded = false;  // recorded and completed: an attempted call has no recording section
+  std::string name;       // empty when it equals the company
   std::string company;
-  std::string number;       // the dialled number of the party's default number
+  std::string number;  // the dialled number of the party's default number
   std::string extension;
-  int seconds = 0;          // elapsed seconds of a completed call
-  std::string duration;     // "hh:mm:ss" of a completed call, the hours modulo 24; empty otherwise
-  std::string recording;    // the recording's name when recorded
+  int seconds = 0;        // elapsed seconds of a completed call
+  std::string duration;   // "hh:mm:ss" of a completed call, the hours modulo 24; empty otherwise
+  std::string recording;  // the recording's name when recorded
 
   // "\r\nCall Recording Id: " followed by the name in double quotes and a
   // blank, or "<unspecified>".
