@@ -61,6 +61,7 @@ TEST_F(OutlookJournalTest, EachCallLeavesAnEntryWithItsTextsTimesAndLink) {
     std::string body;
     bool attachment;
     std::string link;  // EntryID, or "" for none
+    const char* extension = "";
   };
   const Case cases[] = {
       {"completed, 59 seconds", "Ann Lee", "Acme", 59, 1, 0, "[Tessaroval Desktop] Call Completed", "1",
@@ -81,6 +82,9 @@ TEST_F(OutlookJournalTest, EachCallLeavesAnEntryWithItsTextsTimesAndLink) {
       {"no such contact: written without a link", "Zed Nobody", "None", 5, 1, 0,
        "[Tessaroval Desktop] Call Completed", "1",
        "Call made to Zed Nobody (2125550100)\r\nCall Duration: 00:00:05", false, ""},
+      {"an extension follows the number without a blank", "Ann Lee", "Acme", 10, 1, 0,
+       "[Tessaroval Desktop] Call Completed", "1",
+       "Call made to Ann Lee (2125550100Ext. 42)\r\nCall Duration: 00:00:10", false, ann, "42"},
   };
   int data_id = 0;
   for (const Case& c : cases) {
@@ -89,6 +93,7 @@ TEST_F(OutlookJournalTest, EachCallLeavesAnEntryWithItsTextsTimesAndLink) {
       const int row = AddParty(++data_id, c.name, kPartyOff, c.company);
       parties().SetStartSecs(row, c.seconds);
       parties().SetRecFlag(row, c.rec);
+      panel.Store().SetDefaultNumber(panel.Store().FindByDataId(data_id), "2125550100", c.extension);
       const std::size_t before = JournalEntries(Dump()).size();
       const std::time_t now = kt::clock::Time();
       panel.WriteOutlookJournal(row, c.completed);

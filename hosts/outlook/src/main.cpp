@@ -72,16 +72,43 @@ std::string OwnPath() {
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
+// Where an installed Outlook names its folder; programs that work with Outlook
+// look for it before they start it.
+constexpr char kInstallRootKey[] = "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot";
+
+// Writes (removes) the install root with the program's folder as its "Path".
+bool RegisterInstallRoot(bool add, const std::string& program) {
+  if (!add) {
+    const LONG deleted = RegDeleteTree(HKEY_LOCAL_MACHINE, kInstallRootKey);
+    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+  }
+  const std::string folder = program.substr(0, program.rfind('/') + 1);
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kInstallRootKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  const LONG written = RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                     static_cast<DWORD>(folder.size() + 1));
+  RegCloseKey(key);
+  return written == ERROR_SUCCESS;
+}
+
 int Register(bool add) {
   kt::registry::AllowMachineWrites(true);
   int status = 0;
-  for (const kt::com::LocalServerInfo& info : kt::outlookhost::HostServerInfo(OwnPath())) {
+  const std::string program = OwnPath();
+  for (const kt::com::LocalServerInfo& info : kt::outlookhost::HostServerInfo(program)) {
     const HRESULT hr = add ? kt::com::RegisterLocalServer(info) : kt::com::UnregisterLocalServer(info);
     if (FAILED(hr)) {
       std::fprintf(stderr, "outlook: cannot %s %s: %08X\n", add ? "register" : "unregister",
                    info.progId.c_str(), static_cast<unsigned>(hr));
       status = 1;
     }
+  }
+  if (!RegisterInstallRoot(add, program)) {
+    std::fprintf(stderr, "outlook: cannot %s the install root\n", add ? "write" : "remove");
+    status = 1;
   }
   return status;
 }

@@ -8,6 +8,7 @@
 #include "outlook/dispids.h"
 #include "outlook_program.h"
 #include "win32/process.h"
+#include "win32/registry.h"
 #include "win32/safearray.h"
 
 namespace {
@@ -144,6 +145,31 @@ TEST_F(OutlookProgramTest, SigtermEndsItCleanlyAndItsObjectsThenFail) {
   }
   ComPtr<IDispatch> again;
   EXPECT_TRUE(FAILED(kt::com::CreateDispatch(o::kApplicationProgId, &again)));
+}
+
+// The install step also leaves what marks Outlook installed for the programs
+// that look before they call it; removing the host removes that too.
+TEST_F(OutlookProgramTest, RegisteringMarksOutlookInstalledAndUnregisteringUndoesIt) {
+  const auto install_path = []() -> std::string {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot", 0,
+                     KEY_READ, &key) != ERROR_SUCCESS) {
+      return "none";
+    }
+    char path[1024] = {};
+    DWORD size = sizeof path;
+    const LONG read = RegQueryValueEx(key, "Path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS ? std::string(path) : "no path";
+  };
+  CLSID clsid{};
+  EXPECT_EQ("none", install_path());
+  ASSERT_TRUE(OutlookProgram::Register());
+  EXPECT_EQ(std::filesystem::path(OutlookProgram::Path()).parent_path().string() + "/", install_path());
+  EXPECT_EQ(S_OK, CLSIDFromProgID(u"Outlook.Application", &clsid));
+  ASSERT_EQ(0, KtHostProgram::Run(OutlookProgram::Path(), {"--unregister"}));
+  EXPECT_EQ("none", install_path());
+  EXPECT_TRUE(FAILED(CLSIDFromProgID(u"Outlook.Application", &clsid)));
 }
 
 TEST_F(OutlookProgramTest, ScriptFileRunsThenServesAndTheStoreStays) {

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ namespace {
 
 // Asked of an object passed to a host: a proxy answers with itself.
 inline constexpr IID IID_RemoteProxy = kt::com::Guid("{6F1C2A70-3B55-4C1E-9E0B-2D7A51C4E801}");
+
+constexpr std::chrono::seconds kHelloTimeout{5};
 
 std::mutex g_connections_lock;
 std::map<std::uint64_t, std::weak_ptr<Connection>> g_connections;  // guarded by g_connections_lock
@@ -176,10 +179,14 @@ Connection::~Connection() {
 }
 
 HRESULT Connection::ForClass(REFCLSID clsid, std::shared_ptr<Connection>* out) {
-  base::UniqueFd fd = ConnectClass(clsid);
+  // The host's accepting thread says hello at once, whatever its objects are
+  // doing: a host that does not within a few seconds is stopped or gone, and
+  // the caller (often a window's thread) is not held for a whole call's timeout.
+  const Clock::time_point deadline = Clock::now() + std::min<Clock::duration>(CallTimeout(), kHelloTimeout);
+  base::UniqueFd fd = ConnectClass(clsid, deadline);
   if (!fd) return CO_E_SERVER_EXEC_FAILURE;
   std::vector<std::uint8_t> hello;
-  if (FAILED(ReceiveFrame(fd.get(), &hello, Clock::now() + CallTimeout()))) return CO_E_SERVER_EXEC_FAILURE;
+  if (FAILED(ReceiveFrame(fd.get(), &hello, deadline))) return CO_E_SERVER_EXEC_FAILURE;
   wire::Reader r(hello.data(), hello.size());
   std::uint8_t kind = 0;
   std::uint32_t magic = 0;

@@ -98,16 +98,21 @@ bool PeerIsSameUser(int fd) {
   return cred.uid == getuid();
 }
 
-base::UniqueFd ConnectClass(REFCLSID clsid) {
+base::UniqueFd ConnectClass(REFCLSID clsid, Clock::time_point deadline) {
   sockaddr_un address;
   if (!MakeAddress(ClassSocketPath(clsid), &address)) return {};
-  base::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking: a host that stopped accepting fills its queue, and a
+  // blocking connect would then wait for as long as the host stays stopped.
+  base::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) return {};
-  int rc;
-  do {
-    rc = connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0 || !PeerIsSameUser(fd.get())) return {};
+  for (;;) {
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    if (errno == EINTR) continue;
+    // The queue is full: try again until the deadline.
+    if (errno != EAGAIN || Clock::now() >= deadline) return {};
+    poll(nullptr, 0, 10);
+  }
+  if (!PeerIsSameUser(fd.get())) return {};
   return fd;
 }
 

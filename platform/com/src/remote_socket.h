@@ -24,9 +24,9 @@ std::filesystem::path ClassSocketPath(REFCLSID clsid);
 // True when the process at the other end of a connected Unix socket runs as this user.
 bool PeerIsSameUser(int fd);
 
-// Connects to the socket of a class; an invalid fd when nobody listens there
-// (or the listener is not this user).
-base::UniqueFd ConnectClass(REFCLSID clsid);
+// Connects to the socket of a class; an invalid fd when nobody listens there,
+// the listener is not this user, or its queue stays full until `deadline`.
+base::UniqueFd ConnectClass(REFCLSID clsid, Clock::time_point deadline);
 
 // The timeout of one answer (SetRemoteCallTimeout).
 std::chrono::milliseconds CallTimeout();

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -95,6 +96,7 @@ class HostProgram {
   }
   // Kills the program with `signal` and, unless it only stops, waits for it.
   void Signal(int signal) {
+    if (pid_ <= 0) return;  // gone already (never kill(-1, ...))
     kill(pid_, signal);
     if (signal == SIGSTOP) {
       int status = 0;
@@ -536,6 +538,36 @@ TEST_F(RemoteTest, AStoppedHostFailsTheCallAfterTheTimeout) {
   // A late answer could be taken for the next one's: the connection is given up.
   EXPECT_EQ(RPC_E_DISCONNECTED, Call(app.Get(), remote_test::kLive, DISPATCH_PROPERTYGET, &live));
   EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, Create(&app));  // it accepts but never says hello
+  // More creations than its queue of unaccepted connections holds: each one
+  // still fails within the timeout (the host's death ends a hung one).
+  std::thread killer;
+  std::atomic<bool> done{false};
+  killer = std::thread([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) program.Signal(SIGKILL);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 24; ++i) {
+    const auto one = std::chrono::steady_clock::now();
+    EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, Create(&app)) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - one, std::chrono::seconds(2)) << i;
+  }
+  done = true;
+  killer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  program.Signal(SIGKILL);
+}
+
+// A host that stops answering does not hold a new creation for a whole call's
+// timeout: its accepting thread would have said hello at once.
+TEST_F(RemoteTest, CreatingAnObjectOfAStoppedHostFailsWithinSeconds) {
+  HostProgram program("serve");
+  ASSERT_EQ("ready", program.ReadLine());
+  program.Signal(SIGSTOP);
+  const auto started = std::chrono::steady_clock::now();
+  ComPtr<IDispatch> app;
+  EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, Create(&app));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   program.Signal(SIGKILL);
 }
 
