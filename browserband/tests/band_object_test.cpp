@@ -299,3 +299,44 @@ TEST_F(BandTest, ButtonTipsAreTheirCommandsStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<UINT> g_rebar_commands;
+LRESULT CALLBACK RebarOwnProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_COMMAND) g_rebar_commands.push_back(LOWORD(wparam));
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+TEST_F(BandTest, TheBrowsersRebarTakesTheButtonCommandsUntilTheBandGoes) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RebarOwnProc;
+  wc.lpszClassName = "ReBarWindow32";
+  RegisterClassA(&wc);
+  // The rebar lies below a plain child of the browser's window.
+  HWND holder = CreateWindowExA(0, "KtTestBrowserFrame", "", WS_CHILD, 0, 0, 800, 30, frame_, nullptr,
+                                nullptr, nullptr);
+  HWND rebar =
+      CreateWindowExA(0, "ReBarWindow32", "", WS_CHILD, 0, 0, 800, 30, holder, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, rebar);
+  const LONG_PTR own_proc = GetWindowLongPtrA(rebar, GWLP_WNDPROC);
+  Site();
+  EXPECT_NE(own_proc, GetWindowLongPtrA(rebar, GWLP_WNDPROC));
+  g_rebar_commands.clear();
+  // The check button's command from the rebar acts as from the toolbar (the button is unchecked).
+  SendMessageA(rebar, WM_COMMAND, MAKEWPARAM(ID_SHOWHIDE, 0), 0);
+  EXPECT_EQ(0u, ReadPluginDword(kEnableLinkingValue));
+  // Any other command is the rebar's own.
+  SendMessageA(rebar, WM_COMMAND, MAKEWPARAM(4242, 0), 0);
+  EXPECT_EQ((std::vector<UINT>{4242}), g_rebar_commands);
+  // The band gone, the rebar has its own procedure back.
+  EXPECT_EQ(S_OK, band_->SetSite(nullptr));
+  band_.Reset();
+  EXPECT_EQ(own_proc, GetWindowLongPtrA(rebar, GWLP_WNDPROC));
+  g_rebar_commands.clear();
+  SendMessageA(rebar, WM_COMMAND, MAKEWPARAM(ID_SHOWHIDE, 0), 0);
+  EXPECT_EQ((std::vector<UINT>{static_cast<UINT>(ID_SHOWHIDE)}), g_rebar_commands);
+  DestroyWindow(holder);
+}
+
+}  // namespace
