@@ -340,3 +340,44 @@ TEST_F(BandTest, TheBrowsersRebarTakesTheButtonCommandsUntilTheBandGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandTest, TheToolbarsButtonsHaveTheirImagesTextsAndStyles) {
+  Site();
+  HWND toolbar = Toolbar().m_hWnd;
+  EXPECT_EQ(0xE800, GetWindowLongPtrA(toolbar, GWLP_ID));
+  const LONG_PTR style = GetWindowLongPtrA(toolbar, GWL_STYLE);
+  EXPECT_EQ(0x5601894Du | TBSTYLE_LIST, static_cast<DWORD>(style) & (0x5601894Du | TBSTYLE_LIST));
+  EXPECT_EQ(TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS,
+            static_cast<DWORD>(SendMessageA(toolbar, TB_GETEXTENDEDSTYLE, 0, 0)));
+  struct Button {
+    int command;
+    int image;
+    BYTE style;
+    INT_PTR text;
+  };
+  constexpr BYTE kText = BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+  const Button expected[] = {
+      {ID_PRODUCT, 0, kText | BTNS_WHOLEDROPDOWN, 0},
+      {0, 0, BTNS_SEP, 0},
+      {ID_COMBO_SLOT, 0, BTNS_SEP, 0},  // 200 pixels wide (checked with the band's size)
+      {ID_DIAL, I_IMAGENONE, kText, 2},
+      {0, 0, BTNS_SEP, 0},
+      {ID_OPTIONS, 3, kText, 3},
+      {0, 0, BTNS_SEP, 0},
+      {ID_SHOWHIDE, 4, BTNS_CHECK | BTNS_AUTOSIZE, 4},  // a text index that does not exist: no text
+  };
+  for (int i = 0; i < 8; ++i) {
+    TBBUTTON b{};
+    ASSERT_TRUE(SendMessageA(toolbar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)));
+    EXPECT_EQ(expected[i].style, b.fsStyle) << i;
+    EXPECT_EQ(expected[i].command, b.idCommand) << i;
+    if (expected[i].style == BTNS_SEP) continue;
+    EXPECT_EQ(expected[i].image, b.iBitmap) << i;
+    EXPECT_EQ(expected[i].text, b.iString) << i;
+    EXPECT_TRUE(b.fsState & TBSTATE_ENABLED) << i;
+  }
+}
+
+}  // namespace
