@@ -153,6 +153,12 @@ TEST_F(BandTest, TheLauncherStartsTheClientFromItsInstallFolderAndSendsOnceItIsT
   for (DWORD pid : kt::process::FindProcessesByName(program.filename().string())) {
     if (ParentOf(pid) == getpid()) started.push_back(pid);
   }
+  // Started in its install folder.
+  for (DWORD pid : started) {
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::canonical(program.parent_path()),
+              std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec));
+  }
   for (DWORD pid : started) ClientProbe::End(static_cast<pid_t>(pid));
   ASSERT_EQ(1u, started.size());
   const std::vector<std::string> requests = ProbeRequests(out);
