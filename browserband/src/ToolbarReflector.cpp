@@ -4,6 +4,7 @@
 #include "ZoralPluginResources.h"
 #include "ZoralToolbarCtrl.h"
 #include "win32/messages.h"
+#include "win32/owner_draw.h"
 #include "win32/toolbar.h"
 
 namespace {
@@ -12,9 +13,13 @@ constexpr char kClassName[] = "ZoralToolbarReflectorCtrl";
 WNDPROC g_base_proc = nullptr;
 
 // The child a notification comes from, or NULL for one without a child.
-HWND SendingChild(UINT msg, WPARAM, LPARAM lparam) {
+HWND SendingChild(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_COMMAND:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -25,13 +30,28 @@ HWND SendingChild(UINT msg, WPARAM, LPARAM lparam) {
       return reinterpret_cast<HWND>(lparam);
     case WM_NOTIFY:
       return lparam ? reinterpret_cast<const NMHDR*>(lparam)->hwndFrom : nullptr;
+    case WM_PARENTNOTIFY:
+      // A child made or destroyed names itself; a click names the child by its id.
+      if (LOWORD(wparam) == WM_CREATE || LOWORD(wparam) == WM_DESTROY) return reinterpret_cast<HWND>(lparam);
+      return GetDlgItem(hwnd, HIWORD(wparam));
+    case WM_DRAWITEM:
+      // A menu's item (id 0) has no child.
+      return wparam && lparam ? reinterpret_cast<const DRAWITEMSTRUCT*>(lparam)->hwndItem : nullptr;
+    case WM_MEASUREITEM:
+      return lparam ? GetDlgItem(hwnd,
+                                 static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lparam)->CtlID))
+                    : nullptr;
+    case WM_COMPAREITEM:
+    case WM_DELETEITEM:
+      // Both carry the sending control's id.
+      return wparam ? GetDlgItem(hwnd, static_cast<int>(wparam)) : nullptr;
     default:
       return nullptr;
   }
 }
 
 LRESULT CALLBACK ReflectorProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  HWND child = SendingChild(msg, wparam, lparam);
+  HWND child = SendingChild(hwnd, msg, wparam, lparam);
   if (child && IsWindow(child)) return SendMessageA(child, CZoralToolbarCtrl::kOcmBase + msg, wparam, lparam);
   return CallWindowProcA(g_base_proc, hwnd, msg, wparam, lparam);
 }

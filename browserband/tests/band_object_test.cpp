@@ -1,9 +1,12 @@
 // The band object in its site: toolbar, size, focus, the browser's events
 // and their end when the site goes.
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "band_fixture.h"
 #include "client_probe_run.h"
+#include "win32/owner_draw.h"
 
 namespace {
 
@@ -207,6 +210,174 @@ TEST_F(BandTest, TheProductMenuShowsUnderTheButtonAndItsItemsAct) {
   EXPECT_EQ("About", browser_->status);
   SendMessageA(Toolbar().m_hWnd, WM_MENUSELECT, MAKEWPARAM(ID_MENU_LAUNCH, 0), 0);
   EXPECT_EQ("About", browser_->status);
+}
+
+}  // namespace
+
+namespace {
+
+// A child of the reflector that records the messages it gets and answers with their number.
+std::vector<UINT> g_child_messages;
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg >= CZoralToolbarCtrl::kOcmBase) {
+    g_child_messages.push_back(msg);
+    return static_cast<LRESULT>(msg);
+  }
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+TEST_F(BandTest, TheReflectorSendsEveryChildNotificationBackToItsChild) {
+  Site();
+  HWND reflector = GetParent(Toolbar().m_hWnd);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "KtTestReflectedChild";
+  RegisterClassA(&wc);
+  constexpr int kChildId = 77;
+  HWND child = CreateWindowExA(0, "KtTestReflectedChild", "", WS_CHILD, 0, 0, 10, 10, reflector,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kChildId)), nullptr, nullptr);
+  ASSERT_NE(nullptr, child);
+  const LPARAM from = reinterpret_cast<LPARAM>(child);
+  NMHDR header{child, kChildId, 0};
+  DRAWITEMSTRUCT draw{};
+  draw.CtlID = kChildId;
+  draw.hwndItem = child;
+  MEASUREITEMSTRUCT measure{};
+  measure.CtlID = kChildId;
+  struct Case {
+    UINT msg;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  const Case cases[] = {
+      {WM_COMMAND, MAKEWPARAM(kChildId, 0), from},
+      {WM_NOTIFY, kChildId, reinterpret_cast<LPARAM>(&header)},
+      {WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, kChildId), from},
+      {WM_PARENTNOTIFY, MAKEWPARAM(WM_LBUTTONDOWN, kChildId), MAKELPARAM(1, 1)},
+      {WM_DRAWITEM, kChildId, reinterpret_cast<LPARAM>(&draw)},
+      {WM_MEASUREITEM, kChildId, reinterpret_cast<LPARAM>(&measure)},
+      {WM_COMPAREITEM, kChildId, 0},
+      {WM_DELETEITEM, kChildId, 0},
+      {WM_VKEYTOITEM, 0, from},
+      {WM_CHARTOITEM, 0, from},
+      {WM_HSCROLL, 0, from},
+      {WM_VSCROLL, 0, from},
+      {WM_CTLCOLOREDIT, 0, from},
+      {WM_CTLCOLORSTATIC, 0, from},
+  };
+  for (const Case& c : cases) {
+    g_child_messages.clear();
+    const LRESULT result = SendMessageA(reflector, c.msg, c.wparam, c.lparam);
+    EXPECT_EQ((std::vector<UINT>{c.msg + 0x2000}), g_child_messages) << std::hex << c.msg;
+    EXPECT_EQ(static_cast<LRESULT>(c.msg + 0x2000), result) << std::hex << c.msg;
+  }
+  // A menu's command has no sending child: the toolbar class handles it.
+  g_child_messages.clear();
+  SendMessageA(reflector, WM_COMMAND, MAKEWPARAM(kChildId, 0), 0);
+  EXPECT_TRUE(g_child_messages.empty());
+  DestroyWindow(child);
+}
+
+TEST_F(BandTest, ButtonTipsAreTheirCommandsStrings) {
+  Site();
+  const std::pair<UINT, const char*> tips[] = {{ID_PRODUCT, "Tessaroval Zentrimax Plugin"},
+                                               {ID_DIAL, "Dial"},
+                                               {ID_OPTIONS, "Options"},
+                                               {ID_SHOWHIDE, "Show/Hide Phone Numbers"},
+                                               {ID_MENU_LAUNCH, nullptr}};
+  for (const auto& [id, text] : tips) {
+    NMTTDISPINFOA info{};
+    info.hdr = NMHDR{nullptr, id, TTN_NEEDTEXTA};
+    SendMessageA(Toolbar().m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    if (text) {
+      ASSERT_NE(nullptr, info.lpszText) << id;
+      EXPECT_STREQ(text, info.lpszText) << id;
+    } else {
+      EXPECT_EQ(nullptr, info.lpszText) << id;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<UINT> g_rebar_commands;
+LRESULT CALLBACK RebarOwnProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_COMMAND) g_rebar_commands.push_back(LOWORD(wparam));
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+TEST_F(BandTest, TheBrowsersRebarTakesTheButtonCommandsUntilTheBandGoes) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RebarOwnProc;
+  wc.lpszClassName = "ReBarWindow32";
+  RegisterClassA(&wc);
+  // The rebar lies below a plain child of the browser's window.
+  HWND holder = CreateWindowExA(0, "KtTestBrowserFrame", "", WS_CHILD, 0, 0, 800, 30, frame_, nullptr,
+                                nullptr, nullptr);
+  HWND rebar =
+      CreateWindowExA(0, "ReBarWindow32", "", WS_CHILD, 0, 0, 800, 30, holder, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, rebar);
+  const LONG_PTR own_proc = GetWindowLongPtrA(rebar, GWLP_WNDPROC);
+  Site();
+  EXPECT_NE(own_proc, GetWindowLongPtrA(rebar, GWLP_WNDPROC));
+  g_rebar_commands.clear();
+  // The check button's command from the rebar acts as from the toolbar (the button is unchecked).
+  SendMessageA(rebar, WM_COMMAND, MAKEWPARAM(ID_SHOWHIDE, 0), 0);
+  EXPECT_EQ(0u, ReadPluginDword(kEnableLinkingValue));
+  // Any other command is the rebar's own.
+  SendMessageA(rebar, WM_COMMAND, MAKEWPARAM(4242, 0), 0);
+  EXPECT_EQ((std::vector<UINT>{4242}), g_rebar_commands);
+  // The band gone, the rebar has its own procedure back.
+  EXPECT_EQ(S_OK, band_->SetSite(nullptr));
+  band_.Reset();
+  EXPECT_EQ(own_proc, GetWindowLongPtrA(rebar, GWLP_WNDPROC));
+  g_rebar_commands.clear();
+  SendMessageA(rebar, WM_COMMAND, MAKEWPARAM(ID_SHOWHIDE, 0), 0);
+  EXPECT_EQ((std::vector<UINT>{static_cast<UINT>(ID_SHOWHIDE)}), g_rebar_commands);
+  DestroyWindow(holder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandTest, TheToolbarsButtonsHaveTheirImagesTextsAndStyles) {
+  Site();
+  HWND toolbar = Toolbar().m_hWnd;
+  EXPECT_EQ(0xE800, GetWindowLongPtrA(toolbar, GWLP_ID));
+  const LONG_PTR style = GetWindowLongPtrA(toolbar, GWL_STYLE);
+  EXPECT_EQ(0x5601894Du | TBSTYLE_LIST, static_cast<DWORD>(style) & (0x5601894Du | TBSTYLE_LIST));
+  EXPECT_EQ(TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS,
+            static_cast<DWORD>(SendMessageA(toolbar, TB_GETEXTENDEDSTYLE, 0, 0)));
+  struct Button {
+    int command;
+    int image;
+    BYTE style;
+    INT_PTR text;
+  };
+  constexpr BYTE kText = BTNS_AUTOSIZE | BTNS_SHOWTEXT;
+  const Button expected[] = {
+      {ID_PRODUCT, 0, kText | BTNS_WHOLEDROPDOWN, 0},
+      {0, 0, BTNS_SEP, 0},
+      {ID_COMBO_SLOT, 0, BTNS_SEP, 0},  // 200 pixels wide (checked with the band's size)
+      {ID_DIAL, I_IMAGENONE, kText, 2},
+      {0, 0, BTNS_SEP, 0},
+      {ID_OPTIONS, 3, kText, 3},
+      {0, 0, BTNS_SEP, 0},
+      {ID_SHOWHIDE, 4, BTNS_CHECK | BTNS_AUTOSIZE, 4},  // a text index that does not exist: no text
+  };
+  for (int i = 0; i < 8; ++i) {
+    TBBUTTON b{};
+    ASSERT_TRUE(SendMessageA(toolbar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)));
+    EXPECT_EQ(expected[i].style, b.fsStyle) << i;
+    EXPECT_EQ(expected[i].command, b.idCommand) << i;
+    if (expected[i].style == BTNS_SEP) continue;
+    EXPECT_EQ(expected[i].image, b.iBitmap) << i;
+    EXPECT_EQ(expected[i].text, b.iString) << i;
+    EXPECT_TRUE(b.fsState & TBSTATE_ENABLED) << i;
+  }
 }
 
 }  // namespace

@@ -99,4 +99,27 @@ TEST_F(BandInBrowserTest, APersonDialsFromTheToolbarAndFromThePage) {
   EXPECT_EQ(20u, PluginDword("MaxHistoryCount"));
 }
 
+TEST_F(BandInBrowserTest, AReloadedPageIsLinkedAgain) {
+  ASSERT_NE(std::string::npos, RunBrowser({"--register", KT_ZORAL_PLUGIN_PATH}).find("register 0x00000000"));
+  const std::filesystem::path page = root_ / "team.html";
+  std::ofstream(page) << "<html><body><p>Sales: 555-867-5309</p></body></html>";
+  const std::filesystem::path linked = root_ / "linked.html";
+  const std::filesystem::path reloaded = root_ / "reloaded.html";
+  const std::filesystem::path script = root_ / "script.txt";
+  // A reload brings the download's end without a navigation: the band scans the fresh page again.
+  std::ofstream(script) << "load " << page.string() << "\n"
+                        << "press show-hide\n"
+                        << "save " << linked.string() << "\n"
+                        << "reload\n"
+                        << "save " << reloaded.string() << "\n"
+                        << "quit\n";
+  const std::string output = RunBrowser({"--script", script.string()});
+  EXPECT_NE(std::string::npos, output.find("reloaded")) << output;
+  for (const std::filesystem::path& saved : {linked, reloaded}) {
+    std::stringstream html;
+    html << std::ifstream(saved).rdbuf();
+    EXPECT_NE(std::string::npos, html.str().find("qvc://5558675309")) << saved << html.str();
+  }
+}
+
 }  // namespace

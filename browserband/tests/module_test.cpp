@@ -1,6 +1,7 @@
 // The plug-in library as the browser meets it: registered by its own
 // DllRegisterServer (class, type library and the browser's toolbar value),
 // created by CLSID, sited, and unregistered again.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "browser_site.h"
@@ -123,6 +124,37 @@ TEST_F(PluginModuleTest, TheBrowserCreatesTheBandByItsClsidAndSitesIt) {
     EXPECT_EQ(0u, browser->events.SinkCount());
   }
   DestroyWindow(frame);
+}
+
+TEST_F(PluginModuleTest, TheExportsGiveOnlyTheBandsFactoryAndUnloadWhenNothingIsLive) {
+  void* library = dlopen(kPlugin.c_str(), RTLD_NOW);
+  ASSERT_NE(nullptr, library) << dlerror();
+  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
+  using CanUnloadNow = HRESULT (*)();
+  auto get_class_object = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
+  auto can_unload_now = reinterpret_cast<CanUnloadNow>(dlsym(library, "DllCanUnloadNow"));
+  ASSERT_TRUE(get_class_object && can_unload_now);
+  EXPECT_EQ(S_OK, can_unload_now());
+  EXPECT_EQ(E_POINTER, get_class_object(kBandClsid, IID_IClassFactory, nullptr));
+  void* other = reinterpret_cast<void*>(1);
+  EXPECT_EQ(
+      CLASS_E_CLASSNOTAVAILABLE,
+      get_class_object(kt::com::Guid("{00000000-0000-0000-0000-000000000001}"), IID_IClassFactory, &other));
+  EXPECT_EQ(nullptr, other);
+  {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(S_OK, get_class_object(kBandClsid, IID_IClassFactory,
+                                     reinterpret_cast<void**>(factory.GetAddressOf())));
+    EXPECT_EQ(S_OK, factory->LockServer(TRUE));
+    EXPECT_EQ(S_FALSE, can_unload_now());
+    EXPECT_EQ(S_OK, factory->LockServer(FALSE));
+    ComPtr<IDeskBand> band;
+    ASSERT_EQ(S_OK,
+              factory->CreateInstance(nullptr, IID_IDeskBand, reinterpret_cast<void**>(band.GetAddressOf())));
+    EXPECT_EQ(S_FALSE, can_unload_now());
+  }
+  EXPECT_EQ(S_OK, can_unload_now());
+  dlclose(library);
 }
 
 }  // namespace

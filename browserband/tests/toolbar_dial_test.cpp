@@ -30,6 +30,14 @@ pid_t ParentOf(DWORD pid) {
   rest >> state >> parent;
   return parent;
 }
+// The clients this test's launcher started: children of this process.
+std::vector<DWORD> StartedClients(const std::filesystem::path& program) {
+  std::vector<DWORD> started;
+  for (DWORD pid : kt::process::FindProcessesByName(program.filename().string())) {
+    if (ParentOf(pid) == getpid()) started.push_back(pid);
+  }
+  return started;
+}
 constexpr char kInvalidNumber[] = "Invalid Phone Number";
 
 TEST_F(BandTest, DialDialsTheTextAsEditedAndKeepsItInTheHistory) {
@@ -148,10 +156,12 @@ TEST_F(BandTest, TheLauncherStartsTheClientFromItsInstallFolderAndSendsOnceItIsT
   EXPECT_EQ(1, reply.get());
   unsetenv("KT_CLIENT_PROBE_OUT");
   unsetenv("KT_CLIENT_PROBE_REPLY");
-  // The client this test's launcher started: a child of this process.
-  std::vector<DWORD> started;
-  for (DWORD pid : kt::process::FindProcessesByName(program.filename().string())) {
-    if (ParentOf(pid) == getpid()) started.push_back(pid);
+  const std::vector<DWORD> started = StartedClients(program);
+  // Started in its install folder.
+  for (DWORD pid : started) {
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::canonical(program.parent_path()),
+              std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec));
   }
   for (DWORD pid : started) ClientProbe::End(static_cast<pid_t>(pid));
   ASSERT_EQ(1u, started.size());
@@ -169,6 +179,22 @@ TEST_F(BandTest, LaunchFromTheMenuSendsNoRequest) {
   ASSERT_EQ(1u, shown.size());
   EXPECT_EQ(static_cast<UINT>(ID_MENU_LAUNCH), shown[0].picked);
   EXPECT_TRUE(client.Requests().empty());
+}
+
+TEST_F(BandTest, LaunchWithoutAClientStartsItAndDoesNotWait) {
+  const std::filesystem::path program = KT_CLIENT_PROBE_PATH;
+  SetMachineString("InstallPath", program.parent_path().string());
+  SetMachineString("AppExecName", program.filename().string());
+  const std::filesystem::path out = root_ / "requests.txt";
+  setenv("KT_CLIENT_PROBE_OUT", out.c_str(), 1);
+  EXPECT_EQ(0, CClientLauncher().LaunchClient());
+  unsetenv("KT_CLIENT_PROBE_OUT");
+  EXPECT_TRUE(ui_.clock().Pauses().empty());
+  EXPECT_TRUE(WaitForPublishedClient());
+  const std::vector<DWORD> started = StartedClients(program);
+  for (DWORD pid : started) ClientProbe::End(static_cast<pid_t>(pid));
+  EXPECT_EQ(1u, started.size());
+  EXPECT_TRUE(ProbeRequests(out).empty());
 }
 
 }  // namespace
