@@ -159,9 +159,11 @@ bool CPageScanner::InsideLink(IHTMLTxtRange* range, long length) {
     if (FAILED(probe->moveEnd(character.Get(), 1, &moved)) || moved != 1) return true;
     ComPtr<IHTMLElement> element;
     if (FAILED(probe->parentElement(element.GetAddressOf()))) return true;
+    // A link lies below the body: the walk up ends there.
     while (element) {
       Bstr tag;
-      if (SUCCEEDED(element->get_tagName(tag.Out())) && tag.View() == u"A") return true;
+      if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
+      if (tag.View() == u"A") return true;
       ComPtr<IHTMLElement> parent;
       if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
       element = parent;
