@@ -5,8 +5,8 @@
 #include <string>
 
 #include "PageScanner.h"
-#include "com/variant_value.h"
 #include "browser/html_document.h"
+#include "com/variant_value.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ int PageLinks(IHTMLDocument2* doc) {
     element->get_tagName(&tag);
     element->get_id(&id);
     element->get_innerText(&text);
-    if (kt::com::BstrView(tag) == u"A" && kt::com::BstrView(id) != u"qvfind" && SysStringLen(text) > 0) ++links;
+    if (kt::com::BstrView(tag) == u"A" && kt::com::BstrView(id) != u"qvfind" && SysStringLen(text) > 0)
+      ++links;
     SysFreeString(tag);
     SysFreeString(id);
     SysFreeString(text);

@@ -31,7 +31,7 @@ class BrowserHostTest : public KtTestRoot {
     KtTestRoot::SetUp();
     std::ofstream(root_ / "page.html") << kPage;
     std::ofstream(root_ / "other.html") << "<html><body>other 617-555-0199 <a href='missing.html'>Gone</a> "
-                                            "<a href='sub/../page.html#top'>Back</a></body></html>";
+                                           "<a href='sub/../page.html#top'>Back</a></body></html>";
     ASSERT_EQ(0, RunBrowserOnce({"--register", kPlugin}));
     SetPluginDword("EnableLinking", 1);
   }
