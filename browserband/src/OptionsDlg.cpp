@@ -295,6 +295,24 @@ void COptionsDlg::OnInitDialog(HWND hwnd) {
   GetWindowRect(GetDlgItem(hwnd, IDC_TAB_AREA), &area);
   MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&area), 2);
   sheet_.Create(hwnd, area, start_page_);
+  CentreOverOwner(hwnd);
+}
+
+void COptionsDlg::CentreOverOwner(HWND hwnd) {
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  const int width = window.right - window.left;
+  const int height = window.bottom - window.top;
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT over = screen;
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  if (owner && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &over);
+  // Centred, but kept on the screen.
+  const int left = std::max<int>(
+      screen.left, std::min<int>(over.left + (over.right - over.left - width) / 2, screen.right - width));
+  const int top = std::max<int>(
+      screen.top, std::min<int>(over.top + (over.bottom - over.top - height) / 2, screen.bottom - height));
+  SetWindowPos(hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void COptionsDlg::ApplyPage() {

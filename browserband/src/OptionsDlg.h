@@ -86,6 +86,8 @@ class COptionsDlg {
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   void OnInitDialog(HWND hwnd);
+  // Puts the dialog over the middle of its owner window (the screen's, without one).
+  static void CentreOverOwner(HWND hwnd);
   void ApplyPage();
 
   int start_page_;

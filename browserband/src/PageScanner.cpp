@@ -146,29 +146,29 @@ void CPageScanner::OnMatch(CRegexMatcher*, std::vector<RegexSubMatch>& entries, 
   if (!entries.empty() && entries[0].position >= 0) LinkPhoneMatch(entries[0]);
 }
 
-bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
-  // Both ends: the first and the last character of the number.
-  for (bool at_start : {true, false}) {
-    ComPtr<IHTMLTxtRange> end;
-    if (FAILED(range->duplicate(end.GetAddressOf()))) return true;
+bool CPageScanner::InsideLink(IHTMLTxtRange* range, long length) {
+  // Every character of the number: a link of the page may hold all of it, its
+  // start or end, or a part in the middle (which pasting the dial link over
+  // the number would take out of the page).
+  ComPtr<IHTMLTxtRange> probe;
+  if (FAILED(range->duplicate(probe.GetAddressOf())) || !probe) return true;
+  probe->collapse(VARIANT_TRUE);
+  Bstr character(u"character");
+  for (long i = 0; i < length; ++i) {
     LONG moved = 0;
-    Bstr character(u"character");
-    if (at_start) {
-      end->collapse(VARIANT_TRUE);
-      end->moveEnd(character.Get(), 1, &moved);
-    } else {
-      end->collapse(VARIANT_FALSE);
-      end->moveStart(character.Get(), -1, &moved);
-    }
+    if (FAILED(probe->moveEnd(character.Get(), 1, &moved)) || moved != 1) return true;
     ComPtr<IHTMLElement> element;
-    if (FAILED(end->parentElement(element.GetAddressOf()))) return true;
+    if (FAILED(probe->parentElement(element.GetAddressOf()))) return true;
+    // A link lies below the body: the walk up ends there.
     while (element) {
       Bstr tag;
-      if (SUCCEEDED(element->get_tagName(tag.Out())) && tag.View() == u"A") return true;
+      if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
+      if (tag.View() == u"A") return true;
       ComPtr<IHTMLElement> parent;
       if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
       element = parent;
     }
+    probe->collapse(VARIANT_FALSE);
   }
   return false;
 }
@@ -192,7 +192,7 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   char digits[kDialNumberBuffer] = {};
   bool fits = match.text.size() < sizeof digits;
   if (fits) match.text.copy(digits, match.text.size());
-  if (same && fits && !InsideLink(cursor_.Get()) &&
+  if (same && fits && !InsideLink(cursor_.Get(), length) &&
       NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
     Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(digits, std::u16string(found.View()), style_)));
     if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {

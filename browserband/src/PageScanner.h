@@ -51,7 +51,8 @@ class CPageScanner {
   void OnMatch(CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries, unsigned line, int line_offset,
                bool* keep_going);
   void LinkPhoneMatch(const RegexSubMatch& match);
-  bool InsideLink(IHTMLTxtRange* range);
+  // Whether any character of the range lies in a link of the page.
+  bool InsideLink(IHTMLTxtRange* range, long length);
 
   CRegexMatcher matcher_;
   int frame_index_ = -1;

@@ -101,6 +101,21 @@ TEST_F(OptionsTest, TheHistorySizeShownIsTheNearestListEntry) {
   }
 }
 
+TEST_F(OptionsTest, TheDialogOpensCentredOverItsOwner) {
+  RunOptions(
+      [](HWND page) {
+        HWND dialog = GetParent(GetParent(page));
+        HWND owner = ::GetWindow(dialog, GW_OWNER);
+        RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (owner && IsWindowVisible(owner)) GetWindowRect(owner, &over);
+        RECT box{};
+        GetWindowRect(dialog, &box);
+        EXPECT_NEAR((over.left + over.right) / 2, (box.left + box.right) / 2, 1);
+        EXPECT_NEAR((over.top + over.bottom) / 2, (box.top + box.bottom) / 2, 1);
+      },
+      IDCANCEL);
+}
+
 TEST_F(OptionsTest, CancelAfterApplyKeepsWhatApplyStored) {
   RunOptions(
       [](HWND page) {

@@ -61,7 +61,11 @@ TEST(PageScanner, LeavesScriptsAttributesFieldsAndLinksAlone) {
       "<script>var n = '212-555-1234';</script>"
       "<a href=\"tel:2125551234\" title=\"303-555-1111\">Office 404-555-2222</a>"
       "<form><input value=\"505-555-3333\"><textarea>606-555-4444</textarea></form>"
-      "<style>.x{}</style>";
+      "<style>.x{}</style>"
+      // A link of the page that holds part of a number: the middle, the start or the end.
+      "<p>212-<a href=\"http://x\">555</a>-1234</p>"
+      "<p><a href=\"http://y\">Call 212-</a>555-1235</p>"
+      "<p>212-555-<a href=\"http://z\">1236 ext</a></p>";
   auto doc = Page("<body>" + untouched + "</body>");
   EXPECT_EQ(untouched, Linked(doc.Get()));
 }

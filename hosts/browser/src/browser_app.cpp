@@ -250,6 +250,7 @@ void BrowserApp::Click(const std::string& text) {
     return;
   }
   const int cancellations = browser_->Cancellations();
+  const int failures = browser_->Failures();
   kt::browser::HtmlDocument* shown = browser_->Page();
   link->click();
   Pump();
@@ -257,6 +258,8 @@ void BrowserApp::Click(const std::string& text) {
     Say("navigated " + browser_->Location());
   } else if (browser_->Cancellations() != cancellations) {
     Say("cancelled " + browser_->LastCancelled());
+  } else if (browser_->Failures() != failures) {
+    Say("error " + browser_->LastFailure());
   } else {
     Say("stayed");
   }

@@ -3,7 +3,8 @@
 // file given with --script), one command per line:
 //   load <file or file:// address>   show a page (BeforeNavigate2 may cancel)
 //   reload                           read the page again
-//   click <link text>                click the first link with that text
+//   click <link text>                click the first link with that text (says where it went,
+//                                    "cancelled", "stayed" or why the page could not load)
 //   type <text>                      type into the band's combo box (over its text)
 //   key <enter|escape|up|down|tab|delete|back>   press a key where the focus is
 //   drop <text>                      drop text onto the band's combo box

@@ -1,5 +1,9 @@
 #include "web_browser.h"
 
+#include <libxml/uri.h>
+
+#include <filesystem>
+
 #include "com/variant_value.h"
 #include "win32/exdispid.h"
 
@@ -8,10 +12,16 @@ namespace {
 
 constexpr std::string_view kFileScheme = "file://";
 
-// The file a location names: a path, or a file:// address.
+// The file a location names: a path, or a file:// address (its fragment and
+// query left out, its escapes undone, its "." and ".." steps resolved).
 bool FileOf(const std::string& location, std::string* path) {
   if (location.rfind(kFileScheme, 0) == 0) {
-    *path = location.substr(kFileScheme.size());
+    std::string address = location.substr(kFileScheme.size());
+    address = address.substr(0, address.find_first_of("#?"));
+    char* plain = xmlURIUnescapeString(address.c_str(), 0, nullptr);
+    if (!plain) return false;
+    *path = std::filesystem::path(plain).lexically_normal().string();
+    xmlFree(plain);
     return !path->empty();
   }
   if (location.find("://") != std::string::npos) return false;
@@ -80,8 +90,11 @@ NavigateResult WebBrowser::Load(const std::string& location, std::string* error)
     return NavigateResult::Failed;
   }
   page->SetNavigateHandler([this](const std::u16string& url) {
-    std::string ignored;
-    Navigate(url, &ignored);
+    std::string error;
+    if (Navigate(url, &error) == NavigateResult::Failed) {
+      last_failure_ = error;
+      ++failures_;
+    }
   });
   page_ = page;
   location_ = page->Url();

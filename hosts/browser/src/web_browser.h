@@ -39,6 +39,9 @@ class WebBrowser : public kt::com::DispatchObject<IWebBrowser2, IConnectionPoint
   const std::string& LastCancelled() const { return last_cancelled_; }
   // How many navigations sinks have cancelled so far.
   int Cancellations() const { return cancellations_; }
+  // Navigations from the page (a clicked link) that could not load: how many, and why the last did not.
+  int Failures() const { return failures_; }
+  const std::string& LastFailure() const { return last_failure_; }
 
   // IWebBrowser2
   HRESULT get_Document(IDispatch** ppDisp) override;
@@ -69,6 +72,8 @@ class WebBrowser : public kt::com::DispatchObject<IWebBrowser2, IConnectionPoint
   std::string status_;
   std::string last_cancelled_;
   int cancellations_ = 0;
+  std::string last_failure_;
+  int failures_ = 0;
   std::vector<std::string> new_windows_;
   int firing_ = 0;
   std::vector<std::u16string> pending_;

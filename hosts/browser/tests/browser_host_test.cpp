@@ -30,7 +30,8 @@ class BrowserHostTest : public KtTestRoot {
   void SetUp() override {
     KtTestRoot::SetUp();
     std::ofstream(root_ / "page.html") << kPage;
-    std::ofstream(root_ / "other.html") << "<html><body>other 617-555-0199</body></html>";
+    std::ofstream(root_ / "other.html") << "<html><body>other 617-555-0199 <a href='missing.html'>Gone</a> "
+                                           "<a href='sub/../page.html#top'>Back</a></body></html>";
     ASSERT_EQ(0, RunBrowserOnce({"--register", kPlugin}));
     SetPluginDword("EnableLinking", 1);
   }
@@ -70,6 +71,9 @@ TEST_F(BrowserHostTest, LinksThePageAndHandsAClickedNumberToTheClient) {
   // Any other link goes on as usual, and the new page is linked too.
   EXPECT_EQ("navigated file://" + (root_ / "other.html").string(), host.Ask("click Other page"));
   EXPECT_TRUE(Has(host.Dump(), "href=\"qvc://6175550199\""));
+  // A link to a page that cannot load says so; one with a fragment and a ".." step loads its file.
+  EXPECT_EQ("error cannot load " + (root_ / "missing.html").string(), host.Ask("click Gone"));
+  EXPECT_EQ("navigated file://" + Page(), host.Ask("click Back"));
   EXPECT_EQ(0, host.Finish());
 }
 

@@ -1,5 +1,6 @@
 #include "browser/html_document.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,8 @@
 namespace kt::browser {
 namespace {
 
-// Frames inside frames are loaded this deep and no deeper, so that a page
-// that frames itself ends.
-constexpr int kMaxFrameDepth = 4;
+// Frames inside frames are loaded this deep and no deeper.
+constexpr size_t kMaxFrameDepth = 4;
 
 // The frames of a document, or of a frame's window (IHTMLFramesCollection2,
 // IHTMLWindow2). A window without a document denies access to it.
@@ -81,16 +81,16 @@ HRESULT HtmlDocument::LoadFile(const std::string& path, ComPtr<HtmlDocument>* ou
   std::string bytes;
   if (!ReadFile(path, &bytes)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   std::filesystem::path absolute = std::filesystem::absolute(path);
-  return LoadAt(bytes, "file://" + absolute.string(), absolute.parent_path().string(), 0, out);
+  return LoadAt(bytes, "file://" + absolute.string(), absolute.parent_path().string(), {}, out);
 }
 
 HRESULT HtmlDocument::LoadHtml(std::string_view html, const std::string& url, const std::string& base_dir,
                                ComPtr<HtmlDocument>* out) {
-  return LoadAt(html, url, base_dir, 0, out);
+  return LoadAt(html, url, base_dir, {}, out);
 }
 
 HRESULT HtmlDocument::LoadAt(std::string_view html, const std::string& url, const std::string& base_dir,
-                             int depth, ComPtr<HtmlDocument>* out) {
+                             std::vector<std::string> ancestors, ComPtr<HtmlDocument>* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   tree::DocPtr parsed = tree::ParsePage(html, url);
@@ -98,21 +98,26 @@ HRESULT HtmlDocument::LoadAt(std::string_view html, const std::string& url, cons
   ComPtr<HtmlDocument> doc = kt::com::Make<HtmlDocument>();
   doc->doc_ = parsed.release();
   doc->url_ = url;
-  if (HRESULT hr = doc->LoadFrames(base_dir, depth); FAILED(hr)) return hr;
+  ancestors.push_back(url);
+  if (HRESULT hr = doc->LoadFrames(base_dir, ancestors); FAILED(hr)) return hr;
   *out = std::move(doc);
   return S_OK;
 }
 
-HRESULT HtmlDocument::LoadFrames(const std::string& base_dir, int depth) {
+HRESULT HtmlDocument::LoadFrames(const std::string& base_dir, const std::vector<std::string>& ancestors) {
   xmlNode* root = xmlDocGetRootElement(doc_);
   for (xmlNode* n = root; n; n = tree::NextInOrder(n, root, false)) {
     if (!tree::IsElement(n, "frame") && !tree::IsElement(n, "iframe")) continue;
     ComPtr<HtmlDocument> frame;
     std::string src, path, bytes;
-    if (depth < kMaxFrameDepth && tree::GetAttribute(n, "src", &src) && FramePath(base_dir, src, &path) &&
-        ReadFile(path, &bytes)) {
+    // A page framing itself, directly or through other pages, is not loaded
+    // again inside itself: that would multiply the pages at every level.
+    if (ancestors.size() <= kMaxFrameDepth && tree::GetAttribute(n, "src", &src) &&
+        FramePath(base_dir, src, &path)) {
       std::filesystem::path absolute = std::filesystem::absolute(path);
-      LoadAt(bytes, "file://" + absolute.string(), absolute.parent_path().string(), depth + 1, &frame);
+      std::string url = "file://" + absolute.string();
+      if (std::find(ancestors.begin(), ancestors.end(), url) == ancestors.end() && ReadFile(path, &bytes))
+        LoadAt(bytes, url, absolute.parent_path().string(), ancestors, &frame);
     }
     if (frame) frame->navigate_ = navigate_;
     frames_.push_back(std::move(frame));

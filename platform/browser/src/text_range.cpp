@@ -20,7 +20,16 @@ std::u16string Lower(std::u16string_view text) {
   return out;
 }
 
-bool Equals(std::u16string_view a, std::u16string_view b) { return Lower(a) == Lower(b); }
+// Case-insensitive equality, without copies: units and end-point names are
+// compared on every move of a range.
+bool Equals(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+      return false;
+  }
+  return true;
+}
 
 bool IsWordChar(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
 

@@ -257,9 +257,18 @@ TEST_F(Frames, LoadFromFilesBesideThePage) {
   EXPECT_EQ(E_ACCESSDENIED, hr);
   FrameDoc(doc.Get(), 2, &hr);
   EXPECT_EQ(E_ACCESSDENIED, hr);
-  // A page that frames itself ends after a few levels.
-  auto self = FrameDoc(doc.Get(), 3, &hr);
+  // A page that frames itself is not loaded inside itself again, nor through another page.
+  FrameDoc(doc.Get(), 3, &hr);
+  EXPECT_EQ(E_ACCESSDENIED, hr);
+  Write("loop.html", "<body>loop<iframe src='sub/back.html'></iframe></body>");
+  Write("sub/back.html", "<body>back<iframe src='../loop.html'></iframe></body>");
+  ComPtr<kt::browser::HtmlDocument> loop;
+  ASSERT_EQ(S_OK, kt::browser::HtmlDocument::LoadFile((root_ / "loop.html").string(), &loop));
+  auto back = FrameDoc(loop.Get(), 0, &hr);
   ASSERT_EQ(S_OK, hr);
+  EXPECT_EQ("back", Text(BodyRange(back.Get()).Get()));
+  FrameDoc(back.Get(), 0, &hr);
+  EXPECT_EQ(E_ACCESSDENIED, hr);
   kt::com::Variant out;
   kt::com::Variant bad(9);
   EXPECT_EQ(E_INVALIDARG, frames->item(&bad, &out));

@@ -80,9 +80,10 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   ~HtmlDocument() override;
 
  private:
-  HRESULT LoadFrames(const std::string& base_dir, int depth);
-  static HRESULT LoadAt(std::string_view html, const std::string& url, const std::string& base_dir, int depth,
-                        ComPtr<HtmlDocument>* out);
+  // `ancestors`: the addresses of the pages that frame this one, outermost first.
+  HRESULT LoadFrames(const std::string& base_dir, const std::vector<std::string>& ancestors);
+  static HRESULT LoadAt(std::string_view html, const std::string& url, const std::string& base_dir,
+                        std::vector<std::string> ancestors, ComPtr<HtmlDocument>* out);
 
   _xmlDoc* doc_ = nullptr;
   std::string url_;
