@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +33,12 @@ class KtHostProgram {
   ~KtHostProgram() {
     Kill();
     CloseFds();
+  }
+
+  // Sets NAME=value in the environment of the programs Start runs (beside
+  // the test's own environment, whose NAME it replaces).
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    env_.push_back(name + "=" + value);
   }
 
   // Runs the program with `args`; true once it printed the line `ready`.
@@ -52,7 +60,18 @@ class KtHostProgram {
     std::vector<char*> argv;
     for (std::string& arg : line) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view entry(*e);
+      const std::string_view name = entry.substr(0, entry.find('=') + 1);  // "NAME="
+      const auto same_name = [&](const std::string& set) { return set.starts_with(name); };
+      if (std::none_of(env_.begin(), env_.end(), same_name)) env.emplace_back(entry);
+    }
+    env.insert(env.end(), env_.begin(), env_.end());
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -160,6 +179,7 @@ class KtHostProgram {
   }
 
   std::string path_;
+  std::vector<std::string> env_;
   pid_t pid_ = -1;
   int to_ = -1;
   int from_ = -1;
