@@ -21,8 +21,8 @@ void Fill(wxMenu* menu, const std::vector<kt::ui::MenuItemSnapshot>& items, std:
     } else {
       const int id = wxID_HIGHEST + 1 + static_cast<int>(commands->size());
       (*commands)[id] = item.id;
-      wxMenuItem* mi = menu->Append(id, DisplayText(item.text), wxString(),
-                                    item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+      wxMenuItem* mi =
+          menu->Append(id, DisplayText(item.text), wxString(), item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
       if (item.checked) mi->Check(true);
       mi->Enable(item.enabled);
     }

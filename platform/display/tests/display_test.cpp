@@ -445,7 +445,7 @@ TEST(DisplayTextTest, ShowsUtf8AsItIsAndOtherTextAsWindows1252) {
       {"empty", "", L""},
       {"ASCII", "Ann Lee", L"Ann Lee"},
       {"UTF-8", "Mo\xC3\x9F \xE2\x82\xAC", L"Mo\u00DF \u20AC"},
-      {"Windows-1252 letter", "Cara D\xED" "az", L"Cara D\u00EDaz"},
+      {"Windows-1252 letter", "Cara D\xED\x61z", L"Cara D\u00EDaz"},
       {"Windows-1252 quotes and euro", "\x93Q\x94 \x80", L"\u201CQ\u201D \u20AC"},
       {"a byte Windows-1252 leaves undefined", "a\x81z", L"a\u0081z"},
       {"a cut UTF-8 sequence", "ab\xC3", L"ab\u00C3"},
