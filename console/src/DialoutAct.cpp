@@ -19,6 +19,12 @@ namespace kt::console {
 
 bool ActProcessRunning() { return ::CountRunningProcesses("act.exe", 0) == 1; }
 
+HRESULT CreateActObject(const char* prog_id, Object* object, const char* caller) {
+  const HRESULT hr = kt::act::CreateObject(prog_id, object);
+  if (FAILED(hr)) LogMessage("ACT! did not answer (error 0x%08X): nothing is done (%s())", hr, caller);
+  return hr;
+}
+
 void LogActFailure(Object& object, const char* caller) {
   const HRESULT hr = object.TakeFailure();
   if (FAILED(hr)) LogMessage("ACT! did not answer a call (error 0x%08X): the work stops (%s())", hr, caller);
@@ -197,7 +203,7 @@ int CDialout::ImportActView(IDispatch* view_dispatch, IDispatch* views_dispatch)
 void CDialout::LoadActContacts() {
   if (!m_pMainWnd || !ActProcessRunning()) return;
   Object app;
-  if (FAILED(kt::act::CreateObject(kt::act::kAppObjectProgId, &app))) return;
+  if (FAILED(CreateActObject(kt::act::kAppObjectProgId, &app, "LoadActContacts"))) return;
   if (!app.Bool(dispid::kDatabaseLoaded)) {
     LogActFailure(app, "LoadActContacts");
     return;

@@ -17,6 +17,10 @@ inline constexpr std::size_t kActIdsMax = kActMaxIds * kt::act::kRecordIdLength;
 // True when a program "act.exe" runs.
 bool ActProcessRunning();
 
+// Creates the ACT! object of `prog_id`; a failure (ACT! not serving, or not
+// answering) is logged for `caller`.
+HRESULT CreateActObject(const char* prog_id, kt::act::Object* object, const char* caller);
+
 // Logs the first failed ACT! call of `object` and its relatives, if any, for `caller`.
 void LogActFailure(kt::act::Object& object, const char* caller);
 

@@ -36,7 +36,7 @@ bool ShowsParty(Object& view, const std::string& name, const std::string& compan
 // looks it up in the contact view; whether the view then shows the party.
 bool SearchDatabase(Object& app, Object& view, const std::string& name, const std::string& company) {
   Object db;
-  if (FAILED(kt::act::CreateObject(kt::act::kDatabaseProgId, &db))) return false;
+  if (FAILED(CreateActObject(kt::act::kDatabaseProgId, &db, "WriteActCallNote"))) return false;
   db.Call(dispid::kDbOpen, {Variant(app.Text(dispid::kDatabaseName, {}, kActFieldMax))});
   if (!db.Bool(dispid::kDbIsOpen)) return false;
   const long number = name.empty() ? field::kCompany : field::kName;
@@ -106,7 +106,7 @@ void CDialout::WriteActCallNote(int row, int completed) {
   const std::string& company = call.company;
 
   Object app;
-  if (FAILED(kt::act::CreateObject(kt::act::kAppObjectProgId, &app))) return;
+  if (FAILED(CreateActObject(kt::act::kAppObjectProgId, &app, "WriteActCallNote"))) return;
   if (app.Bool(dispid::kDatabaseLoaded)) {
     Object views = app.Child(dispid::kViews);
     Object view = views.Child(dispid::kCurrentView);

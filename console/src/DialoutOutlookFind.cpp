@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DialoutOutlook.h"
+#include "client/LogMessage.h"
 #include "client/RunningProcesses.h"
 #include "console/Dialout.h"
 #include "outlook/mail_utils.h"
@@ -20,7 +21,10 @@ OutlookSession::~OutlookSession() {
 }
 
 bool OutlookSession::Open() {
-  if (FAILED(_Application::Create(&app))) return false;
+  if (const HRESULT hr = _Application::Create(&app); FAILED(hr)) {
+    LogMessage("Outlook did not answer (error 0x%08X): nothing is done (OutlookSession::Open())", hr);
+    return false;
+  }
   name_space = app.GetNamespace("MAPI");
   if (name_space) name_space.Logon();
   return true;

@@ -356,8 +356,10 @@ void CPartyList::SetStatus(int row, const char* text) {
     if (new_status == kPartyOff) {
       SetStartSecs(row, 0);
       // The after-call entry finds its party by DataId: rows move meanwhile.
+      // A call that ends while still being dialled (ringing, busy or
+      // unavailable) was never answered: it is an attempted call.
       m_host.PostToMainWindow(
-          old_status == kPartyDialing ? WM_JOURNAL_ATTEMPTED_CALL : WM_JOURNAL_COMPLETED_CALL,
+          IsDialingStatus(old_status) ? WM_JOURNAL_ATTEMPTED_CALL : WM_JOURNAL_COMPLETED_CALL,
           static_cast<WPARAM>(data_id), 0);
       take_counts();
     } else if (new_status == kPartyOn && old_status == kPartyDialing && m_host.IsRecording()) {

@@ -70,6 +70,7 @@ TEST_F(ActEndToEndTest, UnreachableActImportsNothingAndDoesNotHang) {
     EXPECT_EQ(0, parties().GetCount());
   });
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_NE(std::string::npos, Log().find("ACT! did not answer (error 0x")) << "the failure is not logged";
   // Not running at all: the same.
   act_.Stop();
   RunPanel([&](CTessarovalDlg&, CDialout& panel) {

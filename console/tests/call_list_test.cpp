@@ -4,6 +4,8 @@
 // header, and the number chooser.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "call_list_fixture.h"
 #include "client/MainWindowMessages.h"
 
@@ -79,6 +81,31 @@ TEST_F(CallListTest, StatusRuleAfterCallMessagesAndTheModeratorAloneRule) {
   EXPECT_TRUE(host().Called("StartModeratorOnlyTimer"));
   EXPECT_TRUE(host().Called("StopRecording"));
   EXPECT_EQ(kPartyStatusColumn, list().GetSortColumn());
+}
+
+TEST_F(CallListTest, OnlyAnAnsweredCallEndsAsACompletedCall) {
+  moderator().SetStatus(0, "ON");
+  Add(1, "Pat");
+  Add(2, "Zed");
+  list().SetStatus(list().FindByDataId(2), "ON");  // keeps the conference from being left to the moderator
+  const struct {
+    std::vector<const char*> path;
+    UINT message;
+  } cases[] = {
+      {{"Dialing"}, WM_JOURNAL_ATTEMPTED_CALL},
+      {{"Dialing", "Busy"}, WM_JOURNAL_ATTEMPTED_CALL},
+      {{"Dialing", "Unavailable"}, WM_JOURNAL_ATTEMPTED_CALL},
+      {{"Dialing", "ON"}, WM_JOURNAL_COMPLETED_CALL},
+      {{"Dialing", "ON", "Hold"}, WM_JOURNAL_COMPLETED_CALL},
+      {{"Dialing", "ON", "Mute"}, WM_JOURNAL_COMPLETED_CALL},
+  };
+  for (const auto& c : cases) {
+    for (const char* status : c.path) list().SetStatus(list().FindByDataId(1), status);
+    host().posted.clear();
+    list().SetStatus(list().FindByDataId(1), "OFF");
+    ASSERT_EQ(1u, host().posted.size()) << c.path.back();
+    EXPECT_EQ((std::pair<UINT, WPARAM>{c.message, 1}), host().posted[0]) << c.path.back();
+  }
 }
 
 TEST_F(CallListTest, StartSecsHoldsTheStartThenTheDuration) {

@@ -163,6 +163,8 @@ TEST_F(ContactsE2e, NoHostOrAHostKilledMidImportImportsNothingAndDoesNotHang) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(before, parties().GetCount());
     EXPECT_EQ(kPartyOff, Status(kAnn));
+    EXPECT_NE(std::string::npos, Log().find("Outlook did not answer (error 0x"))
+        << "the failure is not logged";
   });
 }
 

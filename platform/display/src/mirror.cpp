@@ -15,6 +15,7 @@
 #include <cstring>
 #include <set>
 
+#include "display_text.h"
 #include "input.h"
 #include "mirror_keys.h"
 #include "native_look.h"
@@ -29,7 +30,7 @@
 namespace kt::display {
 namespace {
 
-wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+wxString Text(const std::string& text) { return DisplayText(text); }
 
 wxSize ClientSize(const WindowView& v) {
   return wxSize(std::max(1L, static_cast<long>(v.snap.client_rect.right)),

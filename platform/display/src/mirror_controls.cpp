@@ -10,6 +10,7 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include "display_text.h"
 #include "input.h"
 #include "mirror.h"
 #include "mirror_keys.h"
@@ -22,7 +23,7 @@
 namespace kt::display {
 namespace {
 
-wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+wxString Text(const std::string& text) { return DisplayText(text); }
 
 wxArrayString Items(const std::vector<std::string>& items) {
   wxArrayString out;
@@ -266,7 +267,7 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
           was.caret != now.caret) {
         const auto chars = [&](DWORD bytes) {
-          return static_cast<long>(wxString::FromUTF8(now.snap.text.substr(0, bytes)).length());
+          return static_cast<long>(DisplayText(std::string_view(now.snap.text).substr(0, bytes)).length());
         };
         const DWORD anchor = now.caret == now.sel_start ? now.sel_end : now.sel_start;
         t->SetSelection(chars(now.caret), chars(anchor));

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "display_text.h"
+
 namespace kt::display {
 namespace {
 
@@ -15,12 +17,12 @@ void Fill(wxMenu* menu, const std::vector<kt::ui::MenuItemSnapshot>& items, std:
     } else if (item.popup) {
       auto* sub = new wxMenu;
       Fill(sub, item.items, commands);
-      menu->AppendSubMenu(sub, wxString::FromUTF8(item.text))->Enable(item.enabled);
+      menu->AppendSubMenu(sub, DisplayText(item.text))->Enable(item.enabled);
     } else {
       const int id = wxID_HIGHEST + 1 + static_cast<int>(commands->size());
       (*commands)[id] = item.id;
-      wxMenuItem* mi = menu->Append(id, wxString::FromUTF8(item.text), wxString(),
-                                    item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+      wxMenuItem* mi =
+          menu->Append(id, DisplayText(item.text), wxString(), item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
       if (item.checked) mi->Check(true);
       mi->Enable(item.enabled);
     }

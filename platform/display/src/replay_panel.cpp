@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "display_text.h"
 #include "input.h"
 #include "native_look.h"
 #include "win32/controls.h"
@@ -235,7 +236,7 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
       // The window system broke the lines already (DT_WORDBREAK) and gave
       // the rectangle of its text: the lines show as broken, aligned on
       // that rectangle, whatever this font's widths.
-      const wxString text = wxString::FromUTF8(op.text);
+      const wxString text = DisplayText(op.text);
       dc.DrawLabel(text, r, Alignment(op.flags));
       NoteText(dc, text, r);
     } else if (op.kind == "frame-control") {
@@ -272,7 +273,7 @@ void ReplayPanel::DrawHeader(wxDC& dc) {
   for (const ListColumn& column : view_.columns) {
     const wxRect cell(left, 0, column.width, height);
     dc.DrawRectangle(cell);
-    dc.DrawLabel(wxString::FromUTF8(column.text), cell.Deflate(4, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    dc.DrawLabel(DisplayText(column.text), cell.Deflate(4, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
     left += column.width;
   }
 }
@@ -289,7 +290,7 @@ void ReplayPanel::DrawTabs(wxDC& dc) {
     dc.SetBrush(wxBrush(current ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)
                                 : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
     dc.DrawRectangle(r);
-    dc.DrawLabel(wxString::FromUTF8(view_.items[i]), r, wxALIGN_CENTER);
+    dc.DrawLabel(DisplayText(view_.items[i]), r, wxALIGN_CENTER);
     bottom = std::max(bottom, static_cast<int>(view_.item_rects[i].bottom));
   }
   // The page's frame below the tabs.

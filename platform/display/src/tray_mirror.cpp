@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "display_text.h"
 #include "win32/messages.h"
 #include "win32/shellapi.h"
 
@@ -59,7 +60,7 @@ void TrayMirror::Sync() {
     }
     if (!it->second.set || it->second.tip != t.tip) {
       static const wxBitmap badge = Badge();
-      it->second.icon->SetIcon(wxBitmapBundle(badge), wxString::FromUTF8(t.tip));
+      it->second.icon->SetIcon(wxBitmapBundle(badge), DisplayText(t.tip));
       it->second.tip = t.tip;
       it->second.set = true;
     }

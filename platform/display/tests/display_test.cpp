@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "display_rig.h"
+#include "display_text.h"
 #include "win32/dialog.h"
 
 namespace {
@@ -432,6 +433,28 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
 }
 
 // The private screen takes only clients that hold its cookie.
+// A name read from another program arrives in Windows-1252: shown as UTF-8 it
+// would be blank (a party row with no name).
+TEST(DisplayTextTest, ShowsUtf8AsItIsAndOtherTextAsWindows1252) {
+  struct Case {
+    const char* what;
+    std::string_view text;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {"empty", "", L""},
+      {"ASCII", "Ann Lee", L"Ann Lee"},
+      {"UTF-8", "Mo\xC3\x9F \xE2\x82\xAC", L"Mo\u00DF \u20AC"},
+      {"Windows-1252 letter", "Cara D\xED\x61z", L"Cara D\u00EDaz"},
+      {"Windows-1252 quotes and euro", "\x93Q\x94 \x80", L"\u201CQ\u201D \u20AC"},
+      {"a byte Windows-1252 leaves undefined", "a\x81z", L"a\u0081z"},
+      {"a cut UTF-8 sequence", "ab\xC3", L"ab\u00C3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::wstring(c.shown), kt::display::DisplayText(c.text).ToStdWstring()) << c.what;
+  }
+}
+
 TEST(DisplayStartTest, PrivateScreenRefusesClientsWithoutItsCookie) {
   DisplayRig rig;
   ASSERT_TRUE(rig.ok());
