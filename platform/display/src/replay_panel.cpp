@@ -6,6 +6,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "display_text.h"
 #include "input.h"
@@ -237,7 +238,13 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
       // the rectangle of its text: the lines show as broken, aligned on
       // that rectangle, whatever this font's widths.
       const wxString text = DisplayText(op.text);
-      dc.DrawLabel(text, r, Alignment(op.flags));
+      {
+        // As DrawText does, the text stays inside the rectangle it was given
+        // (a cell of a list): this font's widths can exceed the measured ones.
+        std::optional<wxDCClipper> clip;
+        if (!(op.flags & DT_NOCLIP)) clip.emplace(dc, Rect(op.clip));
+        dc.DrawLabel(text, r, Alignment(op.flags));
+      }
       NoteText(dc, text, r);
     } else if (op.kind == "frame-control") {
       dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));

@@ -306,6 +306,8 @@ struct DrawOp {
   std::string kind;    // "fill", "frame", "rectangle", "line", "text", "frame-control",
                        // "focus-rect", "icon", "image", "blt"
   RECT rect{};         // where (for "text": the rectangle the text occupies)
+  RECT clip{};         // "text": the rectangle DrawText was given, which bounds it
+                       // unless the format has DT_NOCLIP
   std::string text;    // "text": the text as shown (prefixes and ellipsis applied)
   UINT flags = 0;      // DrawText format, frame-control type << 16 | state, image-list draw style
   COLORREF color = 0;  // fill/brush colour, or the text colour

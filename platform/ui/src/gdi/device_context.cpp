@@ -405,6 +405,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   DrawOp op;
   op.kind = "text";
   op.rect = RECT{left, y, right, y + height};
+  op.clip = *rect;
   op.text = shown;
   op.flags = format;
   op.font_face = font.lfFaceName;
