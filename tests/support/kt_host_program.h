@@ -43,6 +43,11 @@ class KtHostProgram {
 
   // Runs the program with `args`; true once it printed the line `ready`.
   bool Start(const std::vector<std::string>& args, const std::string& ready) {
+    return Spawn(args) && ReadLine() == ready;
+  }
+
+  // Runs the program with `args` without waiting for any line.
+  bool Spawn(const std::vector<std::string>& args) {
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
@@ -81,7 +86,7 @@ class KtHostProgram {
       pid_ = -1;
       return false;
     }
-    return ReadLine() == ready;
+    return true;
   }
 
   // Runs the program with `args` to its end; its exit status, or -1.
