@@ -2,14 +2,12 @@
 // typed, dialled, dropped, page linked and a link clicked, options confirmed;
 // the requests reach a client stand-in.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "client_probe_run.h"
+#include "kt_host_program.h"
 #include "kt_test_root.h"
 #include "win32/registry.h"
 
@@ -17,27 +15,13 @@ namespace {
 
 // Runs the browser with `args` and answers what it printed.
 std::string RunBrowser(const std::vector<std::string>& args) {
-  int fds[2];
-  EXPECT_EQ(0, pipe(fds));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<std::string> line{KT_BROWSER_PATH};
-  line.insert(line.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : line) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  EXPECT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
+  KtHostProgram browser(KT_BROWSER_PATH);
+  EXPECT_TRUE(browser.Spawn(args));
+  browser.CloseInput();
   std::string output;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-    output.append(buffer, static_cast<std::size_t>(n));
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  for (std::string line = browser.ReadLine(); !browser.timed_out(); line = browser.ReadLine())
+    output += line + "\n";
+  browser.Wait(std::chrono::seconds(30));
   return output;
 }
 
