@@ -74,7 +74,38 @@ inline constexpr DISPID kMessageClass = 0x1A;
 inline constexpr DISPID kEntryID = 0xF01E;
 inline constexpr DISPID kParent = 0xF001;
 inline constexpr DISPID kFolderName = 0x3001;
+// What an add-in inside the host calls besides (outlook/office.h for the
+// command bars and the events):
+// _Application: the Explorers and Inspectors collections (Count, Item(index
+// from 1)), the version text ("11.0.6568", "9.0.0.4527").
+inline constexpr DISPID kExplorers = 0x113;
+inline constexpr DISPID kInspectors = 0x114;
+inline constexpr DISPID kVersion = 0x115;
+// _Explorer and _Inspector: the window's CommandBars; an inspector's Close
+// (SaveMode), IsWordMail, Left and Top. DISPID_VALUE gives an inspector's
+// caption and a folder's name (a folder's "default value").
+inline constexpr DISPID kCommandBars = 0x2100;
+inline constexpr DISPID kInspectorClose = 0x2103;
+inline constexpr DISPID kIsWordMail = 0x2105;
+inline constexpr DISPID kLeft = 0x2106;
+inline constexpr DISPID kTop = 0x2107;
+// Any item: its Outlook class number (kClass*), Saved, Save().
+inline constexpr DISPID kClass = 0xF00A;
+inline constexpr DISPID kSaved = 0xF0A3;
+inline constexpr DISPID kSave = 0xF048;
 }  // namespace dispid
+
+// An item's Class.
+inline constexpr long kClassAppointment = 26;
+inline constexpr long kClassContact = 40;
+inline constexpr long kClassJournal = 42;
+inline constexpr long kClassMail = 43;
+inline constexpr long kClassTask = 48;
+
+// An inspector's or item's Close(SaveMode).
+inline constexpr long olSave = 0;
+inline constexpr long olDiscard = 1;
+inline constexpr long olPromptForSave = 2;
 
 // The mail utility objects.
 namespace utildispid {

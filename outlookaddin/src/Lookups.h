@@ -1,0 +1,29 @@
+// The contact lookups and the mail dial links the wrappers call. The lookups
+// fill the bar of the window they are given; until they are built they do
+// nothing, and tests watch the calls through the observer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "win32/dispatch.h"
+
+namespace modGlobals {
+
+void LookupContactItem(IDispatch* window, bool inExplorer);
+void LookupJournalItem(IDispatch* window, bool inExplorer);
+void LookupTaskItem(IDispatch* window, bool inExplorer);
+void LookupAppointmentItem(IDispatch* window, bool inExplorer);
+void LookupMailItem(IDispatch* window, bool inExplorer, bool dialLinks);
+
+}  // namespace modGlobals
+
+namespace tessaroval_addin {
+
+// Told of each lookup call: its name ("LookupMailItem"), the window, the
+// in-explorer flag and the dial-link flag (false for the others). Tests only.
+using LookupObserver = std::function<void(const std::string& name, IDispatch* window, bool inExplorer,
+                                          bool dialLinks)>;
+void SetLookupObserver(LookupObserver observer);
+
+}  // namespace tessaroval_addin
