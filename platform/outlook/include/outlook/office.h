@@ -15,6 +15,11 @@ namespace kt::office {
 
 // --- The add-in connection ---------------------------------------------------
 
+// Outlook's Application class as an add-in creates it: inside the Outlook
+// host this gives the running application (the host registers it as a class
+// of its own process).
+inline constexpr CLSID CLSID_OutlookApplication = kt::com::Guid("{0006F03A-0000-0000-C000-000000000046}");
+
 // Where Office keeps its add-in list: one key per ProgID under
 // HKEY_CURRENT_USER\<kOutlookAddinsKey>, with FriendlyName, Description and
 // LoadBehavior (3: loaded, and loaded at every start).
