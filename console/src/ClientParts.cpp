@@ -4,6 +4,7 @@
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
+#include "console/RecDlg.h"
 
 namespace kt::console {
 
@@ -19,6 +20,9 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.party_editor = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::PartyEditorPart> {
     return std::make_unique<AddPDlg>(main);
   };
+  parts.recording = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::RecordingDialogPart> {
+    return std::make_unique<RecDlg>(main);
+  };
   return parts;
 }
 
@@ -27,6 +31,7 @@ void RegisterClientResources() {
   RegisterDialoutResources();
   kt::client::RegisterLoginDlgResources();
   RegisterAddPDlgResources();
+  RegisterRecDlgResources();
 }
 
 }  // namespace kt::console
