@@ -7,9 +7,8 @@
 #include <string>
 
 #include "call_control_fixture.h"
-#include "client/Message.h"
-#include "client/SessionEvent.h"
 #include "console/RecDlg.h"
+#include "record_answer.h"
 
 class RecordingTest : public CallControlTest {
  protected:
@@ -49,15 +48,7 @@ class RecordingTest : public CallControlTest {
   // The service's record answer (`on` 1: to a start, 0: to a stop) for
   // conference `session`, handled by the main window.
   void RecordAnswer(int on, int session = kSession, int status = KTSTATUS_OK) {
-    auto event = std::make_unique<kt::client::SessionEvent>();
-    event->record = std::make_unique<KTMESSAGE_STATUS>();
-    event->record->CallState = KTSTATUS_RECORDRESULT;
-    event->record->CallStatus = status;
-    event->record->RecordOn = on;
-    event->record->RecordSession = session;
-    event->session_id = session;
-    event->generation = panel().Session().SessionGeneration();
-    panel().Session().PostEvent(std::move(event));
+    PostRecordAnswer(panel().Session(), on, session, status);
     ui().RunUntilIdle();
   }
   // A recording named `name` started and acknowledged.
