@@ -12,7 +12,8 @@ using kt::ui::DialogItem;
 using kt::ui::DialogTemplate;
 
 DialogItem Text(const char* text, short x, short y, short cx, short cy, bool hidden = false) {
-  return {.id = IDC_STATIC, .kind = "Static", .text = text, .x = x, .y = y, .cx = cx, .cy = cy, .hidden = hidden};
+  return {
+      .id = IDC_STATIC, .kind = "Static", .text = text, .x = x, .y = y, .cx = cx, .cy = cy, .hidden = hidden};
 }
 
 const DialogTemplate& RecordingTemplate() {

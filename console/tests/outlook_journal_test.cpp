@@ -169,7 +169,8 @@ TEST_F(OutlookJournalTest, TheRecordingsNameReachesTheEntry) {
     ui().RunUntilIdle();
     const std::vector<std::string> entries = JournalEntries(Dump());
     ASSERT_EQ(1u, entries.size());
-    EXPECT_NE(std::string::npos, entries[0].find("Call Recording Id: \\\"Q3 & budget\\\" \\r\\n")) << entries[0];
+    EXPECT_NE(std::string::npos, entries[0].find("Call Recording Id: \\\"Q3 & budget\\\" \\r\\n"))
+        << entries[0];
     EXPECT_NE(std::string::npos, entries[0].find("attachment ")) << entries[0];
   });
 }

@@ -262,7 +262,8 @@ TEST_F(RecordingTest, NothingIsSentWhenCancelledRefusedOrWithoutACall) {
     SetPartyStatus(kBob, kPartyOff);
     SetModeratorStatus(kPartyOff);
     ui().script().ExpectBox("Call Recording",
-                            "Recording has been cancelled because there is no longer a call in progress.", IDOK);
+                            "Recording has been cancelled because there is no longer a call in progress.",
+                            IDOK);
     ASSERT_TRUE(Continue("Weekly"));
     EXPECT_FALSE(DialogShown());
     EXPECT_TRUE(main.IsWindowEnabled());
