@@ -6,13 +6,13 @@
 #include <cmath>
 #include <string>
 
+#include "client/Message.h"
 #include "client/SkinControl.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "console/Dialout.h"
 #include "console/GroupItem.h"
 #include "console/PartyList.h"
-#include "client/Message.h"
 #include "win32/controls.h"
 #include "win32/list_controls.h"
 
@@ -88,9 +88,9 @@ void CMeetMe::SetInstructions(const char* conference_id, const char* dial_in, in
     return;
   }
   const std::string pin = Pin();
-  const std::string instructions = "To conduct a scheduled conference, distribute the toll-free conference line " +
-                                   line + ", the Conference ID " + id +
-                                   ", and your predetermined time to your participants in advance. ";
+  const std::string instructions =
+      "To conduct a scheduled conference, distribute the toll-free conference line " + line +
+      ", the Conference ID " + id + ", and your predetermined time to your participants in advance. ";
   const std::string steps = "At your predetermined time, your participants will call " + line +
                             ", and enter the Conference ID " + id + ". You will also call " + line +
                             " and enter the Conference ID " + id +

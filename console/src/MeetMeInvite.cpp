@@ -35,6 +35,26 @@ Object ViewOfType(Object& views, SHORT type, const char* name) {
   return view;
 }
 
+// A new Outlook item of `type` with the invitation, shown for the moderator
+// to finish and send or save (Outlook's window, not waited for).
+template <class Item>
+void ShowOutlookItem(const OutlookSession& outlook, long type, const std::string& body) {
+  const Item item{outlook.app.CreateItem(type).Dispatch()};
+  if (!item) {
+    LogMessage("Outlook did not create an item of type %ld for the invitation (%s())", type, kCaller);
+    return;
+  }
+  const HRESULT hr[] = {item.PutSubject(kInvitationSubject), item.PutBody(body),
+                        item.Display(kt::com::Variant(false))};
+  for (const HRESULT result : hr) {
+    if (FAILED(result)) {
+      LogMessage("Outlook did not take the invitation (error 0x%08X) (%s())", static_cast<unsigned>(result),
+                 kCaller);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 namespace kt::console {
@@ -42,10 +62,11 @@ namespace kt::console {
 std::string InvitationText(InvitationKind kind, const std::string& line, const std::string& conference_id,
                            const std::string& web_address) {
   const bool email = kind == InvitationKind::kEmail;
-  std::string text = email ? "You are invited to attend a conference call scheduled for: [enter your conference "
-                             "date/time here]\r\n\r\n"
-                           : "You are invited to attend a conference call scheduled for the above date and "
-                             "time.\r\n\r\n";
+  std::string text =
+      email ? "You are invited to attend a conference call scheduled for: [enter your conference "
+              "date/time here]\r\n\r\n"
+            : "You are invited to attend a conference call scheduled for the above date and "
+              "time.\r\n\r\n";
   text += "To join the conference:\r\n1. Dial " + line;
   text += email ? "\r\n2. Enter the Conference ID: " : "\r\n2. Enter the Conference ID ";
   text += conference_id + " and press #. ";
@@ -131,7 +152,8 @@ void CMeetMe::EmailThroughAct(const std::string& body) {
     return;
   }
   // The view sends as the user whose e-mail system is set up.
-  if (view.Text(dispid::kEmailUser, {}, kActUserMax) != user) view.Call(dispid::kSetEmailUser, {Variant(user)});
+  if (view.Text(dispid::kEmailUser, {}, kActUserMax) != user)
+    view.Call(dispid::kSetEmailUser, {Variant(user)});
   Object message = view.Child(dispid::kNewMessage);
   message.Call(dispid::kMessageSubject, {Variant(kInvitationSubject)});
   message.Call(dispid::kMessageBody, {Variant(body)});
@@ -173,14 +195,7 @@ void CMeetMe::EmailThroughOutlook(const std::string& body) {
                MB_ICONERROR);
     return;
   }
-  const kt::outlook::_MailItem mail{outlook.app.CreateItem(kt::outlook::kMailItem).Dispatch()};
-  if (!mail) {
-    LogMessage("Outlook did not create a mail item (%s::OnEmail())", kCaller);
-    return;
-  }
-  mail.PutSubject(kInvitationSubject);
-  mail.PutBody(body);
-  mail.Display(kt::com::Variant(false));
+  ShowOutlookItem<kt::outlook::_MailItem>(outlook, kt::outlook::kMailItem, body);
 }
 
 void CMeetMe::CalendarThroughOutlook(const std::string& body) {
@@ -191,13 +206,5 @@ void CMeetMe::CalendarThroughOutlook(const std::string& body) {
                kCalendarCaption, MB_ICONERROR);
     return;
   }
-  const kt::outlook::_AppointmentItem appointment{
-      outlook.app.CreateItem(kt::outlook::kAppointmentItem).Dispatch()};
-  if (!appointment) {
-    LogMessage("Outlook did not create an appointment item (%s::OnCalendar())", kCaller);
-    return;
-  }
-  appointment.PutSubject(kInvitationSubject);
-  appointment.PutBody(body);
-  appointment.Display(kt::com::Variant(false));
+  ShowOutlookItem<kt::outlook::_AppointmentItem>(outlook, kt::outlook::kAppointmentItem, body);
 }

@@ -27,7 +27,13 @@ DialogItem Frame(UINT id, short x, short y, short cx, short cy) {
 }
 
 DialogItem Group(const char* text, short y, short cy) {
-  return {.id = IDC_STATIC, .kind = "Button", .text = text, .x = kLeft, .y = y, .cx = kWidth, .cy = cy,
+  return {.id = IDC_STATIC,
+          .kind = "Button",
+          .text = text,
+          .x = kLeft,
+          .y = y,
+          .cx = kWidth,
+          .cy = cy,
           .style = BS_GROUPBOX};
 }
 
@@ -69,11 +75,14 @@ const DialogTemplate& MeetMeTemplate() {
           Text(IDC_MEETME_STEPS, "", kLeft + 8, 100, kWidth - 16, 56),
           Group("Options", kOptionsTop, 64),
           Action(IDC_MEETME_EMAIL, "Email", kOptionsTop + 12),
-          Text(IDC_STATIC, "Invite people to your conference using email", kExplainLeft, kOptionsTop + 15, 164, 9),
+          Text(IDC_STATIC, "Invite people to your conference using email", kExplainLeft, kOptionsTop + 15,
+               164, 9),
           Action(IDC_MEETME_DIAL, "Dial", kOptionsTop + 30),
-          Text(IDC_STATIC, "Dial the toll-free Meet-Me conference line", kExplainLeft, kOptionsTop + 33, 164, 9),
+          Text(IDC_STATIC, "Dial the toll-free Meet-Me conference line", kExplainLeft, kOptionsTop + 33, 164,
+               9),
           Action(IDC_MEETME_CALENDAR, "Calendar", kOptionsTop + 48),
-          Text(IDC_STATIC, "Schedule the conference in your calendar", kExplainLeft, kOptionsTop + 51, 164, 9),
+          Text(IDC_STATIC, "Schedule the conference in your calendar", kExplainLeft, kOptionsTop + 51, 164,
+               9),
           {.id = IDOK,
            .kind = "Button",
            .text = "Close",

@@ -17,7 +17,8 @@ using namespace kt::console;
 namespace {
 
 constexpr char kEmailText[] =
-    "You are invited to attend a conference call scheduled for: [enter your conference date/time here]\r\n\r\n"
+    "You are invited to attend a conference call scheduled for: [enter your conference date/time "
+    "here]\r\n\r\n"
     "To join the conference:\r\n1. Dial 800-555-0100\r\n2. Enter the Conference ID: 12345678 and press #. "
     "\r\n3. You will be connected to the conference call. \r\n\r\n"
     "If the moderator has not joined the conference call yet, you will be placed on hold, and then connected "
@@ -91,8 +92,8 @@ class MeetMeInviteTest : public MeetMeTest {
 };
 
 TEST_F(MeetMeInviteTest, OutlookOpensANewMailAndAppointmentWithTheInvitation) {
-  kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot", "Path",
-                           (root_ / "office").string());
+  kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot",
+                           "Path", (root_ / "office").string());
   ASSERT_TRUE(outlook_.Start({"--store", (root_ / "outlook.sqlite").string()}));
   Invite(IDC_MEETME_EMAIL, kt::client::kMailViaOutlook, 1);
   Invite(IDC_MEETME_CALENDAR, kt::client::kMailViaAct, 0);
@@ -118,26 +119,35 @@ TEST_F(MeetMeInviteTest, ActStoresTheMessageAndTheActivity) {
   Invite(IDC_MEETME_EMAIL, kt::client::kMailViaAct, 0);
   Invite(IDC_MEETME_CALENDAR, kt::client::kMailViaOutlook, 1);
   const std::string dump = act_.Dump();
-  EXPECT_NE(std::string::npos,
-            dump.find("\n  1=\"Conference Call\"\n  2=" + Quoted(kEmailText) + "\n"))
+  EXPECT_NE(std::string::npos, dump.find("\n  1=\"Conference Call\"\n  2=" + Quoted(kEmailText) + "\n"))
       << dump;
   const std::size_t activity = dump.find("activity A");
   ASSERT_NE(std::string::npos, activity) << dump;
-  EXPECT_NE(std::string::npos,
-            dump.find("\n  27=\"Conference Call\"\n  40=\"\"\n  45=" + Quoted(kCalendarText) + "\n", activity))
+  EXPECT_NE(
+      std::string::npos,
+      dump.find("\n  27=\"Conference Call\"\n  40=\"\"\n  45=" + Quoted(kCalendarText) + "\n", activity))
       << dump;
 }
 
-TEST_F(MeetMeInviteTest, ActWithoutAnEmailSystemSaysSoAndStoresNothing) {
+TEST_F(MeetMeInviteTest, ActWithoutAnEmailSystemSaysSoAndWithoutADatabaseStaysSilent) {
   ASSERT_TRUE(StartAct());
   RunPanel([&](CTessarovalDlg& main, CDialout&) {
     LogIn(main, "12345678");
     main.m_nMailVia = kt::client::kMailViaAct;
+    main.m_settings.m_nDefaultContactMgr = 1;
     Open(main);
     ClickExpectingBox(IDC_MEETME_EMAIL, "Email Invitation",
                       "Please set up an email system in ACT! before using this feature.", MB_ICONERROR);
+    ASSERT_EQ("ok", act_.Command("user \"Internet Mail\""));
+    ASSERT_EQ("ok", act_.Command("unload"));
+    const std::size_t boxes = ui().script().Boxes().size();
+    ASSERT_TRUE(ui().Click(Dialog(), IDC_MEETME_EMAIL));
+    ASSERT_TRUE(ui().Click(Dialog(), IDC_MEETME_CALENDAR));
+    EXPECT_EQ(boxes, ui().script().Boxes().size());
   });
-  EXPECT_EQ(std::string::npos, act_.Dump().find("message ")) << act_.Dump();
+  const std::string dump = act_.Dump();
+  EXPECT_EQ(std::string::npos, dump.find("message ")) << dump;
+  EXPECT_EQ(std::string::npos, dump.find("activity ")) << dump;
 }
 
 }  // namespace

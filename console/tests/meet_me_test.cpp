@@ -21,8 +21,8 @@ constexpr char kLine[] = "800-555-0100";  // the installation's default Meet-Me 
 std::string Steps(const std::string& id, const std::string& pin) {
   return std::string("At your predetermined time, your participants will call ") + kLine +
          ", and enter the Conference ID " + id + ". You will also call " + kLine +
-         " and enter the Conference ID " + id + ". As the moderator, press * when prompted and enter your pin " +
-         pin + ". ";
+         " and enter the Conference ID " + id +
+         ". As the moderator, press * when prompted and enter your pin " + pin + ". ";
 }
 
 }  // namespace
@@ -74,15 +74,30 @@ TEST_F(MeetMeTest, InstructionsAndRowInTheirThreeStates) {
     std::string row[3];
   };
   const Case cases[] = {
-      {"logged in with an ID", kt::client::kStateLoggedIn, "12345678",
+      {"logged in with an ID",
+       kt::client::kStateLoggedIn,
+       "12345678",
        std::string("To conduct a scheduled conference, distribute the toll-free conference line ") + kLine +
            ", the Conference ID 12345678, and your predetermined time to your participants in advance. ",
        Steps("12345678", "5678"),
        {kLine, "12345678", "5678"}},
-      {"logged in without an ID", kt::client::kStateLoggedIn, "",
-       "There was an error retrieving your Conference ID. ", "", {"", "", ""}},
-      {"logged out", 0, "12345678", "You must log in to view your Meet-Me Code. ", "", {"Please Log In", "", ""}},
-      {"connecting counts as logged out", 2, "12345678", "You must log in to view your Meet-Me Code. ", "",
+      {"logged in without an ID",
+       kt::client::kStateLoggedIn,
+       "",
+       "There was an error retrieving your Conference ID. ",
+       "",
+       {"", "", ""}},
+      {"logged out",
+       0,
+       "12345678",
+       "You must log in to view your Meet-Me Code. ",
+       "",
+       {"Please Log In", "", ""}},
+      {"connecting counts as logged out",
+       2,
+       "12345678",
+       "You must log in to view your Meet-Me Code. ",
+       "",
        {"Please Log In", "", ""}},
   };
   RunPanel([&](CTessarovalDlg& main, CDialout&) {
@@ -203,8 +218,8 @@ TEST_F(MeetMeTest, EmailAndCalendarWarnWhereThereIsNoWayToSend) {
   const Case cases[] = {
       {"email, Outlook not installed: silent", IDC_MEETME_EMAIL, kt::client::kStateLoggedIn, 0, false, "",
        nullptr, 0},
-      {"calendar, Outlook not installed: silent", IDC_MEETME_CALENDAR, kt::client::kStateLoggedIn, 0, false, "",
-       nullptr, 0},
+      {"calendar, Outlook not installed: silent", IDC_MEETME_CALENDAR, kt::client::kStateLoggedIn, 0, false,
+       "", nullptr, 0},
       {"email, logged out", IDC_MEETME_EMAIL, 0, 0, true, "Email Invitation",
        "Please log in to retrieve your Conference ID before creating your email invitation.", MB_ICONWARNING},
       {"calendar, logged out", IDC_MEETME_CALENDAR, 0, 0, true, "Calendar Scheduling",
@@ -220,11 +235,12 @@ TEST_F(MeetMeTest, EmailAndCalendarWarnWhereThereIsNoWayToSend) {
        "Sorry, but your default PIM is not supported.\n\n This feature requires Microsoft Outlook 2000 or "
        "later or ACT! 5.0 or later.",
        MB_ICONWARNING},
-      {"email, Outlook not serving", IDC_MEETME_EMAIL, kt::client::kStateLoggedIn, 0, true, "Email Invitation",
-       "Please launch Microsoft Outlook before creating your email invitation", MB_ICONERROR},
-      {"calendar, Outlook not serving", IDC_MEETME_CALENDAR, kt::client::kStateLoggedIn, 0, true,
-       "Calendar Scheduling", "Please launch Microsoft Outlook before scheduling this conference on your calendar",
+      {"email, Outlook not serving", IDC_MEETME_EMAIL, kt::client::kStateLoggedIn, 0, true,
+       "Email Invitation", "Please launch Microsoft Outlook before creating your email invitation",
        MB_ICONERROR},
+      {"calendar, Outlook not serving", IDC_MEETME_CALENDAR, kt::client::kStateLoggedIn, 0, true,
+       "Calendar Scheduling",
+       "Please launch Microsoft Outlook before scheduling this conference on your calendar", MB_ICONERROR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
