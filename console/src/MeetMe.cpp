@@ -72,6 +72,8 @@ void CMeetMe::SetInstructions(const char* conference_id, const char* dial_in, in
   const std::string id = conference_id ? conference_id : "";
   std::string line = dial_in ? dial_in : "";
   kt::client::FormatPhoneNumber(line);
+  m_line = line;
+  m_conferenceId = id;
 
   m_list.DeleteAllItems();
   const bool logged_in = m_main.ConnectionState() == kt::client::kStateLoggedIn;

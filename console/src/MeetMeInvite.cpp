@@ -82,7 +82,7 @@ std::string InvitationText(InvitationKind kind, const std::string& line, const s
 }  // namespace kt::console
 
 std::string CMeetMe::Invitation(InvitationKind kind) const {
-  return InvitationText(kind, RowText(0), RowText(1), m_main.m_settings.m_szServiceURL);
+  return InvitationText(kind, m_line, m_conferenceId, m_main.m_settings.m_szServiceURL);
 }
 
 void CMeetMe::OnEmail() {

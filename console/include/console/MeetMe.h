@@ -84,7 +84,7 @@ class CMeetMe : public kt::client::MeetMeDialogPart {
   void EmailThroughOutlook(const std::string& body);
   void CalendarThroughAct(const std::string& body);
   void CalendarThroughOutlook(const std::string& body);
-  // The invitation text for the row's line and Conference ID.
+  // The invitation text for the line and Conference ID last shown.
   std::string Invitation(kt::console::InvitationKind kind) const;
   // The row's column `column` (0 line, 1 Conference ID, 2 PIN).
   std::string RowText(int column) const;
@@ -95,4 +95,7 @@ class CMeetMe : public kt::client::MeetMeDialogPart {
 
   CTessarovalDlg& m_main;
   CListCtrl m_list;
+  // What SetInstructions was last given: the formatted line and the Conference ID.
+  std::string m_line;
+  std::string m_conferenceId;
 };
