@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "act_host_fixture.h"
 #include "act_program.h"
 #include "client/MailRoute.h"
 #include "meet_me_fixture.h"
@@ -148,6 +149,16 @@ TEST_F(MeetMeInviteTest, ActWithoutAnEmailSystemSaysSoAndWithoutADatabaseStaysSi
   const std::string dump = act_.Dump();
   EXPECT_EQ(std::string::npos, dump.find("message ")) << dump;
   EXPECT_EQ(std::string::npos, dump.find("activity ")) << dump;
+}
+
+TEST_F(MeetMeInviteTest, ActEmailViewSendsAsTheUserWhoseEmailIsSetUpCaseAndAll) {
+  ASSERT_TRUE(StartAct());  // a program "act" runs; the objects are this process's
+  ActHostObjects objects((root_ / "objects.sqlite").string());
+  ASSERT_EQ("ok", objects.Script("user \"Internet Mail\""));
+  objects.host().email_user = "internet mail";
+  Invite(IDC_MEETME_EMAIL, kt::client::kMailViaAct, 1);
+  EXPECT_EQ("Internet Mail", objects.host().email_user);
+  EXPECT_NE(std::string::npos, objects.Dump().find("\n  1=\"Conference Call\"\n")) << objects.Dump();
 }
 
 }  // namespace
