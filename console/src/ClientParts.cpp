@@ -4,6 +4,7 @@
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
+#include "console/MeetMe.h"
 
 namespace kt::console {
 
@@ -19,6 +20,9 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.party_editor = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::PartyEditorPart> {
     return std::make_unique<AddPDlg>(main);
   };
+  parts.meet_me = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::MeetMeDialogPart> {
+    return std::make_unique<CMeetMe>(main);
+  };
   return parts;
 }
 
@@ -27,6 +31,7 @@ void RegisterClientResources() {
   RegisterDialoutResources();
   kt::client::RegisterLoginDlgResources();
   RegisterAddPDlgResources();
+  RegisterMeetMeResources();
 }
 
 }  // namespace kt::console
