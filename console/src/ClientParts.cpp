@@ -1,9 +1,11 @@
 #include "console/ClientParts.h"
 
 #include "client/LoginDlg.h"
+#include "client/SetupDlg.h"
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
+#include "console/HelpDlg.h"
 
 namespace kt::console {
 
@@ -19,6 +21,14 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.party_editor = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::PartyEditorPart> {
     return std::make_unique<AddPDlg>(main);
   };
+  parts.setup = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::SetupDialogPart> {
+    return std::make_unique<CSetupDlg>(main);
+  };
+  parts.show_help = [](CWnd* owner, const char* text) {
+    HelpDlg help(owner, text);
+    help.DoModal();
+  };
+  parts.close_help_window = [](CTessarovalDlg&) { CloseHelpWindow(); };
   return parts;
 }
 
@@ -27,6 +37,8 @@ void RegisterClientResources() {
   RegisterDialoutResources();
   kt::client::RegisterLoginDlgResources();
   RegisterAddPDlgResources();
+  kt::client::RegisterSetupDlgResources();
+  RegisterHelpDlgResources();
 }
 
 }  // namespace kt::console
