@@ -44,9 +44,9 @@ const char kSetupHelpText[] =
 namespace {
 
 constexpr ControlSkin kSetupSkins[] = {
-    {IDC_SETUP_NAME, "EditLgt"},      {IDC_SETUP_COMPANY, "EditLgt"},     {IDC_SETUP_WORK1, "EditLgt"},
-    {IDC_SETUP_WORK1_EXT, "EditLgt"}, {IDC_SETUP_WORK2, "EditLgt"},       {IDC_SETUP_WORK2_EXT, "EditLgt"},
-    {IDC_SETUP_MOBILE, "EditLgt"},    {IDC_SETUP_HOME, "EditLgt"},        {IDC_SETUP_OTHER, "EditLgt"},
+    {IDC_SETUP_NAME, "EditLgt"},      {IDC_SETUP_COMPANY, "EditLgt"},    {IDC_SETUP_WORK1, "EditLgt"},
+    {IDC_SETUP_WORK1_EXT, "EditLgt"}, {IDC_SETUP_WORK2, "EditLgt"},      {IDC_SETUP_WORK2_EXT, "EditLgt"},
+    {IDC_SETUP_MOBILE, "EditLgt"},    {IDC_SETUP_HOME, "EditLgt"},       {IDC_SETUP_OTHER, "EditLgt"},
     {IDC_SETUP_OTHER_EXT, "EditLgt"}, {IDC_SETUP_WHATS_THIS, "BlueTxt"},
 };
 
@@ -56,10 +56,10 @@ struct SetupBox {
   int limit;
 };
 constexpr SetupBox kSetupBoxes[10] = {
-    {IDC_SETUP_NAME, kModeratorNameLimit},         {IDC_SETUP_COMPANY, kModeratorNameLimit},
-    {IDC_SETUP_WORK1, kModeratorNumberLimit},      {IDC_SETUP_WORK2, kModeratorNumberLimit},
-    {IDC_SETUP_MOBILE, kModeratorNumberLimit},     {IDC_SETUP_HOME, kModeratorNumberLimit},
-    {IDC_SETUP_OTHER, kModeratorNumberLimit},      {IDC_SETUP_WORK1_EXT, kModeratorExtensionLimit},
+    {IDC_SETUP_NAME, kModeratorNameLimit},           {IDC_SETUP_COMPANY, kModeratorNameLimit},
+    {IDC_SETUP_WORK1, kModeratorNumberLimit},        {IDC_SETUP_WORK2, kModeratorNumberLimit},
+    {IDC_SETUP_MOBILE, kModeratorNumberLimit},       {IDC_SETUP_HOME, kModeratorNumberLimit},
+    {IDC_SETUP_OTHER, kModeratorNumberLimit},        {IDC_SETUP_WORK1_EXT, kModeratorExtensionLimit},
     {IDC_SETUP_WORK2_EXT, kModeratorExtensionLimit}, {IDC_SETUP_OTHER_EXT, kModeratorExtensionLimit},
 };
 

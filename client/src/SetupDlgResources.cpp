@@ -73,7 +73,8 @@ std::vector<DialogItem> SetupItems() {
     const auto y = static_cast<short>(kFirstRow + row * kRowHeight);
     items.push_back(Label(IDC_STATIC, kRowLabels[row], kLeft, y, 52));
     items.push_back(Box(kSetupFormIds.numbers[row], kFieldLeft, y, kNumberWidth));
-    if (kSetupFormIds.extensions[row]) items.push_back(Box(kSetupFormIds.extensions[row], kExtLeft, y, kExtWidth));
+    if (kSetupFormIds.extensions[row])
+      items.push_back(Box(kSetupFormIds.extensions[row], kExtLeft, y, kExtWidth));
   }
   for (int row = 0; row < 5; ++row) {
     items.push_back({.id = static_cast<int>(kSetupFormIds.radios[row]),

@@ -68,8 +68,8 @@ std::vector<std::string> WrapHelpText(std::string_view text) {
 
 std::string HelpWindowTitle() {
   const CTessarovalDlg* main = kt::client::TheMainWindow();
-  const std::string app = main ? std::string(main->m_settings.m_szAppName)
-                               : kt::client::ReadSettingText(qv_settings::AppName);
+  const std::string app =
+      main ? std::string(main->m_settings.m_szAppName) : kt::client::ReadSettingText(qv_settings::AppName);
   return app + " Help";
 }
 

@@ -20,6 +20,7 @@
 #include "console/ClientParts.h"
 #include "console/HelpDlg.h"
 #include "panel_fixture.h"
+#include "skin/skin_control.h"
 #include "win32/controls.h"
 #include "win32/list_controls.h"
 
@@ -72,7 +73,8 @@ class SetupDlgTest : public PanelTest {
   std::filesystem::path InstallFolderPath() const { return root_ / "install"; }
   std::filesystem::path ModinfoPath() const { return DataFolder() / kModeratorFile; }
   std::filesystem::path CbinfoPath() const { return InstallFolderPath() / kLegacyCallbackFile; }
-  void StoreModerator(const std::string& name, const ModeratorNumbers& numbers = kStoredNumbers, int def = 1) {
+  void StoreModerator(const std::string& name, const ModeratorNumbers& numbers = kStoredNumbers,
+                      int def = 1) {
     ASSERT_TRUE(SaveModeratorInfo(DataFolder().string(), name, "Example Inc", numbers, def));
   }
 
@@ -87,7 +89,8 @@ class SetupDlgTest : public PanelTest {
     ASSERT_TRUE(Shown());
   }
   void Fill(const Fields& fields) {
-    for (const auto& [id, text] : fields) ASSERT_TRUE(ui().SetText(Dialog(), static_cast<int>(id), text)) << id;
+    for (const auto& [id, text] : fields)
+      ASSERT_TRUE(ui().SetText(Dialog(), static_cast<int>(id), text)) << id;
   }
   void Tick(UINT radio) {
     for (UINT id : kSetupFormIds.radios) ::CheckDlgButton(Dialog(), static_cast<int>(id), BST_UNCHECKED);
@@ -121,7 +124,11 @@ TEST_F(SetupDlgTest, EachFaultShowsItsBoxFocusesItsFieldAndStoresNothing) {
       "re-enter the extension number.";
   const std::vector<Case> cases = {
       {{{IDC_SETUP_NAME, ""}}, "Setup", "Please enter your name", IDC_SETUP_NAME, false},
-      {{{IDC_SETUP_NAME, "Pat * Moderator"}}, "Setup", "Your name cannot contain '*'.", IDC_SETUP_NAME, false},
+      {{{IDC_SETUP_NAME, "Pat * Moderator"}},
+       "Setup",
+       "Your name cannot contain '*'.",
+       IDC_SETUP_NAME,
+       false},
       {{{IDC_SETUP_WORK1, "800 555 1234"}},
        "Moderator Set Up",
        "The Business 1 phone number cannot be toll free." + re_enter,
@@ -147,7 +154,10 @@ TEST_F(SetupDlgTest, EachFaultShowsItsBoxFocusesItsFieldAndStoresNothing) {
        "The Alternate phone number cannot be toll free." + re_enter,
        IDC_SETUP_OTHER,
        true},
-      {{{IDC_SETUP_WORK1_EXT, "12x"}}, "Moderator Set Up", "The Business 1" + ext_text, IDC_SETUP_WORK1_EXT,
+      {{{IDC_SETUP_WORK1_EXT, "12x"}},
+       "Moderator Set Up",
+       "The Business 1" + ext_text,
+       IDC_SETUP_WORK1_EXT,
        true},
       {{{IDC_SETUP_OTHER, "2125550199"}, {IDC_SETUP_OTHER_EXT, "9 9"}},
        "Moderator Set Up",
@@ -227,20 +237,30 @@ TEST_F(SetupDlgTest, AcceptedFormsAreStoredAsTheRulesSay) {
     return all;
   };
   const std::vector<Case> cases = {
-      {"dashes", with({{IDC_SETUP_NAME, "Ann Lee"}, {IDC_SETUP_COMPANY, "  --Acme Co "}, {IDC_SETUP_WORK1, "555-123-4567"}}),
-       IDC_SETUP_DEF_WORK1, ModeratorFile("Ann Lee", "Acme Co", numbers("5551234567", "", "", "", ""), 1), 0, "5551234567"},
+      {"dashes",
+       with({{IDC_SETUP_NAME, "Ann Lee"},
+             {IDC_SETUP_COMPANY, "  --Acme Co "},
+             {IDC_SETUP_WORK1, "555-123-4567"}}),
+       IDC_SETUP_DEF_WORK1, ModeratorFile("Ann Lee", "Acme Co", numbers("5551234567", "", "", "", ""), 1), 0,
+       "5551234567"},
       {"leading one and an extension with a pause",
-       with({{IDC_SETUP_COMPANY, "***"}, {IDC_SETUP_WORK1, "1 (555) 123-4567"}, {IDC_SETUP_WORK1_EXT, "123;45#"}}),
-       IDC_SETUP_DEF_WORK1, ModeratorFile("Pat Moderator", "", numbers("5551234567", "123;45#", "", "", ""), 1), 7, "5551234567"},
+       with({{IDC_SETUP_COMPANY, "***"},
+             {IDC_SETUP_WORK1, "1 (555) 123-4567"},
+             {IDC_SETUP_WORK1_EXT, "123;45#"}}),
+       IDC_SETUP_DEF_WORK1,
+       ModeratorFile("Pat Moderator", "", numbers("5551234567", "123;45#", "", "", ""), 1), 7, "5551234567"},
       {"Mobile ticked but empty: the first number",
        with({{IDC_SETUP_WORK2, "212 555 0111"}, {IDC_SETUP_HOME, "2125550122"}}), IDC_SETUP_DEF_MOBILE,
-       ModeratorFile("Pat Moderator", "Example Inc", numbers("", "", "2125550111", "", "2125550122"), 2), 0, "2125550111"},
+       ModeratorFile("Pat Moderator", "Example Inc", numbers("", "", "2125550111", "", "2125550122"), 2), 0,
+       "2125550111"},
       {"Home ticked and given",
        with({{IDC_SETUP_WORK1, "2125550100"}, {IDC_SETUP_WORK1_EXT, "5"}, {IDC_SETUP_HOME, "2125550122"}}),
        IDC_SETUP_DEF_HOME,
-       ModeratorFile("Pat Moderator", "Example Inc", numbers("2125550100", "5", "", "", "2125550122"), 4), 0, "2125550122"},
+       ModeratorFile("Pat Moderator", "Example Inc", numbers("2125550100", "5", "", "", "2125550122"), 4), 0,
+       "2125550122"},
       {"no radio ticked", with({{IDC_SETUP_WORK1, "2125550100"}, {IDC_SETUP_WORK1_EXT, "5"}}), 0,
-       ModeratorFile("Pat Moderator", "Example Inc", numbers("2125550100", "5", "", "", ""), 1), 7, "2125550100"},
+       ModeratorFile("Pat Moderator", "Example Inc", numbers("2125550100", "5", "", "", ""), 1), 7,
+       "2125550100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +294,24 @@ TEST_F(SetupDlgTest, FirstSetUpCannotBeCancelledAndOkRetiresTheLegacyFile) {
   RunPanel([&](CTessarovalDlg& main, CDialout&) {
     EXPECT_EQ(1, main.m_bSetupRequired);
     const int row = AddParty(10, "Ann");
+    kt::skin::ClearSkinCalls();
     Open();
+    std::map<std::string, int> skins;
+    for (const kt::skin::SkinCall& call : kt::skin::SkinCalls()) {
+      if (call.dispid == 21 && call.args.size() == 3 && call.args[2].ToLong() == 0)
+        ++skins[call.args[1].ToAnsi()];
+    }
+    EXPECT_EQ(10, skins["EditLgt"]);
+    EXPECT_EQ(1, skins["BlueTxt"]);
+    const auto limit = [&](UINT id) { return ::SendMessageA(Control(id), EM_GETLIMITTEXT, 0, 0); };
+    EXPECT_EQ(127, limit(IDC_SETUP_NAME));
+    EXPECT_EQ(127, limit(IDC_SETUP_COMPANY));
+    EXPECT_EQ(20, limit(IDC_SETUP_OTHER));
+    EXPECT_EQ(10, limit(IDC_SETUP_OTHER_EXT));
+    EXPECT_EQ("Moderator Set Up", ui().Text(Dialog()));
+    EXPECT_EQ("Enter your name and at least one phone number where you will be making calls.",
+              ui().Text(Dialog(), IDC_SETUP_INTRO));
+    EXPECT_EQ("What's this?", ui().Text(Dialog(), IDC_SETUP_WHATS_THIS));
     EXPECT_FALSE(ui().IsEnabled(Dialog(), IDCANCEL));
     EXPECT_EQ("Pat", ui().Text(Dialog(), IDC_SETUP_NAME));
     EXPECT_EQ("212-555-0100", ui().Text(Dialog(), IDC_SETUP_WORK1));
@@ -389,5 +426,6 @@ TEST_F(SetupDlgTest, WhatsThisShowsTheHelpTextAndARequestClosesIt) {
   EXPECT_EQ("Enter your name to identify yourself in the ", shown[0]);
   const auto blank = std::find(shown.begin(), shown.end(), "");
   ASSERT_NE(shown.end(), blank);
-  EXPECT_EQ("You must also provide at least one phone ", *(blank + 1)) << "<CR> <CR>: a line break and a blank line";
+  EXPECT_EQ("You must also provide at least one phone ", *(blank + 1))
+      << "<CR> <CR>: a line break and a blank line";
 }

@@ -26,17 +26,11 @@ struct ModeratorFormIds {
 };
 
 // The moderator set-up dialog (template 306).
-inline constexpr ModeratorFormIds kSetupFormIds{1107,
-                                                1035,
-                                                {1108, 1044, 1037, 1038, 1051},
-                                                {1147, 1148, 0, 0, 1149},
-                                                {1115, 1119, 1120, 1121, 1122}};
+inline constexpr ModeratorFormIds kSetupFormIds{
+    1107, 1035, {1108, 1044, 1037, 1038, 1051}, {1147, 1148, 0, 0, 1149}, {1115, 1119, 1120, 1121, 1122}};
 // The preferences' moderator page (template 182).
-inline constexpr ModeratorFormIds kModprefsFormIds{1018,
-                                                   1021,
-                                                   {1019, 1026, 1022, 1023, 1024},
-                                                   {1158, 1159, 0, 0, 1162},
-                                                   {1261, 1262, 1263, 1264, 1265}};
+inline constexpr ModeratorFormIds kModprefsFormIds{
+    1018, 1021, {1019, 1026, 1022, 1023, 1024}, {1158, 1159, 0, 0, 1162}, {1261, 1262, 1263, 1264, 1265}};
 
 // What the boxes take: name and company 127 characters, numbers 20,
 // extensions 10.
