@@ -20,7 +20,7 @@ constexpr short kNumberWidth = 84;
 constexpr short kExtLeft = 152;
 constexpr short kExtWidth = 36;
 constexpr short kRadioLeft = 204;
-constexpr short kFirstRow = 76;
+constexpr short kFirstRow = 78;
 constexpr short kRowHeight = 16;
 constexpr const char* kRowLabels[5] = {"Business 1:", "Business 2:", "Mobile:", "Home:", "Alternate:"};
 
@@ -58,16 +58,21 @@ DialogItem PushButton(UINT id, const char* text, short x, short y, DWORD style) 
 
 std::vector<DialogItem> SetupItems() {
   std::vector<DialogItem> items = {
-      Label(IDC_SETUP_INTRO, "Enter your name and at least one phone number where you will be making calls.",
-            kLeft, 6, 216),
-      Label(IDC_STATIC, "Your Name:", kLeft, 26, 52),
-      Box(IDC_SETUP_NAME, kFieldLeft, 26, 126),
-      Label(IDC_STATIC, "Company:", kLeft, 42, 52),
-      Box(IDC_SETUP_COMPANY, kFieldLeft, 42, 126),
-      Label(IDC_STATIC, "optional", 192, 42, 32),
-      Label(IDC_STATIC, "Phone Number", kFieldLeft, 60, kNumberWidth),
-      Label(IDC_STATIC, "Ext.", kExtLeft, 60, kExtWidth),
-      Label(IDC_STATIC, "Default", 196, 60, 30),
+      {.id = IDC_SETUP_INTRO,
+       .kind = "Static",
+       .text = "Enter your name and at least one phone number where you will be making calls.",
+       .x = kLeft,
+       .y = 6,
+       .cx = 216,
+       .cy = 18},
+      Label(IDC_STATIC, "Your Name:", kLeft, 30, 52),
+      Box(IDC_SETUP_NAME, kFieldLeft, 30, 126),
+      Label(IDC_STATIC, "Company:", kLeft, 46, 52),
+      Box(IDC_SETUP_COMPANY, kFieldLeft, 46, 126),
+      Label(IDC_STATIC, "optional", 192, 46, 32),
+      Label(IDC_STATIC, "Phone Number", kFieldLeft, 64, kNumberWidth),
+      Label(IDC_STATIC, "Ext.", kExtLeft, 64, kExtWidth),
+      Label(IDC_STATIC, "Default", 196, 64, 30),
   };
   for (int row = 0; row < 5; ++row) {
     const auto y = static_cast<short>(kFirstRow + row * kRowHeight);
@@ -85,15 +90,15 @@ std::vector<DialogItem> SetupItems() {
                      .cy = 10,
                      .style = BS_AUTORADIOBUTTON | (row == 0 ? WS_GROUP | WS_TABSTOP : 0u)});
   }
-  items.push_back(Label(IDC_SETUP_WHATS_THIS, "What's this?", kLeft, 160, 50, SS_NOTIFY));
-  items.push_back(PushButton(IDOK, "OK", 104, 174, BS_DEFPUSHBUTTON));
-  items.push_back(PushButton(IDCANCEL, "Cancel", 166, 174, BS_PUSHBUTTON));
+  items.push_back(Label(IDC_SETUP_WHATS_THIS, "What's this?", kLeft, 162, 50, SS_NOTIFY));
+  items.push_back(PushButton(IDOK, "OK", 104, 178, BS_DEFPUSHBUTTON));
+  items.push_back(PushButton(IDCANCEL, "Cancel", 166, 178, BS_PUSHBUTTON));
   return items;
 }
 
 const DialogTemplate& SetupTemplate() {
   static const DialogTemplate setup{
-      .id = IDD_SETUP, .caption = "Moderator Set Up", .cx = 232, .cy = 196, .items = SetupItems()};
+      .id = IDD_SETUP, .caption = "Moderator Set Up", .cx = 232, .cy = 200, .items = SetupItems()};
   return setup;
 }
 

@@ -10,6 +10,7 @@
 
 #include "console/HelpDlg.h"
 #include "panel_fixture.h"
+#include "win32/gdi.h"
 #include "win32/list_controls.h"
 
 using namespace kt::console;
@@ -122,7 +123,21 @@ TEST_F(HelpDlgTest, ShowsTheFirst20000CharactersInOrderBesideThePictures) {
       ::GetWindowTextA(dialog, caption, sizeof caption);
       EXPECT_STREQ("Tessaroval Help", caption);
       shown = ListLines(dialog);
+      kt::ui::ClearDrawnOps(dialog);
       ::SendMessageA(dialog, WM_PAINT, 0, 0);
+      // help.gif (48 x 48) at its own size, 2 % of the width in and 35 % of its height down.
+      RECT client{};
+      ::GetClientRect(dialog, &client);
+      int pictures = 0;
+      for (const kt::ui::DrawOp& op : kt::ui::DrawnOps(dialog)) {
+        if (op.kind != "picture") continue;
+        ++pictures;
+        EXPECT_EQ(static_cast<int>(0.02 * client.right), op.rect.left);
+        EXPECT_EQ(static_cast<int>(0.35 * 48), op.rect.top);
+        EXPECT_EQ(48, op.rect.right - op.rect.left);
+        EXPECT_EQ(48, op.rect.bottom - op.rect.top);
+      }
+      EXPECT_EQ(1, pictures) << "help.gif drawn, logo.bmp not";
       ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     });
     EXPECT_EQ(IDOK, help.DoModal());
@@ -143,7 +158,9 @@ TEST_F(HelpDlgTest, AMissingPictureStillOpensTheWindow) {
     ui().script().ExpectBox("CPicture Error", "", IDOK);
     ui().script().OnModal(IDD_HELP, [&](HWND dialog) {
       shown = ListLines(dialog);
+      kt::ui::ClearDrawnOps(dialog);
       ::SendMessageA(dialog, WM_PAINT, 0, 0);
+      for (const kt::ui::DrawOp& op : kt::ui::DrawnOps(dialog)) EXPECT_NE("picture", op.kind);
       CloseHelpWindow();
     });
     EXPECT_EQ(IDCANCEL, help.DoModal());
