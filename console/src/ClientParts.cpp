@@ -1,10 +1,12 @@
 #include "console/ClientParts.h"
 
 #include "client/LoginDlg.h"
+#include "client/SetupDlg.h"
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
 #include "console/MeetMe.h"
+#include "console/HelpDlg.h"
 
 namespace kt::console {
 
@@ -23,6 +25,14 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.meet_me = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::MeetMeDialogPart> {
     return std::make_unique<CMeetMe>(main);
   };
+  parts.setup = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::SetupDialogPart> {
+    return std::make_unique<CSetupDlg>(main);
+  };
+  parts.show_help = [](CWnd* owner, const char* text) {
+    HelpDlg help(owner, text);
+    help.DoModal();
+  };
+  parts.close_help_window = [](CTessarovalDlg&) { CloseHelpWindow(); };
   return parts;
 }
 
@@ -32,6 +42,8 @@ void RegisterClientResources() {
   kt::client::RegisterLoginDlgResources();
   RegisterAddPDlgResources();
   RegisterMeetMeResources();
+  kt::client::RegisterSetupDlgResources();
+  RegisterHelpDlgResources();
 }
 
 }  // namespace kt::console
