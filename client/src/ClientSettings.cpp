@@ -111,6 +111,7 @@ void ClientSettings::ReadAtStart() {
   CopyField(m_szMeetMeDnis, m_szDefaultMeetMeDnis);
   Text(m_szVersionInfo, VersionInfo);
   Text(m_szSupportEmail, SupportEmail);
+  Text(m_szServiceURL, ServiceURL);
   Text(m_szDefaultAccountEmail, AccountEmail);
   CopyField(m_szAccountEmail, m_szDefaultAccountEmail);
   Text(m_szVersionInfoAddin, VersionInfoAddin);

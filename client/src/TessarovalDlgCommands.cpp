@@ -181,6 +181,14 @@ void CTessarovalDlg::ShowProblemsDlg(const char* text) {
   m_parts.problems(*this, text);
 }
 
+void CTessarovalDlg::ShowHelp(CWnd* owner, const char* text) {
+  if (!m_parts.show_help) {
+    LogMessage("The help window is not available in this build (ShowHelp())");
+    return;
+  }
+  m_parts.show_help(owner, text);
+}
+
 void CTessarovalDlg::OnCheckForUpdates() {
   if (!m_parts.check_for_updates) {
     LogMessage("The software update is not available in this build (OnCheckForUpdates())");

@@ -70,6 +70,7 @@ class FakePanel : public kt::client::ConferencePanel {
   int CountActive() override { return active; }
   bool IsDialing() override { return dialing; }
   void ClearSelection() override { Record("ClearSelection"); }
+  void RedrawCallList() override { Record("RedrawCallList"); }
   bool SelectedDataId(int& id) override {
     if (selected) id = *selected;
     return selected.has_value();

@@ -122,6 +122,7 @@ TEST_F(SettingsTest, StartReadsEveryValueAndForcesTheServerPortOfTheProxyType) {
   EXPECT_EQ(-1, settings.m_nDefaultContactMgr);
   EXPECT_STREQ(QV_DEFAULT_MEETME_NUMBER, settings.m_szMeetMeDnis);
   EXPECT_STREQ(QV_DEFAULT_SUPPORT_EMAIL, settings.m_szSupportEmail);
+  EXPECT_STREQ(QV_DEFAULT_SERVICE_URL, settings.m_szServiceURL);
   EXPECT_STREQ(QV_DEFAULT_ACCOUNT_EMAIL, settings.m_szAccountEmail);
   EXPECT_STREQ("5223", settings.m_server.serverPort);
   EXPECT_EQ("sz:5223", UserValue("SvrPort"));

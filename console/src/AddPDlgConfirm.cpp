@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/LogMessage.h"
+#include "client/ModeratorForm.h"
 #include "client/ModeratorInfo.h"
 #include "client/Validation.h"
 #include "console/AddPDlg.h"
@@ -21,22 +22,6 @@ constexpr char kNameCharacters[] =
     "The name may only contain letters, digits, punctuation and spaces. \nPlease re-enter the name.";
 constexpr char kCompanyCharacters[] =
     "The company may only contain letters, digits, punctuation and spaces. \nPlease re-enter the company.";
-
-// The text of a number that ValidatePhoneNumber refused with `result`.
-std::string NumberFault(int result, const std::string& label) {
-  switch (result) {
-    case kTollFreeNotAllowed:
-      return "The " + label + " phone number cannot be toll free. \nPlease re-enter the phone number.";
-    case kIntlNotAllowed:
-      return "The " + label +
-             " phone number must be a 10-digit domestic number. \nPlease re-enter the phone number.";
-    case kWrongLength:
-      return "The " + label + " phone number must be 10 digits.";
-    default:
-      return "The " + label +
-             " phone number contains some invalid digits. \nPlease re-enter the phone number.";
-  }
-}
 
 }  // namespace
 
@@ -84,7 +69,7 @@ bool AddPDlg::ReadAndCheck(Entry& entry) {
     number = FieldText(field.number, static_cast<int>(kNumberMax));
     const int result = ValidatePhoneNumber(number);
     if (result != kValid && result != kEmpty) {
-      Reject(field.number, NumberFault(result, label).c_str());
+      Reject(field.number, PhoneNumberFault(result, label).c_str());
       return false;
     }
     if (result == kEmpty && field.type == kNumOther && !any_number) {

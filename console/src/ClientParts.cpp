@@ -1,9 +1,12 @@
 #include "console/ClientParts.h"
 
 #include "client/LoginDlg.h"
+#include "client/SetupDlg.h"
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
+#include "console/HelpDlg.h"
+#include "console/MeetMe.h"
 #include "console/RecDlg.h"
 
 namespace kt::console {
@@ -20,6 +23,17 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.party_editor = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::PartyEditorPart> {
     return std::make_unique<AddPDlg>(main);
   };
+  parts.meet_me = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::MeetMeDialogPart> {
+    return std::make_unique<CMeetMe>(main);
+  };
+  parts.setup = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::SetupDialogPart> {
+    return std::make_unique<CSetupDlg>(main);
+  };
+  parts.show_help = [](CWnd* owner, const char* text) {
+    HelpDlg help(owner, text);
+    help.DoModal();
+  };
+  parts.close_help_window = [](CTessarovalDlg&) { CloseHelpWindow(); };
   parts.recording = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::RecordingDialogPart> {
     return std::make_unique<RecDlg>(main);
   };
@@ -31,6 +45,9 @@ void RegisterClientResources() {
   RegisterDialoutResources();
   kt::client::RegisterLoginDlgResources();
   RegisterAddPDlgResources();
+  RegisterMeetMeResources();
+  kt::client::RegisterSetupDlgResources();
+  RegisterHelpDlgResources();
   RegisterRecDlgResources();
 }
 

@@ -256,6 +256,11 @@ void CDialout::ClearSelection() {
   if (m_partyList.m_hWnd) m_partyList.ClearSelection();
 }
 
+void CDialout::RedrawCallList() {
+  if (m_partyList.m_hWnd)
+    m_partyList.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
 bool CDialout::SelectedDataId(int& data_id) {
   if (!m_partyList.m_hWnd) return false;
   const int row = m_partyList.GetSelectedRow();

@@ -23,8 +23,9 @@ class OutlookSession {
   OutlookSession& operator=(const OutlookSession&) = delete;
   ~OutlookSession();
 
-  // False when the application object cannot be created.
-  bool Open();
+  // False when the application object cannot be created. The log-on may
+  // show Outlook's profile dialog when `show_logon_dialog` is set.
+  bool Open(bool show_logon_dialog = false);
 
   kt::outlook::_Application app;
   kt::outlook::_NameSpace name_space;

@@ -20,13 +20,13 @@ OutlookSession::~OutlookSession() {
   if (name_space) name_space.Logoff();
 }
 
-bool OutlookSession::Open() {
+bool OutlookSession::Open(bool show_logon_dialog) {
   if (const HRESULT hr = _Application::Create(&app); FAILED(hr)) {
     LogMessage("Outlook did not answer (error 0x%08X): nothing is done (OutlookSession::Open())", hr);
     return false;
   }
   name_space = app.GetNamespace("MAPI");
-  if (name_space) name_space.Logon();
+  if (name_space) name_space.Logon(show_logon_dialog ? kt::com::Variant(true) : kt::com::Variant::Missing());
   return true;
 }
 

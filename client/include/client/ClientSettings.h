@@ -94,6 +94,7 @@ class ClientSettings {
   char m_szDefaultMeetMeDnis[21] = {};  // the installation's Meet-Me number
   char m_szVersionInfo[64] = "3.0";
   char m_szSupportEmail[128] = {};
+  char m_szServiceURL[256] = {};  // the service's web address, closing a Meet-Me invitation
   char m_szDefaultAccountEmail[128] = {};
   char m_szVersionInfoAddin[64] = {};
   int m_nResellerId = 3040;

@@ -36,6 +36,8 @@ class ConferencePanel : public CDialog {
   virtual int CountActive() = 0;
   virtual bool IsDialing() = 0;
   virtual void ClearSelection() = 0;
+  // The call list erased and redrawn at once, frame included.
+  virtual void RedrawCallList() = 0;
   // The DataId of the (first) selected row; false when no row is selected.
   virtual bool SelectedDataId(int& data_id) = 0;
   // The row of the party with `data_id`; -1 when it is no longer listed.
@@ -202,6 +204,8 @@ struct MainWindowParts {
   std::function<void(CTessarovalDlg& main)> check_for_updates;
   // Closes the help-text window when one is open.
   std::function<void(CTessarovalDlg& main)> close_help_window;
+  // Shows `text` in the modal help window owned by `owner`.
+  std::function<void(CWnd* owner, const char* text)> show_help;
   // The start-up probes of the Outlook, ACT!, Windows and client versions.
   std::function<void(CTessarovalDlg& main)> probe_versions;
 };

@@ -175,6 +175,8 @@ class CTessarovalDlg : public CDialog,
 
   // The problem report (ProblemsDlg), modal, with `text`.
   void ShowProblemsDlg(const char* text);
+  // `text` in the modal help window owned by `owner`.
+  void ShowHelp(CWnd* owner, const char* text);
 
   // Commands other parts call.
   void OnLogIn();

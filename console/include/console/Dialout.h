@@ -221,6 +221,7 @@ class CDialout : public kt::client::ConferencePanel,
   int CountActive() override;
   bool IsDialing() override;
   void ClearSelection() override;
+  void RedrawCallList() override;
   bool SelectedDataId(int& data_id) override;
   int FindPartyRow(int data_id) override;
   void ShowConnectedParties() override;

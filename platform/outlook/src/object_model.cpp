@@ -49,9 +49,9 @@ long Selection::Count() const {
   return result.ToLong();
 }
 
-HRESULT _NameSpace::Logon() const {
+HRESULT _NameSpace::Logon(const Variant& show_dialog) const {
   return Call(dispid::kLogon, nullptr,
-              {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Missing()});
+              {Variant::Missing(), Variant::Missing(), show_dialog, Variant::Missing()});
 }
 
 Object _NameSpace::GetItemFromID(std::string_view entry_id, std::string_view store_id) const {

@@ -10,7 +10,8 @@
 // Installation settings (machine-wide, with the defaults below): the server
 // host SvrIp (default: the build's TESSAROVAL_DEFAULT_SERVER), the service's
 // ports DirectPort and SocksPort, the Meet-Me number MeetMeDnis, the account
-// address AccountEmail and the support address SupportEmail.
+// address AccountEmail, the support address SupportEmail and the service's
+// web address ServiceURL (which closes a Meet-Me invitation).
 #pragma once
 
 #include "win32/registry.h"
@@ -43,6 +44,7 @@ struct QV_SETTINGS_VALUE {
 inline constexpr char QV_DEFAULT_MEETME_NUMBER[] = "8005550100";
 inline constexpr char QV_DEFAULT_ACCOUNT_EMAIL[] = "accounts@example.com";
 inline constexpr char QV_DEFAULT_SUPPORT_EMAIL[] = "support@example.com";
+inline constexpr char QV_DEFAULT_SERVICE_URL[] = "https://www.example.com";
 
 namespace qv_settings {
 // clang-format off
@@ -68,6 +70,8 @@ inline constexpr QV_SETTINGS_VALUE SupportEmail{
     "SupportEmail", REG_SZ, 0, QV_DEFAULT_SUPPORT_EMAIL, 128, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AccountEmail{
     "AccountEmail", REG_SZ, 0, QV_DEFAULT_ACCOUNT_EMAIL, 128, QV_MACHINE};
+inline constexpr QV_SETTINGS_VALUE ServiceURL{
+    "ServiceURL", REG_SZ, 0, QV_DEFAULT_SERVICE_URL, 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE VersionInfoAddin{"VersionInfoAddin", REG_SZ, 0, "", 64, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE ResellerId{"ResellerId", REG_SZ, 0, "3040", 32, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE ShowZL{"ShowZL", REG_DWORD, 0, "", 0, QV_MACHINE};

@@ -89,8 +89,9 @@ class _Inspector : public Object {
 class _NameSpace : public Object {
  public:
   using Object::Object;
-  // Logon with its four arguments missing.
-  HRESULT Logon() const;
+  // Logon with the profile, password and new-session arguments missing and
+  // ShowDialog as given (missing by default).
+  HRESULT Logon(const Variant& show_dialog = Variant::Missing()) const;
   HRESULT Logoff() const { return Call(dispid::kLogoff, nullptr); }
   MAPIFolder GetDefaultFolder(long folder) const {
     return MAPIFolder(ObjectOf(dispid::kGetDefaultFolder, false, {Variant(static_cast<int>(folder))}));
