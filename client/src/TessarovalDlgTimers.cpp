@@ -14,11 +14,15 @@ using namespace kt::client;
 namespace {
 
 // Timer 3's expiry: the server did not acknowledge the record start or stop.
-// The recording state stays as it was.
+// The recording state stays as it was; the request is given up, so that its
+// answer, should it still come, changes nothing.
 void ReportMissingRecordAck(CTessarovalDlg& main) {
   main.StopRecordAckTimer();
   ConferencePanel* panel = main.Panel();
-  if (panel && panel->IsRecording()) {  // a stop was asked for
+  const RecordRequestKind asked = panel ? panel->ForgetRecordRequest() : RecordRequestKind::kNone;
+  const bool stop = asked == RecordRequestKind::kStop ||
+                    (asked == RecordRequestKind::kNone && panel && panel->IsRecording());
+  if (stop) {
     main.MessageBox(
         "Recording could not be stopped. \nPlease try again. \n\nIf this problem persists, select 'End Call' "
         "to abort your conference.",

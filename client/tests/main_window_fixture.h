@@ -126,6 +126,9 @@ class FakePanel : public kt::client::ConferencePanel {
   bool ModeratorSetupIncomplete() override { return setup_incomplete; }
   void BlinkRecordIndicator() override { Record("BlinkRecordIndicator"); }
   void OnRecordingAck() override { Record("RecordingAck"); }
+  kt::client::RecordRequestKind ForgetRecordRequest() override {
+    return kt::client::RecordRequestKind::kNone;
+  }
   void LoadActContacts() override { Record("LoadActContacts"); }
   void WriteActCallNote(int row, int completed) override {
     Record("ActCallNote " + std::to_string(row) + " " + std::to_string(completed));

@@ -5,8 +5,9 @@
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
-#include "console/MeetMe.h"
 #include "console/HelpDlg.h"
+#include "console/MeetMe.h"
+#include "console/RecDlg.h"
 
 namespace kt::console {
 
@@ -33,6 +34,9 @@ kt::client::MainWindowParts MakeMainWindowParts() {
     help.DoModal();
   };
   parts.close_help_window = [](CTessarovalDlg&) { CloseHelpWindow(); };
+  parts.recording = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::RecordingDialogPart> {
+    return std::make_unique<RecDlg>(main);
+  };
   return parts;
 }
 
@@ -44,6 +48,7 @@ void RegisterClientResources() {
   RegisterMeetMeResources();
   kt::client::RegisterSetupDlgResources();
   RegisterHelpDlgResources();
+  RegisterRecDlgResources();
 }
 
 }  // namespace kt::console

@@ -340,7 +340,8 @@ void CDialout::SelectFirstRowUnlessOtherSelected() {
 }
 
 void CDialout::SetRecFlag(int row, int flag) {
-  if (m_partyList.m_hWnd && row >= 0 && row < m_partyList.GetCount()) m_partyList.SetRecFlag(row, flag);
+  // Row -1: every active row.
+  if (m_partyList.m_hWnd && row >= -1 && row < m_partyList.GetCount()) m_partyList.SetRecFlag(row, flag);
 }
 
 void CDialout::PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {

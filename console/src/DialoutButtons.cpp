@@ -164,13 +164,6 @@ void CDialout::DisableMainWindow() {
   if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->EnableWindow(FALSE);
 }
 
-void CDialout::ResetRecordingState() {
-  m_bRecording = 0;
-  m_nRecordPhase = 0;
-  ShowRecordOrStop(true);
-  if (m_pMainWnd) m_pMainWnd->ShowRecordingState(0, 0);
-}
-
 int CDialout::NextDataId() { return ++m_nDataId; }
 
 // ---- The selection's button rule ---------------------------------------------------------

@@ -114,13 +114,16 @@ void OnCallEnded(EventContext& e) {
   EndOfCall(e, false);
 }
 
+// Only the answer to the request outstanding acknowledges anything; a
+// refusal leaves the request to the acknowledgement timer.
 void OnRecordResult(EventContext& e) {
   if (e.record.CallStatus != KTSTATUS_OK) {
     LogMessage("SessionId=%d: Record start/stop request failed", e.session_id);
     return;
   }
-  LogMessage(e.panel.IsRecording() ? "SessionId=%d: Record stop request successful"
-                                   : "SessionId=%d: Record start request successful",
+  if (!e.panel.AcceptRecordAnswer(e.record.RecordOn, e.record.RecordSession)) return;
+  LogMessage(e.record.RecordOn == 1 ? "SessionId=%d: Record start request successful"
+                                    : "SessionId=%d: Record stop request successful",
              e.session_id);
   e.panel.PostToMainWindow(WM_RECORD_ACK, 0, 0);
 }

@@ -4,12 +4,15 @@
 // its attachment, and the link to the party's contact.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/TessarovalApp.h"
+#include "console/RecDlg.h"
 #include "outlook_fixture.h"
+#include "record_answer.h"
 #include "win32/clock.h"
 
 using namespace kt::console;
@@ -135,5 +138,39 @@ TEST_F(OutlookJournalTest, NoEntryWhenAnotherManagerIsTheDefaultUnlessBothAreUse
     main.m_settings.m_bMultContactMgrs = 1;
     panel.WriteOutlookJournal(row, 1);
     EXPECT_EQ(1u, JournalEntries(Dump()).size());
+  });
+}
+
+// A call recorded under a name typed into the real recording dialog: the
+// name the service acknowledged reaches the entry when the party's call ends.
+TEST_F(OutlookJournalTest, TheRecordingsNameReachesTheEntry) {
+  AddContact("FullName=\"Ann Lee\" FirstName=Ann LastName=Lee CompanyName=Acme");
+  RegisterRecDlgResources();
+  parts_.recording = [](CTessarovalDlg& main) -> std::unique_ptr<RecordingDialogPart> {
+    return std::make_unique<RecDlg>(main);
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    SetConnectionState(kStateLoggedIn);
+    main.m_settings.m_nDefaultContactMgr = 0;  // Outlook
+    main.m_nSessionId = 12;
+    const int row = AddParty(1, "Ann Lee", kPartyOn, "Acme");
+    panel.Store().SetDefaultNumber(panel.Store().FindByDataId(1), "2125550100", "");
+    parties().SetStartSecs(row, 61);
+    panel.SetIdleButtons();
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_RECORD));
+    const HWND dialog = ::FindWindowA(nullptr, "Start Recording");
+    ASSERT_TRUE(ui().SetText(dialog, IDC_RECORDING_NAME, "Q3 & budget"));
+    ASSERT_TRUE(ui().Click(dialog, IDOK));
+    PostRecordAnswer(panel.Session(), 1, 12);
+    ui().RunUntilIdle();
+    ASSERT_TRUE(panel.IsRecording()) << Log();
+
+    SetStatus(parties().FindByDataId(1), kPartyOff);  // the call ends: its entry follows
+    ui().RunUntilIdle();
+    const std::vector<std::string> entries = JournalEntries(Dump());
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_NE(std::string::npos, entries[0].find("Call Recording Id: \\\"Q3 & budget\\\" \\r\\n"))
+        << entries[0];
+    EXPECT_NE(std::string::npos, entries[0].find("attachment ")) << entries[0];
   });
 }

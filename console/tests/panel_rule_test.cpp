@@ -104,12 +104,14 @@ TEST_F(PanelButtonsTest, ButtonSetsFollowTheActiveParties) {
 
 TEST_F(PanelButtonsTest, WithNoPartyActiveTheButtonSetsEndARecording) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    SetConnectionState(kt::client::kStateLoggedIn);
     AddParty(10, "Ann", kPartyOff);
     panel.SetRecordingFlag(1);
     panel.ShowRecordOrStop(false);
     main.ShowRecordingState(1, 0);
     panel.DisableCallButtons();
-    EXPECT_TRUE(Logged("(StopRecording())"));
+    ASSERT_EQ(1u, session().calls.size());
+    EXPECT_EQ("StopRecord", session().calls[0].op);
     EXPECT_FALSE(Enabled(IDC_RECORD));
     EXPECT_FALSE(Enabled(IDC_STOP_RECORD));
 

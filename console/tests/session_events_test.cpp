@@ -51,8 +51,9 @@ class SessionEventsTest : public CallControlTest {
     ui().RunUntilIdle();
   }
   // Hands the record to the panel directly: what it posts stays queued.
-  void Handle(int state, int status, int leg) {
+  void Handle(int state, int status, int leg, const std::function<void(KTMESSAGE_STATUS&)>& fill = {}) {
     auto event = MakeEvent(state, status, leg, panel().Session().SessionGeneration());
+    if (fill) fill(*event->record);
     panel().HandleSessionEvent(*event);
   }
   bool Posted(UINT message) {
@@ -387,17 +388,25 @@ TEST_F(SessionEventsTest, PostedMessages) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);
     Mark();
-    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_OK, 0);
+    main.m_nSessionId = kSessionId;
+    const auto answer = [](int on) {
+      return [on](KTMESSAGE_STATUS& r) {
+        r.RecordOn = on;
+        r.RecordSession = kSessionId;
+      };
+    };
+    panel.RecordRequested(RecordRequestKind::kStart);
+    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_OK, 0, answer(1));
     EXPECT_TRUE(Wrote("SessionId=4711: Record start request successful"));
     EXPECT_TRUE(Posted(WM_RECORD_ACK));
-    panel.SetRecordingFlag(1);
-    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_OK, 0);
+    panel.RecordRequested(RecordRequestKind::kStop);
+    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_OK, 0, answer(0));
     EXPECT_TRUE(Wrote("SessionId=4711: Record stop request successful"));
     EXPECT_TRUE(Posted(WM_RECORD_ACK));
-    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_FAILED, 0);
+    Handle(KTSTATUS_RECORDRESULT, KTSTATUS_FAILED, 0, answer(0));
     EXPECT_TRUE(Wrote("SessionId=4711: Record start/stop request failed"));
     EXPECT_FALSE(Posted(WM_RECORD_ACK));
-    panel.SetRecordingFlag(0);
+    panel.ForgetRecordRequest();
 
     Handle(KTSTATUS_CALLBACKREJECTED, KTSTATUS_OK, -1);
     EXPECT_TRUE(Wrote("Got callback rejection"));

@@ -249,6 +249,8 @@ KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string&
     case CMD_RECORD_CALL:
       log_command("CMD_RECORD_CALL");
       msg.result = f.number(5);
+      record->RecordSession = f.number(1);
+      record->RecordOn = f.number(2);
       record->CallState = KTSTATUS_RECORDRESULT;
       record->CallStatus = msg.result == 16 ? KTSTATUS_OK : KTSTATUS_FAILED;
       break;

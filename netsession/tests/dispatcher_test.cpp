@@ -180,6 +180,31 @@ TEST_F(SessionTest, AccountRecordFieldsFollowTheFieldCount) {
   }
 }
 
+// A record answer carries its conference and whether it answers a start or a
+// stop, so that the client can tell it from an answer it no longer waits for.
+TEST_F(SessionTest, RecordAnswersNameTheirConferenceAndDirection) {
+  const struct {
+    const char* fields;  // without the sender
+    int session, on, status;
+  } cases[] = {
+      {"13,5,1,0,77,16", 5, 1, KTSTATUS_OK},
+      {"13,812,0,0,77,16", 812, 0, KTSTATUS_OK},
+      {"13,5,1,0,77,17", 5, 1, KTSTATUS_FAILED},
+  };
+  log_in();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    session->clear();
+    inject(std::string(c.fields) + "," + kResponder);
+    ASSERT_TRUE(session->wait_records(1));
+    const KTMESSAGE_STATUS r = session->record(0);
+    EXPECT_EQ(KTSTATUS_RECORDRESULT, r.CallState);
+    EXPECT_EQ(c.status, r.CallStatus);
+    EXPECT_EQ(c.session, r.RecordSession);
+    EXPECT_EQ(c.on, r.RecordOn);
+  }
+}
+
 TEST_F(SessionTest, RefusedAccountIsReportedAfterTheLogOut) {
   for (const char* refusal : {"60,0,x,0,x,7,0", "60,-1,x,0,x,7,0"}) {
     SCOPED_TRACE(refusal);

@@ -20,6 +20,9 @@ namespace kt::client {
 class Message;
 struct SessionEvent;
 
+// What the client's one outstanding record request asks of the service.
+enum class RecordRequestKind { kNone, kStart, kStop };
+
 // The conference panel (CDialout): a modeless child dialog on template 187
 // that fills the main window and owns the session client.
 class ConferencePanel : public CDialog {
@@ -125,6 +128,9 @@ class ConferencePanel : public CDialog {
   // record start or stop.
   virtual void BlinkRecordIndicator() = 0;
   virtual void OnRecordingAck() = 0;
+  // The record request awaiting the service's answer is given up (its answer
+  // is overdue; one arriving later is ignored): what it asked.
+  virtual RecordRequestKind ForgetRecordRequest() = 0;
   // The contacts selected in ACT! loaded onto the call list; the after-call
   // entries of row `row` (completed 1, attempted 0); the row's REC mark.
   virtual void LoadActContacts() = 0;

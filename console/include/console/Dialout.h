@@ -248,6 +248,7 @@ class CDialout : public kt::client::ConferencePanel,
   bool ModeratorSetupIncomplete() override { return kt::console::IsModeratorSetupIncomplete(); }
   void BlinkRecordIndicator() override;
   void OnRecordingAck() override;
+  kt::client::RecordRequestKind ForgetRecordRequest() override;
   void LoadActContacts() override;
   void WriteActCallNote(int row, int completed) override;
   void WriteOutlookJournal(int row, int completed) override;
@@ -306,6 +307,16 @@ class CDialout : public kt::client::ConferencePanel,
   int ReconnectCount() const { return m_nReconnects; }
   // The recording flag as the recording's acknowledgement sets it.
   void SetRecordingFlag(int recording) { m_bRecording = recording; }
+  // The recording (DialoutRecording.cpp). A record request the service
+  // accepted for sending: its answer is awaited for the conference shown now.
+  void RecordRequested(kt::client::RecordRequestKind kind);
+  // Whether a record answer (`on` 1: a start, 0: a stop; `session` the
+  // conference's id) answers the request outstanding; an answer that matches
+  // none is logged and ignored.
+  bool AcceptRecordAnswer(int on, int session);
+  // A start acknowledged: recording, its indicator's first phase, REC "1" on
+  // every active row.
+  void RecordingStarted();
   UINT_PTR StartDialTimerId() const { return m_nStartDialTimer; }
 
   CPartyList& Parties() { return m_partyList; }
@@ -331,6 +342,8 @@ class CDialout : public kt::client::ConferencePanel,
   afx_msg void OnAddbut();
   afx_msg void OnAddNewParty();
   afx_msg void OnEditSelected();
+  // Record (1002) and Stop recording (1014): stops a running recording, else
+  // opens the recording dialog.
   afx_msg void OnRecordToggle();
   afx_msg void OnCompanyPage();
   afx_msg void OnQuickDialDropDown();
@@ -395,6 +408,15 @@ class CDialout : public kt::client::ConferencePanel,
   int m_nDataId = 0;
   int m_bRecording = 0;
   int m_nRecordPhase = 0;
+  // The one record request sent and not yet settled: what it asked, the
+  // conference it was sent for and whether its answer has come (the
+  // acknowledgement then waits in the main window's queue).
+  struct RecordRequest {
+    kt::client::RecordRequestKind kind = kt::client::RecordRequestKind::kNone;
+    int session = 0;
+    bool answered = false;
+  };
+  RecordRequest m_recordRequest;
   // The match value of request 102's reverse look-up, handed to the main window by address.
   int m_nLookupMatch = 0;
   std::unique_ptr<kt::client::Message> m_pMessage;

@@ -111,6 +111,11 @@ struct KTMESSAGE_STATUS {
   ::VersionStrings VersionStrings;
   int MandatoryUpdate = 0;
   int max_ports = 0;
+  // A record answer's conference (session id) and what it answers (1: a
+  // start, 0: a stop, -1: not a record answer), as the service sent them: the
+  // client matches them against the request it has outstanding.
+  int RecordSession = 0;
+  int RecordOn = -1;
 };
 
 // The session's one request and answer record, alive from Login to Logout.
