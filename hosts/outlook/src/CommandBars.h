@@ -21,7 +21,7 @@
 //                 Parameter (kept as text: a number put is its decimal text); Tag;
 //                 TooltipText; Type (read only); Visible; Delete()
 //   button        + PasteFace() (the CF_BITMAP on the clipboard becomes its face;
-//                 none there: E_FAIL and the face stays); Style; the Click event
+//                 none there: E_FAIL and the face stays); Style (0 to 3); the Click event
 //                 through its connection point DIID_CommandBarButtonEvents
 //   popup         + Controls
 //
@@ -82,7 +82,8 @@ bool ClickControl(CommandBarSet& set, std::string_view barName, std::string_view
 // The window's bars as text, one line a bar and one a control (nested
 // controls indented two more blanks), each line starting with `indent`;
 // values quoted as in the script (Quote):
-//   bar "NAME" [builtin] [temporary] [menubar] position=P row=R left=L protection=N enabled=on|off visible=on|off
+//   bar "NAME" [builtin] [temporary] [menubar] position=P row=R left=L protection=N enabled=on|off
+//   visible=on|off
 //     1 button "CAPTION" tag="TAG" parameter="P" style=S face=WxH:HASH|default
 //         visible=on|off enabled=on|off group=on|off onaction="A" description="D"
 //         helpfile="H" tooltip="T" [temporary] sinks=N
