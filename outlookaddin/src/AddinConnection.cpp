@@ -1,5 +1,9 @@
 #include "AddinConnection.h"
 
+#include "com/invoke.h"
+#include "outlook/dispids.h"
+#include "outlook/office.h"
+
 namespace tessaroval_addin {
 
 std::string gProgId;
@@ -7,8 +11,33 @@ std::shared_ptr<OutAddIn> gBaseClass;
 
 struct OutAddIn::Hooks {};
 
-IDispatch* olApp() { return nullptr; }
-void ReleaseOlApp() {}
+namespace {
+ComPtr<IDispatch>& Application() {
+  static ComPtr<IDispatch> application;
+  return application;
+}
+}  // namespace
+
+IDispatch* olApp() {
+  if (!Application()) {
+    CoCreateInstance(kt::office::CLSID_OutlookApplication, nullptr, CLSCTX_ALL, IID_IDispatch,
+                     reinterpret_cast<void**>(Application().ReleaseAndGetAddressOf()));
+  }
+  return Application().Get();
+}
+void ReleaseOlApp() { Application().Reset(); }
+
+bool OutlookVersion(std::string* version) {
+  IDispatch* application = olApp();
+  if (!application) return false;
+  kt::com::Variant text;
+  if (FAILED(kt::com::Invoke(application, kt::outlook::dispid::kVersion, DISPATCH_PROPERTYGET, &text, {})) ||
+      text.vt != VT_BSTR) {
+    return false;
+  }
+  *version = text.ToAnsi();
+  return true;
+}
 
 OutAddIn::OutAddIn() = default;
 OutAddIn::~OutAddIn() = default;

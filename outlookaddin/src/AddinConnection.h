@@ -25,6 +25,8 @@ extern std::shared_ptr<OutAddIn> gBaseClass;
 IDispatch* olApp();
 // Lets go of it (the library's unload, and tests between cases).
 void ReleaseOlApp();
+// olApp's Version; false when it cannot be read.
+bool OutlookVersion(std::string* version);
 
 class OutAddIn : public std::enable_shared_from_this<OutAddIn> {
  public:
