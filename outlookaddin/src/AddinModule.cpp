@@ -59,12 +59,14 @@ bool WriteTypeLibKeys() {
          WriteKey(HKEY_CLASSES_ROOT, std::string(kOutAddInInterfaceKey) + "\\TypeLib", kLibidText);
 }
 
-std::string OfficeAddinKey() { return std::string(kt::office::kOutlookAddinsKey) + "\\" + kApplicationProgId; }
+std::string OfficeAddinKey() {
+  return std::string(kt::office::kOutlookAddinsKey) + "\\" + kApplicationProgId;
+}
 
 bool WriteOfficeAddin() {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, OfficeAddinKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                     nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, OfficeAddinKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                     KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   const DWORD load = kt::office::kLoadBehaviorStartup;
@@ -98,7 +100,8 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
 HRESULT DllCanUnloadNow() { return tessaroval_addin::LiveObjects() == 0 ? S_OK : S_FALSE; }
 
 HRESULT DllRegisterServer() {
-  if (HRESULT hr = kt::com::RegisterInprocServer(Registration(CLSID_Application, kApplicationProgId)); FAILED(hr)) {
+  if (HRESULT hr = kt::com::RegisterInprocServer(Registration(CLSID_Application, kApplicationProgId));
+      FAILED(hr)) {
     return hr;
   }
   if (HRESULT hr = kt::com::RegisterInprocServer(Registration(CLSID_OutAddIn, kOutAddInProgId)); FAILED(hr)) {

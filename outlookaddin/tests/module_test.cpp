@@ -101,7 +101,8 @@ TEST_F(AddinModuleTest, RegistrationRoundTrip) {
   ASSERT_EQ(S_OK, CoCreateInstance(kOutAddIn, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                    reinterpret_cast<void**>(object.GetAddressOf())));
   ComPtr<IUnknown> outAddIn;
-  EXPECT_EQ(S_OK, object->QueryInterface(kOutAddInInterface, reinterpret_cast<void**>(outAddIn.GetAddressOf())));
+  EXPECT_EQ(S_OK,
+            object->QueryInterface(kOutAddInInterface, reinterpret_cast<void**>(outAddIn.GetAddressOf())));
   DISPID none = 0;
   EXPECT_TRUE(FAILED(kt::com::GetDispId(object.Get(), "InitHandler", &none))) << "_OutAddIn exposes nothing";
   connection.Reset();
@@ -127,15 +128,18 @@ TEST(AddinVersion, TheInstalledFileCarriesTheProductVersion) {
   const struct {
     const char* name;
     const char* value;
-  } strings[] = {{"ProductVersion", "2.29.0012"},  {"FileVersion", "2.29.0012"},
-                 {"ProductName", "Tessaroval"},    {"InternalName", "TessarovalAddin"},
-                 {"OriginalFilename", "TessarovalAddin.dll"}, {"Comments", "COM Addin for Outlook 2003"},
+  } strings[] = {{"ProductVersion", "2.29.0012"},
+                 {"FileVersion", "2.29.0012"},
+                 {"ProductName", "Tessaroval"},
+                 {"InternalName", "TessarovalAddin"},
+                 {"OriginalFilename", "TessarovalAddin.dll"},
+                 {"Comments", "COM Addin for Outlook 2003"},
                  {"OLESelfRegister", ""}};
   for (const auto& s : strings) {
     void* text = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValue(block.data(), (std::string("\\StringFileInfo\\040904b0\\") + s.name).c_str(), &text,
-                              &length))
+    ASSERT_TRUE(VerQueryValue(block.data(), (std::string("\\StringFileInfo\\040904b0\\") + s.name).c_str(),
+                              &text, &length))
         << s.name;
     EXPECT_EQ(s.value, std::string(static_cast<const char*>(text))) << s.name;
   }
