@@ -1,6 +1,7 @@
 // The add-in's connection: what OnConnection does with each state of the
 // settings, the window hooks and the wrapper lists, the item windows that get
 // the add-in, the removal refusals and OnDisconnection's two modes.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -311,6 +312,20 @@ TEST_F(ConnectionTest, UnInitHandlerOfAnUnusedAddinOnlyLogs) {
   // Disconnecting without a connection: a fresh add-in object does the same.
   connection->OnDisconnection(kt::office::ext_dm_HostShutdown, nullptr);
   EXPECT_EQ("mlngMutex already = 0: did nothing", LogTexts(install).end()[-3]);
+}
+
+TEST_F(ConnectionTest, TheMutexIsClosedOnceWhenTheLastWindowClosedBeforeTheDisconnection) {
+  const std::string install = Install();
+  PutUser("EnableDebug", 1);
+  OpenExplorer();
+  Connect();
+  EXPECT_NE(0, gBaseClass->MutexHandle());
+  gBaseClass->UnInitHandler();  // Outlook's last window closed
+  EXPECT_EQ(0, gBaseClass->MutexHandle());
+  connection->OnDisconnection(kt::office::ext_dm_HostShutdown, nullptr);
+  const std::vector<std::string> texts = LogTexts(install);
+  EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "mlngMutex closed"));
+  EXPECT_EQ("mlngMutex already = 0: did nothing", texts.end()[-3]);
 }
 
 }  // namespace
