@@ -90,18 +90,17 @@ QV_COPYDATA_COMMAND MakeClientRequest(std::int32_t cmdtype, const std::string& e
   return record;
 }
 
-std::vector<SinkConnection> ConnectClicks(const ToolbarControls& c, const ClickHandler& onClick) {
+std::list<EventConnection> ConnectClicks(const ToolbarControls& c, const ClickHandler& onClick) {
   const std::pair<IDispatch*, BarButton> buttons[] = {
       {c.iconButton.Get(), BarButton::Icon},     {c.selEntryId.Get(), BarButton::SelEntryId},
       {c.launchButton.Get(), BarButton::Launch}, {c.addButton.Get(), BarButton::Add},
       {c.dial[0].Get(), BarButton::DialBus1},    {c.dial[1].Get(), BarButton::DialBus2},
       {c.dial[2].Get(), BarButton::DialMobile},  {c.dial[3].Get(), BarButton::DialHome},
       {c.dial[4].Get(), BarButton::DialOther},   {c.optionsButton.Get(), BarButton::Options}};
-  std::vector<SinkConnection> connections;
+  std::list<EventConnection> connections;
   for (const auto& [button, which] : buttons) {
     if (!button) continue;
-    SinkConnection& connection = connections.emplace_back();
-    connection.Connect(button, kt::office::DIID_CommandBarButtonEvents,
+    ConnectEvents(connections.emplace_back(), button, kt::office::DIID_CommandBarButtonEvents,
                        {{kt::office::eventdispid::kClick, [onClick, which](const kt::com::DispArgs& args) {
                           ComPtr<IDispatch> ctrl;
                           args.GetDispatch(0, &ctrl);

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <list>
 #include <string>
-#include <vector>
 
-#include "EventSink.h"
+#include "EventHooks.h"
 #include "ToolbarLayout.h"
 #include "qvshared/QvContracts.h"
 #include "win32/dispatch.h"
@@ -38,7 +39,7 @@ QV_COPYDATA_COMMAND MakeClientRequest(std::int32_t cmdtype, const std::string& e
 // plain "Dial Party" button, the blank and flag buttons and the popups have
 // none) to `onClick`, which gets the button and the control Office handed.
 using ClickHandler = std::function<void(BarButton which, IDispatch* ctrl)>;
-std::vector<SinkConnection> ConnectClicks(const ToolbarControls& c, const ClickHandler& onClick);
+std::list<EventConnection> ConnectClicks(const ToolbarControls& c, const ClickHandler& onClick);
 
 // The whole handler of a click on `which` in a wrapper of `kind` with `key`.
 void ButtonClick(WindowKind kind, std::int16_t key, BarButton which, IDispatch* button);

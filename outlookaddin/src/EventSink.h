@@ -1,54 +1,69 @@
-// Event sinks for the host's objects: a sink answers one outgoing event
-// interface and runs a handler per event, ignoring the events it has no
-// handler for. A SinkConnection connects one sink to one source and
-// disconnects it when it ends, so no event reaches a wrapper that is gone.
+// The receiving side of an Outlook event interface: a dispatch object that
+// answers the interface's IID and runs a handler per dispatch id (events
+// without one are accepted and ignored), and a connection to a source that
+// is undone when it goes.
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <utility>
 
+#include "com/connection_point.h"
 #include "com/disp_args.h"
 #include "com/dispatch_object.h"
-#include "win32/comptr.h"
-#include "win32/dispatch.h"
 
 namespace tessaroval_addin {
 
-using EventHandler = std::function<void(const kt::com::DispArgs& args)>;
-
 class EventSink : public kt::com::DispatchObject<IDispatch> {
  public:
-  explicit EventSink(REFIID outgoing);
-  // Handles event `dispid` (up to eight arguments).
-  void On(DISPID dispid, EventHandler handler);
+  using Handler = std::function<void(const kt::com::DispArgs& args)>;
+
+  explicit EventSink(REFIID outgoing) : outgoing_(outgoing) { Members().AcceptUnknown(true); }
+
+  // Runs `handler` for the event `dispid` (taking up to `maxArgs` arguments).
+  void On(DISPID dispid, UINT maxArgs, Handler handler) {
+    Members().Method("Event" + std::to_string(dispid), dispid, 0, maxArgs, [handler = std::move(handler)](const kt::com::DispArgs& args, VARIANT*) {
+      handler(args);
+      return S_OK;
+    });
+  }
 
  protected:
-  void* FindInterface(REFIID riid) override;
+  void* FindInterface(REFIID riid) override {
+    return riid == outgoing_ ? static_cast<IDispatch*>(this) : nullptr;
+  }
 
  private:
   const IID outgoing_;
 };
 
-class SinkConnection {
+// One sink connected to one source's connection point; disconnected on Reset
+// or destruction.
+class EventConnection {
  public:
-  SinkConnection() = default;
-  ~SinkConnection() { Disconnect(); }
-  SinkConnection(const SinkConnection&) = delete;
-  SinkConnection& operator=(const SinkConnection&) = delete;
-  SinkConnection(SinkConnection&& other) noexcept { *this = std::move(other); }
-  SinkConnection& operator=(SinkConnection&& other) noexcept;
+  EventConnection() = default;
+  ~EventConnection() { Reset(); }
+  EventConnection(const EventConnection&) = delete;
+  EventConnection& operator=(const EventConnection&) = delete;
 
-  // Disconnects any earlier source, then connects a new sink with these
-  // handlers to `source`. A failure leaves nothing connected.
-  HRESULT Connect(IUnknown* source, REFIID outgoing,
-                  std::initializer_list<std::pair<DISPID, EventHandler>> handlers);
-  void Disconnect();
-  bool Connected() const { return cookie_ != 0; }
+  HRESULT Connect(IDispatch* source, EventSink* sink, REFIID outgoing) {
+    Reset();
+    if (!source || !sink) return E_POINTER;
+    const HRESULT hr = kt::com::Advise(source, static_cast<IDispatch*>(sink), outgoing, &cookie_);
+    if (FAILED(hr)) return hr;
+    source_ = ComPtr<IDispatch>(source);
+    outgoing_ = outgoing;
+    return S_OK;
+  }
+  void Reset() {
+    if (source_) kt::com::Unadvise(source_.Get(), outgoing_, cookie_);
+    source_.Reset();
+    cookie_ = 0;
+  }
+  bool Connected() const { return source_ != nullptr; }
 
  private:
-  ComPtr<IUnknown> source_;
+  ComPtr<IDispatch> source_;
   IID outgoing_{};
   DWORD cookie_ = 0;
 };

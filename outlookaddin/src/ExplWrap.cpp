@@ -1,12 +1,13 @@
 #include "ExplWrap.h"
 
+#include <list>
 #include <string>
 #include <vector>
 
 #include "AddinConnection.h"
 #include "ButtonCommands.h"
 #include "ComCalls.h"
-#include "EventSink.h"
+#include "EventHooks.h"
 #include "Lookups.h"
 #include "OptionsDlg.h"
 #include "ToolbarLayout.h"
@@ -37,8 +38,8 @@ struct ExplWrap::State {
   ComPtr<IDispatch> explorer;
   std::int16_t key = 0;
   ToolbarControls controls;
-  SinkConnection explorerEvents;
-  std::vector<SinkConnection> clicks;
+  EventConnection explorerEvents;
+  std::list<EventConnection> clicks;
   std::shared_ptr<OutAddIn> baseClass;  // the wrapper's own, never connected
 };
 
@@ -50,13 +51,13 @@ ExplWrap::ExplWrap() : state_(std::make_unique<State>()) {
 ExplWrap::~ExplWrap() {
   modGlobals::WriteLog("**ExplWrap Class_Terminate()**");
   state_->clicks.clear();
-  state_->explorerEvents.Disconnect();
+  state_->explorerEvents.Reset();
   state_->explorer.Reset();
   modGlobals::WriteLog("**End ExplWrap Class_Terminate()**");
 }
 
 void ExplWrap::SetExplorer(IDispatch* explorer) {
-  state_->explorerEvents.Disconnect();
+  state_->explorerEvents.Reset();
   state_->explorer = ComPtr<IDispatch>(explorer);
   if (!explorer) return;
   // The sink holds the wrapper weakly and keeps it alive for each call: the
@@ -67,7 +68,7 @@ void ExplWrap::SetExplorer(IDispatch* explorer) {
       if (std::shared_ptr<ExplWrap> self = weak.lock()) ((*self).*handler)();
     };
   };
-  state_->explorerEvents.Connect(explorer, kt::office::DIID_ExplorerEvents,
+  ConnectEvents(state_->explorerEvents, explorer, kt::office::DIID_ExplorerEvents,
                                  {{ev::kActivate, run(&ExplWrap::m_objExpl_Activate)},
                                   {ev::kFolderSwitch, run(&ExplWrap::m_objExpl_FolderSwitch)},
                                   {ev::kSelectionChange, run(&ExplWrap::m_objExpl_SelectionChange)},

@@ -1,12 +1,13 @@
 #include "InspWrap.h"
 
+#include <list>
 #include <string>
 #include <vector>
 
 #include "AddinConnection.h"
 #include "ButtonCommands.h"
 #include "ComCalls.h"
-#include "EventSink.h"
+#include "EventHooks.h"
 #include "Lookups.h"
 #include "ToolbarLayout.h"
 #include "WrapperLists.h"
@@ -38,9 +39,9 @@ struct InspWrap::State {
   bool loaded = false;
   bool linksStripped = false;
   ToolbarControls controls;
-  SinkConnection inspectorEvents;
-  SinkConnection itemEvents;
-  std::vector<SinkConnection> clicks;
+  EventConnection inspectorEvents;
+  EventConnection itemEvents;
+  std::list<EventConnection> clicks;
   std::shared_ptr<OutAddIn> baseClass;  // the wrapper's own, never connected
 };
 
@@ -48,16 +49,16 @@ InspWrap::InspWrap() : state_(std::make_unique<State>()) {}
 
 InspWrap::~InspWrap() {
   state_->clicks.clear();
-  state_->itemEvents.Disconnect();
-  state_->inspectorEvents.Disconnect();
+  state_->itemEvents.Reset();
+  state_->inspectorEvents.Reset();
 }
 
 void InspWrap::SetInspector(IDispatch* inspector) {
-  state_->inspectorEvents.Disconnect();
+  state_->inspectorEvents.Reset();
   state_->inspector = ComPtr<IDispatch>(inspector);
   if (!inspector) return;
   std::weak_ptr<InspWrap> weak = weak_from_this();
-  state_->inspectorEvents.Connect(inspector, kt::office::DIID_InspectorEvents,
+  ConnectEvents(state_->inspectorEvents, inspector, kt::office::DIID_InspectorEvents,
                                   {{ev::kWindowClose, [weak](const kt::com::DispArgs&) {
                                       if (std::shared_ptr<InspWrap> self = weak.lock()) self->m_objInsp_Close();
                                     }}});
@@ -114,7 +115,7 @@ void InspWrap::SetTaskItem(IDispatch* item) {
 
 // Binding a new item ends the events of the one held before.
 void InspWrap::BindItem(IDispatch* item, std::int16_t type) {
-  state_->itemEvents.Disconnect();
+  state_->itemEvents.Reset();
   state_->item = ComPtr<IDispatch>(item);
   if (!item) return;
   std::weak_ptr<InspWrap> weak = weak_from_this();
@@ -124,7 +125,7 @@ void InspWrap::BindItem(IDispatch* item, std::int16_t type) {
     };
   };
   if (type == kt::outlook::kClassMail) {
-    state_->itemEvents.Connect(item, kt::office::DIID_ItemEvents,
+    ConnectEvents(state_->itemEvents, item, kt::office::DIID_ItemEvents,
                                {{ev::kOpen, run(&InspWrap::mItem_Open)},
                                 {ev::kRead, run(&InspWrap::mItem_Read)},
                                 {ev::kWrite, run(&InspWrap::mItem_Write)},
@@ -134,7 +135,7 @@ void InspWrap::BindItem(IDispatch* item, std::int16_t type) {
                                 {ev::kReplyAll, run(&InspWrap::mItem_Reply)},
                                 {ev::kForward, run(&InspWrap::mItem_Reply)}});
   } else {
-    state_->itemEvents.Connect(item, kt::office::DIID_ItemEvents,
+    ConnectEvents(state_->itemEvents, item, kt::office::DIID_ItemEvents,
                                {{ev::kOpen, run(&InspWrap::otherItem_Open)},
                                 {ev::kRead, run(&InspWrap::otherItem_Read)},
                                 {ev::kItemClose, run(&InspWrap::otherItem_Close)}});
