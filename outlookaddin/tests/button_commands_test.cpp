@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +15,7 @@
 #include "client_stand_in.h"
 #include "com/invoke.h"
 #include "kt_test_root.h"
+#include "started_program.h"
 #include "modGlobals.h"
 #include "outlook/office.h"
 #include "ui/harness.h"
@@ -36,10 +37,10 @@ class ButtonCommandsTest : public KtTestRoot {
   void SetUp() override {
     KtTestRoot::SetUp();
     modGlobals::gAppName = "Tessaroval";
-    modGlobals::gInstallPath = std::filesystem::path(KT_LAUNCH_RECORDER_PATH).parent_path().string();
-    modGlobals::gAppExecName = std::filesystem::path(KT_LAUNCH_RECORDER_PATH).filename().string();
-    record_ = root_ / "launches.txt";
-    setenv("KT_LAUNCH_RECORD", record_.c_str(), 1);
+    modGlobals::gInstallPath = root_.string();
+    modGlobals::gAppExecName = "client";
+    program_ = root_ / "client";
+    addin_test::PlaceRecorder(program_);
     ComPtr<IDispatch> bars = set_.Collection();
     Variant made;
     ASSERT_EQ(S_OK, kt::com::Invoke(bars.Get(), bar::kAdd, DISPATCH_METHOD, &made,
@@ -52,11 +53,6 @@ class ButtonCommandsTest : public KtTestRoot {
                                      Variant::Missing(), Variant(true)}));
     button_ = control.ToDispatch();
   }
-  void TearDown() override {
-    unsetenv("KT_LAUNCH_RECORD");
-    KtTestRoot::TearDown();
-  }
-
   void SetButton(const std::string& parameter, const std::string& tag, const std::string& description,
                  const std::string& help) {
     for (auto [dispid, text] : {std::pair{bar::kParameter, parameter}, std::pair{bar::kTag, tag},
@@ -65,25 +61,18 @@ class ButtonCommandsTest : public KtTestRoot {
     }
   }
 
-  // The command lines the stand-in client was started with, once `count`
-  // starts were recorded (a bounded real wait: the start does not wait).
-  std::vector<std::string> Launches(std::size_t count) {
-    std::vector<std::string> lines;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-      lines.clear();
-      std::ifstream in(record_);
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < end);
-    return lines;
+  // The arguments the stand-in client was started with; null when it was not.
+  std::optional<std::string> TakeStart() {
+    std::optional<addin_test::StartRecord> started = addin_test::WaitForStart(program_);
+    std::filesystem::remove(program_.string() + ".args");
+    if (!started) return std::nullopt;
+    return started->arguments;
   }
 
   kt::ui::Harness ui_{[](const std::string& m) { ADD_FAILURE() << m; }};
   kt::outlookhost::CommandBarSet set_;
   ComPtr<IDispatch> button_;
-  std::filesystem::path record_;
+  std::filesystem::path program_;
 };
 
 QV_COPYDATA_COMMAND Decode(const std::string& bytes) { return QvReadCopyData(bytes.data(), bytes.size()); }
@@ -188,21 +177,20 @@ TEST_F(ButtonCommandsTest, WithoutAClientTheClientIsStartedWithTheRequestOrAMess
       {WindowKind::Inspector, BarButton::DialOther, "00AB", "S1", "20,00AB,5,S1", nullptr},
       {WindowKind::Explorer, BarButton::DialBus2, "00AB", "", "20,00AB,2,0", nullptr},
   };
-  std::size_t starts = 0;
   std::size_t boxes = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag + std::string("/") + (c.started ? c.started : "-"));
     SetButton("0", c.tag, c.storeId, "");
     if (c.message) ui_.script().ExpectBox("Tessaroval", c.message, IDOK);
     tessaroval_addin::ButtonClick(c.kind, 0, c.button, button_.Get());
-    if (c.started) {
-      const std::vector<std::string> lines = Launches(++starts);
-      ASSERT_EQ(starts, lines.size());
-      EXPECT_EQ(c.started, lines.back());
-    }
     EXPECT_EQ(c.message ? ++boxes : boxes, ui_.script().Boxes().size());
+    // A message is shown only when nothing is started, so a start would
+    // already have been made and recorded by now.
+    if (c.started) {
+      EXPECT_EQ(c.started, TakeStart().value_or("(not started)"));
+    }
   }
-  EXPECT_EQ(starts, Launches(starts).size());
+  EXPECT_FALSE(std::filesystem::exists(program_.string() + ".args"));
 }
 
 TEST_F(ButtonCommandsTest, TheLaunchMessageNamesTheProduct) {
