@@ -49,9 +49,10 @@
 //                                              unsaved changes are dropped
 //
 // Command bars (of window N) and the add-ins' dialogs and message boxes:
-//   click N BAR POSITION...                    clicks the control at those positions (1 = first;
-//                                              further positions go into popups) of the bar named
-//                                              BAR: Click(Ctrl, CancelDefault) on every sink
+//   click N BAR PATH                           clicks the control at PATH ("3": the bar's third
+//                                              control, "2.1": the first of the popup at 2) of
+//                                              the bar named BAR: Click(Ctrl, CancelDefault) on
+//                                              every sink
 //   dump-bars N                                the window's command bars as text
 //   answer CAPTION TEXT ok|cancel|yes|no|ID    answers the next message box with that caption
 //                                              and text ("" for any text)
