@@ -92,7 +92,7 @@
 //   explorer N folder="NAME"|none selection=ENTRYID,... [active]
 //   inspector N item=ENTRYID|unsaved "MESSAGECLASS" [active]
 //     FIELD "VALUE"                        (the fields of an unsaved item)
-//   addin PROGID connected|disconnected     each add-in the host loaded
+//   addin PROGID connected|disconnected|failed   each add-in listed for the start
 //   box "CAPTION" "TEXT" answer=ID          each message box shown so far
 #pragma once
 
