@@ -107,6 +107,9 @@ class WrapperTest : public KtTestRoot {
   static void PutMachineText(const char* name, const std::string& value) {
     kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, name, value);
   }
+  static void PutMachine(const char* name, DWORD value) {
+    kt_test::PutRegistryDword(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, name, value);
+  }
   static void PutUser(const char* name, DWORD value) {
     kt_test::PutRegistryDword(HKEY_CURRENT_USER, QV_SETTINGS_KEY, name, value);
   }
