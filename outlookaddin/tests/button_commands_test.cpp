@@ -3,6 +3,11 @@
 // ownership test and the failure messages, on a real bar of the Outlook host.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include "started_program.h"
 #include "modGlobals.h"
 #include "outlook/office.h"
+#include "ui/cross_process.h"
 #include "ui/harness.h"
 #include "win32/controls.h"
 
@@ -203,6 +209,70 @@ TEST_F(ButtonCommandsTest, TheLaunchMessageNamesTheProduct) {
   tessaroval_addin::ButtonClick(WindowKind::Inspector, 0, BarButton::Launch, button_.Get());
   EXPECT_EQ(2u, ui_.script().Boxes().size());
   client.Release();
+}
+
+// A client window whose process runs under another user gets no request:
+// the window system refuses to talk to it, and the click ends in the failure
+// message.
+TEST_F(ButtonCommandsTest, AWindowOfAnotherUserGetsNoRequest) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  std::vector<std::string> refusals;
+  kt::ui::SetCrossProcessLog([&refusals](const std::string& line) { refusals.push_back(line); });
+  ASSERT_TRUE(kt::ui::StartCrossProcessMessages());
+  const std::filesystem::path folder = kt::ui::CrossProcessSocketPath().parent_path();
+  // Window handles carry their process's slot above 20 bits of index; the
+  // other user's listener takes a slot no process of ours uses.
+  constexpr std::uint32_t kSlot = 4000;
+  const std::string socket_path = (folder / (std::to_string(kSlot) + ".sock")).string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  // The runtime folder is private: opened only for the moment of the bind.
+  const std::vector<std::filesystem::path> dirs{root_, folder.parent_path(), folder};
+  for (const auto& d : dirs) chmod(d.c_str(), 0777);
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only system calls here: the parent has other threads.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0) _exit(3);
+    (void)!write(ready[1], "r", 1);
+    const int peer = accept(fd, nullptr, nullptr);
+    if (peer < 0) _exit(4);
+    char byte = 0;
+    _exit(read(peer, &byte, 1) == 0 ? 0 : 1);  // 0: closed without a request
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool listening = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  for (const auto& d : dirs) chmod(d.c_str(), 0700);
+  ASSERT_TRUE(listening);
+
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, QV_INSTANCE_MAPPING_SIZE,
+                                      QV_INSTANCE_MAPPING_NAME);
+  ASSERT_TRUE(mapping);
+  void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE);
+  const DWORD window = (kSlot << 20) | 1;
+  std::memcpy(view, &window, sizeof window);
+  UnmapViewOfFile(view);
+
+  SetButton("0", "", "", "");
+  ui_.clock().SetDriverThread(std::this_thread::get_id(), std::chrono::milliseconds(200));
+  ui_.script().ExpectBox("Tessaroval", kLaunchMessage, IDOK);
+  tessaroval_addin::ButtonClick(WindowKind::Explorer, 0, BarButton::Launch, button_.Get());
+  EXPECT_EQ(1u, ui_.script().Boxes().size());
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's window got a request";
+  CloseHandle(mapping);
+  kt::ui::StopCrossProcessMessages();
+  kt::ui::SetCrossProcessLog(nullptr);
+  ASSERT_EQ(1u, refusals.size());
+  EXPECT_NE(std::string::npos, refusals[0].find("refused a listener from user 65534"));
 }
 
 }  // namespace
