@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "ComCalls.h"
 #include "EventSink.h"
 #include "ProgramStart.h"
 #include "WrapperLists.h"
@@ -44,16 +45,6 @@ ComPtr<IDispatch>& Application() {
   return application;
 }
 
-// A property that gives an object; null when the get fails.
-ComPtr<IDispatch> GetObject(IDispatch* object, DISPID dispid) {
-  Variant result;
-  if (!object || FAILED(kt::com::Invoke(object, dispid, DISPATCH_PROPERTYGET, &result, {})) ||
-      result.vt != VT_DISPATCH) {
-    return nullptr;
-  }
-  return ComPtr<IDispatch>(result.pdispVal);
-}
-
 constexpr char kMutexName[] = "TessarovalOutlAddin";
 constexpr char kMonitorProgram[] = "\\Sentiwatch.exe";
 
@@ -88,11 +79,7 @@ class ApplicationObject : public kt::com::DispatchObject<kt::office::IDTExtensib
   }
 
   HRESULT OnConnection(IDispatch* application, long, IDispatch* addinInst, SAFEARRAY**) override {
-    Variant progId;
-    if (addinInst && SUCCEEDED(kt::com::InvokeByName(addinInst, "ProgId", DISPATCH_PROPERTYGET, &progId)) &&
-        progId.vt == VT_BSTR) {
-      gProgId = progId.ToAnsi();
-    }
+    GetTextByName(addinInst, "ProgId", &gProgId);
     if (!gBaseClass) gBaseClass = std::make_shared<OutAddIn>();
     gBaseClass->InitHandler(application);
     return S_OK;
@@ -102,15 +89,11 @@ class ApplicationObject : public kt::com::DispatchObject<kt::office::IDTExtensib
     WriteLog("**OnDisconnection()**");
     if (removeMode == kt::office::ext_dm_UserClosed) {
       // The add-in's bar of the active main window only.
-      ComPtr<IDispatch> explorer = GetObject(olApp(), kt::outlook::dispid::kActiveExplorer);
-      ComPtr<IDispatch> bars = GetObject(explorer.Get(), kt::outlook::dispid::kCommandBars);
-      Variant bar;
-      if (bars &&
-          SUCCEEDED(kt::com::Invoke(bars.Get(), kt::office::bardispid::kItem, DISPATCH_PROPERTYGET, &bar,
-                                    {Variant(modGlobals::gAppName)})) &&
-          bar.vt == VT_DISPATCH && bar.pdispVal) {
-        kt::com::Invoke(bar.pdispVal, kt::office::bardispid::kBarDelete, DISPATCH_METHOD, nullptr, {});
-      }
+      ComPtr<IDispatch> explorer = GetObjectProp(olApp(), kt::outlook::dispid::kActiveExplorer);
+      ComPtr<IDispatch> bars = GetObjectProp(explorer.Get(), kt::outlook::dispid::kCommandBars);
+      ComPtr<IDispatch> bar =
+          GetObjectProp(bars.Get(), kt::office::bardispid::kItem, {Variant(modGlobals::gAppName)});
+      CallMethod(bar.Get(), kt::office::bardispid::kBarDelete);
       WriteLog("Called objCB.Delete");
     }
     if (!gBaseClass) gBaseClass = std::make_shared<OutAddIn>();
@@ -163,15 +146,7 @@ IDispatch* olApp() {
 void ReleaseOlApp() { Application().Reset(); }
 
 bool OutlookVersion(std::string* version) {
-  Variant text;
-  IDispatch* application = olApp();
-  if (!application ||
-      FAILED(kt::com::Invoke(application, kt::outlook::dispid::kVersion, DISPATCH_PROPERTYGET, &text, {})) ||
-      text.vt != VT_BSTR) {
-    return false;
-  }
-  *version = text.ToAnsi();
-  return true;
+  return GetTextProp(olApp(), kt::outlook::dispid::kVersion, version);
 }
 
 // Outlook's Explorers and Inspectors, held with their events connected.
@@ -208,26 +183,17 @@ void OutAddIn::InitHandler(IDispatch* application) {
   modGlobals::GetPluginSettings();
   modGlobals::GetOptions();
 
-  ComPtr<IDispatch> explorers = GetObject(application, kt::outlook::dispid::kExplorers);
+  ComPtr<IDispatch> explorers = GetObjectProp(application, kt::outlook::dispid::kExplorers);
   long count = 0;
-  Variant value;
-  if (explorers &&
-      SUCCEEDED(
-          kt::com::Invoke(explorers.Get(), kt::outlook::dispid::kCount, DISPATCH_PROPERTYGET, &value, {})) &&
-      SUCCEEDED(VariantChangeType(&value, &value, 0, VT_I4))) {
-    count = value.lVal;
-  }
+  GetLongProp(explorers.Get(), kt::outlook::dispid::kCount, &count);
   WriteLog("olApp.Explorers.Count=" + std::to_string(count));
 
   if (count > 0) {
     Hook(application, explorers.Get());
     for (long i = 1; i <= count; ++i) {
-      Variant explorer;
-      if (SUCCEEDED(kt::com::Invoke(explorers.Get(), kt::outlook::dispid::kItem,
-                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &explorer,
-                                    {Variant(static_cast<int>(i))})) &&
-          explorer.vt == VT_DISPATCH) {
-        AddExpl(explorer.pdispVal);
+      if (ComPtr<IDispatch> explorer =
+              CallForObject(explorers.Get(), kt::outlook::dispid::kItem, {Variant(static_cast<int>(i))})) {
+        AddExpl(explorer.Get());
       }
     }
   } else {
@@ -248,7 +214,7 @@ void OutAddIn::Hook(IDispatch* application, IDispatch* explorers) {
   });
   hooks.explorersEvents.Connect(explorers, hooks.explorersSink.Get(), kt::office::DIID_ExplorersEvents);
 
-  hooks.oInspectors = GetObject(application, kt::outlook::dispid::kInspectors);
+  hooks.oInspectors = GetObjectProp(application, kt::outlook::dispid::kInspectors);
   hooks.inspectorsSink = kt::com::Make<EventSink>(kt::office::DIID_InspectorsEvents);
   hooks.inspectorsSink->On(kt::office::eventdispid::kNewInspector, 1, [self](const kt::com::DispArgs& args) {
     ComPtr<IDispatch> inspector;

@@ -5,16 +5,14 @@
 #include <string>
 
 #include "AddinConnection.h"
+#include "ComCalls.h"
 #include "ExplWrap.h"
 #include "InspWrap.h"
-#include "com/invoke.h"
-#include "com/variant_value.h"
 #include "modGlobals.h"
 #include "outlook/dispids.h"
 
 namespace tessaroval_addin {
 
-using kt::com::Variant;
 namespace dispid = kt::outlook::dispid;
 using modGlobals::WriteLog;
 
@@ -32,38 +30,12 @@ WrapperCollection<InspWrap>& gcolInspWrap() {
 
 namespace {
 
-// A property get by dispatch id; false when it fails.
-bool Get(IDispatch* object, DISPID id, Variant* value) {
-  return object && SUCCEEDED(kt::com::Invoke(object, id, DISPATCH_PROPERTYGET, value, {}));
-}
-
-// A text property; false when it fails or is no text.
-bool GetText(IDispatch* object, DISPID id, std::string* text) {
-  Variant value;
-  if (!Get(object, id, &value) || FAILED(VariantChangeType(&value, &value, 0, VT_BSTR))) return false;
-  *text = value.ToAnsi();
-  return true;
-}
-
-bool GetLong(IDispatch* object, DISPID id, long* number) {
-  Variant value;
-  if (!Get(object, id, &value) || FAILED(VariantChangeType(&value, &value, 0, VT_I4))) return false;
-  *number = value.lVal;
-  return true;
-}
-
-ComPtr<IDispatch> GetObject(IDispatch* object, DISPID id) {
-  Variant value;
-  if (!Get(object, id, &value) || value.vt != VT_DISPATCH) return nullptr;
-  return ComPtr<IDispatch>(value.pdispVal);
-}
-
 // The default values (DISPID_VALUE) of two windows are equal; a get that
 // fails makes the test pass.
 bool SameCaption(IDispatch* a, IDispatch* b) {
   std::string first;
   std::string second;
-  if (!GetText(a, DISPID_VALUE, &first) || !GetText(b, DISPID_VALUE, &second)) return true;
+  if (!GetTextProp(a, DISPID_VALUE, &first) || !GetTextProp(b, DISPID_VALUE, &second)) return true;
   return first == second;
 }
 
@@ -71,14 +43,14 @@ bool SameCaption(IDispatch* a, IDispatch* b) {
 bool SamePosition(IDispatch* a, IDispatch* b, DISPID id) {
   long first = 0;
   long second = 0;
-  if (!GetLong(a, id, &first) || !GetLong(b, id, &second)) return true;
+  if (!GetLongProp(a, id, &first) || !GetLongProp(b, id, &second)) return true;
   return first == second;
 }
 
 // The item does not lie in the Outbox; a failed get counts as not.
 bool OutsideOutbox(IDispatch* item) {
   std::string folder;
-  if (!GetText(GetObject(item, dispid::kParent).Get(), DISPID_VALUE, &folder)) return true;
+  if (!GetTextProp(GetObjectProp(item, dispid::kParent).Get(), DISPID_VALUE, &folder)) return true;
   return folder != "Outbox";
 }
 
@@ -137,13 +109,11 @@ HRESULT KillExpl(std::int16_t key, ExplWrap* wrapper) {
 bool InspectorWanted(IDispatch* inspector) {
   std::string messageClass;
   const bool known =
-      GetText(GetObject(inspector, dispid::kCurrentItem).Get(), dispid::kMessageClass, &messageClass);
+      GetTextProp(GetObjectProp(inspector, dispid::kCurrentItem).Get(), dispid::kMessageClass, &messageClass);
   // A class that cannot be read is taken for a mail.
   if (!known || messageClass.starts_with("IPM.Note")) {
-    Variant wordMail;
-    const bool plainEditor = Get(inspector, dispid::kIsWordMail, &wordMail) &&
-                             SUCCEEDED(VariantChangeType(&wordMail, &wordMail, 0, VT_BOOL)) &&
-                             wordMail.boolVal == VARIANT_FALSE;
+    bool wordMail = true;
+    const bool plainEditor = GetBoolProp(inspector, dispid::kIsWordMail, &wordMail) && !wordMail;
     return modGlobals::gEnableTBEI == 1 && plainEditor;
   }
   if (messageClass.starts_with("IPM.Contact")) return modGlobals::gEnableTBCTI == 1;
@@ -156,9 +126,9 @@ bool InspectorWanted(IDispatch* inspector) {
 void AddInsp(IDispatch* inspector) {
   if (gInspKey == 0) gInspKey = 100;
   bool createNew = true;
-  ComPtr<IDispatch> item = GetObject(inspector, dispid::kCurrentItem);
+  ComPtr<IDispatch> item = GetObjectProp(inspector, dispid::kCurrentItem);
   long kind = 0;
-  GetLong(item.Get(), dispid::kClass, &kind);
+  GetLongProp(item.Get(), dispid::kClass, &kind);
 
   const long count = gcolInspWrap().Count();
   for (long i = 1; i <= count; ++i) {
@@ -169,8 +139,8 @@ void AddInsp(IDispatch* inspector) {
       // versions in the wrapper's own.
       std::string version;
       const bool outlook9 = !OutlookVersion(&version) || version.starts_with("9");
-      const ComPtr<IDispatch> reference =
-          outlook9 ? GetObject(olApp(), dispid::kActiveInspector) : ComPtr<IDispatch>(wrapper->m_objInsp());
+      const ComPtr<IDispatch> reference = outlook9 ? GetObjectProp(olApp(), dispid::kActiveInspector)
+                                                   : ComPtr<IDispatch>(wrapper->m_objInsp());
       if (!SameCaption(inspector, reference.Get()) || !OutsideOutbox(item.Get()) ||
           !SamePosition(reference.Get(), inspector, dispid::kLeft) ||
           !SamePosition(reference.Get(), inspector, dispid::kTop)) {
@@ -182,7 +152,7 @@ void AddInsp(IDispatch* inspector) {
         break;
       }
     } else if (auto setter = ItemSetter(kind)) {
-      const ComPtr<IDispatch> active = GetObject(olApp(), dispid::kActiveInspector);
+      const ComPtr<IDispatch> active = GetObjectProp(olApp(), dispid::kActiveInspector);
       if (!SameCaption(inspector, active.Get())) continue;
       createNew = false;
       ((*wrapper).*setter)(item.Get());

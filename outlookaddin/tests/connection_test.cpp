@@ -150,10 +150,13 @@ TEST_F(ConnectionTest, ExplorersAreWrappedWithGrowingKeysAcrossReconnections) {
                                              std::string(29, '-'),
                                              "**InitHandler()**",
                                              "olApp.Explorers.Count=5"};
-  ASSERT_GE(texts.size(), first.size() + expected.size());
-  const std::vector<std::string> middle(texts.begin() + static_cast<long>(first.size()),
-                                        texts.begin() + static_cast<long>(first.size() + expected.size()));
-  EXPECT_EQ(expected, middle);
+  // The connection's own lines in order (the wrappers log between them).
+  std::vector<std::string> own;
+  for (auto it = texts.begin() + static_cast<long>(first.size()); it != texts.end(); ++it) {
+    if (std::find(expected.begin(), expected.end(), *it) != expected.end()) own.push_back(*it);
+  }
+  own.resize(std::min(own.size(), expected.size()));
+  EXPECT_EQ(expected, own);
   EXPECT_EQ("**End InitHandler()**", texts.back());
 }
 
@@ -189,6 +192,11 @@ TEST_F(ConnectionTest, ItemWindowsGetTheAddinByKindAndOptions) {
   Install();
   OpenExplorer();
   Connect();
+  // Outlook's active item window is still another one when a new one opens.
+  auto folder = kt::com::Make<fake_outlook::Folder>("Inbox");
+  auto item = kt::com::Make<fake_outlook::Item>("IPM.Note", 43, folder.Get());
+  app->activeInspector =
+      ComPtr<IDispatch>(kt::com::Make<fake_outlook::Inspector>(item.Get(), "Active").Get());
   const struct {
     const char* messageClass;
     long kind;
@@ -326,6 +334,90 @@ TEST_F(ConnectionTest, TheMutexIsClosedOnceWhenTheLastWindowClosedBeforeTheDisco
   const std::vector<std::string> texts = LogTexts(install);
   EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "mlngMutex closed"));
   EXPECT_EQ("mlngMutex already = 0: did nothing", texts.end()[-3]);
+}
+
+}  // namespace
+
+namespace {
+
+// What AddInsp does with a second item window beside a first one of the same kind.
+enum class Outcome { kNewWrapper, kHandedOver, kNoWrapper };
+constexpr DISPID kNone = -1;
+
+TEST_F(ConnectionTest, ASecondItemWindowIsHandedToTheWrapperOfTheSameWindow) {
+  const struct {
+    const char* name;
+    const char* version;
+    long kind;            // of both items
+    bool firstLoaded;     // the first mail's Open ran
+    const char* caption;  // of the second window ("Active": the caption of Outlook's active one)
+    const char* folder;   // of the second item
+    long left;
+    DISPID unreadable;  // a property of the windows that cannot be read; kNone: none
+    Outcome outcome;
+  } cases[] = {
+      {"same mail window", "11.0.6568", 43, true, "First", "Inbox", 10, kNone, Outcome::kHandedOver},
+      {"first mail not loaded", "11.0.6568", 43, false, "First", "Inbox", 10, kNone, Outcome::kNoWrapper},
+      {"other caption", "11.0.6568", 43, true, "Second", "Inbox", 10, kNone, Outcome::kNewWrapper},
+      {"in the Outbox", "11.0.6568", 43, true, "First", "Outbox", 10, kNone, Outcome::kNewWrapper},
+      {"moved window", "11.0.6568", 43, true, "First", "Inbox", 300, kNone, Outcome::kNewWrapper},
+      {"position unreadable", "11.0.6568", 43, true, "First", "Inbox", 300, fake_outlook::dispid::kLeft,
+       Outcome::kHandedOver},
+      {"caption unreadable", "11.0.6568", 43, true, "Second", "Inbox", 10, DISPID_VALUE,
+       Outcome::kHandedOver},
+      {"Outlook 9 compares the active window", "9.0.0.4527", 43, true, "First", "Inbox", 10, kNone,
+       Outcome::kNewWrapper},
+      {"Outlook 9, the active window", "9.0.0.4527", 43, true, "Active", "Inbox", 10, kNone,
+       Outcome::kHandedOver},
+      {"contact like the active window", "11.0.6568", 40, false, "Active", "Contacts", 300, kNone,
+       Outcome::kHandedOver},
+      {"contact in another window", "11.0.6568", 40, false, "First", "Contacts", 10, kNone,
+       Outcome::kNewWrapper},
+      {"task request", "11.0.6568", 49, false, "Active", "Tasks", 10, kNone, Outcome::kNewWrapper},
+  };
+  const char* classes[50] = {};
+  classes[43] = "IPM.Note";
+  classes[40] = "IPM.Contact";
+  classes[49] = "IPM.TaskRequest";
+  for (const auto& c : cases) {
+    TearDown();
+    RenewRoot();
+    SetUp();
+    Install();
+    app->version = c.version;
+    OpenExplorer();
+    Connect();
+    auto activeFolder = kt::com::Make<fake_outlook::Folder>("Inbox");
+    auto activeItem = kt::com::Make<fake_outlook::Item>("IPM.Note", 43, activeFolder.Get());
+    app->activeInspector =
+        ComPtr<IDispatch>(kt::com::Make<fake_outlook::Inspector>(activeItem.Get(), "Active").Get());
+
+    OpenInspector(classes[c.kind], c.kind, "First");
+    ASSERT_EQ(1, gcolInspWrap().Count()) << c.name;
+    const auto first = gcolInspWrap().Item(1);
+    if (c.firstLoaded) first->mItem_Open();
+
+    auto folder = kt::com::Make<fake_outlook::Folder>(c.folder);
+    auto item = kt::com::Make<fake_outlook::Item>(classes[c.kind], c.kind, folder.Get());
+    auto second = kt::com::Make<fake_outlook::Inspector>(item.Get(), c.caption, false, c.left, 20);
+    if (c.unreadable != kNone) {
+      kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL)
+                            .Dispid(c.unreadable)
+                            .Times(kt::com::Failure::kForever));
+    }
+    app->inspectors->Open(second.Get());
+    kt::com::ClearFailures();
+
+    const long expected = c.outcome == Outcome::kNewWrapper ? 2 : 1;
+    EXPECT_EQ(expected, gcolInspWrap().Count()) << c.name;
+    if (c.kind == 43 && c.firstLoaded) {
+      // A hand-over binds the new mail, which is not open yet.
+      EXPECT_EQ(c.outcome != Outcome::kHandedOver, first->item_loaded()) << c.name;
+    }
+    if (expected == 2) {
+      EXPECT_EQ(101, gcolInspWrap().Item(2)->Key()) << c.name;
+    }
+  }
 }
 
 }  // namespace
