@@ -79,7 +79,8 @@ class ApplicationObject : public kt::com::DispatchObject<kt::office::IDTExtensib
                   args.GetLong(0, &mode);
                   return OnDisconnection(mode, nullptr);
                 })
-        .Method("OnAddInsUpdate", ext::kOnAddInsUpdate, 0, 1, [](const kt::com::DispArgs&, VARIANT*) { return S_OK; })
+        .Method("OnAddInsUpdate", ext::kOnAddInsUpdate, 0, 1,
+                [](const kt::com::DispArgs&, VARIANT*) { return S_OK; })
         .Method("OnStartupComplete", ext::kOnStartupComplete, 0, 1,
                 [](const kt::com::DispArgs&, VARIANT*) { return S_OK; })
         .Method("OnBeginShutdown", ext::kOnBeginShutdown, 0, 1,
@@ -88,8 +89,7 @@ class ApplicationObject : public kt::com::DispatchObject<kt::office::IDTExtensib
 
   HRESULT OnConnection(IDispatch* application, long, IDispatch* addinInst, SAFEARRAY**) override {
     Variant progId;
-    if (addinInst &&
-        SUCCEEDED(kt::com::InvokeByName(addinInst, "ProgId", DISPATCH_PROPERTYGET, &progId)) &&
+    if (addinInst && SUCCEEDED(kt::com::InvokeByName(addinInst, "ProgId", DISPATCH_PROPERTYGET, &progId)) &&
         progId.vt == VT_BSTR) {
       gProgId = progId.ToAnsi();
     }
@@ -105,8 +105,9 @@ class ApplicationObject : public kt::com::DispatchObject<kt::office::IDTExtensib
       ComPtr<IDispatch> explorer = GetObject(olApp(), kt::outlook::dispid::kActiveExplorer);
       ComPtr<IDispatch> bars = GetObject(explorer.Get(), kt::outlook::dispid::kCommandBars);
       Variant bar;
-      if (bars && SUCCEEDED(kt::com::Invoke(bars.Get(), kt::office::bardispid::kItem, DISPATCH_PROPERTYGET, &bar,
-                                            {Variant(modGlobals::gAppName)})) &&
+      if (bars &&
+          SUCCEEDED(kt::com::Invoke(bars.Get(), kt::office::bardispid::kItem, DISPATCH_PROPERTYGET, &bar,
+                                    {Variant(modGlobals::gAppName)})) &&
           bar.vt == VT_DISPATCH && bar.pdispVal) {
         kt::com::Invoke(bar.pdispVal, kt::office::bardispid::kBarDelete, DISPATCH_METHOD, nullptr, {});
       }
@@ -164,7 +165,8 @@ void ReleaseOlApp() { Application().Reset(); }
 bool OutlookVersion(std::string* version) {
   Variant text;
   IDispatch* application = olApp();
-  if (!application || FAILED(kt::com::Invoke(application, kt::outlook::dispid::kVersion, DISPATCH_PROPERTYGET, &text, {})) ||
+  if (!application ||
+      FAILED(kt::com::Invoke(application, kt::outlook::dispid::kVersion, DISPATCH_PROPERTYGET, &text, {})) ||
       text.vt != VT_BSTR) {
     return false;
   }
@@ -209,8 +211,9 @@ void OutAddIn::InitHandler(IDispatch* application) {
   ComPtr<IDispatch> explorers = GetObject(application, kt::outlook::dispid::kExplorers);
   long count = 0;
   Variant value;
-  if (explorers && SUCCEEDED(kt::com::Invoke(explorers.Get(), kt::outlook::dispid::kCount, DISPATCH_PROPERTYGET,
-                                             &value, {})) &&
+  if (explorers &&
+      SUCCEEDED(
+          kt::com::Invoke(explorers.Get(), kt::outlook::dispid::kCount, DISPATCH_PROPERTYGET, &value, {})) &&
       SUCCEEDED(VariantChangeType(&value, &value, 0, VT_I4))) {
     count = value.lVal;
   }
@@ -220,8 +223,9 @@ void OutAddIn::InitHandler(IDispatch* application) {
     Hook(application, explorers.Get());
     for (long i = 1; i <= count; ++i) {
       Variant explorer;
-      if (SUCCEEDED(kt::com::Invoke(explorers.Get(), kt::outlook::dispid::kItem, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                    &explorer, {Variant(static_cast<int>(i))})) &&
+      if (SUCCEEDED(kt::com::Invoke(explorers.Get(), kt::outlook::dispid::kItem,
+                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &explorer,
+                                    {Variant(static_cast<int>(i))})) &&
           explorer.vt == VT_DISPATCH) {
         AddExpl(explorer.pdispVal);
       }
@@ -262,7 +266,8 @@ void OutAddIn::StartMonitor(long count) {
   WriteLog(std::string(kMonitorProgram) + arguments);
   WriteLog("olApp.Explorers.Count=" + std::to_string(count));
   // Started by an argument list, never through a shell; a missing program is no error.
-  modGlobals::StartProgram("\"" + modGlobals::gInstallPath + kMonitorProgram + "\"" + arguments, SW_SHOWMINIMIZED);
+  modGlobals::StartProgram("\"" + modGlobals::gInstallPath + kMonitorProgram + "\"" + arguments,
+                           SW_SHOWMINIMIZED);
 }
 
 void OutAddIn::UnInitHandler() {

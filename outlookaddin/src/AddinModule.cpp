@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AddinConnection.h"
+#include "WrapperLists.h"
 #include "com/classes.h"
 #include "outlook/office.h"
 #include "win32/registry.h"
@@ -59,12 +60,14 @@ bool WriteTypeLibKeys() {
          WriteKey(HKEY_CLASSES_ROOT, std::string(kOutAddInInterfaceKey) + "\\TypeLib", kLibidText);
 }
 
-std::string OfficeAddinKey() { return std::string(kt::office::kOutlookAddinsKey) + "\\" + kApplicationProgId; }
+std::string OfficeAddinKey() {
+  return std::string(kt::office::kOutlookAddinsKey) + "\\" + kApplicationProgId;
+}
 
 bool WriteOfficeAddin() {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_CURRENT_USER, OfficeAddinKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                     nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, OfficeAddinKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                     KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   const DWORD load = kt::office::kLoadBehaviorStartup;
@@ -95,10 +98,18 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return factory->QueryInterface(riid, ppv);
 }
 
-HRESULT DllCanUnloadNow() { return tessaroval_addin::LiveObjects() == 0 ? S_OK : S_FALSE; }
+// Not while an object of the library lives, nor while the add-in object or a
+// wrapper (each with event sinks of this library) is kept.
+HRESULT DllCanUnloadNow() {
+  using namespace tessaroval_addin;
+  const bool idle =
+      LiveObjects() == 0 && !gBaseClass && gcolExplWrap().Count() == 0 && gcolInspWrap().Count() == 0;
+  return idle ? S_OK : S_FALSE;
+}
 
 HRESULT DllRegisterServer() {
-  if (HRESULT hr = kt::com::RegisterInprocServer(Registration(CLSID_Application, kApplicationProgId)); FAILED(hr)) {
+  if (HRESULT hr = kt::com::RegisterInprocServer(Registration(CLSID_Application, kApplicationProgId));
+      FAILED(hr)) {
     return hr;
   }
   if (HRESULT hr = kt::com::RegisterInprocServer(Registration(CLSID_OutAddIn, kOutAddInProgId)); FAILED(hr)) {

@@ -22,10 +22,11 @@ class EventSink : public kt::com::DispatchObject<IDispatch> {
 
   // Runs `handler` for the event `dispid` (taking up to `maxArgs` arguments).
   void On(DISPID dispid, UINT maxArgs, Handler handler) {
-    Members().Method("Event" + std::to_string(dispid), dispid, 0, maxArgs, [handler = std::move(handler)](const kt::com::DispArgs& args, VARIANT*) {
-      handler(args);
-      return S_OK;
-    });
+    Members().Method("Event" + std::to_string(dispid), dispid, 0, maxArgs,
+                     [handler = std::move(handler)](const kt::com::DispArgs& args, VARIANT*) {
+                       handler(args);
+                       return S_OK;
+                     });
   }
 
  protected:

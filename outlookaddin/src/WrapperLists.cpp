@@ -136,7 +136,8 @@ HRESULT KillExpl(std::int16_t key, ExplWrap* wrapper) {
 
 bool InspectorWanted(IDispatch* inspector) {
   std::string messageClass;
-  const bool known = GetText(GetObject(inspector, dispid::kCurrentItem).Get(), dispid::kMessageClass, &messageClass);
+  const bool known =
+      GetText(GetObject(inspector, dispid::kCurrentItem).Get(), dispid::kMessageClass, &messageClass);
   // A class that cannot be read is taken for a mail.
   if (!known || messageClass.starts_with("IPM.Note")) {
     Variant wordMail;

@@ -45,7 +45,8 @@ void GetAfterMoveSetting() {
     DWORD type = 0;
     DWORD data = 0;
     DWORD size = sizeof data;
-    if (RegQueryValueEx(key, kAfterMove, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS) {
+    if (RegQueryValueEx(key, kAfterMove, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+        ERROR_SUCCESS) {
       gAfterMove = 2;
     } else {
       DecodeSetting(data, &gAfterMove);

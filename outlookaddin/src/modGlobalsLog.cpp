@@ -21,7 +21,8 @@ namespace modGlobals {
 std::string LogTimestamp(std::time_t when) {
   const std::tm local = kt::clock::LocalTime(when);
   char text[48];
-  int length = std::snprintf(text, sizeof text, "%d/%d/%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  int length =
+      std::snprintf(text, sizeof text, "%d/%d/%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   if (local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0) {
     const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
     std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), " %d:%02d:%02d %s", hour12,

@@ -148,7 +148,8 @@ void SavePluginSetting() {
 // not read as a number.
 bool PopupMenusSupported(const std::string& version) {
   if (!version.starts_with("9")) return true;
-  const std::string_view build = std::string_view(version).substr(version.size() > 4 ? version.size() - 4 : 0);
+  const std::string_view build =
+      std::string_view(version).substr(version.size() > 4 ? version.size() - 4 : 0);
   double number = 0;
   const auto [end, ec] = std::from_chars(build.data(), build.data() + build.size(), number);
   if (ec != std::errc() || end != build.data() + build.size()) return false;
@@ -170,9 +171,10 @@ void GetOptions() {
   SettingsKeys keys;
   if (!keys.CreateUser()) return;
   keys.OpenMachine();
-  for (auto [name, variable] : {std::pair{"EnableTBEI", &gEnableTBEI}, std::pair{"EnableTBCTI", &gEnableTBCTI},
-                                std::pair{"EnableTBCLI", &gEnableTBCLI}, std::pair{"EnableTBJI", &gEnableTBJI},
-                                std::pair{"EnableTBTI", &gEnableTBTI}, std::pair{"EnableDL", &gEnableDL}}) {
+  for (auto [name, variable] :
+       {std::pair{"EnableTBEI", &gEnableTBEI}, std::pair{"EnableTBCTI", &gEnableTBCTI},
+        std::pair{"EnableTBCLI", &gEnableTBCLI}, std::pair{"EnableTBJI", &gEnableTBJI},
+        std::pair{"EnableTBTI", &gEnableTBTI}, std::pair{"EnableDL", &gEnableDL}}) {
     SeededRead(keys, name, variable);
     KeepSwitch(variable, 1);
   }

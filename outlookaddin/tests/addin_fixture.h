@@ -17,9 +17,9 @@
 #include "modGlobals.h"
 #include "qvshared/QvSettings.h"
 #include "ui/headless_interaction.h"
+#include "win32/com.h"
 #include "win32/controls.h"
 #include "win32/message_box.h"
-#include "win32/com.h"
 
 class AddinTest : public KtTestRoot {
  protected:

@@ -1,6 +1,7 @@
 // The add-in's connection: what OnConnection does with each state of the
 // settings, the window hooks and the wrapper lists, the item windows that get
 // the add-in, the removal refusals and OnDisconnection's two modes.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -22,8 +23,9 @@ using namespace tessaroval_addin;
 class AddInInst : public kt::com::DispatchObject<IDispatch> {
  public:
   AddInInst() {
-    Members().Property("ProgId", kt::office::addindispid::kProgId,
-                       [](const kt::com::DispArgs&, VARIANT* r) { return fake_outlook::Give(Variant("Tessaroval.Application"), r); });
+    Members().Property("ProgId", kt::office::addindispid::kProgId, [](const kt::com::DispArgs&, VARIANT* r) {
+      return fake_outlook::Give(Variant("Tessaroval.Application"), r);
+    });
   }
 };
 
@@ -31,8 +33,8 @@ class ConnectionTest : public AddinTest {
  protected:
   void SetUp() override {
     AddinTest::SetUp();
-    ASSERT_TRUE(SUCCEEDED(CreateApplicationObject(kt::office::IID_IDTExtensibility2,
-                                                  reinterpret_cast<void**>(connection.ReleaseAndGetAddressOf()))));
+    ASSERT_TRUE(SUCCEEDED(CreateApplicationObject(
+        kt::office::IID_IDTExtensibility2, reinterpret_cast<void**>(connection.ReleaseAndGetAddressOf()))));
     instance = kt::com::Make<AddInInst>();
   }
   void TearDown() override {
@@ -63,7 +65,8 @@ class ConnectionTest : public AddinTest {
     std::vector<std::string> keys;
     const long count = explorers ? gcolExplWrap().Count() : gcolInspWrap().Count();
     for (long i = 1; i <= count; ++i) {
-      keys.push_back(std::to_string(explorers ? gcolExplWrap().Item(i)->Key() : gcolInspWrap().Item(i)->Key()));
+      keys.push_back(
+          std::to_string(explorers ? gcolExplWrap().Item(i)->Key() : gcolInspWrap().Item(i)->Key()));
     }
     return keys;
   }
@@ -130,12 +133,23 @@ TEST_F(ConnectionTest, ExplorersAreWrappedWithGrowingKeysAcrossReconnections) {
   Connect();  // the earlier wrappers stay until their windows close
   EXPECT_EQ((std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8"}), Keys(true));
   const std::vector<std::string> texts = LogTexts(install);
-  const std::vector<std::string> expected = {
-      "**oExplorers_NewExplorer()**", "**AddExpl()**", "Added gcolExplWrap", "**End AddExpl()**",
-      "**End oExplorers_NewExplorer()**",
-      "**OnDisconnection()**", "**UnInitHandler()**", "gcolExplWrap count=4", "Set oInspectors = Nothing",
-      "Set oExplorers = Nothing", "Checking mlngHMutex...", "mlngMutex closed", "**End UnInitHandler()**",
-      "**End OnDisconnection()**", std::string(29, '-'), "**InitHandler()**", "olApp.Explorers.Count=5"};
+  const std::vector<std::string> expected = {"**oExplorers_NewExplorer()**",
+                                             "**AddExpl()**",
+                                             "Added gcolExplWrap",
+                                             "**End AddExpl()**",
+                                             "**End oExplorers_NewExplorer()**",
+                                             "**OnDisconnection()**",
+                                             "**UnInitHandler()**",
+                                             "gcolExplWrap count=4",
+                                             "Set oInspectors = Nothing",
+                                             "Set oExplorers = Nothing",
+                                             "Checking mlngHMutex...",
+                                             "mlngMutex closed",
+                                             "**End UnInitHandler()**",
+                                             "**End OnDisconnection()**",
+                                             std::string(29, '-'),
+                                             "**InitHandler()**",
+                                             "olApp.Explorers.Count=5"};
   ASSERT_GE(texts.size(), first.size() + expected.size());
   const std::vector<std::string> middle(texts.begin() + static_cast<long>(first.size()),
                                         texts.begin() + static_cast<long>(first.size() + expected.size()));
@@ -150,8 +164,8 @@ TEST_F(ConnectionTest, WithoutAnyWindowOnlyTheMonitorIsStarted) {
   Connect();
   const auto started = addin_test::WaitForStart(std::filesystem::path(install) / "Sentiwatch.exe");
   ASSERT_TRUE(started);
-  const std::string arguments = "/n Tessaroval.Application /p " + std::to_string(GetCurrentProcessId()) + " /t " +
-                                std::to_string(GetCurrentThreadId());
+  const std::string arguments = "/n Tessaroval.Application /p " + std::to_string(GetCurrentProcessId()) +
+                                " /t " + std::to_string(GetCurrentThreadId());
   EXPECT_EQ(install + "\\Sentiwatch.exe", started->program);
   EXPECT_EQ(arguments, started->arguments);
   EXPECT_EQ(0u, app->explorers->Sinks());
@@ -234,11 +248,13 @@ TEST_F(ConnectionTest, UnreadableTestsCountAsMet) {
   OpenExplorer();
   Connect();
   // The message class cannot be read: the item is taken for a mail.
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(fake_outlook::dispid::kMessageClass));
+  kt::com::FailNext(
+      kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(fake_outlook::dispid::kMessageClass));
   OpenInspector("IPM.Post", 45, "Unknown class");
   EXPECT_EQ(1, gcolInspWrap().Count());
   // Whether it is Word mail cannot be read: no wrapper.
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(fake_outlook::dispid::kIsWordMail));
+  kt::com::FailNext(
+      kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(fake_outlook::dispid::kIsWordMail));
   OpenInspector("IPM.Note", 43, "Editor unknown");
   EXPECT_EQ(1, gcolInspWrap().Count());
   kt::com::ClearFailures();
@@ -296,6 +312,20 @@ TEST_F(ConnectionTest, UnInitHandlerOfAnUnusedAddinOnlyLogs) {
   // Disconnecting without a connection: a fresh add-in object does the same.
   connection->OnDisconnection(kt::office::ext_dm_HostShutdown, nullptr);
   EXPECT_EQ("mlngMutex already = 0: did nothing", LogTexts(install).end()[-3]);
+}
+
+TEST_F(ConnectionTest, TheMutexIsClosedOnceWhenTheLastWindowClosedBeforeTheDisconnection) {
+  const std::string install = Install();
+  PutUser("EnableDebug", 1);
+  OpenExplorer();
+  Connect();
+  EXPECT_NE(0, gBaseClass->MutexHandle());
+  gBaseClass->UnInitHandler();  // Outlook's last window closed
+  EXPECT_EQ(0, gBaseClass->MutexHandle());
+  connection->OnDisconnection(kt::office::ext_dm_HostShutdown, nullptr);
+  const std::vector<std::string> texts = LogTexts(install);
+  EXPECT_EQ(1, std::count(texts.begin(), texts.end(), "mlngMutex closed"));
+  EXPECT_EQ("mlngMutex already = 0: did nothing", texts.end()[-3]);
 }
 
 }  // namespace

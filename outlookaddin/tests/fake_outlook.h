@@ -33,8 +33,9 @@ class Object : public kt::com::DispatchObject<IDispatch> {
                        [field](const DispArgs&, VARIANT* r) { return Give(Variant(*field), r); });
   }
   void Number(DISPID id, const long* field) {
-    Members().Property("P" + std::to_string(id), id,
-                       [field](const DispArgs&, VARIANT* r) { return Give(Variant(static_cast<int>(*field)), r); });
+    Members().Property("P" + std::to_string(id), id, [field](const DispArgs&, VARIANT* r) {
+      return Give(Variant(static_cast<int>(*field)), r);
+    });
   }
   void Child(DISPID id, IDispatch* object) {
     Members().Property("P" + std::to_string(id), id,
@@ -50,7 +51,8 @@ class Folder : public Object {
 
 class Item : public Object {
  public:
-  Item(std::string messageClass, long kind, IDispatch* folder) : messageClass(std::move(messageClass)), kind(kind) {
+  Item(std::string messageClass, long kind, IDispatch* folder)
+      : messageClass(std::move(messageClass)), kind(kind) {
     Text(dispid::kMessageClass, &this->messageClass);
     Number(dispid::kClass, &this->kind);
     folder_ = ComPtr<IDispatch>(folder);
@@ -67,22 +69,24 @@ class Item : public Object {
 class Bars : public Object {
  public:
   explicit Bars(std::vector<std::string>* deleted) {
-    Members().Indexed("Item", kt::office::bardispid::kItem, 1, 1, [deleted](const DispArgs& args, VARIANT* r) {
-      std::string name;
-      args.GetAnsi(0, &name);
-      auto bar = kt::com::Make<Bar>(name, deleted);
-      return Give(Variant(static_cast<IDispatch*>(bar.Get())), r);
-    });
+    Members().Indexed("Item", kt::office::bardispid::kItem, 1, 1,
+                      [deleted](const DispArgs& args, VARIANT* r) {
+                        std::string name;
+                        args.GetAnsi(0, &name);
+                        auto bar = kt::com::Make<Bar>(name, deleted);
+                        return Give(Variant(static_cast<IDispatch*>(bar.Get())), r);
+                      });
   }
 
  private:
   class Bar : public Object {
    public:
     Bar(std::string name, std::vector<std::string>* deleted) {
-      Members().Method("Delete", kt::office::bardispid::kBarDelete, 0, 0, [name, deleted](const DispArgs&, VARIANT*) {
-        deleted->push_back(name);
-        return S_OK;
-      });
+      Members().Method("Delete", kt::office::bardispid::kBarDelete, 0, 0,
+                       [name, deleted](const DispArgs&, VARIANT*) {
+                         deleted->push_back(name);
+                         return S_OK;
+                       });
     }
   };
 };
@@ -174,9 +178,9 @@ class Application : public Object {
 // Makes `app` what creating Outlook's Application gives, while this lives.
 inline kt::com::ClassRegistration RegisterApplication(Application* app) {
   ComPtr<Application> held(app);
-  return kt::com::RegisterProcessClass(kt::com::ClassEntry{
-      kt::office::CLSID_OutlookApplication, "Outlook.Application",
-      [held](REFIID riid, void** ppv) { return held->QueryInterface(riid, ppv); }});
+  return kt::com::RegisterProcessClass(
+      kt::com::ClassEntry{kt::office::CLSID_OutlookApplication, "Outlook.Application",
+                          [held](REFIID riid, void** ppv) { return held->QueryInterface(riid, ppv); }});
 }
 
 }  // namespace fake_outlook

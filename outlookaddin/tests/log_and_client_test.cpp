@@ -26,7 +26,8 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute, int second) {
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
@@ -82,8 +83,8 @@ class ClientTest : public AddinTest {};
 
 TEST_F(ClientTest, ThePublishedWindowIsReadAndNoHandleIsKept) {
   EXPECT_EQ(nullptr, GetPrevWnd());
-  HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, QV_INSTANCE_MAPPING_SIZE,
-                                    QV_INSTANCE_MAPPING_NAME);
+  HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    QV_INSTANCE_MAPPING_SIZE, QV_INSTANCE_MAPPING_NAME);
   ASSERT_NE(nullptr, block);
   void* view = MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0);
   ASSERT_NE(nullptr, view);

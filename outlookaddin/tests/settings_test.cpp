@@ -73,7 +73,7 @@ TEST_F(SettingsTest, PopupSupportFollowsTheOutlookVersion) {
     const char* version;
     bool supported;
   } cases[] = {{"9.0.0.4526", false}, {"9.0.0.4527", true}, {"9.0.0.6627", true}, {"9.0.0.45.7", false},
-               {"9.0.0.beta", false}, {"9", false},         {"10.0.2627", true}, {"11.0.6568", true}};
+               {"9.0.0.beta", false}, {"9", false},         {"10.0.2627", true},  {"11.0.6568", true}};
   for (const auto& c : cases) {
     TearDown();
     RenewRoot();
@@ -209,7 +209,7 @@ TEST_F(SettingsTest, MachineTextsFitTheirBuffersOrReadEmpty) {
 TEST_F(SettingsTest, AfterMoveIsRepairedOnlyWhenMissingOrTwo) {
   const struct {
     const char* version;
-    const char* key;  // Outlook's preferences key for it; null: none
+    const char* key;   // Outlook's preferences key for it; null: none
     long long stored;  // -1: no value
     std::int16_t after;
     long long left;
@@ -226,7 +226,8 @@ TEST_F(SettingsTest, AfterMoveIsRepairedOnlyWhenMissingOrTwo) {
     SetUp();
     app->version = c.version;
     kt_test::PutRegistryText(HKEY_CURRENT_USER, c.key, "Other", "x");
-    if (c.stored >= 0) kt_test::PutRegistryDword(HKEY_CURRENT_USER, c.key, "AfterMove", static_cast<DWORD>(c.stored));
+    if (c.stored >= 0)
+      kt_test::PutRegistryDword(HKEY_CURRENT_USER, c.key, "AfterMove", static_cast<DWORD>(c.stored));
     GetAfterMoveSetting();
     EXPECT_EQ(c.after, gAfterMove) << c.version << " " << c.stored;
     EXPECT_EQ(c.left, UserValue("AfterMove", c.key)) << c.version << " " << c.stored;
