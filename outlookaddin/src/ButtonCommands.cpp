@@ -101,11 +101,11 @@ std::list<EventConnection> ConnectClicks(const ToolbarControls& c, const ClickHa
   for (const auto& [button, which] : buttons) {
     if (!button) continue;
     ConnectEvents(connections.emplace_back(), button, kt::office::DIID_CommandBarButtonEvents,
-                       {{kt::office::eventdispid::kClick, [onClick, which](const kt::com::DispArgs& args) {
-                          ComPtr<IDispatch> ctrl;
-                          args.GetDispatch(0, &ctrl);
-                          onClick(which, ctrl.Get());
-                        }}});
+                  {{kt::office::eventdispid::kClick, [onClick, which](const kt::com::DispArgs& args) {
+                      ComPtr<IDispatch> ctrl;
+                      args.GetDispatch(0, &ctrl);
+                      onClick(which, ctrl.Get());
+                    }}});
   }
   return connections;
 }
@@ -116,7 +116,8 @@ void ButtonClick(WindowKind kind, std::int16_t key, BarButton which, IDispatch* 
   const char* logName = explorer ? HandlerName(which) : nullptr;
   if (logName) modGlobals::WriteLog(std::string("**") + logName + "**");
 
-  const bool launchType = which == BarButton::Icon || which == BarButton::SelEntryId || which == BarButton::Launch;
+  const bool launchType =
+      which == BarButton::Icon || which == BarButton::SelEntryId || which == BarButton::Launch;
   const bool add = which == BarButton::Add;
   std::int32_t cmdtype = CMD_START_SESSION;
   std::string failure = kDialFailed;

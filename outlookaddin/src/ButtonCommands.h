@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <list>
 #include <string>
 
 #include "EventHooks.h"
@@ -17,7 +16,18 @@
 namespace tessaroval_addin {
 
 // The buttons with click handlers (Options: the explorer's options button).
-enum class BarButton { Icon, SelEntryId, Launch, Add, DialBus1, DialBus2, DialMobile, DialHome, DialOther, Options };
+enum class BarButton {
+  Icon,
+  SelEntryId,
+  Launch,
+  Add,
+  DialBus1,
+  DialBus2,
+  DialMobile,
+  DialHome,
+  DialOther,
+  Options
+};
 
 // How long a request may block Outlook's thread.
 inline constexpr unsigned kClientRequestTimeoutMs = 5000;

@@ -69,10 +69,10 @@ void ExplWrap::SetExplorer(IDispatch* explorer) {
     };
   };
   ConnectEvents(state_->explorerEvents, explorer, kt::office::DIID_ExplorerEvents,
-                                 {{ev::kActivate, run(&ExplWrap::m_objExpl_Activate)},
-                                  {ev::kFolderSwitch, run(&ExplWrap::m_objExpl_FolderSwitch)},
-                                  {ev::kSelectionChange, run(&ExplWrap::m_objExpl_SelectionChange)},
-                                  {ev::kWindowClose, run(&ExplWrap::m_objExpl_Close)}});
+                {{ev::kActivate, run(&ExplWrap::m_objExpl_Activate)},
+                 {ev::kFolderSwitch, run(&ExplWrap::m_objExpl_FolderSwitch)},
+                 {ev::kSelectionChange, run(&ExplWrap::m_objExpl_SelectionChange)},
+                 {ev::kWindowClose, run(&ExplWrap::m_objExpl_Close)}});
 }
 
 IDispatch* ExplWrap::Explorer() const { return state_->explorer.Get(); }
@@ -103,8 +103,10 @@ void ExplWrap::DeleteToolbar() {
   if (c.qvToolbar) {
     long row = 0;
     long left = 0;
-    if (GetLongProp(c.qvToolbar.Get(), bar::kRowIndex, &row)) modGlobals::gTBRowIdx = static_cast<std::int16_t>(row);
-    if (GetLongProp(c.qvToolbar.Get(), bar::kBarLeft, &left)) modGlobals::gTBLeft = static_cast<std::int16_t>(left);
+    if (GetLongProp(c.qvToolbar.Get(), bar::kRowIndex, &row))
+      modGlobals::gTBRowIdx = static_cast<std::int16_t>(row);
+    if (GetLongProp(c.qvToolbar.Get(), bar::kBarLeft, &left))
+      modGlobals::gTBLeft = static_cast<std::int16_t>(left);
     CallMethod(c.qvToolbar.Get(), bar::kBarDelete);
     modGlobals::WriteLog("Called qvToolbar.Delete");
     c.qvToolbar.Reset();
@@ -207,7 +209,8 @@ void ExplWrap::m_objExpl_Close() {
   const bool explorersRead = explorers && GetLongProp(explorers.Get(), dispid::kCount, &explorerCount);
   const bool inspectorsRead = inspectors && GetLongProp(inspectors.Get(), dispid::kCount, &inspectorCount);
   modGlobals::WriteLog("Application.Explorers.Count=" + (explorersRead ? std::to_string(explorerCount) : ""));
-  modGlobals::WriteLog("Application.Inspectors.Count=" + (inspectorsRead ? std::to_string(inspectorCount) : ""));
+  modGlobals::WriteLog("Application.Inspectors.Count=" +
+                       (inspectorsRead ? std::to_string(inspectorCount) : ""));
   // Counts that cannot be read let the test pass; so does an active
   // explorer that cannot be asked for.
   Variant active;
@@ -227,7 +230,8 @@ void ExplWrap::optionsButton_Click(IDispatch* ctrl) {
   modGlobals::WriteLog("**optionsButton_Click()**");
   OptionsDlg& dialog = TheOptionsDlg();
   dialog.InitDialog();
-  dialog.Show();
+  // Modal over Outlook's active window.
+  dialog.Show(GetActiveWindow());
   modGlobals::WriteLog("**End optionsButton_Click()**");
 }
 

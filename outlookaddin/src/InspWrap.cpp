@@ -59,9 +59,9 @@ void InspWrap::SetInspector(IDispatch* inspector) {
   if (!inspector) return;
   std::weak_ptr<InspWrap> weak = weak_from_this();
   ConnectEvents(state_->inspectorEvents, inspector, kt::office::DIID_InspectorEvents,
-                                  {{ev::kWindowClose, [weak](const kt::com::DispArgs&) {
-                                      if (std::shared_ptr<InspWrap> self = weak.lock()) self->m_objInsp_Close();
-                                    }}});
+                {{ev::kWindowClose, [weak](const kt::com::DispArgs&) {
+                    if (std::shared_ptr<InspWrap> self = weak.lock()) self->m_objInsp_Close();
+                  }}});
 }
 
 void InspWrap::SetKey(std::int16_t key) { state_->key = key; }
@@ -126,19 +126,19 @@ void InspWrap::BindItem(IDispatch* item, std::int16_t type) {
   };
   if (type == kt::outlook::kClassMail) {
     ConnectEvents(state_->itemEvents, item, kt::office::DIID_ItemEvents,
-                               {{ev::kOpen, run(&InspWrap::mItem_Open)},
-                                {ev::kRead, run(&InspWrap::mItem_Read)},
-                                {ev::kWrite, run(&InspWrap::mItem_Write)},
-                                {ev::kSend, run(&InspWrap::mItem_Send)},
-                                {ev::kItemClose, run(&InspWrap::mItem_Close)},
-                                {ev::kReply, run(&InspWrap::mItem_Reply)},
-                                {ev::kReplyAll, run(&InspWrap::mItem_Reply)},
-                                {ev::kForward, run(&InspWrap::mItem_Reply)}});
+                  {{ev::kOpen, run(&InspWrap::mItem_Open)},
+                   {ev::kRead, run(&InspWrap::mItem_Read)},
+                   {ev::kWrite, run(&InspWrap::mItem_Write)},
+                   {ev::kSend, run(&InspWrap::mItem_Send)},
+                   {ev::kItemClose, run(&InspWrap::mItem_Close)},
+                   {ev::kReply, run(&InspWrap::mItem_Reply)},
+                   {ev::kReplyAll, run(&InspWrap::mItem_Reply)},
+                   {ev::kForward, run(&InspWrap::mItem_Reply)}});
   } else {
     ConnectEvents(state_->itemEvents, item, kt::office::DIID_ItemEvents,
-                               {{ev::kOpen, run(&InspWrap::otherItem_Open)},
-                                {ev::kRead, run(&InspWrap::otherItem_Read)},
-                                {ev::kItemClose, run(&InspWrap::otherItem_Close)}});
+                  {{ev::kOpen, run(&InspWrap::otherItem_Open)},
+                   {ev::kRead, run(&InspWrap::otherItem_Read)},
+                   {ev::kItemClose, run(&InspWrap::otherItem_Close)}});
   }
 }
 
@@ -146,7 +146,8 @@ void InspWrap::CreateNewToolbar() {
   if (!BuildToolbar(state_->inspector.Get(), WindowKind::Inspector, state_->key, &state_->controls)) return;
   std::weak_ptr<InspWrap> weak = weak_from_this();
   state_->clicks = ConnectClicks(state_->controls, [weak](BarButton which, IDispatch* ctrl) {
-    if (std::shared_ptr<InspWrap> self = weak.lock()) ButtonClick(WindowKind::Inspector, self->Key(), which, ctrl);
+    if (std::shared_ptr<InspWrap> self = weak.lock())
+      ButtonClick(WindowKind::Inspector, self->Key(), which, ctrl);
   });
   ResetForOtherItem();
 }
@@ -236,7 +237,8 @@ void InspWrap::mItem_Send() {
   StripDialLinks();
   modGlobals::GetAfterMoveSetting();
   if (modGlobals::gAfterMove != 1)
-    CallMethod(state_->inspector.Get(), dispid::kInspectorClose, {Variant(static_cast<int>(kt::outlook::olSave))});
+    CallMethod(state_->inspector.Get(), dispid::kInspectorClose,
+               {Variant(static_cast<int>(kt::outlook::olSave))});
 }
 
 void InspWrap::mItem_Close() {
@@ -305,10 +307,10 @@ void InspWrap::m_objInsp_Close() {
   ComPtr<IDispatch> inspectors = GetObjectProp(app, dispid::kInspectors);
   long explorerCount = 0;
   long inspectorCount = 0;
-  const bool noExplorers = !explorers || !GetLongProp(explorers.Get(), dispid::kCount, &explorerCount) ||
-                           explorerCount <= 0;
-  const bool noInspectors = !inspectors || !GetLongProp(inspectors.Get(), dispid::kCount, &inspectorCount) ||
-                            inspectorCount <= 0;
+  const bool noExplorers =
+      !explorers || !GetLongProp(explorers.Get(), dispid::kCount, &explorerCount) || explorerCount <= 0;
+  const bool noInspectors =
+      !inspectors || !GetLongProp(inspectors.Get(), dispid::kCount, &inspectorCount) || inspectorCount <= 0;
   if (noExplorers && noInspectors) {
     if (!state_->baseClass) state_->baseClass = std::make_shared<OutAddIn>();
     state_->baseClass->UnInitHandler();

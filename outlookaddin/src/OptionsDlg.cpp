@@ -77,7 +77,8 @@ INT_PTR OptionsDlg::Show(HWND owner) {
 void OptionsDlg::OnInitDialog(HWND dialog) {
   const Model& m = model_;
   const std::int16_t values[] = {m.tbEmail, m.tbContacts, m.tbCalendar, m.tbJournal, m.tbTasks};
-  for (std::size_t i = 0; i < std::size(ToolbarBoxes); ++i) SetCheck(dialog, ToolbarBoxes[i].id, values[i] != 0);
+  for (std::size_t i = 0; i < std::size(ToolbarBoxes); ++i)
+    SetCheck(dialog, ToolbarBoxes[i].id, values[i] != 0);
   Enable(dialog, IDC_ENABLE_LOOKUP_ZL, m.zlEnabled);
   Enable(dialog, IDC_ENABLE_ZL, m.zlEnabled);
   SetCheck(dialog, IDC_ENABLE_LOOKUP, m.enableLookup != 0);

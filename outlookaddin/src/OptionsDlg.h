@@ -26,9 +26,11 @@ inline constexpr int IDC_ZL_SETTINGS = 1011;  // the frame
 inline constexpr int IDC_ENABLE_ZL = 1012;
 inline constexpr int IDC_ENABLE_LOOKUP_ZL = 1013;
 
-inline constexpr char kTypeMsgRestart[] = "(changing this option will require a restart of Microsoft Outlook)";
+inline constexpr char kTypeMsgRestart[] =
+    "(changing this option will require a restart of Microsoft Outlook)";
 inline constexpr char kTypeMsgUnavailable[] =
-    "(this option is unavailable until you upgrade your Office 2000 installation with Service Pack 2 or higher)";
+    "(this option is unavailable until you upgrade your Office 2000 installation with Service Pack 2 or "
+    "higher)";
 
 class OptionsDlg {
  public:

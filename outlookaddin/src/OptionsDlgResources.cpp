@@ -15,7 +15,7 @@ namespace {
 using kt::ui::DialogItem;
 using kt::ui::DialogTemplate;
 
-constexpr short X(int twips) { return static_cast<short>((twips * 2 + 22) / 45); }    // twips / 22.5
+constexpr short X(int twips) { return static_cast<short>((twips * 2 + 22) / 45); }   // twips / 22.5
 constexpr short Y(int twips) { return static_cast<short>((twips * 8 + 97) / 195); }  // twips / 24.375
 
 struct Frame {
@@ -28,8 +28,8 @@ constexpr Frame kLookupFrame{120, 3360};
 constexpr Frame kLogFrame{120, 4920};
 constexpr Frame kZlFrame{120, 5760};
 
-DialogItem Item(int id, const char* kind, const char* text, Frame in, int left, int top, int width, int height,
-                DWORD style) {
+DialogItem Item(int id, const char* kind, const char* text, Frame in, int left, int top, int width,
+                int height, DWORD style) {
   const int x = in.left + left;
   const int y = in.top + top;
   return {.id = id,
@@ -80,13 +80,14 @@ std::vector<DialogTemplate> Templates() {
                 kLookupFrame, 240, 360, 5175, 495),
           Check(IDC_ENABLE_LOOKUP, "Enable contact lookup", kLookupFrame, 360, 960, 2295, 255),
           Group(-1, "Call Logging", 120, 4920, 5655, 735),
-          Check(IDC_ENABLE_JLOG, "Log calls I make using Tessaroval into the Outlook Journal", kLogFrame, 360, 360,
-                5055, 195),
+          Check(IDC_ENABLE_JLOG, "Log calls I make using Tessaroval into the Outlook Journal", kLogFrame, 360,
+                360, 5055, 195),
           Group(IDC_ZL_SETTINGS, "Zentrimax Settings", 120, 5760, 5655, 1455),
-          Check(IDC_ENABLE_ZL, "Enable Zentrimax links when opening email messages", kZlFrame, 360, 360, 5175, 255),
+          Check(IDC_ENABLE_ZL, "Enable Zentrimax links when opening email messages", kZlFrame, 360, 360, 5175,
+                255),
           Check(IDC_ENABLE_LOOKUP_ZL,
-                "When possible, match a Zentrimax phone number with a contact in my address book", kZlFrame, 360,
-                840, 5055, 435),
+                "When possible, match a Zentrimax phone number with a contact in my address book", kZlFrame,
+                360, 840, 5055, 435),
           Item(IDOK, "Button", "OK", kNoFrame, 3240, 7320, 1215, 375, BS_DEFPUSHBUTTON | WS_TABSTOP),
           Item(IDCANCEL, "Button", "Cancel", kNoFrame, 4560, 7320, 1215, 375, BS_PUSHBUTTON | WS_TABSTOP),
       }};

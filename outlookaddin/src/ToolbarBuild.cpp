@@ -52,8 +52,9 @@ bool HasAddinBar(IDispatch* bars, WindowKind kind) {
 // A button added first in `controls` (Before 1), temporary, with Parameter
 // `key` (none when `key` is missing).
 ComPtr<IDispatch> AddControl(IDispatch* controls, long type, const Variant& parameter) {
-  return CallForObject(controls, bar::kControlsAdd,
-                       {Variant(static_cast<int>(type)), Variant::Missing(), parameter, Variant(1), Variant(true)});
+  return CallForObject(
+      controls, bar::kControlsAdd,
+      {Variant(static_cast<int>(type)), Variant::Missing(), parameter, Variant(1), Variant(true)});
 }
 
 void Set(IDispatch* control, DISPID dispid, const Variant& value) { PutProp(control, dispid, value); }
@@ -88,9 +89,10 @@ bool BuildToolbar(IDispatch* window, WindowKind kind, std::int16_t key, ToolbarC
   std::string clip;  // the user's clipboard text, kept across the faces
 
   // Step 3: the bar.
-  c->qvToolbar = CallForObject(bars.Get(), bar::kAdd,
-                               {Variant(modGlobals::gAppName), Variant(static_cast<int>(kt::office::msoBarTop)),
-                                Variant(false), Variant(true)});
+  c->qvToolbar =
+      CallForObject(bars.Get(), bar::kAdd,
+                    {Variant(modGlobals::gAppName), Variant(static_cast<int>(kt::office::msoBarTop)),
+                     Variant(false), Variant(true)});
   IDispatch* qv = c->qvToolbar.Get();
   Set(qv, bar::kProtection, Variant(static_cast<int>(kProtection)));
   if (explorer) {
@@ -105,8 +107,8 @@ bool BuildToolbar(IDispatch* window, WindowKind kind, std::int16_t key, ToolbarC
   ComPtr<IDispatch> container = barControls;
   if (popupLayout) {
     c->mainPopup = CallForObject(barControls.Get(), bar::kControlsAdd,
-                                 {Variant(static_cast<int>(msoControlPopup)), Variant::Missing(), Variant::Missing(),
-                                  Variant::Missing(), Variant(true)});
+                                 {Variant(static_cast<int>(msoControlPopup)), Variant::Missing(),
+                                  Variant::Missing(), Variant::Missing(), Variant(true)});
     Set(c->mainPopup.Get(), bar::kCaption, Variant(modGlobals::gAppName));
     Set(c->mainPopup.Get(), bar::kTag, Variant(kPopupTag));
     container = GetObjectProp(c->mainPopup.Get(), bar::kControls);
@@ -158,7 +160,8 @@ bool BuildToolbar(IDispatch* window, WindowKind kind, std::int16_t key, ToolbarC
     Set(b, bar::kVisible, Variant(false));
     Set(b, bar::kTag, Variant("Add Button"));
     Set(b, bar::kOnAction, Variant(OnAction()));
-    StyleWithFace(b, popupLayout || popups ? msoButtonIconAndCaption : msoButtonCaption, "addparty.bmp", &clip);
+    StyleWithFace(b, popupLayout || popups ? msoButtonIconAndCaption : msoButtonCaption, "addparty.bmp",
+                  &clip);
   }
 
   // Step 9: position 2, without Parameter.

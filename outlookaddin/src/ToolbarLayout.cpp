@@ -10,8 +10,8 @@ namespace tessaroval_addin {
 namespace bar = kt::office::bardispid;
 
 void ToolbarControls::ReleaseControls() {
-  for (ComPtr<IDispatch>* member : {&mainPopup, &selEntryId, &dialPopup, &addButton, &launchButton, &blankButton,
-                                    &optionsButton, &flagButton, &iconButton}) {
+  for (ComPtr<IDispatch>* member : {&mainPopup, &selEntryId, &dialPopup, &addButton, &launchButton,
+                                    &blankButton, &optionsButton, &flagButton, &iconButton}) {
     member->Reset();
   }
   for (ComPtr<IDispatch>& button : dial) button.Reset();

@@ -36,9 +36,9 @@ struct ToolbarControls {
   ComPtr<IDispatch> addButton;
   ComPtr<IDispatch> launchButton;
   ComPtr<IDispatch> blankButton;
-  ComPtr<IDispatch> optionsButton;  // explorer only
-  ComPtr<IDispatch> flagButton;     // item window only
-  ComPtr<IDispatch> iconButton;     // popup layout only
+  ComPtr<IDispatch> optionsButton;                   // explorer only
+  ComPtr<IDispatch> flagButton;                      // item window only
+  ComPtr<IDispatch> iconButton;                      // popup layout only
   std::array<ComPtr<IDispatch>, kDialButtons> dial;  // Business 1, Business 2, Mobile, Home, Other
 
   // Lets go of every control (the bar is kept).

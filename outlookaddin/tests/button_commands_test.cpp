@@ -20,9 +20,9 @@
 #include "client_stand_in.h"
 #include "com/invoke.h"
 #include "kt_test_root.h"
-#include "started_program.h"
 #include "modGlobals.h"
 #include "outlook/office.h"
+#include "started_program.h"
 #include "ui/cross_process.h"
 #include "ui/harness.h"
 #include "win32/controls.h"
@@ -52,7 +52,8 @@ class ButtonCommandsTest : public KtTestRoot {
     ASSERT_EQ(S_OK, kt::com::Invoke(bars.Get(), bar::kAdd, DISPATCH_METHOD, &made,
                                     {Variant("Tessaroval"), Variant(1), Variant(false), Variant(true)}));
     Variant controls;
-    ASSERT_EQ(S_OK, kt::com::Invoke(made.ToDispatch().Get(), bar::kControls, DISPATCH_PROPERTYGET, &controls));
+    ASSERT_EQ(S_OK,
+              kt::com::Invoke(made.ToDispatch().Get(), bar::kControls, DISPATCH_PROPERTYGET, &controls));
     Variant control;
     ASSERT_EQ(S_OK, kt::com::Invoke(controls.ToDispatch().Get(), bar::kControlsAdd, DISPATCH_METHOD, &control,
                                     {Variant(1), Variant::Missing(), Variant(static_cast<SHORT>(0)),
@@ -61,8 +62,9 @@ class ButtonCommandsTest : public KtTestRoot {
   }
   void SetButton(const std::string& parameter, const std::string& tag, const std::string& description,
                  const std::string& help) {
-    for (auto [dispid, text] : {std::pair{bar::kParameter, parameter}, std::pair{bar::kTag, tag},
-                                std::pair{bar::kDescriptionText, description}, std::pair{bar::kHelpFile, help}}) {
+    for (auto [dispid, text] :
+         {std::pair{bar::kParameter, parameter}, std::pair{bar::kTag, tag},
+          std::pair{bar::kDescriptionText, description}, std::pair{bar::kHelpFile, help}}) {
       ASSERT_EQ(S_OK, kt::com::Invoke(button_.Get(), dispid, DISPATCH_PROPERTYPUT, nullptr, {Variant(text)}));
     }
   }
@@ -252,8 +254,8 @@ TEST_F(ButtonCommandsTest, AWindowOfAnotherUserGetsNoRequest) {
   for (const auto& d : dirs) chmod(d.c_str(), 0700);
   ASSERT_TRUE(listening);
 
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, QV_INSTANCE_MAPPING_SIZE,
-                                      QV_INSTANCE_MAPPING_NAME);
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      QV_INSTANCE_MAPPING_SIZE, QV_INSTANCE_MAPPING_NAME);
   ASSERT_TRUE(mapping);
   void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE);
   const DWORD window = (kSlot << 20) | 1;

@@ -64,8 +64,8 @@ class ClientStandIn {
     wc.lpfnWndProc = &Proc;
     wc.lpszClassName = "AddinTestClient";
     RegisterClassA(&wc);
-    window_ = CreateWindowExA(0, "AddinTestClient", "Tessaroval", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = CreateWindowExA(0, "AddinTestClient", "Tessaroval", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                              nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, QV_INSTANCE_MAPPING_SIZE,
                                   QV_INSTANCE_MAPPING_NAME);
@@ -86,7 +86,7 @@ class ClientStandIn {
 
   std::mutex lock_;
   std::condition_variable released_;
-  bool stuck_;                          // guarded by lock_
+  bool stuck_;                         // guarded by lock_
   std::vector<std::string> requests_;  // guarded by lock_
   std::thread thread_;
   DWORD thread_id_ = 0;  // set before the constructor returns

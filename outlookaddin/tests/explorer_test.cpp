@@ -37,7 +37,9 @@ class ExplorerTest : public WrapperTest {
     kt::com::Invoke(control, dispid, DISPATCH_PROPERTYGET, &value, {});
     return value.ToAnsi();
   }
-  static std::string OnOff(IDispatch* control) { return Variant(Text(control, bar::kVisible)).ToBool() ? "on" : "off"; }
+  static std::string OnOff(IDispatch* control) {
+    return Variant(Text(control, bar::kVisible)).ToBool() ? "on" : "off";
+  }
 
   // Puts the bar into the state a lookup leaves for a contact found.
   void ShowContact() {
@@ -99,7 +101,8 @@ TEST_F(ExplorerTest, TheSelectionChoosesTheLookupOrTheBarState) {
     SCOPED_TRACE(c.selection);
     ShowContact();
     Script(c.selection.empty() ? "select-none" : "select " + c.selection);
-    EXPECT_EQ(c.lookup.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.lookup}, TakeLookups());
+    EXPECT_EQ(c.lookup.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.lookup},
+              TakeLookups());
     EXPECT_EQ(c.state, BarState());
   }
 }
@@ -125,7 +128,8 @@ TEST_F(ExplorerTest, WithoutLookupOrInAWebViewTheBarIsReset) {
 
   // A web view that cannot be read counts as one; a class that cannot be read counts as a contact.
   ShowContact();
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(kt::outlook::dispid::kWebViewOn));
+  kt::com::FailNext(
+      kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(kt::outlook::dispid::kWebViewOn));
   Script("select " + c1);
   EXPECT_EQ(kNoContact, BarState());
   EXPECT_TRUE(TakeLookups().empty());
@@ -149,7 +153,8 @@ long long UserValue(const char* name) {
 
 std::vector<std::string> Keys(bool explorers) {
   std::vector<std::string> keys;
-  const long count = explorers ? tessaroval_addin::gcolExplWrap().Count() : tessaroval_addin::gcolInspWrap().Count();
+  const long count =
+      explorers ? tessaroval_addin::gcolExplWrap().Count() : tessaroval_addin::gcolInspWrap().Count();
   for (long i = 1; i <= count; ++i) {
     keys.push_back(std::to_string(explorers ? tessaroval_addin::gcolExplWrap().Item(i)->Key()
                                             : tessaroval_addin::gcolInspWrap().Item(i)->Key()));
@@ -160,9 +165,9 @@ std::vector<std::string> Keys(bool explorers) {
 TEST_F(ExplorerTest, WindowsClosedInAnyOrderKeepTheListsAndSaveThePlaceLast) {
   const std::string c1 = Script("add-contact FullName=\"Jo Smith\"");
   const std::string m1 = Script("add-mail Subject=Hi");
-  Script("explorer new");     // window 2, key 1
-  Script("open " + c1);       // window 3, key 100
-  Script("open " + m1);       // window 4, key 101
+  Script("explorer new");  // window 2, key 1
+  Script("open " + c1);    // window 3, key 100
+  Script("open " + m1);    // window 4, key 101
   EXPECT_EQ((std::vector<std::string>{"0", "1"}), Keys(true));
   EXPECT_EQ((std::vector<std::string>{"100", "101"}), Keys(false));
   const long long saved = UserValue("TBRowIdx");  // as the add-in's start left it

@@ -41,7 +41,9 @@ class InspectorTest : public WrapperTest {
     kt_test::PutRegistryDword(HKEY_CURRENT_USER, "Software\\Microsoft\\Office\\11.0\\Outlook\\Preferences",
                               "AfterMove", value);
   }
-  bool WindowOpen(int n) { return Script("dump").find("inspector " + std::to_string(n) + " ") != std::string::npos; }
+  bool WindowOpen(int n) {
+    return Script("dump").find("inspector " + std::to_string(n) + " ") != std::string::npos;
+  }
 };
 
 TEST_F(InspectorTest, UnsentMailsAreMarkedBeforeTheLookup) {
@@ -80,9 +82,8 @@ TEST_F(InspectorTest, UnsentMailsAreMarkedBeforeTheLookup) {
 TEST_F(InspectorTest, AMailChangedByTheLookupIsSavedByOpenOnlyWithLinksOnAndAlwaysByRead) {
   const std::string mail = Script("add-mail Subject=Hi");
   // The lookup changes the mail, as inserting dial links does.
-  tessaroval_addin::SetLookupObserver([&](const std::string&, IDispatch*, bool, bool) {
-    Change(CurrentItem().Get(), "Hi, changed");
-  });
+  tessaroval_addin::SetLookupObserver(
+      [&](const std::string&, IDispatch*, bool, bool) { Change(CurrentItem().Get(), "Hi, changed"); });
   modGlobals::gEnableZL = 1;
   Script("open " + mail);  // window 2
   EXPECT_TRUE(Saved(CurrentItem().Get()));
@@ -192,9 +193,10 @@ TEST_F(InspectorTest, EachKindClosesFromItsItemsCloseEvent) {
   };
   const Case cases[] = {
       {"add-contact FullName=Jo", kt::outlook::kClassContact, "LookupContactItem(inspector)", true},
-      {"add-item IPM.Appointment Subject=Meet", kt::outlook::kClassAppointment, "LookupAppointmentItem(inspector)",
+      {"add-item IPM.Appointment Subject=Meet", kt::outlook::kClassAppointment,
+       "LookupAppointmentItem(inspector)", false},
+      {"add-item IPM.Activity Subject=Call", kt::outlook::kClassJournal, "LookupJournalItem(inspector)",
        false},
-      {"add-item IPM.Activity Subject=Call", kt::outlook::kClassJournal, "LookupJournalItem(inspector)", false},
       {"add-item IPM.Task Subject=Do", kt::outlook::kClassTask, "LookupTaskItem(inspector)", false},
   };
   int window = 1;

@@ -27,8 +27,8 @@ class OptionsDialogTest : public WrapperTest {
     for (const char* name : kValues) {
       DWORD data = 0;
       DWORD size = sizeof data;
-      values[name] = open && RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size) ==
-                                 ERROR_SUCCESS
+      values[name] = open && RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data),
+                                             &size) == ERROR_SUCCESS
                          ? static_cast<long long>(data)
                          : -1;
     }
@@ -44,18 +44,18 @@ class OptionsDialogTest : public WrapperTest {
   }
   std::string Shown(HWND dialog) {
     std::string out;
-    for (auto [id, name] : std::initializer_list<std::pair<int, const char*>>{
-             {IDC_TB_EMAIL, "email"},
-             {IDC_TB_CONTACTS, "contacts"},
-             {IDC_TB_CALENDAR, "calendar"},
-             {IDC_TB_JOURNAL, "journal"},
-             {IDC_TB_TASKS, "tasks"},
-             {IDC_ENABLE_LOOKUP, "lookup"},
-             {IDC_ENABLE_JLOG, "jlog"},
-             {IDC_ENABLE_ZL, "zl"},
-             {IDC_ENABLE_LOOKUP_ZL, "lookupzl"},
-             {IDC_TB_TYPE_STANDARD, "standard"},
-             {IDC_TB_TYPE_COMPACT, "compact"}}) {
+    for (auto [id, name] :
+         std::initializer_list<std::pair<int, const char*>>{{IDC_TB_EMAIL, "email"},
+                                                            {IDC_TB_CONTACTS, "contacts"},
+                                                            {IDC_TB_CALENDAR, "calendar"},
+                                                            {IDC_TB_JOURNAL, "journal"},
+                                                            {IDC_TB_TASKS, "tasks"},
+                                                            {IDC_ENABLE_LOOKUP, "lookup"},
+                                                            {IDC_ENABLE_JLOG, "jlog"},
+                                                            {IDC_ENABLE_ZL, "zl"},
+                                                            {IDC_ENABLE_LOOKUP_ZL, "lookupzl"},
+                                                            {IDC_TB_TYPE_STANDARD, "standard"},
+                                                            {IDC_TB_TYPE_COMPACT, "compact"}}) {
       out += std::string(name) + "=" + std::to_string(ui_.Checked(dialog, id)) +
              (ui_.IsEnabled(dialog, id) ? "" : "/grey") + (ui_.IsVisible(dialog, id) ? "" : "/hidden") + " ";
     }
@@ -72,7 +72,8 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsAndStoresTheChoicesOnOK) {
   OpenOptions([&](HWND dialog) {
     EXPECT_EQ(kCaption, ui_.Text(dialog));
     EXPECT_EQ(
-        "email=1 contacts=1 calendar=0 journal=1 tasks=1 lookup=1 jlog=0 zl=1 lookupzl=0 standard=0 compact=1 "
+        "email=1 contacts=1 calendar=0 journal=1 tasks=1 lookup=1 jlog=0 zl=1 lookupzl=0 standard=0 "
+        "compact=1 "
         "frame=shown",
         Shown(dialog));
     EXPECT_EQ(kTypeMsgRestart, ui_.Text(dialog, IDC_TB_TYPE_MSG));
@@ -86,7 +87,7 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsAndStoresTheChoicesOnOK) {
   });
   const std::map<std::string, long long> expected{
       {"EnableTBEI", 1}, {"EnableTBCTI", 1}, {"EnableTBCLI", 1}, {"EnableTBJI", 1}, {"EnableTBTI", 0},
-      {"EnableDL", 0},   {"EnableJLog", 1},  {"EnableDLZL", 1},  {"EnableZL", 0},  {"UsePopupMenus", 0}};
+      {"EnableDL", 0},   {"EnableJLog", 1},  {"EnableDLZL", 1},  {"EnableZL", 0},   {"UsePopupMenus", 0}};
   EXPECT_EQ(expected, Stored());
   EXPECT_EQ(0, modGlobals::gEnableDL);
   EXPECT_EQ(1, modGlobals::gStandardToolbar);
@@ -94,7 +95,8 @@ TEST_F(OptionsDialogTest, ShowsTheSettingsAndStoresTheChoicesOnOK) {
   // Opened again it shows what was stored; OK with the type unchanged gives no notice.
   OpenOptions([&](HWND dialog) {
     EXPECT_EQ(
-        "email=1 contacts=1 calendar=1 journal=1 tasks=0 lookup=0 jlog=1 zl=0 lookupzl=1 standard=1 compact=0 "
+        "email=1 contacts=1 calendar=1 journal=1 tasks=0 lookup=0 jlog=1 zl=0 lookupzl=1 standard=1 "
+        "compact=0 "
         "frame=shown",
         Shown(dialog));
     EXPECT_TRUE(ui_.Click(dialog, IDOK));
@@ -123,7 +125,8 @@ TEST_F(OptionsDialogTest, WithoutThePluginItsSettingsAreHiddenAndCleared) {
   modGlobals::gEnableZL = 1;
   OpenOptions([&](HWND dialog) {
     EXPECT_EQ(
-        "email=1 contacts=1 calendar=1 journal=1 tasks=1 lookup=1 jlog=1 zl=0/hidden lookupzl=0/hidden standard=0 "
+        "email=1 contacts=1 calendar=1 journal=1 tasks=1 lookup=1 jlog=1 zl=0/hidden lookupzl=0/hidden "
+        "standard=0 "
         "compact=1 frame=hidden",
         Shown(dialog));
     EXPECT_TRUE(ui_.Click(dialog, IDOK));

@@ -106,9 +106,9 @@ TEST_F(AddinProgramTest, WindowsOpenedAndClosedInAnyOrderEachHaveOneBarAndTheirW
   EXPECT_NE(std::string::npos, outlook_.Dump().find("addin Tessaroval.Application connected"));
   const std::string contact = Command("add-contact FullName=\"Jo Smith\" BusinessTelephoneNumber=555");
   const std::string mail = Command("add-mail Subject=Hi");
-  Command("explorer new");      // 2
-  Command("open " + contact);   // 3
-  Command("open " + mail);      // 4
+  Command("explorer new");          // 2
+  Command("open " + contact);       // 3
+  Command("open " + mail);          // 4
   Command("new-mail Subject=New");  // 5
   for (int n : {1, 2, 3, 4, 5}) EXPECT_EQ(1, Bars(n)) << n;
   EXPECT_EQ(2, Logged("**ExplWrap Class_Initialize()**"));
@@ -130,7 +130,8 @@ TEST_F(AddinProgramTest, WindowsOpenedAndClosedInAnyOrderEachHaveOneBarAndTheirW
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, QV_SETTINGS_KEY, 0, KEY_READ, &key));
   DWORD row = 0;
   DWORD size = sizeof row;
-  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, "TBRowIdx", nullptr, nullptr, reinterpret_cast<BYTE*>(&row), &size));
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegQueryValueEx(key, "TBRowIdx", nullptr, nullptr, reinterpret_cast<BYTE*>(&row), &size));
   EXPECT_EQ(3u, row);
   RegCloseKey(key);
 }
@@ -175,7 +176,8 @@ TEST_F(AddinProgramTest, TheOptionsReachTheSettingsTheClientReads) {
   for (auto [name, expected] : {std::pair{"EnableJLog", 0u}, std::pair{"EnableDLZL", 1u}}) {
     DWORD value = 99;
     DWORD size = sizeof value;
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size));
     EXPECT_EQ(expected, value) << name;
   }
   RegCloseKey(key);

@@ -30,7 +30,8 @@ class ToolbarTest : public WrapperTest {
     StartAddin();
     contact_ = Script("add-contact FullName=\"Jo Smith\" BusinessTelephoneNumber=555");
     journal_ = Script("add-item IPM.Activity Subject=Call");
-    for (const char* face : {"phone.bmp", "addparty.bmp", "options.bmp"}) faces_.emplace_back(face, FaceOf(face));
+    for (const char* face : {"phone.bmp", "addparty.bmp", "options.bmp"})
+      faces_.emplace_back(face, FaceOf(face));
   }
 
   // The add-in's bar in window `n` as the host dumps it, with each face
@@ -42,7 +43,8 @@ class ToolbarTest : public WrapperTest {
     for (std::string line; std::getline(dump, line);) {
       if (line.starts_with("bar ")) inside = line.starts_with("bar \"Tessaroval\"");
       if (!inside) continue;
-      for (const auto& [file, face] : faces_) line = std::regex_replace(line, std::regex(face), "face=" + file);
+      for (const auto& [file, face] : faces_)
+        line = std::regex_replace(line, std::regex(face), "face=" + file);
       line = std::regex_replace(line, std::regex(" (description|helpfile|tooltip)=\"\"| temporary"), "");
       line = std::regex_replace(line, std::regex("onaction=\"<!Tessaroval.Application>\""), "onaction=set");
       out += line + "\n";
@@ -82,6 +84,17 @@ constexpr char kDialButtons[] =
     "      5 button \"Other\" tag=\"Dial Other\" parameter=\"P\" style=0 face=default visible=off "
     "enabled=on group=off onaction=set sinks=1\n";
 
+// Positions 5 and 6 of an item window's bar: two hidden, disabled blank buttons.
+std::string Blanks(const std::string& indent) {
+  std::string lines;
+  for (const char* position : {"5", "6"}) {
+    lines += indent + position +
+             " button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off group=off "
+             "onaction=\"\" sinks=0\n";
+  }
+  return lines;
+}
+
 std::string WithKey(std::string text, const std::string& key) {
   return std::regex_replace(text, std::regex("parameter=\"P\""), "parameter=\"" + key + "\"");
 }
@@ -91,46 +104,45 @@ TEST_F(ToolbarTest, FlatLayoutInAnExplorer) {
   Script("explorer new");  // window 2, key 1
   std::string dial(kDialButtons);
   dial = std::regex_replace(dial, std::regex("\n      "), "\n    ").substr(2);
-  EXPECT_EQ(WithKey("bar \"Tessaroval\" position=1 row=3 left=0 protection=17 enabled=on visible=on\n"
-                    "  1 button \"\" tag=\"\" parameter=\"P\" style=1 face=phone.bmp visible=on enabled=on "
-                    "group=off onaction=\"\" sinks=1\n"
-                    "  2 popup \"Dial Party\" tag=\"Dial Popup\" parameter=\"\" visible=off enabled=on group=off "
-                    "onaction=\"\"\n" +
-                        dial +
-                        "  3 button \"Add Party\" tag=\"Add Button\" parameter=\"P\" style=3 face=addparty.bmp "
-                        "visible=off enabled=on group=off onaction=set sinks=1\n"
-                        "  4 button \"Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=2 face=default "
-                        "visible=on enabled=on group=off onaction=set sinks=1\n"
-                        "  5 button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off "
-                        "group=off onaction=\"\" sinks=0\n"
-                        "  6 button \"Tessaroval Options\" tag=\"Options Button\" parameter=\"P\" style=3 "
-                        "face=options.bmp visible=on enabled=on group=on onaction=set sinks=1\n",
-                    "1"),
-            Bar(2));
+  EXPECT_EQ(
+      WithKey("bar \"Tessaroval\" position=1 row=3 left=0 protection=17 enabled=on visible=on\n"
+              "  1 button \"\" tag=\"\" parameter=\"P\" style=1 face=phone.bmp visible=on enabled=on "
+              "group=off onaction=\"\" sinks=1\n"
+              "  2 popup \"Dial Party\" tag=\"Dial Popup\" parameter=\"\" visible=off enabled=on group=off "
+              "onaction=\"\"\n" +
+                  dial +
+                  "  3 button \"Add Party\" tag=\"Add Button\" parameter=\"P\" style=3 face=addparty.bmp "
+                  "visible=off enabled=on group=off onaction=set sinks=1\n"
+                  "  4 button \"Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=2 face=default "
+                  "visible=on enabled=on group=off onaction=set sinks=1\n"
+                  "  5 button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off "
+                  "group=off onaction=\"\" sinks=0\n"
+                  "  6 button \"Tessaroval Options\" tag=\"Options Button\" parameter=\"P\" style=3 "
+                  "face=options.bmp visible=on enabled=on group=on onaction=set sinks=1\n",
+              "1"),
+      Bar(2));
 }
 
 TEST_F(ToolbarTest, PopupLayoutInAnItemWindow) {
   Script("open " + contact_);  // window 2, key 100
-  EXPECT_EQ(WithKey("bar \"Tessaroval\" position=1 row=3 left=0 protection=17 enabled=on visible=on\n"
-                    "  1 button \"\" tag=\"\" parameter=\"P\" style=1 face=phone.bmp visible=on enabled=on "
-                    "group=off onaction=\"\" sinks=1\n"
-                    "  2 popup \"Tessaroval\" tag=\"Tessaroval Popup\" parameter=\"\" visible=on enabled=on "
-                    "group=off onaction=\"\"\n"
-                    "    1 button \"\" tag=\"\" parameter=\"P\" style=0 face=default visible=off enabled=off "
-                    "group=off onaction=\"\" sinks=1\n"
-                    "    2 popup \"Dial Party\" tag=\"Dial Popup\" parameter=\"\" visible=off enabled=on "
-                    "group=off onaction=\"\"\n" +
-                        std::string(kDialButtons) +
-                        "    3 button \"Add Party\" tag=\"Add Button\" parameter=\"P\" style=3 face=addparty.bmp "
-                        "visible=off enabled=on group=off onaction=set sinks=1\n"
-                        "    4 button \"Launch Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=3 "
-                        "face=phone.bmp visible=on enabled=on group=off onaction=set sinks=1\n"
-                        "    5 button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off "
-                        "group=off onaction=\"\" sinks=0\n"
-                        "    6 button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off "
-                        "group=off onaction=\"\" sinks=0\n",
-                    "100"),
-            Bar(2));
+  EXPECT_EQ(
+      WithKey("bar \"Tessaroval\" position=1 row=3 left=0 protection=17 enabled=on visible=on\n"
+              "  1 button \"\" tag=\"\" parameter=\"P\" style=1 face=phone.bmp visible=on enabled=on "
+              "group=off onaction=\"\" sinks=1\n"
+              "  2 popup \"Tessaroval\" tag=\"Tessaroval Popup\" parameter=\"\" visible=on enabled=on "
+              "group=off onaction=\"\"\n"
+              "    1 button \"\" tag=\"\" parameter=\"P\" style=0 face=default visible=off enabled=off "
+              "group=off onaction=\"\" sinks=1\n"
+              "    2 popup \"Dial Party\" tag=\"Dial Popup\" parameter=\"\" visible=off enabled=on "
+              "group=off onaction=\"\"\n" +
+                  std::string(kDialButtons) +
+                  "    3 button \"Add Party\" tag=\"Add Button\" parameter=\"P\" style=3 face=addparty.bmp "
+                  "visible=off enabled=on group=off onaction=set sinks=1\n"
+                  "    4 button \"Launch Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=3 "
+                  "face=phone.bmp visible=on enabled=on group=off onaction=set sinks=1\n" +
+                  Blanks("    "),
+              "100"),
+      Bar(2));
 }
 
 TEST_F(ToolbarTest, WithoutPopupSupportThereAreNoDialButtons) {
@@ -138,23 +150,21 @@ TEST_F(ToolbarTest, WithoutPopupSupportThereAreNoDialButtons) {
   modGlobals::gUsePopupMenus = 0;
   // A journal item's window: its reset puts the item's EntryID into position 1.
   Script("open " + journal_);
-  EXPECT_EQ(WithKey("bar \"Tessaroval\" position=1 row=3 left=0 protection=17 enabled=on visible=on\n"
-                    "  1 button \"\" tag=\"" +
-                        journal_ +
-                        "\" parameter=\"P\" style=1 face=phone.bmp visible=on enabled=on "
-                        "group=off onaction=\"\" sinks=1\n"
-                        "  2 button \"Dial Party\" tag=\"Dial Popup\" parameter=\"\" style=0 face=default "
-                        "visible=off enabled=on group=off onaction=\"\" sinks=0\n"
-                        "  3 button \"Add Party\" tag=\"Add Button\" parameter=\"P\" style=2 face=default "
-                        "visible=off enabled=on group=off onaction=set sinks=1\n"
-                        "  4 button \"Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=2 face=default "
-                        "visible=on enabled=on group=off onaction=set sinks=1\n"
-                        "  5 button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off "
-                        "group=off onaction=\"\" sinks=0\n"
-                        "  6 button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off "
-                        "group=off onaction=\"\" sinks=0\n",
-                    "100"),
-            Bar(2));
+  EXPECT_EQ(
+      WithKey("bar \"Tessaroval\" position=1 row=3 left=0 protection=17 enabled=on visible=on\n"
+              "  1 button \"\" tag=\"" +
+                  journal_ +
+                  "\" parameter=\"P\" style=1 face=phone.bmp visible=on enabled=on "
+                  "group=off onaction=\"\" sinks=1\n"
+                  "  2 button \"Dial Party\" tag=\"Dial Popup\" parameter=\"\" style=0 face=default "
+                  "visible=off enabled=on group=off onaction=\"\" sinks=0\n"
+                  "  3 button \"Add Party\" tag=\"Add Button\" parameter=\"P\" style=2 face=default "
+                  "visible=off enabled=on group=off onaction=set sinks=1\n"
+                  "  4 button \"Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=2 face=default "
+                  "visible=on enabled=on group=off onaction=set sinks=1\n" +
+                  Blanks("  "),
+              "100"),
+      Bar(2));
 }
 
 TEST_F(ToolbarTest, AWindowGetsOneBarAndTheExplorerSaysSo) {
@@ -221,11 +231,14 @@ TEST_F(ToolbarTest, AMissingFaceLeavesTheDefaultFaceAndTheClipboard) {
   modGlobals::gUsePopupMenus = 0;
   Script("explorer new");
   const std::string bar = Bar(2);
-  EXPECT_NE(std::string::npos, bar.find("1 button \"\" tag=\"\" parameter=\"1\" style=1 face=default")) << bar;
-  EXPECT_NE(std::string::npos, bar.find("\"Add Party\" tag=\"Add Button\" parameter=\"1\" style=3 face=default"));
+  EXPECT_NE(std::string::npos, bar.find("1 button \"\" tag=\"\" parameter=\"1\" style=1 face=default"))
+      << bar;
+  EXPECT_NE(std::string::npos,
+            bar.find("\"Add Party\" tag=\"Add Button\" parameter=\"1\" style=3 face=default"));
   // The options face was pasted, so the picture the user had is gone.
-  EXPECT_NE(std::string::npos, bar.find("\"Tessaroval Options\" tag=\"Options Button\" parameter=\"1\" style=3 "
-                                        "face=addparty.bmp"));
+  EXPECT_NE(std::string::npos,
+            bar.find("\"Tessaroval Options\" tag=\"Options Button\" parameter=\"1\" style=3 "
+                     "face=addparty.bmp"));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
   // With no face at all the clipboard is left alone.
   for (const char* face : {"options.bmp", "addparty.bmp"}) std::filesystem::remove(install_ / face);

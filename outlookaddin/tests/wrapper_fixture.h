@@ -46,10 +46,11 @@ class WrapperTest : public KtTestRoot {
     PutMachineText("AppName", "Tessaroval");
     PutMachineText("AppExecName", "client");
     ResetModule();
-    tessaroval_addin::SetLookupObserver([this](const std::string& name, IDispatch*, bool inExplorer,
-                                               bool dialLinks) {
-      lookups_.push_back(name + "(" + (inExplorer ? "explorer" : "inspector") + (dialLinks ? ",links" : "") + ")");
-    });
+    tessaroval_addin::SetLookupObserver(
+        [this](const std::string& name, IDispatch*, bool inExplorer, bool dialLinks) {
+          lookups_.push_back(name + "(" + (inExplorer ? "explorer" : "inspector") +
+                             (dialLinks ? ",links" : "") + ")");
+        });
     OpenHost();
   }
   void TearDown() override {
@@ -72,7 +73,8 @@ class WrapperTest : public KtTestRoot {
     state_->OpenExplorer(state_->store().DefaultFolder(kt::outlookhost::FolderKind::kContacts)->row);
     for (kt::com::ClassEntry& entry : kt::outlookhost::HostClasses(state_))
       registrations_.push_back(kt::com::RegisterProcessClass(std::move(entry)));
-    registrations_.push_back(kt::com::RegisterProcessClass(kt::outlookhost::InProcessApplicationClass(state_)));
+    registrations_.push_back(
+        kt::com::RegisterProcessClass(kt::outlookhost::InProcessApplicationClass(state_)));
   }
   void StartAddin() {
     tessaroval_addin::gProgId = "Tessaroval.Application";

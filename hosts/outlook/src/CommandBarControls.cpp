@@ -215,10 +215,10 @@ void Control::Kill() {
   KillControls();
 }
 
-void Control::FireClick() {
+void Control::FireClick(IDispatch* ctrl) {
   VARIANT_BOOL cancelDefault = VARIANT_FALSE;
   click_.Fire(kt::office::eventdispid::kClick,
-              {kt::com::Variant(static_cast<IDispatch*>(this)), kt::com::Variant::ByRef(&cancelDefault)});
+              {kt::com::Variant(ctrl), kt::com::Variant::ByRef(&cancelDefault)});
 }
 
 std::string Control::Describe() const {

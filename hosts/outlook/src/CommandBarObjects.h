@@ -80,7 +80,7 @@ class Control : public Killable<IDispatch, IConnectionPointContainer>, public Co
   // Kills this control and everything in it.
   void Kill();
   // Fires Click(Ctrl, CancelDefault) on the button's sinks.
-  void FireClick();
+  void FireClick(IDispatch* ctrl);
 
   long type() const { return type_; }
   bool popup() const;

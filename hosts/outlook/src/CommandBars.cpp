@@ -1,7 +1,9 @@
 // A window's command bars: the set the window owns, clicks by position, the dump.
 #include "CommandBars.h"
 
+#include <algorithm>
 #include <charconv>
+#include <mutex>
 
 #include "CommandBarObjects.h"
 
@@ -24,6 +26,34 @@ bool ParsePath(std::string_view text, std::vector<std::size_t>* positions) {
   }
 }
 
+// The sets of the host's open windows, for the Click events they share.
+std::mutex& OpenSetsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<bars::BarCollection*>& OpenSets() {
+  static std::vector<bars::BarCollection*> sets;  // guarded by OpenSetsLock
+  return sets;
+}
+
+// Every button of every open window tagged `tag`.
+std::vector<ComPtr<bars::Control>> ButtonsTagged(const std::string& tag) {
+  std::vector<ComPtr<bars::Control>> found;
+  auto collect = [&](const bars::Container& container, auto& self) -> void {
+    for (const ComPtr<bars::Control>& control : container.controls()) {
+      if (control->popup())
+        self(*control, self);
+      else if (control->tag() == tag)
+        found.push_back(control);
+    }
+  };
+  std::lock_guard<std::mutex> guard(OpenSetsLock());
+  for (bars::BarCollection* set : OpenSets()) {
+    for (const ComPtr<bars::Bar>& bar : set->bars()) collect(*bar, collect);
+  }
+  return found;
+}
+
 void DumpControls(const bars::Container& container, const std::string& indent, std::string* out) {
   std::size_t position = 0;
   for (const ComPtr<bars::Control>& control : container.controls()) {
@@ -34,17 +64,35 @@ void DumpControls(const bars::Container& container, const std::string& indent, s
 
 }  // namespace
 
-CommandBarSet::CommandBarSet() : bars_(kt::com::Make<bars::BarCollection>()) {}
+CommandBarSet::CommandBarSet() : bars_(kt::com::Make<bars::BarCollection>()) {
+  std::lock_guard<std::mutex> guard(OpenSetsLock());
+  OpenSets().push_back(bars_.Get());
+}
 
 CommandBarSet::~CommandBarSet() { Close(); }
+
+CommandBarSet::CommandBarSet(CommandBarSet&& other) noexcept = default;
+
+CommandBarSet& CommandBarSet::operator=(CommandBarSet&& other) noexcept {
+  if (this != &other) {
+    Close();
+    bars_ = std::move(other.bars_);
+  }
+  return *this;
+}
 
 ComPtr<IDispatch> CommandBarSet::Collection() const { return ComPtr<IDispatch>(bars_.Get()); }
 
 void CommandBarSet::Close() {
-  if (!bars_->dead()) bars_->Kill();
+  if (!bars_ || bars_->dead()) return;
+  {
+    std::lock_guard<std::mutex> guard(OpenSetsLock());
+    std::erase(OpenSets(), bars_.Get());
+  }
+  bars_->Kill();
 }
 
-bool CommandBarSet::closed() const { return bars_->dead(); }
+bool CommandBarSet::closed() const { return !bars_ || bars_->dead(); }
 
 bool ClickControl(CommandBarSet& set, std::string_view barName, std::string_view path, std::string* error) {
   auto fail = [error](std::string reason) {
@@ -72,8 +120,18 @@ bool ClickControl(CommandBarSet& set, std::string_view barName, std::string_view
     container = control;
   }
   if (control->popup()) return fail("a popup opens, it is not clicked");
-  ComPtr<IDispatch> keep(control);  // a sink may delete the button it was told of
-  control->FireClick();
+  // The clicked button's sinks first, then those of every other button
+  // sharing its Tag; a button a sink deleted meanwhile is skipped.
+  ComPtr<bars::Control> clicked(control);
+  std::vector<ComPtr<bars::Control>> targets{clicked};
+  if (!clicked->tag().empty()) {
+    for (ComPtr<bars::Control>& other : ButtonsTagged(clicked->tag())) {
+      if (other.Get() != control) targets.push_back(std::move(other));
+    }
+  }
+  for (const ComPtr<bars::Control>& target : targets) {
+    if (!target->dead()) target->FireClick(static_cast<IDispatch*>(control));
+  }
   return true;
 }
 
@@ -81,6 +139,7 @@ std::string DumpBars(const CommandBarSet& set, std::string_view indent) {
   std::string out;
   ComPtr<IDispatch> collection = set.Collection();
   const auto* bars = static_cast<const bars::BarCollection*>(collection.Get());
+  if (!bars) return out;
   for (const ComPtr<bars::Bar>& bar : bars->bars()) {
     out += std::string(indent) + bar->Describe() + "\n";
     DumpControls(*bar, std::string(indent) + "  ", &out);

@@ -21,7 +21,7 @@
 //                 Parameter (kept as text: a number put is its decimal text); Tag;
 //                 TooltipText; Type (read only); Visible; Delete()
 //   button        + PasteFace() (the CF_BITMAP on the clipboard becomes its face;
-//                 none there: E_FAIL and the face stays); Style; the Click event
+//                 none there: E_FAIL and the face stays); Style (0 to 3); the Click event
 //                 through its connection point DIID_CommandBarButtonEvents
 //   popup         + Controls
 //
@@ -52,6 +52,9 @@ class CommandBarSet {
   ~CommandBarSet();
   CommandBarSet(const CommandBarSet&) = delete;
   CommandBarSet& operator=(const CommandBarSet&) = delete;
+  // A moved-from set counts as closed and holds no collection.
+  CommandBarSet(CommandBarSet&& other) noexcept;
+  CommandBarSet& operator=(CommandBarSet&& other) noexcept;
 
   // The window's CommandBars collection (the same object on every call).
   ComPtr<IDispatch> Collection() const;
@@ -70,18 +73,22 @@ class CommandBarSet {
 // first control of the popup at position 2). The bar and every control on the
 // way must be visible and enabled, and the last one a button. Fires
 // Click(Ctrl, CancelDefault) on every sink of the button, Ctrl the button and
-// CancelDefault a VT_BYREF|VT_BOOL false. False with the reason in *error when
-// the click cannot be made.
+// CancelDefault a VT_BYREF|VT_BOOL false; then, as Office shares a button's
+// events among the buttons with its Tag, on the sinks of every other button
+// of any open window with the same non-empty Tag (Ctrl still the clicked
+// one). False with the reason in *error when the click cannot be made.
 bool ClickControl(CommandBarSet& set, std::string_view barName, std::string_view path, std::string* error);
 
 // The window's bars as text, one line a bar and one a control (nested
 // controls indented two more blanks), each line starting with `indent`;
 // values quoted as in the script (Quote):
-//   bar "NAME" [builtin] [temporary] position=P row=R left=L protection=N enabled=on|off visible=on|off
+//   bar "NAME" [builtin] [temporary] [menubar] position=P row=R left=L protection=N enabled=on|off
+//   visible=on|off
 //     1 button "CAPTION" tag="TAG" parameter="P" style=S face=WxH:HASH|default
 //         visible=on|off enabled=on|off group=on|off onaction="A" description="D"
 //         helpfile="H" tooltip="T" [temporary] sinks=N
-//     2 popup "CAPTION" tag="TAG" parameter="P" visible=on|off enabled=on|off ... [temporary]
+//     2 popup "CAPTION" tag="TAG" parameter="P" visible=... (as a button's, without
+//         style, face and sinks)
 //       1 button ...
 // (a control is one line; HASH: eight hex digits of the face's pixels).
 std::string DumpBars(const CommandBarSet& set, std::string_view indent = "");

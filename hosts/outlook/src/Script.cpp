@@ -92,6 +92,21 @@ const CommandMap& ItemCommands() {
          if (a.size() < 2 || a[1].empty()) return "add-item needs a message class";
          return AddItem(s, a[1], 0, a, 2, out);
        }},
+      {"webview",
+       [](HostState& s, const Args& a, std::string*) -> std::string {
+         if (a.size() < 2 || a.size() > 3 || (a[1] != "on" && a[1] != "off"))
+           return "webview on|off [FOLDER]";
+         std::int64_t folder = 0;
+         if (a.size() == 3) {
+           std::optional<FolderRecord> record = s.store().FolderByName(a[2]);
+           if (!record) return "no folder " + a[2];
+           folder = record->row;
+         } else if (ExplorerState* explorer = s.ActiveExplorer()) {
+           folder = explorer->folder;
+         }
+         if (folder == 0) return "no folder";
+         return s.store().SetWebView(folder, a[1] == "on") ? std::string() : s.store().LastError();
+       }},
       {"dump",
        [](HostState& s, const Args&, std::string* out) -> std::string {
          *out += DumpState(s);

@@ -402,6 +402,46 @@ TEST_F(CommandBarsTest, AClickFiresEverySinkOfTheButtonWithItselfAndCancelDefaul
   EXPECT_EQ(1u, one->clicked.size());
 }
 
+TEST_F(CommandBarsTest, ButtonsOfAnyWindowSharingTheClickedOnesTagHearItsClick) {
+  kt::outlookhost::CommandBarSet other;
+  auto button = [](IDispatch* bars, const char* tag) {
+    ComPtr<IDispatch> bar =
+        Call(bars, b::kAdd, {Variant("Tessaroval"), Long(1), Variant(false), Variant(true)});
+    EXPECT_EQ(S_OK, Put(bar.Get(), b::kBarVisible, Variant(true)));
+    ComPtr<IDispatch> control = AddControl(bar.Get(), msoControlButton, Variant(0), Variant(1));
+    EXPECT_EQ(S_OK, Put(control.Get(), b::kTag, Variant(tag)));
+    return control;
+  };
+  ComPtr<IDispatch> launch = button(bars_.Get(), "Launch Button");
+  ComPtr<IDispatch> otherLaunch = button(other.Collection().Get(), "Launch Button");
+  ComPtr<IDispatch> untagged = AddControl(Call(bars_.Get(), b::kItem, {Variant("Tessaroval")}).Get(),
+                                          msoControlButton, Variant(0), Variant::Missing());
+  ComPtr<IDispatch> otherUntagged =
+      AddControl(Call(other.Collection().Get(), b::kItem, {Variant("Tessaroval")}).Get(), msoControlButton,
+                 Variant(0), Variant::Missing());
+  ComPtr<ClickSink> mine = kt::com::Make<ClickSink>(), theirs = kt::com::Make<ClickSink>(),
+                    plain = kt::com::Make<ClickSink>(), otherPlain = kt::com::Make<ClickSink>();
+  AdviseClick(launch.Get(), mine.Get());
+  AdviseClick(otherLaunch.Get(), theirs.Get());
+  AdviseClick(untagged.Get(), plain.Get());
+  AdviseClick(otherUntagged.Get(), otherPlain.Get());
+
+  std::string error;
+  ASSERT_TRUE(kt::outlookhost::ClickControl(set_, "Tessaroval", "1", &error)) << error;
+  ASSERT_EQ(1u, mine->clicked.size());
+  ASSERT_EQ(1u, theirs->clicked.size());
+  EXPECT_EQ(launch.Get(), theirs->clicked[0].Get());  // told which button was clicked
+  // Buttons without a Tag share nothing.
+  ASSERT_TRUE(kt::outlookhost::ClickControl(set_, "Tessaroval", "2", &error)) << error;
+  EXPECT_EQ(1u, plain->clicked.size());
+  EXPECT_EQ(0u, otherPlain->clicked.size());
+  // A closed window hears nothing more.
+  other.Close();
+  ASSERT_TRUE(kt::outlookhost::ClickControl(set_, "Tessaroval", "1", &error)) << error;
+  EXPECT_EQ(2u, mine->clicked.size());
+  EXPECT_EQ(1u, theirs->clicked.size());
+}
+
 TEST_F(CommandBarsTest, TheDumpShowsEveryBarAndControlInOrder) {
   ComPtr<IDispatch> bar = AddBar("Tessaroval");
   ASSERT_EQ(S_OK, Put(bar.Get(), b::kProtection, Variant(17)));
