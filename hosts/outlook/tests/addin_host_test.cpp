@@ -117,11 +117,15 @@ TEST_F(AddinHostTest, ListedAddinsConnectAtTheStartAndBrokenOnesAreSkipped) {
   ListAddin("OutlookHostTest.NotAtStart", 2);
   Connect();
 
-  EXPECT_EQ((Lines{"Failing OnConnection",
-                   "OnConnection mode=1 progid=OutlookHostTest.Recorder explorers=1 version=11.0.6568 "
+  Lines events = Events();
+  // The list's order is the registry's: the failing add-in may come first or last.
+  const auto failing = std::find(events.begin(), events.end(), "Failing OnConnection");
+  ASSERT_NE(events.end(), failing);
+  events.erase(failing);
+  EXPECT_EQ((Lines{"OnConnection mode=1 progid=OutlookHostTest.Recorder explorers=1 version=11.0.6568 "
                    "app-explorers=1 custom=array",
                    "OnStartupComplete"}),
-            Events());
+            events);
   ASSERT_EQ(4u, failures_.size());
   for (const char* broken : {"OutlookHostTest.Failing", "OutlookHostTest.Plain", "OutlookHostTest.Gone", "No.Such"}) {
     EXPECT_TRUE(std::any_of(failures_.begin(), failures_.end(),
