@@ -23,17 +23,18 @@ using kt::outlookhost::AddinHost;
 void ListAddin(const std::string& progId, DWORD loadBehavior) {
   const std::string path = std::string(kt::office::kOutlookAddinsKey) + "\\" + progId;
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                          nullptr));
-  RegSetValueEx(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadBehavior), sizeof loadBehavior);
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                          &key, nullptr));
+  RegSetValueEx(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadBehavior),
+                sizeof loadBehavior);
   RegCloseKey(key);
 }
 
 void SetAfterMove(const char* version, std::optional<DWORD> value) {
   const std::string path = std::string("Software\\Microsoft\\Office\\") + version + "\\Outlook\\Preferences";
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_READ,
-                                          nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
+                                          KEY_WRITE | KEY_READ, nullptr, &key, nullptr));
   if (value) {
     RegSetValueEx(key, "AfterMove", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*value), sizeof *value);
   } else {
@@ -52,7 +53,8 @@ class AddinHostTest : public OutlookHostTest {
     log_path_ = root_ / "addin.log";
     setenv("KT_TEST_ADDIN_LOG", log_path_.c_str(), 1);
     unsetenv("KT_TEST_ADDIN_ACTIONS");
-    registrations_.push_back(kt::com::RegisterProcessClass(kt::outlookhost::InProcessApplicationClass(state_)));
+    registrations_.push_back(
+        kt::com::RegisterProcessClass(kt::outlookhost::InProcessApplicationClass(state_)));
   }
   void TearDown() override {
     addins_.reset();
@@ -65,7 +67,8 @@ class AddinHostTest : public OutlookHostTest {
   void Connect(const std::string& actions = "") {
     if (!actions.empty()) setenv("KT_TEST_ADDIN_ACTIONS", actions.c_str(), 1);
     ListAddin(recording_addin::kRecorderProgId, 3);
-    addins_ = std::make_unique<AddinHost>(state_, [this](const std::string& line) { failures_.push_back(line); });
+    addins_ =
+        std::make_unique<AddinHost>(state_, [this](const std::string& line) { failures_.push_back(line); });
     state_->addins = addins_.get();
     addins_->LoadAtStartup();
   }
@@ -127,10 +130,11 @@ TEST_F(AddinHostTest, ListedAddinsConnectAtTheStartAndBrokenOnesAreSkipped) {
                    "OnStartupComplete"}),
             events);
   ASSERT_EQ(4u, failures_.size());
-  for (const char* broken : {"OutlookHostTest.Failing", "OutlookHostTest.Plain", "OutlookHostTest.Gone", "No.Such"}) {
-    EXPECT_TRUE(std::any_of(failures_.begin(), failures_.end(),
-                            [&](const std::string& f) { return f.find(broken) != std::string::npos; }))
-        << broken;
+  for (const char* broken :
+       {"OutlookHostTest.Failing", "OutlookHostTest.Plain", "OutlookHostTest.Gone", "No.Such"}) {
+    EXPECT_TRUE(std::any_of(failures_.begin(), failures_.end(), [&](const std::string& f) {
+      return f.find(broken) != std::string::npos;
+    })) << broken;
   }
   const std::string dump = Script("dump");
   EXPECT_NE(std::string::npos, dump.find("addin OutlookHostTest.Recorder connected\n"));
@@ -143,7 +147,8 @@ TEST_F(AddinHostTest, ListedAddinsConnectAtTheStartAndBrokenOnesAreSkipped) {
 
 TEST_F(AddinHostTest, AnAddinThatCannotBeCreatedIsSkippedAndTheOthersStillConnect) {
   ListAddin(recording_addin::kFailingProgId, 3);
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::Create, E_OUTOFMEMORY).Guid(recording_addin::kFailingClsid));
+  kt::com::FailNext(
+      kt::com::Failure(kt::com::Call::Create, E_OUTOFMEMORY).Guid(recording_addin::kFailingClsid));
   Connect();
   EXPECT_EQ(1u, failures_.size());
   EXPECT_EQ(2u, Events().size());  // the recorder's connection and start-up
@@ -187,9 +192,9 @@ TEST_F(AddinHostTest, AnOpenedItemGetsNewInspectorOpenActivateAndClosesItemFirst
   Script("close-inspector");
   EXPECT_EQ((Lines{"NewInspector inspector1 class=40 caption=\"Jo Smith - Contact\" wordmail=0",
                    "inspector1 item Open", "inspector1 Activate",
-                   "NewInspector inspector2 class=43 caption=\"Hello - Message\" wordmail=1", "inspector2 item Open",
-                   "inspector2 Activate", "inspector2 item Read", "inspector2 item Close", "inspector2 Close",
-                   "inspector1 item Close", "inspector1 Close"}),
+                   "NewInspector inspector2 class=43 caption=\"Hello - Message\" wordmail=1",
+                   "inspector2 item Open", "inspector2 Activate", "inspector2 item Read",
+                   "inspector2 item Close", "inspector2 Close", "inspector1 item Close", "inspector1 Close"}),
             Events());
   EXPECT_TRUE(state_->inspectors().empty());
 }
@@ -202,8 +207,10 @@ TEST_F(AddinHostTest, ASinkThatCancelsStopsWhatFollows) {
     Lines events;
     std::size_t inspectorsAfter;
   } cases[] = {
-      {"cancel-Open", "open", {"NewInspector inspector1 class=43 caption=\"Hello - Message\" wordmail=0",
-                               "inspector1 item Open"}, 0},
+      {"cancel-Open",
+       "open",
+       {"NewInspector inspector1 class=43 caption=\"Hello - Message\" wordmail=0", "inspector1 item Open"},
+       0},
       {"cancel-Write", "save", {"inspector1 item Write"}, 1},
       {"cancel-Close", "close-inspector", {"inspector1 item Close"}, 1},
       {"cancel-Send", "send", {"inspector1 item Send"}, 1},
@@ -225,7 +232,7 @@ TEST_F(AddinHostTest, ASinkThatCancelsStopsWhatFollows) {
     EXPECT_EQ(c.inspectorsAfter, state_->inspectors().size());
     EXPECT_EQ("Inbox", FolderOfItem(mail));
     EXPECT_EQ("Hello", state_->LoadItem(mail)->Field("Subject"));  // nothing stored
-    addins_.reset();  // first: its sink would cancel the close
+    addins_.reset();                                               // first: its sink would cancel the close
     while (!state_->inspectors().empty()) Script("close-inspector");
     Events();
   }
@@ -261,7 +268,9 @@ TEST_F(AddinHostTest, ASentMailGoesToSentItemsAndItsWindowClosesAsAfterMoveSays)
       {0, "", {"inspector1 item Send"}},
       {1, "", {"inspector1 item Send", "inspector1 item Close", "inspector1 Close"}},
       // The add-in closes the window itself, saving, from its Send handler.
-      {0, "close-in-Send", {"inspector1 item Send", "inspector1 item Write", "inspector1 item Close", "inspector1 Close"}},
+      {0,
+       "close-in-Send",
+       {"inspector1 item Send", "inspector1 item Write", "inspector1 item Close", "inspector1 Close"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.afterMove ? static_cast<int>(*c.afterMove) : -1) << c.actions);

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "com/classes.h"
 #include "com/invoke.h"
 #include "kt_test_root.h"
 #include "outlook/dispids.h"
 #include "outlook/office.h"
 #include "outlook_program.h"
 #include "recording_addin.h"
-#include "com/classes.h"
 #include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/safearray.h"
@@ -217,10 +217,11 @@ class OutlookProgramAddinTest : public OutlookProgramTest {
     for (const char* progId : {recording_addin::kRecorderProgId, recording_addin::kFailingProgId}) {
       const std::string path = std::string(kt::office::kOutlookAddinsKey) + "\\" + progId;
       HKEY key = nullptr;
-      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                              &key, nullptr));
+      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                              nullptr, &key, nullptr));
       const DWORD startup = 3;
-      RegSetValueEx(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&startup), sizeof startup);
+      RegSetValueEx(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&startup),
+                    sizeof startup);
       RegCloseKey(key);
     }
     outlook_.program().SetEnvironment("KT_TEST_ADDIN_LOG", (root_ / "addin.log").string());
@@ -241,7 +242,8 @@ class OutlookProgramAddinTest : public OutlookProgramTest {
   }
 };
 
-TEST_F(OutlookProgramAddinTest, ListedAddinsAreConnectedAtTheStartAnsweredByTheScriptAndDisconnectedAtTheEnd) {
+TEST_F(OutlookProgramAddinTest,
+       ListedAddinsAreConnectedAtTheStartAnsweredByTheScriptAndDisconnectedAtTheEnd) {
   outlook_.program().SetEnvironment("KT_TEST_ADDIN_ACTIONS", "box-on-Open");
   ASSERT_TRUE(outlook_.Start({"--store", (root_ / "outlook.sqlite").string(), "--version", "9.0.0.4527"}));
   ComPtr<IDispatch> app;
@@ -252,7 +254,8 @@ TEST_F(OutlookProgramAddinTest, ListedAddinsAreConnectedAtTheStartAnsweredByTheS
   outlook_.Command("answer Recorder \"Open Jo Smith - Contact\" ok");
   outlook_.Command("open " + jo);
   const std::string dump = outlook_.Dump();
-  EXPECT_NE(std::string::npos, dump.find("box \"Recorder\" \"Open Jo Smith - Contact\" type=0 answer=1\n")) << dump;
+  EXPECT_NE(std::string::npos, dump.find("box \"Recorder\" \"Open Jo Smith - Contact\" type=0 answer=1\n"))
+      << dump;
   EXPECT_NE(std::string::npos, dump.find("addin OutlookHostTest.Recorder connected\n"));
   EXPECT_NE(std::string::npos, dump.find("addin OutlookHostTest.Failing failed\n"));
   app.Reset();

@@ -49,9 +49,9 @@ TEST_F(OutlookHostTest, ItemsAnswerClassSavedAndParentAndSaveOrDropChangesOnClos
   struct Case {
     const char* messageClass;
     long itemClass;
-  } cases[] = {{"IPM.Note", 43},          {"IPM.Note.Secure", 43},    {"IPM.Contact", 40}, {"IPM.DistList", 69},
-               {"IPM.Appointment", 26},   {"IPM.Activity", 42},       {"IPM.Task", 48},    {"IPM.TaskRequest", 0},
-               {"IPM.StickyNote", 0}};
+  } cases[] = {{"IPM.Note", 43},     {"IPM.Note.Secure", 43}, {"IPM.Contact", 40},
+               {"IPM.DistList", 69}, {"IPM.Appointment", 26}, {"IPM.Activity", 42},
+               {"IPM.Task", 48},     {"IPM.TaskRequest", 0},  {"IPM.StickyNote", 0}};
   for (const Case& c : cases) {
     const std::string id = Script(std::string("add-item ") + c.messageClass);
     EXPECT_EQ(c.itemClass, Get(ItemById(id).Get(), d::kClass).ToLong()) << c.messageClass;
@@ -75,7 +75,8 @@ TEST_F(OutlookHostTest, ItemsAnswerClassSavedAndParentAndSaveOrDropChangesOnClos
   ComPtr<IDispatch> draft = Get(inspector.Get(), d::kCurrentItem).ToDispatch();
   EXPECT_FALSE(Get(draft.Get(), d::kSaved).ToBool());
   EXPECT_EQ("Drafts", Get(Get(draft.Get(), d::kParent).ToDispatch().Get(), DISPID_VALUE).ToAnsi());
-  EXPECT_EQ(S_OK, Call(inspector.Get(), d::kInspectorClose, {Variant(static_cast<int>(kt::outlook::olSave))}));
+  EXPECT_EQ(S_OK,
+            Call(inspector.Get(), d::kInspectorClose, {Variant(static_cast<int>(kt::outlook::olSave))}));
   const std::string stored = Get(draft.Get(), d::kEntryID).ToAnsi();
   ASSERT_FALSE(stored.empty());
   EXPECT_EQ("Draft", state_->LoadItem(stored)->Field("Subject"));
@@ -84,7 +85,8 @@ TEST_F(OutlookHostTest, ItemsAnswerClassSavedAndParentAndSaveOrDropChangesOnClos
   Script("open " + mail);
   inspector = Get(app.Get(), d::kActiveInspector).ToDispatch();
   Put(Get(inspector.Get(), d::kCurrentItem).ToDispatch().Get(), d::kSubject, Variant("Dropped"));
-  EXPECT_EQ(S_OK, Call(inspector.Get(), d::kInspectorClose, {Variant(static_cast<int>(kt::outlook::olDiscard))}));
+  EXPECT_EQ(S_OK,
+            Call(inspector.Get(), d::kInspectorClose, {Variant(static_cast<int>(kt::outlook::olDiscard))}));
   EXPECT_EQ("Changed", state_->LoadItem(mail)->Field("Subject"));
 }
 

@@ -67,7 +67,8 @@ class Sink : public kt::com::ComObject<IDispatch> {
     return E_NOTIMPL;
   }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+  HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                 UINT*) override {
     handler_(dispid, params);
     return S_OK;
   }
@@ -104,8 +105,9 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
     }
     std::ostringstream line;
     line << "OnConnection mode=" << mode << " progid=" << Text(instance, kt::office::addindispid::kProgId)
-         << " explorers=" << Number(explorers.Get(), d::kCount) << " version=" << Text(application, d::kVersion)
-         << " app-explorers=" << appExplorers << " custom=" << (custom && *custom ? "array" : "none");
+         << " explorers=" << Number(explorers.Get(), d::kCount)
+         << " version=" << Text(application, d::kVersion) << " app-explorers=" << appExplorers
+         << " custom=" << (custom && *custom ? "array" : "none");
     Log(line.str());
     Hook(explorers.Get(), kt::office::DIID_ExplorersEvents, [this](DISPID, DISPPARAMS* p) {
       if (p->cArgs == 1 && p->rgvarg[0].vt == VT_DISPATCH) NewExplorer(p->rgvarg[0].pdispVal);
@@ -154,9 +156,10 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
     namespace b = kt::office::bardispid;
     ComPtr<IDispatch> bars = Get(window, d::kCommandBars).ToDispatch();
     Variant bar, button, ignored;
-    if (!bars || FAILED(kt::com::Invoke(bars.Get(), b::kAdd, DISPATCH_METHOD, &bar,
-                                        {Variant("Recorder"), Variant(static_cast<int>(kt::office::msoBarTop)),
-                                         Variant(false), Variant(true)}))) {
+    if (!bars ||
+        FAILED(kt::com::Invoke(bars.Get(), b::kAdd, DISPATCH_METHOD, &bar,
+                               {Variant("Recorder"), Variant(static_cast<int>(kt::office::msoBarTop)),
+                                Variant(false), Variant(true)}))) {
       Log(name + " no bar");
       return;
     }
@@ -175,8 +178,9 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
   static void DeleteBar(IDispatch* window) {
     ComPtr<IDispatch> bars = Get(window, d::kCommandBars).ToDispatch();
     Variant bar, ignored;
-    if (bars && SUCCEEDED(kt::com::Invoke(bars.Get(), kt::office::bardispid::kItem,
-                                          DISPATCH_METHOD | DISPATCH_PROPERTYGET, &bar, {Variant("Recorder")}))) {
+    if (bars &&
+        SUCCEEDED(kt::com::Invoke(bars.Get(), kt::office::bardispid::kItem,
+                                  DISPATCH_METHOD | DISPATCH_PROPERTYGET, &bar, {Variant("Recorder")}))) {
       kt::com::Invoke(bar.ToDispatch().Get(), kt::office::bardispid::kBarDelete, DISPATCH_METHOD, &ignored);
     }
   }
@@ -229,21 +233,23 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
 
   void ItemEvent(const std::string& name, IDispatch* inspector, DISPID dispid, DISPPARAMS* p) {
     static const std::pair<DISPID, const char*> kNames[] = {
-        {ev::kRead, "Read"},   {ev::kWrite, "Write"}, {ev::kOpen, "Open"},         {ev::kItemClose, "Close"},
-        {ev::kSend, "Send"},   {ev::kReply, "Reply"}, {ev::kReplyAll, "ReplyAll"}, {ev::kForward, "Forward"}};
+        {ev::kRead, "Read"}, {ev::kWrite, "Write"}, {ev::kOpen, "Open"},         {ev::kItemClose, "Close"},
+        {ev::kSend, "Send"}, {ev::kReply, "Reply"}, {ev::kReplyAll, "ReplyAll"}, {ev::kForward, "Forward"}};
     std::string event = "event" + std::to_string(dispid);
     for (const auto& [id, text] : kNames) {
       if (id == dispid) event = text;
     }
     Log(name + " item " + event);
     if (actions_.count("box-on-" + event)) {
-      const int answer = MessageBoxA(nullptr, (event + " " + Text(inspector, DISPID_VALUE)).c_str(), "Recorder", MB_OK);
+      const int answer =
+          MessageBoxA(nullptr, (event + " " + Text(inspector, DISPID_VALUE)).c_str(), "Recorder", MB_OK);
       Log(name + " box answer=" + std::to_string(answer));
     }
     if (actions_.count("close-in-" + event)) {
       Variant ignored;
-      kt::com::Invoke(inspector, d::kInspectorClose, DISPATCH_METHOD, &ignored,
-                      {Variant(static_cast<int>(event == "Send" ? kt::outlook::olSave : kt::outlook::olDiscard))});
+      kt::com::Invoke(
+          inspector, d::kInspectorClose, DISPATCH_METHOD, &ignored,
+          {Variant(static_cast<int>(event == "Send" ? kt::outlook::olSave : kt::outlook::olDiscard))});
     }
     // Cancel is the last argument (rgvarg[0]) of every item event but Read.
     if (actions_.count("cancel-" + event) && p->cArgs > 0 && p->rgvarg[0].vt == (VT_BYREF | VT_BOOL))
