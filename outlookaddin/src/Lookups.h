@@ -22,8 +22,8 @@ namespace tessaroval_addin {
 
 // Told of each lookup call: its name ("LookupMailItem"), the window, the
 // in-explorer flag and the dial-link flag (false for the others). Tests only.
-using LookupObserver = std::function<void(const std::string& name, IDispatch* window, bool inExplorer,
-                                          bool dialLinks)>;
+using LookupObserver =
+    std::function<void(const std::string& name, IDispatch* window, bool inExplorer, bool dialLinks)>;
 void SetLookupObserver(LookupObserver observer);
 
 }  // namespace tessaroval_addin

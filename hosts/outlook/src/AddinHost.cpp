@@ -19,13 +19,12 @@ using kt::com::DispArgs;
 class AddinInstance : public kt::com::DispatchObject<IDispatch> {
  public:
   AddinInstance(std::string progId, std::string description) {
-    Members().Property("ProgId", ad::kProgId, [progId](const DispArgs&, VARIANT* r) {
-      return ReturnText(r, progId);
-    });
-    Members().Property("Description", ad::kDescription, [description](const DispArgs&, VARIANT* r) {
-      return ReturnText(r, description);
-    });
-    Members().Property("Connect", ad::kConnect, [](const DispArgs&, VARIANT* r) { return ReturnBool(r, true); });
+    Members().Property("ProgId", ad::kProgId,
+                       [progId](const DispArgs&, VARIANT* r) { return ReturnText(r, progId); });
+    Members().Property("Description", ad::kDescription,
+                       [description](const DispArgs&, VARIANT* r) { return ReturnText(r, description); });
+    Members().Property("Connect", ad::kConnect,
+                       [](const DispArgs&, VARIANT* r) { return ReturnBool(r, true); });
   }
 };
 
@@ -74,8 +73,8 @@ std::vector<std::string> StartupAddins() {
     HKEY entry = nullptr;
     if (RegOpenKeyEx(list, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
     DWORD type = 0, behavior = 0, length = sizeof behavior;
-    const bool startup = RegQueryValueEx(entry, "LoadBehavior", nullptr, &type, reinterpret_cast<BYTE*>(&behavior),
-                                         &length) == ERROR_SUCCESS &&
+    const bool startup = RegQueryValueEx(entry, "LoadBehavior", nullptr, &type,
+                                         reinterpret_cast<BYTE*>(&behavior), &length) == ERROR_SUCCESS &&
                          type == REG_DWORD && behavior == kt::office::kLoadBehaviorStartup;
     RegCloseKey(entry);
     if (startup) progIds.emplace_back(name, strnlen(name, size));
@@ -140,8 +139,8 @@ void AddinHost::Connect(const std::string& progId) {
   entry.instance = kt::com::Make<AddinInstance>(progId, description);
   ComPtr<IDispatch> application = NewApplication(state_);
   EmptyCustom custom;
-  if (HRESULT hr = entry.addin->OnConnection(application.Get(), kt::office::ext_cm_Startup, entry.instance.Get(),
-                                             custom.get());
+  if (HRESULT hr = entry.addin->OnConnection(application.Get(), kt::office::ext_cm_Startup,
+                                             entry.instance.Get(), custom.get());
       FAILED(hr)) {
     Report("add-in " + progId + ": OnConnection failed " + HexResult(hr));
     return;
@@ -186,7 +185,8 @@ bool AddinHost::Unload(const std::string& progId, std::string* error) {
 
 std::vector<AddinHost::Entry> AddinHost::Addins() const {
   std::vector<Entry> entries;
-  for (const Loaded& entry : loaded_) entries.push_back({entry.progId, entry.connected ? "connected" : "disconnected"});
+  for (const Loaded& entry : loaded_)
+    entries.push_back({entry.progId, entry.connected ? "connected" : "disconnected"});
   for (const std::string& progId : failed_) entries.push_back({progId, "failed"});
   return entries;
 }

@@ -44,8 +44,8 @@ struct InspectorState {
   int id = 0;
   std::shared_ptr<ItemRecord> item;
   bool wordMail = false;
-  bool closing = false;        // its close has begun: a further Close does nothing
-  ComPtr<IDispatch> object;    // made on first use (WindowObjects.h)
+  bool closing = false;      // its close has begun: a further Close does nothing
+  ComPtr<IDispatch> object;  // made on first use (WindowObjects.h)
   ComPtr<IDispatch> itemObject;
   std::shared_ptr<CommandBarSet> bars = std::make_shared<CommandBarSet>();
 };

@@ -95,8 +95,9 @@ class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer
         });
     Members().Property("EntryID", d::kEntryID,
                        [this](const DispArgs&, VARIANT* r) { return ReturnText(r, item_->entryId); });
-    Members().Property("Class", d::kClass,
-                       [this](const DispArgs&, VARIANT* r) { return ReturnLong(r, ItemClassOf(item_->messageClass)); });
+    Members().Property("Class", d::kClass, [this](const DispArgs&, VARIANT* r) {
+      return ReturnLong(r, ItemClassOf(item_->messageClass));
+    });
     Members().Property("Saved", d::kSaved, [this](const DispArgs&, VARIANT* r) {
       return ReturnBool(r, !item_->entryId.empty() && !item_->changed);
     });

@@ -185,7 +185,8 @@ std::string DumpState(HostState& state) {
     if (item.entryId.empty()) DumpFields(item, "  ", &out);
   }
   if (state.addins) {
-    for (const AddinHost::Entry& addin : state.addins->Addins()) out += "addin " + addin.progId + " " + addin.status + "\n";
+    for (const AddinHost::Entry& addin : state.addins->Addins())
+      out += "addin " + addin.progId + " " + addin.status + "\n";
   }
   if (state.interaction) {
     for (const kt::ui::MessageBoxRecord& box : state.interaction->Boxes()) {

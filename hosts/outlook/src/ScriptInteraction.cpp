@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "AddinHost.h"
-#include "ScriptCommands.h"
 #include "Script.h"
+#include "ScriptCommands.h"
 #include "ui/headless_interaction.h"
 #include "win32/dialog.h"
 #include "win32/messages.h"

@@ -198,7 +198,8 @@ std::optional<std::uint32_t> AfterMovePreference(const std::string& version) {
   if (major.empty() || major.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
   const std::string key = "Software\\Microsoft\\Office\\" + major + ".0\\Outlook\\Preferences";
   HKEY handle = nullptr;
-  if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+    return std::nullopt;
   DWORD type = 0, value = 0, size = sizeof value;
   const LONG read =
       RegQueryValueEx(handle, "AfterMove", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);

@@ -119,7 +119,8 @@ class Inspector : public EventSource {
     Members().Method("Close", d::kInspectorClose, 1, 1, [this](const DispArgs& a, VARIANT*) {
       LONG mode = 0;
       if (HRESULT hr = a.GetLong(0, &mode); FAILED(hr)) return hr;
-      if (mode != kt::outlook::olSave && mode != kt::outlook::olDiscard && mode != kt::outlook::olPromptForSave)
+      if (mode != kt::outlook::olSave && mode != kt::outlook::olDiscard &&
+          mode != kt::outlook::olPromptForSave)
         return E_INVALIDARG;
       StatePtr s = State();
       if (!s) return E_FAIL;
@@ -195,7 +196,8 @@ ComPtr<IDispatch> InspectorItemObject(HostState& state, int id) {
   return i->itemObject;
 }
 
-void FireEvent(IUnknown* source, REFIID outgoing, DISPID dispid, std::initializer_list<kt::com::Variant> args) {
+void FireEvent(IUnknown* source, REFIID outgoing, DISPID dispid,
+               std::initializer_list<kt::com::Variant> args) {
   if (kt::com::ConnectionPoint* point = PointOf(source, outgoing)) point->Fire(dispid, args);
 }
 
@@ -247,9 +249,12 @@ long ItemClassOf(const std::string& messageClass) {
   };
   constexpr long kClassDistList = 69;
   static constexpr Prefix kPrefixes[] = {
-      {"IPM.Note", kt::outlook::kClassMail},          {"IPM.Contact", kt::outlook::kClassContact},
-      {"IPM.DistList", kClassDistList},                           {"IPM.Appointment", kt::outlook::kClassAppointment},
-      {"IPM.Activity", kt::outlook::kClassJournal}, {"IPM.Task", kt::outlook::kClassTask},
+      {"IPM.Note", kt::outlook::kClassMail},
+      {"IPM.Contact", kt::outlook::kClassContact},
+      {"IPM.DistList", kClassDistList},
+      {"IPM.Appointment", kt::outlook::kClassAppointment},
+      {"IPM.Activity", kt::outlook::kClassJournal},
+      {"IPM.Task", kt::outlook::kClassTask},
   };
   for (const Prefix& p : kPrefixes) {
     const std::string prefix = p.prefix;

@@ -29,7 +29,8 @@ ComPtr<IDispatch> InspectorItemObject(HostState& state, int id);
 
 // Fires an event of `source` (one of the objects above, or any item object)
 // on every sink connected to its `outgoing` interface.
-void FireEvent(IUnknown* source, REFIID outgoing, DISPID dispid, std::initializer_list<kt::com::Variant> args = {});
+void FireEvent(IUnknown* source, REFIID outgoing, DISPID dispid,
+               std::initializer_list<kt::com::Variant> args = {});
 // Fires an event whose last argument is Cancel; true when a sink set it.
 bool FireCancellable(IUnknown* source, REFIID outgoing, DISPID dispid,
                      std::initializer_list<kt::com::Variant> args = {});

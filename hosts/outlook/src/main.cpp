@@ -15,13 +15,12 @@
 // runs every automation call (the server's executor sends it to the window)
 // and every script line; the add-ins are connected and disconnected, and
 // every event is fired, on it. Message boxes and modal dialogs are answered
-// by the script (answer, dialog); one left unanswered for 10 s is ended. The input thread reads the script and waits for
-// SIGTERM and SIGINT (blocked in every thread, taken through a signalfd). The
-// server's threads belong to LocalServerHost. Once serving, "ready" is
-// printed. With stdin, its end ends the host; a script file's end leaves the
-// host serving until a signal or "quit". At the end the server is stopped on
-// a helper thread while the main thread goes on running the calls still in
-// flight, so that no server thread waits on a thread that no longer answers.
+// by the script (answer, dialog); one left unanswered for 10 s is ended. The input thread reads the script
+// and waits for SIGTERM and SIGINT (blocked in every thread, taken through a signalfd). The server's threads
+// belong to LocalServerHost. Once serving, "ready" is printed. With stdin, its end ends the host; a script
+// file's end leaves the host serving until a signal or "quit". At the end the server is stopped on a helper
+// thread while the main thread goes on running the calls still in flight, so that no server thread waits on a
+// thread that no longer answers.
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>

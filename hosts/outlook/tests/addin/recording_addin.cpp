@@ -16,6 +16,7 @@
 #include "outlook/dispids.h"
 #include "outlook/office.h"
 #include "win32/bstr.h"
+#include "win32/message_box.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ class Sink : public kt::com::ComObject<IDispatch> {
     return E_NOTIMPL;
   }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+  HRESULT Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                 UINT*) override {
     handler_(dispid, params);
     return S_OK;
   }
@@ -103,8 +105,9 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
     }
     std::ostringstream line;
     line << "OnConnection mode=" << mode << " progid=" << Text(instance, kt::office::addindispid::kProgId)
-         << " explorers=" << Number(explorers.Get(), d::kCount) << " version=" << Text(application, d::kVersion)
-         << " app-explorers=" << appExplorers << " custom=" << (custom && *custom ? "array" : "none");
+         << " explorers=" << Number(explorers.Get(), d::kCount)
+         << " version=" << Text(application, d::kVersion) << " app-explorers=" << appExplorers
+         << " custom=" << (custom && *custom ? "array" : "none");
     Log(line.str());
     Hook(explorers.Get(), kt::office::DIID_ExplorersEvents, [this](DISPID, DISPPARAMS* p) {
       if (p->cArgs == 1 && p->rgvarg[0].vt == VT_DISPATCH) NewExplorer(p->rgvarg[0].pdispVal);
@@ -146,11 +149,49 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
       connections_.push_back(std::move(c));
   }
 
+  // With the "bar" action: a temporary bar "Recorder" with one button "Note"
+  // whose clicks are logged; deleted again when its window closes.
+  void AddBar(const std::string& name, IDispatch* window) {
+    if (!actions_.count("bar")) return;
+    namespace b = kt::office::bardispid;
+    ComPtr<IDispatch> bars = Get(window, d::kCommandBars).ToDispatch();
+    Variant bar, button, ignored;
+    if (!bars ||
+        FAILED(kt::com::Invoke(bars.Get(), b::kAdd, DISPATCH_METHOD, &bar,
+                               {Variant("Recorder"), Variant(static_cast<int>(kt::office::msoBarTop)),
+                                Variant(false), Variant(true)}))) {
+      Log(name + " no bar");
+      return;
+    }
+    kt::com::Invoke(bar.ToDispatch().Get(), b::kBarVisible, DISPATCH_PROPERTYPUT, &ignored, {Variant(true)});
+    ComPtr<IDispatch> controls = Get(bar.ToDispatch().Get(), b::kControls).ToDispatch();
+    if (!controls || FAILED(kt::com::Invoke(controls.Get(), b::kControlsAdd, DISPATCH_METHOD, &button,
+                                            {Variant(static_cast<int>(kt::office::msoControlButton))}))) {
+      return;
+    }
+    ComPtr<IDispatch> control = button.ToDispatch();
+    kt::com::Invoke(control.Get(), b::kCaption, DISPATCH_PROPERTYPUT, &ignored, {Variant("Note")});
+    Hook(control.Get(), kt::office::DIID_CommandBarButtonEvents,
+         [name](DISPID, DISPPARAMS*) { Log(name + " Click"); });
+  }
+
+  static void DeleteBar(IDispatch* window) {
+    ComPtr<IDispatch> bars = Get(window, d::kCommandBars).ToDispatch();
+    Variant bar, ignored;
+    if (bars &&
+        SUCCEEDED(kt::com::Invoke(bars.Get(), kt::office::bardispid::kItem,
+                                  DISPATCH_METHOD | DISPATCH_PROPERTYGET, &bar, {Variant("Recorder")}))) {
+      kt::com::Invoke(bar.ToDispatch().Get(), kt::office::bardispid::kBarDelete, DISPATCH_METHOD, &ignored);
+    }
+  }
+
   void NewExplorer(IDispatch* explorer) {
     const std::string name = "explorer" + std::to_string(++explorers_);
     Log("NewExplorer " + name);
+    AddBar(name, explorer);
     ComPtr<IDispatch> held(explorer);
-    Hook(explorer, kt::office::DIID_ExplorerEvents, [name, held](DISPID dispid, DISPPARAMS*) {
+    ComPtr<IDispatch> app = app_;
+    Hook(explorer, kt::office::DIID_ExplorerEvents, [name, held, app](DISPID dispid, DISPPARAMS*) {
       switch (dispid) {
         case ev::kActivate:
           Log(name + " Activate");
@@ -163,9 +204,12 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
           Log(name + " SelectionChange selection=" + std::to_string(Number(selection.Get(), d::kCount)));
           break;
         }
-        case ev::kWindowClose:
-          Log(name + " Close");
+        case ev::kWindowClose: {
+          ComPtr<IDispatch> explorers = Get(app.Get(), d::kExplorers).ToDispatch();
+          Log(name + " Close explorers=" + std::to_string(Number(explorers.Get(), d::kCount)));
+          DeleteBar(held.Get());
           break;
+        }
         default:
           Log(name + " event " + std::to_string(dispid));
       }
@@ -177,27 +221,35 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
     ComPtr<IDispatch> item = Get(inspector, d::kCurrentItem).ToDispatch();
     Log("NewInspector " + name + " class=" + std::to_string(Number(item.Get(), d::kClass)) + " caption=\"" +
         Text(inspector, DISPID_VALUE) + "\" wordmail=" + std::to_string(Number(inspector, d::kIsWordMail)));
-    Hook(inspector, kt::office::DIID_InspectorEvents, [name](DISPID dispid, DISPPARAMS*) {
-      Log(name + (dispid == ev::kActivate ? " Activate" : dispid == ev::kWindowClose ? " Close" : " event"));
-    });
+    AddBar(name, inspector);
     ComPtr<IDispatch> window(inspector);
+    Hook(inspector, kt::office::DIID_InspectorEvents, [name, window](DISPID dispid, DISPPARAMS*) {
+      Log(name + (dispid == ev::kActivate ? " Activate" : dispid == ev::kWindowClose ? " Close" : " event"));
+      if (dispid == ev::kWindowClose) DeleteBar(window.Get());
+    });
     Hook(item.Get(), kt::office::DIID_ItemEvents,
          [this, name, window](DISPID dispid, DISPPARAMS* p) { ItemEvent(name, window.Get(), dispid, p); });
   }
 
   void ItemEvent(const std::string& name, IDispatch* inspector, DISPID dispid, DISPPARAMS* p) {
     static const std::pair<DISPID, const char*> kNames[] = {
-        {ev::kRead, "Read"},   {ev::kWrite, "Write"}, {ev::kOpen, "Open"},         {ev::kItemClose, "Close"},
-        {ev::kSend, "Send"},   {ev::kReply, "Reply"}, {ev::kReplyAll, "ReplyAll"}, {ev::kForward, "Forward"}};
+        {ev::kRead, "Read"}, {ev::kWrite, "Write"}, {ev::kOpen, "Open"},         {ev::kItemClose, "Close"},
+        {ev::kSend, "Send"}, {ev::kReply, "Reply"}, {ev::kReplyAll, "ReplyAll"}, {ev::kForward, "Forward"}};
     std::string event = "event" + std::to_string(dispid);
     for (const auto& [id, text] : kNames) {
       if (id == dispid) event = text;
     }
     Log(name + " item " + event);
+    if (actions_.count("box-on-" + event)) {
+      const int answer =
+          MessageBoxA(nullptr, (event + " " + Text(inspector, DISPID_VALUE)).c_str(), "Recorder", MB_OK);
+      Log(name + " box answer=" + std::to_string(answer));
+    }
     if (actions_.count("close-in-" + event)) {
       Variant ignored;
-      kt::com::Invoke(inspector, d::kInspectorClose, DISPATCH_METHOD, &ignored,
-                      {Variant(static_cast<int>(event == "Send" ? kt::outlook::olSave : kt::outlook::olDiscard))});
+      kt::com::Invoke(
+          inspector, d::kInspectorClose, DISPATCH_METHOD, &ignored,
+          {Variant(static_cast<int>(event == "Send" ? kt::outlook::olSave : kt::outlook::olDiscard))});
     }
     // Cancel is the last argument (rgvarg[0]) of every item event but Read.
     if (actions_.count("cancel-" + event) && p->cArgs > 0 && p->rgvarg[0].vt == (VT_BYREF | VT_BOOL))

@@ -11,14 +11,19 @@
 // does besides (comma-separated): "cancel-EVENT" sets Cancel in that item
 // event (Open, Write, Close, Send, Reply, ReplyAll, Forward); "close-in-EVENT"
 // calls the inspector's Close from that item event (olSave in Send, else
-// olDiscard), as an add-in that closes the window itself does.
+// olDiscard), as an add-in that closes the window itself does; "box-on-EVENT"
+// shows a message box "EVENT <caption>" (caption "Recorder", OK) in that item
+// event; "bar" adds a temporary bar "Recorder" with one button "Note" to each
+// new window (clicks logged as "E Click"), deleted again when the window closes.
 //
 // Log lines: "OnConnection mode=M progid=P explorers=N version=V app-explorers=N"
 // (the last from Outlook's Application class created by CLSID),
 // "OnStartupComplete", "OnBeginShutdown", "OnDisconnection mode=M",
-// "NewExplorer E", "E Activate|FolderSwitch|SelectionChange selection=N|Close",
+// "NewExplorer E", "E Activate|FolderSwitch|SelectionChange selection=N",
+// "E Close explorers=N" (the count the Application gives during Close),
 // "NewInspector I class=C caption=\"...\" wordmail=0|1",
 // "I Activate|Close", "I item Open|Read|Write|Close|Send|Reply|ReplyAll|Forward",
+// "I box answer=N",
 // with E "explorerK" and I "inspectorK", K counting from 1 in order of arrival.
 #pragma once
 

@@ -99,7 +99,8 @@ inline constexpr DISPID kProtection = 0x1107;
 inline constexpr DISPID kRowIndex = 0x1108;
 inline constexpr DISPID kBarVisible = 0x1109;
 inline constexpr DISPID kBarPosition = 0x110A;
-// CommandBarControls: Count (kCount), Item(index from 1) [default], Add(Type, Id, Parameter, Before, Temporary)
+// CommandBarControls: Count (kCount), Item(index from 1) [default], Add(Type, Id, Parameter, Before,
+// Temporary)
 inline constexpr DISPID kControlsAdd = 0x1201;
 // CommandBarControl, CommandBarButton, CommandBarPopup (properties unless noted):
 inline constexpr DISPID kBeginGroup = 0x1301;
