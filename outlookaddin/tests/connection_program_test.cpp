@@ -41,7 +41,9 @@ class ConnectionProgramTest : public KtTestRoot {
     EXPECT_TRUE(ok) << line << " -> " << out;
     return out;
   }
-  bool HasBar(int window) { return Command("dump-bars " + std::to_string(window)).find("bar \"Tessaroval\"") != std::string::npos; }
+  bool HasBar(int window) {
+    return Command("dump-bars " + std::to_string(window)).find("bar \"Tessaroval\"") != std::string::npos;
+  }
   long Logged(const std::string& text) {
     std::ifstream in(install_ / "outl_log.txt");
     long count = 0;
@@ -63,7 +65,8 @@ TEST_F(ConnectionProgramTest, WithoutAWindowTheMonitorGetsOutlooksProcessAndThre
   ASSERT_TRUE(started);
   EXPECT_EQ(install_.string() + "\\Sentiwatch.exe", started->program);
   std::smatch ids;
-  ASSERT_TRUE(std::regex_match(started->arguments, ids, std::regex("/n Tessaroval\\.Application /p (\\d+) /t (\\d+)")))
+  ASSERT_TRUE(std::regex_match(started->arguments, ids,
+                               std::regex("/n Tessaroval\\.Application /p (\\d+) /t (\\d+)")))
       << started->arguments;
   EXPECT_NE(std::to_string(getpid()), ids[1].str());
   EXPECT_EQ(1, Logged("\\Sentiwatch.exe " + started->arguments));
