@@ -62,6 +62,12 @@ extern std::int16_t gInspKey;  // next inspector key: 0 until the first, which s
 // KillExpl's refusal is error 1 "Unexpected Error in KillExpl".
 HRESULT AddExpl(IDispatch* explorer);
 HRESULT KillExpl(std::int16_t key, ExplWrap* wrapper);
+// The error KillExpl raises, and KillInsp raises and absorbs: number 1.
+inline constexpr HRESULT kUnexpectedError = static_cast<HRESULT>(0x80040001u);  // FACILITY_ITF, 1
+
+// Whether a new item window gets the add-in, by its item's message class,
+// the options and Word mail.
+bool InspectorWanted(IDispatch* inspector);
 // modOutlInsp. KillInsp absorbs its own error.
 void AddInsp(IDispatch* inspector);
 void KillInsp(std::int16_t key, InspWrap* wrapper);

@@ -1,7 +1,8 @@
-// Application, NameSpace, MAPIFolder, Items, Explorer, Selection, Inspector.
+// Application, NameSpace, MAPIFolder, Items, Selection (the windows: WindowObjects.cpp).
 #include "Automation.h"
 #include "ItemFields.h"
 #include "OutlookObjects.h"
+#include "WindowObjects.h"
 #include "com/invoke.h"
 #include "outlook/dispids.h"
 
@@ -26,36 +27,57 @@ const char* ClassOfItemType(long type) {
   }
 }
 
+// Holds the state weakly: an add-in keeps its Application for as long as it stays loaded.
 class Application : public kt::com::DispatchObject<IDispatch> {
  public:
-  explicit Application(StatePtr state) : state_(std::move(state)) {
+  explicit Application(const StatePtr& state) : state_(state) {
     Members().Method("CreateItem", d::kCreateItem, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
       LONG type = 0;
       if (HRESULT hr = a.GetLong(0, &type); FAILED(hr)) return hr;
       const char* messageClass = ClassOfItemType(type);
       if (!messageClass) return E_INVALIDARG;
       auto item = std::make_shared<ItemRecord>();
       item->messageClass = messageClass;
-      return ReturnObject(r, NewItem(state_, std::move(item)).Get());
+      return ReturnObject(r, NewItem(state, std::move(item)).Get());
     });
     MethodOrGet(Members(), "GetNamespace", d::kGetNamespace, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
       std::string type;
       if (HRESULT hr = ArgText(a, 0, &type); FAILED(hr)) return hr;
       if (type != "MAPI") return E_INVALIDARG;
-      return ReturnObject(r, NewNamespace(state_).Get());
+      return ReturnObject(r, NewNamespace(state).Get());
     });
     MethodOrGet(Members(), "ActiveExplorer", d::kActiveExplorer, 0, 0, [this](const DispArgs&, VARIANT* r) {
-      ExplorerState* explorer = state_->ActiveExplorer();
-      return ReturnObject(r, explorer ? NewExplorer(state_, explorer->id).Get() : nullptr);
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
+      ExplorerState* explorer = state->ActiveExplorer();
+      return ReturnObject(r, explorer ? ExplorerObject(*state, explorer->id).Get() : nullptr);
     });
     MethodOrGet(Members(), "ActiveInspector", d::kActiveInspector, 0, 0, [this](const DispArgs&, VARIANT* r) {
-      InspectorState* inspector = state_->ActiveInspector();
-      return ReturnObject(r, inspector ? NewInspector(state_, inspector->id).Get() : nullptr);
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
+      InspectorState* inspector = state->ActiveInspector();
+      return ReturnObject(r, inspector ? InspectorObject(*state, inspector->id).Get() : nullptr);
+    });
+    Members().Property("Explorers", d::kExplorers, [this](const DispArgs&, VARIANT* r) {
+      StatePtr state = state_.lock();
+      return state ? ReturnObject(r, ExplorersObject(*state).Get()) : E_FAIL;
+    });
+    Members().Property("Inspectors", d::kInspectors, [this](const DispArgs&, VARIANT* r) {
+      StatePtr state = state_.lock();
+      return state ? ReturnObject(r, InspectorsObject(*state).Get()) : E_FAIL;
+    });
+    Members().Property("Version", d::kVersion, [this](const DispArgs&, VARIANT* r) {
+      StatePtr state = state_.lock();
+      return state ? ReturnText(r, state->version) : E_FAIL;
     });
   }
 
  private:
-  StatePtr state_;
+  std::weak_ptr<HostState> state_;
 };
 
 class Namespace : public kt::com::DispatchObject<IDispatch> {
@@ -117,10 +139,12 @@ class Folder : public kt::com::DispatchObject<IDispatch> {
       std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
       return f ? ReturnText(r, f->entryId) : E_FAIL;
     });
-    Members().Property("Name", d::kFolderName, [this](const DispArgs&, VARIANT* r) {
+    const auto name = [this](const DispArgs&, VARIANT* r) {
       std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
       return f ? ReturnText(r, f->name) : E_FAIL;
-    });
+    };
+    Members().Property("Name", d::kFolderName, name);
+    Members().Property("_Default", DISPID_VALUE, name);  // a folder's default value is its name
   }
 
  private:
@@ -168,41 +192,9 @@ class Items : public ItemList {
   }
 };
 
-class Explorer : public kt::com::DispatchObject<IDispatch> {
- public:
-  Explorer(StatePtr state, int id) : state_(std::move(state)), id_(id) {
-    Members().Property("CurrentFolder", d::kCurrentFolder, [this](const DispArgs&, VARIANT* r) {
-      ExplorerState* e = state_->FindExplorer(id_);
-      return ReturnObject(r, e && e->folder ? NewFolder(state_, e->folder).Get() : nullptr);
-    });
-    Members().Property("Selection", d::kSelection, [this](const DispArgs&, VARIANT* r) {
-      ExplorerState* e = state_->FindExplorer(id_);
-      return ReturnObject(r, NewSelection(state_, e ? e->selection : std::vector<std::string>{}).Get());
-    });
-  }
-
- private:
-  StatePtr state_;
-  int id_;
-};
-
-class Inspector : public kt::com::DispatchObject<IDispatch> {
- public:
-  Inspector(StatePtr state, int id) : state_(std::move(state)), id_(id) {
-    Members().Property("CurrentItem", d::kCurrentItem, [this](const DispArgs&, VARIANT* r) {
-      InspectorState* i = state_->FindInspector(id_);
-      return ReturnObject(r, i && i->item ? NewItem(state_, i->item).Get() : nullptr);
-    });
-  }
-
- private:
-  StatePtr state_;
-  int id_;
-};
-
 }  // namespace
 
-ComPtr<IDispatch> NewApplication(StatePtr state) { return kt::com::Make<Application>(std::move(state)); }
+ComPtr<IDispatch> NewApplication(StatePtr state) { return kt::com::Make<Application>(state); }
 ComPtr<IDispatch> NewNamespace(StatePtr state) { return kt::com::Make<Namespace>(std::move(state)); }
 ComPtr<IDispatch> NewFolder(StatePtr state, std::int64_t folder) {
   return kt::com::Make<Folder>(std::move(state), folder);
@@ -210,15 +202,9 @@ ComPtr<IDispatch> NewFolder(StatePtr state, std::int64_t folder) {
 ComPtr<IDispatch> NewItems(StatePtr state, std::int64_t folder) {
   return kt::com::Make<Items>(std::move(state), folder);
 }
-ComPtr<IDispatch> NewExplorer(StatePtr state, int explorer) {
-  return kt::com::Make<Explorer>(std::move(state), explorer);
-}
 ComPtr<IDispatch> NewSelection(StatePtr state, std::vector<std::string> entryIds) {
   // A snapshot: the selection as it was when the caller asked for it.
   return kt::com::Make<ItemList>(std::move(state), [ids = std::move(entryIds)] { return ids; });
-}
-ComPtr<IDispatch> NewInspector(StatePtr state, int inspector) {
-  return kt::com::Make<Inspector>(std::move(state), inspector);
 }
 
 std::int64_t FolderOfItems(HostState& state, IDispatch* items) {

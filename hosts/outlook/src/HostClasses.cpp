@@ -1,6 +1,7 @@
 #include "HostClasses.h"
 
 #include "outlook/dispids.h"
+#include "outlook/office.h"
 
 namespace kt::outlookhost {
 
@@ -24,6 +25,10 @@ std::vector<kt::com::ClassEntry> HostClasses(const StatePtr& state) {
       {kMapiTableClsid, kt::outlook::kMapiTableProgId, CreatorOf([state] { return NewMapiTable(state); })},
       {kMapiUtilsClsid, kt::outlook::kMapiUtilsProgId, CreatorOf([] { return NewMapiUtils(); })},
   };
+}
+
+kt::com::ClassEntry InProcessApplicationClass(const StatePtr& state) {
+  return {kt::office::CLSID_OutlookApplication, "", CreatorOf([state] { return NewApplication(state); })};
 }
 
 std::vector<kt::com::LocalServerInfo> HostServerInfo(const std::string& serverPath) {

@@ -20,6 +20,11 @@ inline constexpr CLSID kMapiUtilsClsid = kt::com::Guid("{6E3B1F43-92C7-4D3A-8B15
 // Every class with a creator that makes its object over `state`.
 std::vector<kt::com::ClassEntry> HostClasses(const StatePtr& state);
 
+// Outlook's Application class as an add-in inside the host creates it
+// (CLSID_OutlookApplication): the running application. Registered for this
+// process only.
+kt::com::ClassEntry InProcessApplicationClass(const StatePtr& state);
+
 // The registry entries of every class, naming `serverPath` as the program that serves them.
 std::vector<kt::com::LocalServerInfo> HostServerInfo(const std::string& serverPath);
 

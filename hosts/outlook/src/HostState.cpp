@@ -6,38 +6,92 @@
 
 namespace kt::outlookhost {
 
-int HostState::OpenExplorer(std::int64_t folder) {
-  explorers_.push_back({next_window_++, folder, {}});
-  return explorers_.back().id;
-}
+namespace {
 
-ExplorerState* HostState::FindExplorer(int id) {
-  for (ExplorerState& e : explorers_) {
-    if (e.id == id) return &e;
+template <class Window>
+Window* FindIn(std::vector<Window>& windows, int id) {
+  for (Window& w : windows) {
+    if (w.id == id) return &w;
   }
   return nullptr;
 }
 
-int HostState::OpenInspector(std::shared_ptr<ItemRecord> item) {
-  inspectors_.push_back({next_window_++, std::move(item)});
-  return inspectors_.back().id;
+// Takes window `id` out of `windows`; when it was the active one, the most
+// recently opened of the rest becomes active.
+template <class Window>
+std::optional<Window> TakeOut(std::vector<Window>& windows, int id, int* active) {
+  auto it = std::find_if(windows.begin(), windows.end(), [id](const Window& w) { return w.id == id; });
+  if (it == windows.end()) return std::nullopt;
+  Window taken = std::move(*it);
+  windows.erase(it);
+  if (*active == id) *active = windows.empty() ? 0 : windows.back().id;
+  return taken;
 }
 
-bool HostState::CloseActiveInspector() {
-  if (inspectors_.empty()) return false;
-  inspectors_.pop_back();
+}  // namespace
+
+HostState::~HostState() {
+  // Every window's bars go with the host, whoever still holds their objects.
+  for (ExplorerState& e : explorers_) e.bars->Close();
+  for (InspectorState& i : inspectors_) i.bars->Close();
+}
+
+int HostState::OpenExplorer(std::int64_t folder) {
+  ExplorerState explorer;
+  explorer.id = next_window_++;
+  explorer.folder = folder;
+  explorers_.push_back(std::move(explorer));
+  active_explorer_ = explorers_.back().id;
+  return active_explorer_;
+}
+
+ExplorerState* HostState::FindExplorer(int id) { return FindIn(explorers_, id); }
+
+bool HostState::ActivateExplorer(int id) {
+  if (!FindExplorer(id)) return false;
+  active_explorer_ = id;
   return true;
 }
 
-void HostState::CloseInspectorsOf(const ItemRecord* item) {
-  std::erase_if(inspectors_, [item](const InspectorState& i) { return i.item.get() == item; });
+std::optional<ExplorerState> HostState::RemoveExplorer(int id) {
+  return TakeOut(explorers_, id, &active_explorer_);
 }
 
-InspectorState* HostState::FindInspector(int id) {
-  for (InspectorState& i : inspectors_) {
-    if (i.id == id) return &i;
+int HostState::OpenInspector(std::shared_ptr<ItemRecord> item) {
+  InspectorState inspector;
+  inspector.id = next_window_++;
+  inspector.item = std::move(item);
+  inspectors_.push_back(std::move(inspector));
+  active_inspector_ = inspectors_.back().id;
+  return active_inspector_;
+}
+
+bool HostState::CloseActiveInspector() {
+  std::optional<InspectorState> closed = RemoveInspector(active_inspector_);
+  if (closed) closed->bars->Close();
+  return closed.has_value();
+}
+
+void HostState::CloseInspectorsOf(const ItemRecord* item) {
+  std::vector<int> ids;
+  for (const InspectorState& i : inspectors_) {
+    if (i.item.get() == item) ids.push_back(i.id);
   }
-  return nullptr;
+  for (int id : ids) {
+    if (std::optional<InspectorState> closed = RemoveInspector(id)) closed->bars->Close();
+  }
+}
+
+InspectorState* HostState::FindInspector(int id) { return FindIn(inspectors_, id); }
+
+bool HostState::ActivateInspector(int id) {
+  if (!FindInspector(id)) return false;
+  active_inspector_ = id;
+  return true;
+}
+
+std::optional<InspectorState> HostState::RemoveInspector(int id) {
+  return TakeOut(inspectors_, id, &active_inspector_);
 }
 
 std::shared_ptr<ItemRecord> HostState::LoadItem(const std::string& entryId) {

@@ -1,13 +1,19 @@
 // Items of every class (contact, journal, mail, appointment) and their
 // Attachments and Links. An item object holds its record; changes are kept
-// there until Close(0) saves them.
+// there until Save or Close(0) stores them. Every item is a source of the
+// item events (outlook/office.h); the host fires them on the item object of
+// the inspector that shows it.
 #include <cstdlib>
 #include <string>
 
 #include "Automation.h"
 #include "ItemFields.h"
 #include "OutlookObjects.h"
+#include "WindowActions.h"
+#include "WindowObjects.h"
+#include "com/connection_point.h"
 #include "outlook/dispids.h"
+#include "outlook/office.h"
 
 namespace kt::outlookhost {
 
@@ -18,9 +24,9 @@ using kt::com::DispArgs;
 // The date an unset date field reads as, as Outlook answers "none".
 constexpr double kNoDate = 949998.0;
 
-constexpr long kCloseSave = 0;
-constexpr long kCloseDiscard = 1;
-constexpr long kClosePrompt = 2;
+constexpr long kCloseSave = kt::outlook::olSave;
+constexpr long kCloseDiscard = kt::outlook::olDiscard;
+constexpr long kClosePrompt = kt::outlook::olPromptForSave;
 
 class Attachments : public kt::com::DispatchObject<IDispatch> {
  public:
@@ -46,6 +52,7 @@ class Attachments : public kt::com::DispatchObject<IDispatch> {
         attachment.displayName = attachment.source.substr(slash == std::string::npos ? 0 : slash + 1);
       }
       item_->attachments.push_back(std::move(attachment));
+      item_->changed = true;
       return S_OK;
     });
   }
@@ -67,6 +74,7 @@ class Links : public kt::com::DispatchObject<IDispatch> {
       const std::string entryId = EntryIdOf(target.Get());
       if (entryId.empty()) return E_INVALIDARG;
       item_->links.push_back(entryId);
+      item_->changed = true;
       return S_OK;
     });
   }
@@ -75,9 +83,10 @@ class Links : public kt::com::DispatchObject<IDispatch> {
   std::shared_ptr<ItemRecord> item_;
 };
 
-class Item : public kt::com::DispatchObject<IDispatch> {
+class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer> {
  public:
-  Item(StatePtr state, std::shared_ptr<ItemRecord> item) : state_(std::move(state)), item_(std::move(item)) {
+  // The item holds the state weakly: an inspector's item is kept with the state.
+  Item(const StatePtr& state, std::shared_ptr<ItemRecord> item) : state_(state), item_(std::move(item)) {
     Members().Property(
         "MessageClass", d::kMessageClass,
         [this](const DispArgs&, VARIANT* r) { return ReturnText(r, item_->messageClass); },
@@ -86,6 +95,19 @@ class Item : public kt::com::DispatchObject<IDispatch> {
         });
     Members().Property("EntryID", d::kEntryID,
                        [this](const DispArgs&, VARIANT* r) { return ReturnText(r, item_->entryId); });
+    Members().Property("Class", d::kClass, [this](const DispArgs&, VARIANT* r) {
+      return ReturnLong(r, ItemClassOf(item_->messageClass));
+    });
+    Members().Property("Saved", d::kSaved, [this](const DispArgs&, VARIANT* r) {
+      return ReturnBool(r, !item_->entryId.empty() && !item_->changed);
+    });
+    // The folder that holds the item; an unsaved item's is the one it will be saved into.
+    Members().Property("Parent", d::kParent, [this](const DispArgs&, VARIANT* r) {
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
+      const std::int64_t folder = item_->folder ? item_->folder : state->FolderForClass(item_->messageClass);
+      return ReturnObject(r, folder ? NewFolder(state, folder).Get() : nullptr);
+    });
     const ItemKind kind = KindOfClass(item_->messageClass);
     for (const ItemField& field : ItemFields()) {
       if (field.dispid == 0 || (field.kinds & kind) == 0) continue;
@@ -102,22 +124,44 @@ class Item : public kt::com::DispatchObject<IDispatch> {
     Members().Property("Links", d::kLinks, [this](const DispArgs&, VARIANT* r) {
       return ReturnObject(r, kt::com::Make<Links>(item_).Get());
     });
+    Members().Method("Save", d::kSave, 0, 0, [this](const DispArgs&, VARIANT*) {
+      StatePtr state = state_.lock();
+      return state ? SaveItemObject(*state, this, *item_) : E_FAIL;
+    });
     Members().Method("Close", d::kClose, 1, 1, [this](const DispArgs& a, VARIANT*) {
       LONG mode = 0;
       if (HRESULT hr = a.GetLong(0, &mode); FAILED(hr)) return hr;
       if (mode != kCloseSave && mode != kCloseDiscard && mode != kClosePrompt) return E_INVALIDARG;
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
       // Prompting has nobody to ask here: it saves, as the user who answers yes.
-      if (mode != kCloseDiscard && !Save()) return E_FAIL;
-      state_->CloseInspectorsOf(item_.get());
+      if (mode != kCloseDiscard) {
+        if (HRESULT hr = SaveItemObject(*state, this, *item_); FAILED(hr)) return hr;
+      }
+      std::vector<int> windows;
+      for (const InspectorState& inspector : state->inspectors()) {
+        if (inspector.item == item_) windows.push_back(inspector.id);
+      }
+      for (int id : windows) CloseInspectorWindow(*state, id, kCloseDiscard);
       return S_OK;
     });
     Members().Method("Display", d::kDisplay, 0, 1, [this](const DispArgs&, VARIANT*) {
-      for (const InspectorState& inspector : state_->inspectors()) {
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
+      for (const InspectorState& inspector : state->inspectors()) {
         if (inspector.item == item_) return S_OK;
       }
-      state_->OpenInspector(item_);
+      OpenInspectorWindow(*state, item_, false, ComPtr<IDispatch>(this));
       return S_OK;
     });
+  }
+
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override {
+    if (e) *e = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** cp) override {
+    return kt::com::FindConnectionPointIn(riid, cp, {&events_});
   }
 
  private:
@@ -160,16 +204,13 @@ class Item : public kt::com::DispatchObject<IDispatch> {
         break;
     }
     item_->fields[field.name] = std::move(value);
+    item_->changed = true;
     return S_OK;
   }
 
-  bool Save() {
-    if (item_->folder == 0) item_->folder = state_->FolderForClass(item_->messageClass);
-    return item_->folder != 0 && state_->store().Save(*item_);
-  }
-
-  StatePtr state_;
+  std::weak_ptr<HostState> state_;
   std::shared_ptr<ItemRecord> item_;
+  kt::com::ConnectionPoint events_{*this, kt::office::DIID_ItemEvents};
 };
 
 }  // namespace

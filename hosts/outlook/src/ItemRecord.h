@@ -45,6 +45,7 @@ struct ItemRecord {
   std::map<std::string, std::string> fields;  // by field name; an absent field reads as empty
   std::vector<Attachment> attachments;
   std::vector<std::string> links;  // EntryIDs of linked items
+  bool changed = false;            // changed through automation since it was loaded or saved
 
   std::string Field(const std::string& name) const {
     auto it = fields.find(name);

@@ -1,6 +1,7 @@
 // The automation objects of the Outlook host. Each is made for one caller and
 // reads the host's state when it is called, so that it answers what the host
-// shows now (an explorer that was closed has no folder, for one).
+// shows now (an explorer that was closed has no folder, for one). The window
+// objects, made once per window, are in WindowObjects.h.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +21,7 @@ ComPtr<IDispatch> NewApplication(StatePtr state);
 ComPtr<IDispatch> NewNamespace(StatePtr state);
 ComPtr<IDispatch> NewFolder(StatePtr state, std::int64_t folder);
 ComPtr<IDispatch> NewItems(StatePtr state, std::int64_t folder);
-ComPtr<IDispatch> NewExplorer(StatePtr state, int explorer);
 ComPtr<IDispatch> NewSelection(StatePtr state, std::vector<std::string> entryIds);
-ComPtr<IDispatch> NewInspector(StatePtr state, int inspector);
 ComPtr<IDispatch> NewItem(StatePtr state, std::shared_ptr<ItemRecord> item);
 
 // The mail utility objects.

@@ -4,20 +4,13 @@
 #include <functional>
 #include <map>
 
+#include "AddinHost.h"
 #include "ItemFields.h"
+#include "ScriptCommands.h"
+#include "ui/headless_interaction.h"
 
 namespace kt::outlookhost {
 
-namespace {
-
-using Args = std::vector<std::string>;
-
-struct Failure {
-  std::string reason;
-};
-
-// Sets the fields given as Name=Value on a new item of `messageClass`; a
-// folder=NAME argument picks its folder. Answers the reason it cannot.
 std::string FillItem(HostState& state, const Args& args, std::size_t first, ItemRecord* item) {
   const ItemKind kind = KindOfClass(item->messageClass);
   for (std::size_t i = first; i < args.size(); ++i) {
@@ -48,6 +41,20 @@ std::string FillItem(HostState& state, const Args& args, std::size_t first, Item
   return {};
 }
 
+bool WindowArgument(const Args& args, std::size_t i, int fallback, int* id) {
+  if (i >= args.size()) {
+    *id = fallback;
+    return true;
+  }
+  char* end = nullptr;
+  const long value = std::strtol(args[i].c_str(), &end, 10);
+  if (end == args[i].c_str() || *end || value <= 0 || value > 1000000) return false;
+  *id = static_cast<int>(value);
+  return true;
+}
+
+namespace {
+
 std::string AddItem(HostState& state, const std::string& messageClass, std::int64_t folder, const Args& args,
                     std::size_t first, std::string* out) {
   ItemRecord item;
@@ -70,10 +77,10 @@ std::string FolderName(HostState& state, std::int64_t row) {
   return folder ? folder->name : std::string();
 }
 
-using Command = std::function<std::string(HostState&, const Args&, std::string*)>;
+}  // namespace
 
-const std::map<std::string, Command, std::less<>>& Commands() {
-  static const std::map<std::string, Command, std::less<>> commands = {
+const CommandMap& ItemCommands() {
+  static const CommandMap commands = {
       {"add-contact",
        [](HostState& s, const Args& a, std::string* out) { return AddItem(s, "IPM.Contact", 0, a, 1, out); }},
       {"add-mail",
@@ -84,49 +91,6 @@ const std::map<std::string, Command, std::less<>>& Commands() {
        [](HostState& s, const Args& a, std::string* out) -> std::string {
          if (a.size() < 2 || a[1].empty()) return "add-item needs a message class";
          return AddItem(s, a[1], 0, a, 2, out);
-       }},
-      {"select",
-       [](HostState& s, const Args& a, std::string*) -> std::string {
-         ExplorerState* explorer = s.ActiveExplorer();
-         if (!explorer) return "no explorer";
-         std::vector<std::string> selection;
-         for (std::size_t i = 1; i < a.size(); ++i) {
-           std::shared_ptr<ItemRecord> item = s.LoadItem(a[i]);
-           if (!item) return "no item " + a[i];
-           selection.push_back(item->entryId);
-         }
-         explorer->selection = std::move(selection);
-         return {};
-       }},
-      {"select-none",
-       [](HostState& s, const Args&, std::string*) -> std::string {
-         ExplorerState* explorer = s.ActiveExplorer();
-         if (!explorer) return "no explorer";
-         explorer->selection.clear();
-         return {};
-       }},
-      {"explorer",
-       [](HostState& s, const Args& a, std::string*) -> std::string {
-         const std::string what = a.size() > 1 ? a[1] : "";
-         if (what == "none" && a.size() == 2) {
-           s.CloseAllExplorers();
-           return {};
-         }
-         std::int64_t folder = 0;
-         if (what == "folder" && a.size() == 3) {
-           std::optional<FolderRecord> record = s.store().FolderByName(a[2]);
-           if (!record) return "no folder " + a[2];
-           folder = record->row;
-         } else if (what != "no-folder" || a.size() != 2) {
-           return "explorer folder NAME | no-folder | none";
-         }
-         if (ExplorerState* explorer = s.ActiveExplorer()) {
-           explorer->folder = folder;
-           explorer->selection.clear();
-         } else {
-           s.OpenExplorer(folder);
-         }
-         return {};
        }},
       {"webview",
        [](HostState& s, const Args& a, std::string*) -> std::string {
@@ -143,18 +107,6 @@ const std::map<std::string, Command, std::less<>>& Commands() {
          if (folder == 0) return "no folder";
          return s.store().SetWebView(folder, a[1] == "on") ? std::string() : s.store().LastError();
        }},
-      {"open",
-       [](HostState& s, const Args& a, std::string*) -> std::string {
-         if (a.size() != 2) return "open ENTRYID";
-         std::shared_ptr<ItemRecord> item = s.LoadItem(a[1]);
-         if (!item) return "no item " + a[1];
-         s.OpenInspector(std::move(item));
-         return {};
-       }},
-      {"close-inspector",
-       [](HostState& s, const Args&, std::string*) -> std::string {
-         return s.CloseActiveInspector() ? std::string() : "no inspector";
-       }},
       {"dump",
        [](HostState& s, const Args&, std::string* out) -> std::string {
          *out += DumpState(s);
@@ -163,6 +115,8 @@ const std::map<std::string, Command, std::less<>>& Commands() {
   };
   return commands;
 }
+
+namespace {
 
 void DumpFields(const ItemRecord& item, const char* indent, std::string* out) {
   for (const ItemField& field : ItemFields()) {
@@ -184,14 +138,16 @@ ScriptOutcome RunScriptLine(HostState& state, std::string_view line, std::string
     *out += "ok\n";
     return args[0] == "wait" ? ScriptOutcome::kWait : ScriptOutcome::kQuit;
   }
-  const auto& commands = Commands();
-  auto it = commands.find(args[0]);
-  if (it == commands.end()) {
+  const Command* command = nullptr;
+  for (const CommandMap* commands : {&ItemCommands(), &WindowCommands(), &InteractionCommands()}) {
+    if (auto it = commands->find(args[0]); it != commands->end()) command = &it->second;
+  }
+  if (!command) {
     *out += "error: unknown command " + args[0] + "\n";
     return ScriptOutcome::kContinue;
   }
   std::string output;
-  const std::string reason = it->second(state, args, &output);
+  const std::string reason = (*command)(state, args, &output);
   *out += reason.empty() ? output + "ok\n" : "error: " + reason + "\n";
   return ScriptOutcome::kContinue;
 }
@@ -212,22 +168,31 @@ std::string DumpState(HostState& state) {
       for (const std::string& link : item.links) out += "    link " + link + "\n";
     }
   }
-  const auto& explorers = state.explorers();
-  for (std::size_t i = 0; i < explorers.size(); ++i) {
-    const ExplorerState& e = explorers[i];
+  const ExplorerState* activeExplorer = state.ActiveExplorer();
+  for (const ExplorerState& e : state.explorers()) {
     std::string selection;
     for (const std::string& id : e.selection) selection += (selection.empty() ? "" : ",") + id;
     out += "explorer " + std::to_string(e.id) +
            " folder=" + (e.folder ? Quote(FolderName(state, e.folder)) : std::string("none")) +
-           " selection=" + selection + (i + 1 == explorers.size() ? " active" : "") + "\n";
+           " selection=" + selection + (&e == activeExplorer ? " active" : "") + "\n";
   }
-  const auto& inspectors = state.inspectors();
-  for (std::size_t i = 0; i < inspectors.size(); ++i) {
-    const ItemRecord& item = *inspectors[i].item;
-    out += "inspector " + std::to_string(inspectors[i].id) +
+  const InspectorState* activeInspector = state.ActiveInspector();
+  for (const InspectorState& i : state.inspectors()) {
+    const ItemRecord& item = *i.item;
+    out += "inspector " + std::to_string(i.id) +
            " item=" + (item.entryId.empty() ? std::string("unsaved") : item.entryId) + " " +
-           Quote(item.messageClass) + (i + 1 == inspectors.size() ? " active" : "") + "\n";
+           Quote(item.messageClass) + (&i == activeInspector ? " active" : "") + "\n";
     if (item.entryId.empty()) DumpFields(item, "  ", &out);
+  }
+  if (state.addins) {
+    for (const AddinHost::Entry& addin : state.addins->Addins())
+      out += "addin " + addin.progId + " " + addin.status + "\n";
+  }
+  if (state.interaction) {
+    for (const kt::ui::MessageBoxRecord& box : state.interaction->Boxes()) {
+      out += "box " + Quote(box.caption) + " " + Quote(box.text) + " type=" + std::to_string(box.type) +
+             " answer=" + std::to_string(box.answer) + "\n";
+    }
   }
   return out;
 }

@@ -1,20 +1,26 @@
 // The Outlook host program "outlook": serves the Outlook object model and the
 // mail utility objects to other programs of the user, over the store in
-// <appdata>/hosts/outlook.sqlite (or --store PATH), and takes a script of
-// user actions (see Script.h) from --script FILE or standard input.
+// <appdata>/hosts/outlook.sqlite (or --store PATH), loads the add-ins listed
+// for its start (AddinHost.h), and takes a script of user actions (see
+// Script.h) from --script FILE or standard input.
 //
 //   outlook --register | --unregister      writes (removes) the classes' registry entries
-//   outlook [--store PATH] [--script FILE]
+//   outlook [--store PATH] [--script FILE] [--automation] [--version TEXT]
+//
+// --automation starts it as another program does through automation: without
+// any window (Explorers.Count is 0). --version sets Application.Version
+// (default "11.0.6568").
 //
 // Threads: the main thread owns all state: a hidden window whose procedure
 // runs every automation call (the server's executor sends it to the window)
-// and every script line. The input thread reads the script and waits for
-// SIGTERM and SIGINT (blocked in every thread, taken through a signalfd). The
-// server's threads belong to LocalServerHost. Once serving, "ready" is
-// printed. With stdin, its end ends the host; a script file's end leaves the
-// host serving until a signal or "quit". At the end the server is stopped on
-// a helper thread while the main thread goes on running the calls still in
-// flight, so that no server thread waits on a thread that no longer answers.
+// and every script line; the add-ins are connected and disconnected, and
+// every event is fired, on it. Message boxes and modal dialogs are answered
+// by the script (answer, dialog); one left unanswered for 10 s is ended. The input thread reads the script
+// and waits for SIGTERM and SIGINT (blocked in every thread, taken through a signalfd). The server's threads
+// belong to LocalServerHost. Once serving, "ready" is printed. With stdin, its end ends the host; a script
+// file's end leaves the host serving until a signal or "quit". At the end the server is stopped on a helper
+// thread while the main thread goes on running the calls still in flight, so that no server thread waits on a
+// thread that no longer answers.
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -30,9 +36,12 @@
 #include <string>
 #include <thread>
 
+#include "AddinHost.h"
 #include "HostClasses.h"
 #include "Script.h"
 #include "base/unique_fd.h"
+#include "ui/cross_process.h"
+#include "ui/headless_interaction.h"
 #include "win32/messages.h"
 #include "win32/registry.h"
 #include "win32/roots.h"
@@ -207,7 +216,15 @@ void StopServer(HWND window, std::unique_ptr<kt::com::LocalServerHost> server) {
   stopper.join();
 }
 
-int Serve(const std::string& storePath, const std::string& scriptFile) {
+struct Options {
+  std::string storePath;
+  std::string scriptFile;
+  bool automation = false;
+  std::string version = kt::outlookhost::kDefaultVersion;
+};
+
+int Serve(const Options& options) {
+  const std::string& storePath = options.storePath;
   std::string path = storePath;
   if (path.empty()) {
     const std::filesystem::path folder = kt::roots::AppDataFolder() / "hosts";
@@ -224,8 +241,10 @@ int Serve(const std::string& storePath, const std::string& scriptFile) {
     return 1;
   }
   auto state = std::make_shared<HostState>(std::move(store));
-  // Outlook starts with its main window on the contacts.
-  if (auto contacts = state->store().DefaultFolder(kt::outlookhost::FolderKind::kContacts)) {
+  state->version = options.version;
+  // Outlook starts with its main window on the contacts, unless another program started it.
+  if (auto contacts = state->store().DefaultFolder(kt::outlookhost::FolderKind::kContacts);
+      contacts && !options.automation) {
     state->OpenExplorer(contacts->row);
   }
 
@@ -239,6 +258,17 @@ int Serve(const std::string& storePath, const std::string& scriptFile) {
     return 1;
   }
   CoInitialize(nullptr);
+  if (!kt::ui::StartCrossProcessMessages()) {
+    std::fprintf(stderr, "outlook: cannot take messages from other programs\n");
+    DestroyWindow(window);
+    CoUninitialize();
+    return 1;
+  }
+  kt::ui::HeadlessInteraction interaction(
+      [](const std::string& failure) { std::fprintf(stderr, "outlook: %s\n", failure.c_str()); });
+  interaction.SetStuckLimit(std::chrono::seconds(10));
+  kt::ui::InteractionProvider* previousProvider = kt::ui::SetInteractionProvider(&interaction);
+  state->interaction = &interaction;
   std::unique_ptr<kt::com::LocalServerHost> server;
   const HRESULT hr = kt::com::LocalServerHost::Start(
       kt::outlookhost::HostClasses(state),
@@ -248,9 +278,18 @@ int Serve(const std::string& storePath, const std::string& scriptFile) {
       &server);
   if (FAILED(hr)) {
     std::fprintf(stderr, "outlook: cannot serve its classes: %08X\n", static_cast<unsigned>(hr));
+    state->interaction = nullptr;
+    kt::ui::SetInteractionProvider(previousProvider);
+    kt::ui::StopCrossProcessMessages();
     DestroyWindow(window);
+    CoUninitialize();
     return 1;
   }
+  kt::com::ClassRegistration application =
+      kt::com::RegisterProcessClass(kt::outlookhost::InProcessApplicationClass(state));
+  auto addins = std::make_unique<kt::outlookhost::AddinHost>(state);
+  state->addins = addins.get();
+  addins->LoadAtStartup();
 
   sigset_t set;
   sigemptyset(&set);
@@ -259,11 +298,22 @@ int Serve(const std::string& storePath, const std::string& scriptFile) {
   kt::base::UniqueFd signals(signalfd(-1, &set, SFD_CLOEXEC));
   WriteOut("ready\n");
   {
-    InputThread input(window, state, scriptFile, signals.get());
+    InputThread input(window, state, options.scriptFile, signals.get());
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
   }
+  // The add-ins go first, while everything they may still call is there.
+  addins->ShutDown();
+  state->addins = nullptr;
+  addins.reset();
+  application.Revoke();
   StopServer(window, std::move(server));
+  state->interaction = nullptr;
+  kt::ui::SetInteractionProvider(previousProvider);
+  kt::ui::StopCrossProcessMessages();
   DestroyWindow(window);
   CoUninitialize();
   return 0;
@@ -281,18 +331,24 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::string storePath, scriptFile;
+  Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--register" || arg == "--unregister") return Register(arg == "--register");
     if (arg == "--store" && i + 1 < argc) {
-      storePath = argv[++i];
+      options.storePath = argv[++i];
     } else if (arg == "--script" && i + 1 < argc) {
-      scriptFile = argv[++i];
+      options.scriptFile = argv[++i];
+    } else if (arg == "--version" && i + 1 < argc && argv[i + 1][0] != '\0') {
+      options.version = argv[++i];
+    } else if (arg == "--automation") {
+      options.automation = true;
     } else {
-      std::fprintf(stderr, "usage: outlook --register | --unregister | [--store PATH] [--script FILE]\n");
+      std::fprintf(stderr,
+                   "usage: outlook --register | --unregister | [--store PATH] [--script FILE] [--automation] "
+                   "[--version TEXT]\n");
       return 2;
     }
   }
-  return Serve(storePath, scriptFile);
+  return Serve(options);
 }

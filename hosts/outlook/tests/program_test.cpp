@@ -2,11 +2,15 @@
 // ProgID over the wire from this process, set up and read back through its
 // script, and ended by SIGTERM with its sockets gone.
 #include <filesystem>
+#include <fstream>
 
+#include "com/classes.h"
 #include "com/invoke.h"
 #include "kt_test_root.h"
 #include "outlook/dispids.h"
+#include "outlook/office.h"
 #include "outlook_program.h"
+#include "recording_addin.h"
 #include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/safearray.h"
@@ -200,6 +204,92 @@ TEST_F(OutlookProgramTest, ScriptFileRunsThenServesAndTheStoreStays) {
   EXPECT_NE(std::string::npos, again.Dump().find("FullName \"File Contact\""));
   again.program().CloseInput();
   EXPECT_EQ(0, again.program().Wait());
+}
+
+// The recording add-in (tests/addin) registered and listed for the start, logging into the root.
+class OutlookProgramAddinTest : public OutlookProgramTest {
+ protected:
+  void SetUp() override {
+    OutlookProgramTest::SetUp();
+    kt::registry::AllowMachineWrites(true);
+    ASSERT_EQ(S_OK, kt::com::RegisterServerLibrary(KT_TEST_ADDIN_PATH));
+    kt::registry::AllowMachineWrites(false);
+    for (const char* progId : {recording_addin::kRecorderProgId, recording_addin::kFailingProgId}) {
+      const std::string path = std::string(kt::office::kOutlookAddinsKey) + "\\" + progId;
+      HKEY key = nullptr;
+      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                              nullptr, &key, nullptr));
+      const DWORD startup = 3;
+      RegSetValueEx(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&startup),
+                    sizeof startup);
+      RegCloseKey(key);
+    }
+    outlook_.program().SetEnvironment("KT_TEST_ADDIN_LOG", (root_ / "addin.log").string());
+  }
+
+  // The recorder's log lines; whether the failing add-in was tried (the list's order is the registry's).
+  std::vector<std::string> Log(bool* failingTried = nullptr) const {
+    std::vector<std::string> lines;
+    std::ifstream in(root_ / "addin.log");
+    for (std::string line; std::getline(in, line);) {
+      if (line != "Failing OnConnection") {
+        lines.push_back(line);
+      } else if (failingTried) {
+        *failingTried = true;
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(OutlookProgramAddinTest,
+       ListedAddinsAreConnectedAtTheStartAnsweredByTheScriptAndDisconnectedAtTheEnd) {
+  outlook_.program().SetEnvironment("KT_TEST_ADDIN_ACTIONS", "box-on-Open");
+  ASSERT_TRUE(outlook_.Start({"--store", (root_ / "outlook.sqlite").string(), "--version", "9.0.0.4527"}));
+  ComPtr<IDispatch> app;
+  ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kApplicationProgId, &app));
+  EXPECT_EQ("9.0.0.4527", Get(app.Get(), d::kVersion).ToAnsi());
+
+  const std::string jo = outlook_.Command("add-contact FullName=\"Jo Smith\"");
+  outlook_.Command("answer Recorder \"Open Jo Smith - Contact\" ok");
+  outlook_.Command("open " + jo);
+  const std::string dump = outlook_.Dump();
+  EXPECT_NE(std::string::npos, dump.find("box \"Recorder\" \"Open Jo Smith - Contact\" type=0 answer=1\n"))
+      << dump;
+  EXPECT_NE(std::string::npos, dump.find("addin OutlookHostTest.Recorder connected\n"));
+  EXPECT_NE(std::string::npos, dump.find("addin OutlookHostTest.Failing failed\n"));
+  app.Reset();
+  EXPECT_EQ(0, outlook_.Stop());
+
+  const std::vector<std::string> expected = {
+      "OnConnection mode=1 progid=OutlookHostTest.Recorder explorers=1 version=9.0.0.4527 app-explorers=1 "
+      "custom=array",
+      "OnStartupComplete",
+      "NewInspector inspector1 class=40 caption=\"Jo Smith - Contact\" wordmail=0",
+      "inspector1 item Open",
+      "inspector1 box answer=1",
+      "inspector1 Activate",
+      "OnBeginShutdown",
+      "OnDisconnection mode=0"};
+  bool failingTried = false;
+  EXPECT_EQ(expected, Log(&failingTried));
+  EXPECT_TRUE(failingTried);
+}
+
+TEST_F(OutlookProgramAddinTest, StartedByAutomationItHasNoWindow) {
+  ASSERT_TRUE(outlook_.Start({"--store", (root_ / "outlook.sqlite").string(), "--automation"}));
+  ComPtr<IDispatch> app;
+  ASSERT_EQ(S_OK, kt::com::CreateDispatch(o::kApplicationProgId, &app));
+  EXPECT_EQ("11.0.6568", Get(app.Get(), d::kVersion).ToAnsi());
+  ComPtr<IDispatch> explorers = Get(app.Get(), d::kExplorers).ToDispatch();
+  EXPECT_EQ(0, Get(explorers.Get(), d::kCount).ToLong());
+  EXPECT_EQ(nullptr, Get(app.Get(), d::kActiveExplorer).pdispVal);
+  explorers.Reset();
+  app.Reset();
+  EXPECT_EQ(0, outlook_.Stop());
+  const std::vector<std::string> log = Log();
+  ASSERT_LE(1u, log.size());
+  EXPECT_EQ(0u, log[0].find("OnConnection mode=1 progid=OutlookHostTest.Recorder explorers=0 ")) << log[0];
 }
 
 }  // namespace

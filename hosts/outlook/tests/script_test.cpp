@@ -23,10 +23,16 @@ TEST(OutlookScriptText, QuotedTextSplitsBackToWhatWasQuoted) {
 
 TEST_F(OutlookHostTest, BadCommandsAnswerAnErrorAndChangeNothing) {
   const std::string before = kt::outlookhost::DumpState(*state_);
-  for (const char* line : {"frobnicate", "add-contact Nickname=x", "add-contact Subject=x",
-                           "add-item IPM.Activity Start=yesterday", "add-item IPM.Activity Duration=5m",
-                           "add-contact folder=Nowhere", "select 00000000AB", "open",
-                           "explorer folder Nowhere", "webview maybe", "add-contact FullName=\"open"}) {
+  for (const char* line :
+       {"frobnicate", "add-contact Nickname=x", "add-contact Subject=x",
+        "add-item IPM.Activity Start=yesterday", "add-item IPM.Activity Duration=5m",
+        "add-contact folder=Nowhere", "select 00000000AB", "open", "explorer folder Nowhere", "webview maybe",
+        "add-contact FullName=\"open",
+        // windows, bars, boxes and add-ins
+        "explorer new Nowhere", "explorer close 99", "explorer activate x", "explorer sideways",
+        "inspector activate 1", "read", "save", "send", "reply", "forward 1", "read 0", "new-mail Nickname=x",
+        "open 00000000AB wordmail", "click 99 Bar 1", "click 1 Bar", "dump-bars 99",
+        "answer Tessaroval text ok", "dialog Options click 1", "unload Some.Addin"}) {
     std::string out;
     EXPECT_EQ(kt::outlookhost::ScriptOutcome::kContinue, kt::outlookhost::RunScriptLine(*state_, line, &out));
     EXPECT_EQ(0u, out.find("error: ")) << line << " -> " << out;

@@ -1,0 +1,269 @@
+// Explorers, Inspectors, Explorer and Inspector, made once per window.
+#include "WindowObjects.h"
+
+#include "Automation.h"
+#include "ItemFields.h"
+#include "OutlookObjects.h"
+#include "WindowActions.h"
+#include "com/connection_point.h"
+#include "outlook/dispids.h"
+#include "outlook/office.h"
+
+namespace kt::outlookhost {
+
+namespace {
+namespace d = kt::outlook::dispid;
+namespace e = kt::office::eventdispid;
+using kt::com::DispArgs;
+using WeakState = std::weak_ptr<HostState>;
+
+// An object with one outgoing interface that holds the host's state weakly.
+class EventSource : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer> {
+ public:
+  EventSource(WeakState state, REFIID outgoing) : state_(std::move(state)), events_(*this, outgoing) {}
+
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override {
+    if (e) *e = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** cp) override {
+    return kt::com::FindConnectionPointIn(riid, cp, {&events_});
+  }
+
+ protected:
+  // The state, or null once the host has ended.
+  StatePtr State() const { return state_.lock(); }
+
+ private:
+  WeakState state_;
+  kt::com::ConnectionPoint events_;
+};
+
+// Explorers and Inspectors: Count, Item(index from 1), and the new-window event.
+class WindowCollection : public EventSource {
+ public:
+  using Counter = long (*)(HostState&);
+  using Getter = ComPtr<IDispatch> (*)(HostState&, long index);
+
+  WindowCollection(WeakState state, REFIID outgoing, Counter count, Getter item)
+      : EventSource(std::move(state), outgoing) {
+    Members().Property("Count", d::kCount, [this, count](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      return s ? ReturnLong(r, count(*s)) : E_FAIL;
+    });
+    const auto byIndex = [this, count, item](const DispArgs& a, VARIANT* r) {
+      StatePtr s = State();
+      if (!s) return E_FAIL;
+      LONG index = 0;
+      if (HRESULT hr = a.GetLong(0, &index); FAILED(hr)) return hr;
+      if (index < 1 || index > count(*s)) return DISP_E_BADINDEX;
+      return ReturnObject(r, item(*s, index).Get());
+    };
+    MethodOrGet(Members(), "Item", d::kItem, 1, 1, byIndex);
+  }
+};
+
+class Explorer : public EventSource {
+ public:
+  Explorer(WeakState state, int id, std::shared_ptr<CommandBarSet> bars)
+      : EventSource(std::move(state), kt::office::DIID_ExplorerEvents), id_(id), bars_(std::move(bars)) {
+    Members().Property("CurrentFolder", d::kCurrentFolder, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      ExplorerState* e = s ? s->FindExplorer(id_) : nullptr;
+      return ReturnObject(r, e && e->folder ? NewFolder(s, e->folder).Get() : nullptr);
+    });
+    Members().Property("Selection", d::kSelection, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      if (!s) return E_FAIL;
+      ExplorerState* e = s->FindExplorer(id_);
+      return ReturnObject(r, NewSelection(s, e ? e->selection : std::vector<std::string>{}).Get());
+    });
+    Members().Property("CommandBars", d::kCommandBars, [this](const DispArgs&, VARIANT* r) {
+      return ReturnObject(r, bars_->Collection().Get());
+    });
+  }
+
+ private:
+  int id_;
+  std::shared_ptr<CommandBarSet> bars_;
+};
+
+// Where the host puts item windows: a cascade, so that two open windows never share a place.
+long CascadeOffset(int id) { return 40 + 24 * (id % 16); }
+
+class Inspector : public EventSource {
+ public:
+  Inspector(WeakState state, int id, std::shared_ptr<CommandBarSet> bars)
+      : EventSource(std::move(state), kt::office::DIID_InspectorEvents), id_(id), bars_(std::move(bars)) {
+    Members().Property("CurrentItem", d::kCurrentItem, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      return ReturnObject(r, s ? InspectorItemObject(*s, id_).Get() : nullptr);
+    });
+    Members().Property("Caption", DISPID_VALUE, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      InspectorState* i = s ? s->FindInspector(id_) : nullptr;
+      return i ? ReturnText(r, InspectorCaption(*i->item)) : E_FAIL;
+    });
+    Members().Property("IsWordMail", d::kIsWordMail, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      InspectorState* i = s ? s->FindInspector(id_) : nullptr;
+      return i ? ReturnBool(r, i->wordMail) : E_FAIL;
+    });
+    Members().Property("Left", d::kLeft,
+                       [this](const DispArgs&, VARIANT* r) { return ReturnLong(r, CascadeOffset(id_)); });
+    Members().Property("Top", d::kTop,
+                       [this](const DispArgs&, VARIANT* r) { return ReturnLong(r, CascadeOffset(id_)); });
+    Members().Property("CommandBars", d::kCommandBars, [this](const DispArgs&, VARIANT* r) {
+      return ReturnObject(r, bars_->Collection().Get());
+    });
+    Members().Method("Close", d::kInspectorClose, 1, 1, [this](const DispArgs& a, VARIANT*) {
+      LONG mode = 0;
+      if (HRESULT hr = a.GetLong(0, &mode); FAILED(hr)) return hr;
+      if (mode != kt::outlook::olSave && mode != kt::outlook::olDiscard &&
+          mode != kt::outlook::olPromptForSave)
+        return E_INVALIDARG;
+      StatePtr s = State();
+      if (!s) return E_FAIL;
+      // A window that is gone already (its close came first) has nothing left to do.
+      if (!s->FindInspector(id_)) return S_OK;
+      return CloseInspectorWindow(*s, id_, mode);
+    });
+  }
+
+ private:
+  int id_;
+  std::shared_ptr<CommandBarSet> bars_;
+};
+
+kt::com::ConnectionPoint* PointOf(IUnknown* source, REFIID outgoing) {
+  if (!source) return nullptr;
+  ComPtr<IConnectionPointContainer> container;
+  if (FAILED(source->QueryInterface(IID_IConnectionPointContainer,
+                                    reinterpret_cast<void**>(container.GetAddressOf())))) {
+    return nullptr;
+  }
+  ComPtr<IConnectionPoint> point;
+  if (FAILED(container->FindConnectionPoint(outgoing, point.GetAddressOf()))) return nullptr;
+  // Every event source of the host holds kt::com::ConnectionPoint members,
+  // which share their container's reference count.
+  return static_cast<kt::com::ConnectionPoint*>(point.Get());
+}
+
+}  // namespace
+
+ComPtr<IDispatch> ExplorersObject(HostState& state) {
+  if (!state.explorersObject) {
+    state.explorersObject = kt::com::Make<WindowCollection>(
+        state.weak_from_this(), kt::office::DIID_ExplorersEvents,
+        [](HostState& s) { return static_cast<long>(s.explorers().size()); },
+        [](HostState& s, long index) {
+          return ExplorerObject(s, s.explorers()[static_cast<std::size_t>(index - 1)].id);
+        });
+  }
+  return state.explorersObject;
+}
+
+ComPtr<IDispatch> InspectorsObject(HostState& state) {
+  if (!state.inspectorsObject) {
+    state.inspectorsObject = kt::com::Make<WindowCollection>(
+        state.weak_from_this(), kt::office::DIID_InspectorsEvents,
+        [](HostState& s) { return static_cast<long>(s.inspectors().size()); },
+        [](HostState& s, long index) {
+          return InspectorObject(s, s.inspectors()[static_cast<std::size_t>(index - 1)].id);
+        });
+  }
+  return state.inspectorsObject;
+}
+
+ComPtr<IDispatch> ExplorerObject(HostState& state, int id) {
+  ExplorerState* e = state.FindExplorer(id);
+  if (!e) return nullptr;
+  if (!e->object) e->object = kt::com::Make<Explorer>(state.weak_from_this(), id, e->bars);
+  return e->object;
+}
+
+ComPtr<IDispatch> InspectorObject(HostState& state, int id) {
+  InspectorState* i = state.FindInspector(id);
+  if (!i) return nullptr;
+  if (!i->object) i->object = kt::com::Make<Inspector>(state.weak_from_this(), id, i->bars);
+  return i->object;
+}
+
+ComPtr<IDispatch> InspectorItemObject(HostState& state, int id) {
+  InspectorState* i = state.FindInspector(id);
+  if (!i) return nullptr;
+  if (!i->itemObject) i->itemObject = NewItem(state.shared_from_this(), i->item);
+  return i->itemObject;
+}
+
+void FireEvent(IUnknown* source, REFIID outgoing, DISPID dispid,
+               std::initializer_list<kt::com::Variant> args) {
+  if (kt::com::ConnectionPoint* point = PointOf(source, outgoing)) point->Fire(dispid, args);
+}
+
+bool FireCancellable(IUnknown* source, REFIID outgoing, DISPID dispid,
+                     std::initializer_list<kt::com::Variant> args) {
+  kt::com::ConnectionPoint* point = PointOf(source, outgoing);
+  if (!point) return false;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  std::vector<kt::com::Variant> all(args);
+  all.push_back(kt::com::Variant::ByRef(&cancel));
+  // Shallow copies: the Variants above keep the references.
+  const std::vector<VARIANT> raw(all.begin(), all.end());
+  point->Fire(dispid, std::span<const VARIANT>(raw.data(), raw.size()));
+  return cancel != VARIANT_FALSE;
+}
+
+void EndEvents(IUnknown* source, REFIID outgoing) {
+  if (kt::com::ConnectionPoint* point = PointOf(source, outgoing)) point->UnadviseAll();
+}
+
+std::string InspectorCaption(const ItemRecord& item) {
+  const ItemKind kind = KindOfClass(item.messageClass);
+  std::string title = item.Field(kind == kContactKind ? "FullName" : "Subject");
+  if (title.empty()) title = "Untitled";
+  const char* what = "Message";
+  switch (ItemClassOf(item.messageClass)) {
+    case kt::outlook::kClassContact:
+      what = "Contact";
+      break;
+    case kt::outlook::kClassAppointment:
+      what = "Appointment";
+      break;
+    case kt::outlook::kClassJournal:
+      what = "Journal Entry";
+      break;
+    case kt::outlook::kClassTask:
+      what = "Task";
+      break;
+    default:
+      break;
+  }
+  return title + " - " + what;
+}
+
+long ItemClassOf(const std::string& messageClass) {
+  struct Prefix {
+    const char* prefix;
+    long itemClass;
+  };
+  constexpr long kClassDistList = 69;
+  static constexpr Prefix kPrefixes[] = {
+      {"IPM.Note", kt::outlook::kClassMail},
+      {"IPM.Contact", kt::outlook::kClassContact},
+      {"IPM.DistList", kClassDistList},
+      {"IPM.Appointment", kt::outlook::kClassAppointment},
+      {"IPM.Activity", kt::outlook::kClassJournal},
+      {"IPM.Task", kt::outlook::kClassTask},
+  };
+  for (const Prefix& p : kPrefixes) {
+    const std::string prefix = p.prefix;
+    if (messageClass.compare(0, prefix.size(), prefix) == 0 &&
+        (messageClass.size() == prefix.size() || messageClass[prefix.size()] == '.')) {
+      return p.itemClass;
+    }
+  }
+  return 0;
+}
+
+}  // namespace kt::outlookhost

@@ -1,0 +1,221 @@
+// The item-window wrapper: the mail's events (the unsent test, saving after
+// the lookup, Read once, Reply, the AfterMove cases, the link clean-up on
+// Write) and the close handling of every kind of item.
+#include "ToolbarLayout.h"
+#include "com/invoke.h"
+#include "outlook/dispids.h"
+#include "wrapper_fixture.h"
+
+namespace {
+
+namespace d = kt::outlook::dispid;
+using kt::com::Variant;
+using tessaroval_addin::InspWrap;
+
+class InspectorTest : public WrapperTest {
+ protected:
+  void SetUp() override {
+    WrapperTest::SetUp();
+    StartAddin();
+  }
+
+  std::shared_ptr<InspWrap> Wrapper() {
+    const long count = tessaroval_addin::gcolInspWrap().Count();
+    return count ? tessaroval_addin::gcolInspWrap().Item(count) : nullptr;
+  }
+  // The item the newest wrapper's window shows.
+  ComPtr<IDispatch> CurrentItem() {
+    Variant item;
+    kt::com::Invoke(Wrapper()->m_objInsp(), d::kCurrentItem, DISPATCH_PROPERTYGET, &item, {});
+    return item.ToDispatch();
+  }
+  void Change(IDispatch* item, const std::string& subject) {
+    ASSERT_EQ(S_OK, kt::com::Invoke(item, d::kSubject, DISPATCH_PROPERTYPUT, nullptr, {Variant(subject)}));
+  }
+  static bool Saved(IDispatch* item) {
+    Variant saved;
+    kt::com::Invoke(item, d::kSaved, DISPATCH_PROPERTYGET, &saved, {});
+    return saved.ToBool();
+  }
+  static void SetAfterMove(DWORD value) {
+    kt_test::PutRegistryDword(HKEY_CURRENT_USER, "Software\\Microsoft\\Office\\11.0\\Outlook\\Preferences",
+                              "AfterMove", value);
+  }
+  bool WindowOpen(int n) {
+    return Script("dump").find("inspector " + std::to_string(n) + " ") != std::string::npos;
+  }
+};
+
+TEST_F(InspectorTest, UnsentMailsAreMarkedBeforeTheLookup) {
+  struct Case {
+    std::string open;
+    bool unsent;
+  };
+  const Case cases[] = {
+      {"open " + Script("add-mail folder=Drafts Subject=Draft"), true},
+      {"open " + Script("add-mail folder=Outbox Subject=Waiting"), true},
+      {"new-mail Subject=New", true},
+      {"open " + Script("add-mail Subject=Received"), false},
+  };
+  bool unsentAtLookup = false;
+  tessaroval_addin::SetLookupObserver([&](const std::string& name, IDispatch*, bool, bool links) {
+    unsentAtLookup = modGlobals::gMailUnsent;
+    lookups_.push_back(name + (links ? "(links)" : ""));
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    modGlobals::gMailUnsent = false;
+    Script(c.open);
+    EXPECT_EQ(c.unsent, unsentAtLookup);
+    EXPECT_EQ(std::vector<std::string>{"LookupMailItem(links)"}, TakeLookups());
+    EXPECT_TRUE(Wrapper()->linksStripped());
+    EXPECT_TRUE(Wrapper()->item_loaded());
+    EXPECT_EQ(kt::outlook::kClassMail, Wrapper()->inspType());
+  }
+  // A parent folder that cannot be read counts the mail as unsent.
+  modGlobals::gMailUnsent = false;
+  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(d::kParent));
+  Script("open " + Script("add-mail Subject=Other"));
+  EXPECT_TRUE(unsentAtLookup);
+}
+
+TEST_F(InspectorTest, AMailChangedByTheLookupIsSavedByOpenOnlyWithLinksOnAndAlwaysByRead) {
+  const std::string mail = Script("add-mail Subject=Hi");
+  // The lookup changes the mail, as inserting dial links does.
+  tessaroval_addin::SetLookupObserver(
+      [&](const std::string&, IDispatch*, bool, bool) { Change(CurrentItem().Get(), "Hi, changed"); });
+  modGlobals::gEnableZL = 1;
+  Script("open " + mail);  // window 2
+  EXPECT_TRUE(Saved(CurrentItem().Get()));
+  Script("close-inspector 2");
+
+  modGlobals::gEnableZL = 0;
+  Script("open " + mail);  // window 3
+  ComPtr<IDispatch> item = CurrentItem();
+  EXPECT_FALSE(Saved(item.Get()));
+  // The same wrapper bound to the mail again: its Read runs the lookup and saves.
+  Wrapper()->SetMailItem(item.Get());
+  EXPECT_FALSE(Wrapper()->item_loaded());
+  EXPECT_FALSE(Wrapper()->linksStripped());
+  Script("read 3");
+  EXPECT_TRUE(Wrapper()->item_loaded());
+  EXPECT_TRUE(Saved(item.Get()));
+}
+
+TEST_F(InspectorTest, ReadRunsOnceAndFollowsTheVersion) {
+  const std::string mail = Script("add-mail Subject=Hi");
+  Script("open " + mail);  // window 2: Open ran the lookup
+  TakeLookups();
+  Script("read 2");
+  EXPECT_TRUE(TakeLookups().empty());
+
+  struct Case {
+    const char* version;
+    bool stripped;
+    const char* lookup;
+  };
+  const Case cases[] = {{"11.0.6568", true, "LookupMailItem(inspector,links)"},
+                        {"9.0.0.4527", false, "LookupMailItem(inspector)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    state_->version = c.version;
+    Wrapper()->SetMailItem(CurrentItem().Get());
+    Script("read 2");
+    Script("read 2");
+    EXPECT_EQ(std::vector<std::string>{c.lookup}, TakeLookups());
+    EXPECT_EQ(c.stripped, Wrapper()->linksStripped());
+  }
+  // A version that cannot be read: the strip runs and the lookup goes without links.
+  state_->version = "11.0.6568";
+  Wrapper()->SetMailItem(CurrentItem().Get());
+  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(d::kVersion));
+  Script("read 2");
+  EXPECT_EQ(std::vector<std::string>{"LookupMailItem(inspector)"}, TakeLookups());
+  EXPECT_TRUE(Wrapper()->linksStripped());
+}
+
+TEST_F(InspectorTest, WriteStripsOnlyAFreshBinding) {
+  const std::string mail = Script("add-mail Subject=Hi");
+  Script("open " + mail);  // window 2
+  std::shared_ptr<InspWrap> wrapper = Wrapper();
+  wrapper->SetMailItem(CurrentItem().Get());
+  Script("save 2");
+  EXPECT_TRUE(wrapper->linksStripped());
+}
+
+TEST_F(InspectorTest, AReplyClosesTheAnsweredMailWithoutSaving) {
+  const std::string mail = Script("add-mail Subject=Hi SenderEmailAddress=jo@example.com");
+  Script("open " + mail);  // window 2, key 100
+  Change(CurrentItem().Get(), "Hi, edited");
+  modGlobals::gMailUnsent = false;
+  for (const char* answer : {"reply 2", "reply-all 3", "forward 4"}) {
+    SCOPED_TRACE(answer);
+    Script(answer);
+    const int answered = answer[std::string(answer).size() - 1] - '0';
+    EXPECT_FALSE(WindowOpen(answered));
+    EXPECT_TRUE(WindowOpen(answered + 1));  // the response, in a wrapper of its own
+    EXPECT_TRUE(modGlobals::gMailUnsent);
+    ASSERT_EQ(1, tessaroval_addin::gcolInspWrap().Count());
+  }
+  EXPECT_NE(std::string::npos, Script("dump").find("Subject \"Hi\""));
+}
+
+TEST_F(InspectorTest, AfterMoveDecidesHowSendAndCloseEndTheWindow) {
+  // AfterMove 0: sending closes the window, saving; closing leaves it to Outlook.
+  SetAfterMove(0);
+  Script("new-mail Subject=Out To=al@example.com");  // window 2
+  Script("send 2");
+  EXPECT_FALSE(WindowOpen(2));
+  const std::string mail = Script("add-mail Subject=Hi");
+  Script("open " + mail);  // window 3
+  Wrapper()->mItem_Close();
+  EXPECT_TRUE(WindowOpen(3));
+
+  // AfterMove 1: closing a changed mail closes the window asking to save
+  // (the host saves), a saved one discarding.
+  SetAfterMove(1);
+  Change(CurrentItem().Get(), "Hi, edited");
+  Wrapper()->mItem_Close();
+  EXPECT_FALSE(WindowOpen(3));
+  EXPECT_NE(std::string::npos, Script("dump").find("Subject \"Hi, edited\""));
+  Script("open " + mail);  // window 4
+  Wrapper()->mItem_Close();
+  EXPECT_FALSE(WindowOpen(4));
+  EXPECT_EQ(0, tessaroval_addin::gcolInspWrap().Count());
+}
+
+TEST_F(InspectorTest, EachKindClosesFromItsItemsCloseEvent) {
+  struct Case {
+    const char* add;
+    long type;
+    const char* lookup;
+    bool clearsLoaded;
+  };
+  const Case cases[] = {
+      {"add-contact FullName=Jo", kt::outlook::kClassContact, "LookupContactItem(inspector)", true},
+      {"add-item IPM.Appointment Subject=Meet", kt::outlook::kClassAppointment,
+       "LookupAppointmentItem(inspector)", false},
+      {"add-item IPM.Activity Subject=Call", kt::outlook::kClassJournal, "LookupJournalItem(inspector)",
+       false},
+      {"add-item IPM.Task Subject=Do", kt::outlook::kClassTask, "LookupTaskItem(inspector)", false},
+  };
+  int window = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.add);
+    Script("open " + Script(c.add));
+    ++window;
+    std::shared_ptr<InspWrap> wrapper = Wrapper();
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(c.type, wrapper->inspType());
+    Script("read " + std::to_string(window));
+    EXPECT_EQ(std::vector<std::string>{c.lookup}, TakeLookups());  // Open ran it, Read did not
+    wrapper->otherItem_Close();  // the item's Close does the whole close handling
+    EXPECT_EQ(0, tessaroval_addin::gcolInspWrap().Count());
+    EXPECT_EQ(!c.clearsLoaded, wrapper->item_loaded());
+    EXPECT_FALSE(wrapper->Controls().addButton);
+    EXPECT_EQ(std::string::npos, Script("dump-bars " + std::to_string(window)).find("Tessaroval"));
+    Script("close-inspector " + std::to_string(window));
+  }
+}
+
+}  // namespace
