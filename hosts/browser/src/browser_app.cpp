@@ -345,28 +345,13 @@ void BrowserApp::Dialog(const std::string& spec) {
     Say("error dialog needs caption|action|id");
     return;
   }
-  const std::string action = parts[1];
-  const int id = std::atoi(parts[2].c_str());
-  const std::string value = parts.size() > 3 ? parts[3] : "";
-  if (action != "click" && action != "set" && action != "check") {
-    Say("error unknown dialog action " + action);
+  auto step =
+      kt::ui::DialogControlStep(parts[1], std::atoi(parts[2].c_str()), parts.size() > 3 ? parts[3] : "");
+  if (!step) {
+    Say("error unknown dialog action " + parts[1]);
     return;
   }
-  script_.OnModal(parts[0], [action, id, value](HWND dialog) {
-    HWND control = GetDlgItem(dialog, id);
-    if (action == "click") {
-      if (control) {
-        PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        PostMessageA(control, WM_LBUTTONUP, 0, 0);
-      } else {
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-      }
-    } else if (action == "set") {
-      SetWindowTextA(control, value.c_str());
-    } else {
-      SendMessageA(control, BM_SETCHECK, value == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
-  });
+  script_.OnModal(parts[0], std::move(step));
   Say("ok");
 }
 

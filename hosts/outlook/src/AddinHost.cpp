@@ -85,7 +85,10 @@ std::vector<std::string> StartupAddins() {
 
 AddinHost::AddinHost(StatePtr state, Log log) : state_(std::move(state)), log_(std::move(log)) {}
 
-AddinHost::~AddinHost() { ShutDown(); }
+AddinHost::~AddinHost() {
+  ShutDown();
+  if (state_->addins == this) state_->addins = nullptr;
+}
 
 void AddinHost::Report(const std::string& line) const {
   if (log_) {

@@ -16,15 +16,15 @@ Window* FindIn(std::vector<Window>& windows, int id) {
   return nullptr;
 }
 
-// Takes window `id` out of `windows`; when it was the active one, the most
-// recently opened of the rest becomes active.
+// Takes window `id` out of `windows`; when it was the active one (or none
+// was), the most recently opened of the rest becomes active.
 template <class Window>
 std::optional<Window> TakeOut(std::vector<Window>& windows, int id, int* active) {
   auto it = std::find_if(windows.begin(), windows.end(), [id](const Window& w) { return w.id == id; });
   if (it == windows.end()) return std::nullopt;
   Window taken = std::move(*it);
   windows.erase(it);
-  if (*active == id) *active = windows.empty() ? 0 : windows.back().id;
+  if (*active == id || *active == 0) *active = windows.empty() ? 0 : windows.back().id;
   return taken;
 }
 
@@ -51,6 +51,10 @@ bool HostState::ActivateExplorer(int id) {
   if (!FindExplorer(id)) return false;
   active_explorer_ = id;
   return true;
+}
+
+void HostState::DeactivateExplorer(int id) {
+  if (active_explorer_ == id) active_explorer_ = 0;
 }
 
 std::optional<ExplorerState> HostState::RemoveExplorer(int id) {

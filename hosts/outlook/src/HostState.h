@@ -67,6 +67,8 @@ class HostState : public std::enable_shared_from_this<HostState> {
   ExplorerState* ActiveExplorer() { return FindExplorer(active_explorer_); }
   ExplorerState* FindExplorer(int id);
   bool ActivateExplorer(int id);
+  // No explorer is active until another is activated or this one leaves the list.
+  void DeactivateExplorer(int id);
   // Takes the explorer out of the list (the next most recent becomes active).
   std::optional<ExplorerState> RemoveExplorer(int id);
   const std::vector<ExplorerState>& explorers() const { return explorers_; }

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "Automation.h"
+#include "EventSource.h"
 #include "ItemFields.h"
 #include "OutlookObjects.h"
 #include "WindowActions.h"
 #include "WindowObjects.h"
-#include "com/connection_point.h"
 #include "outlook/dispids.h"
 #include "outlook/office.h"
 
@@ -83,10 +83,11 @@ class Links : public kt::com::DispatchObject<IDispatch> {
   std::shared_ptr<ItemRecord> item_;
 };
 
-class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer> {
+// Holds the state weakly: an inspector's item is kept with the state.
+class Item : public EventSource {
  public:
-  // The item holds the state weakly: an inspector's item is kept with the state.
-  Item(const StatePtr& state, std::shared_ptr<ItemRecord> item) : state_(state), item_(std::move(item)) {
+  Item(const StatePtr& state, std::shared_ptr<ItemRecord> item)
+      : EventSource(state, kt::office::DIID_ItemEvents), item_(std::move(item)) {
     Members().Property(
         "MessageClass", d::kMessageClass,
         [this](const DispArgs&, VARIANT* r) { return ReturnText(r, item_->messageClass); },
@@ -103,7 +104,7 @@ class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer
     });
     // The folder that holds the item; an unsaved item's is the one it will be saved into.
     Members().Property("Parent", d::kParent, [this](const DispArgs&, VARIANT* r) {
-      StatePtr state = state_.lock();
+      StatePtr state = State();
       if (!state) return E_FAIL;
       const std::int64_t folder = item_->folder ? item_->folder : state->FolderForClass(item_->messageClass);
       return ReturnObject(r, folder ? NewFolder(state, folder).Get() : nullptr);
@@ -125,14 +126,14 @@ class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer
       return ReturnObject(r, kt::com::Make<Links>(item_).Get());
     });
     Members().Method("Save", d::kSave, 0, 0, [this](const DispArgs&, VARIANT*) {
-      StatePtr state = state_.lock();
+      StatePtr state = State();
       return state ? SaveItemObject(*state, this, *item_) : E_FAIL;
     });
     Members().Method("Close", d::kClose, 1, 1, [this](const DispArgs& a, VARIANT*) {
       LONG mode = 0;
       if (HRESULT hr = a.GetLong(0, &mode); FAILED(hr)) return hr;
       if (mode != kCloseSave && mode != kCloseDiscard && mode != kClosePrompt) return E_INVALIDARG;
-      StatePtr state = state_.lock();
+      StatePtr state = State();
       if (!state) return E_FAIL;
       // Prompting has nobody to ask here: it saves, as the user who answers yes.
       if (mode != kCloseDiscard) {
@@ -146,7 +147,7 @@ class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer
       return S_OK;
     });
     Members().Method("Display", d::kDisplay, 0, 1, [this](const DispArgs&, VARIANT*) {
-      StatePtr state = state_.lock();
+      StatePtr state = State();
       if (!state) return E_FAIL;
       for (const InspectorState& inspector : state->inspectors()) {
         if (inspector.item == item_) return S_OK;
@@ -154,14 +155,6 @@ class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer
       OpenInspectorWindow(*state, item_, false, ComPtr<IDispatch>(this));
       return S_OK;
     });
-  }
-
-  HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override {
-    if (e) *e = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** cp) override {
-    return kt::com::FindConnectionPointIn(riid, cp, {&events_});
   }
 
  private:
@@ -208,9 +201,7 @@ class Item : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer
     return S_OK;
   }
 
-  std::weak_ptr<HostState> state_;
   std::shared_ptr<ItemRecord> item_;
-  kt::com::ConnectionPoint events_{*this, kt::office::DIID_ItemEvents};
 };
 
 }  // namespace

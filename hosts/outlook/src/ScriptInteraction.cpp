@@ -8,9 +8,7 @@
 #include "Script.h"
 #include "ScriptCommands.h"
 #include "ui/headless_interaction.h"
-#include "win32/dialog.h"
-#include "win32/messages.h"
-#include "win32/window.h"
+#include "win32/controls.h"
 
 namespace kt::outlookhost {
 
@@ -56,21 +54,7 @@ std::string Dialog(HostState& s, const Args& a) {
   if (end == a[3].c_str() || *end || id < 0 || id > 0xFFFF) return "not a control id: " + a[3];
   const std::string value = action == "click" ? std::string() : a[4];
   if (action == "check" && value != "0" && value != "1") return "check takes 0 or 1";
-  s.interaction->OnModal(a[1], [action, id = static_cast<int>(id), value](HWND dialog) {
-    HWND control = GetDlgItem(dialog, id);
-    if (action == "click") {
-      if (control) {
-        PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        PostMessageA(control, WM_LBUTTONUP, 0, 0);
-      } else {
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-      }
-    } else if (action == "set") {
-      SetWindowTextA(control, value.c_str());
-    } else {
-      SendMessageA(control, BM_SETCHECK, value == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
-  });
+  s.interaction->OnModal(a[1], kt::ui::DialogControlStep(action, static_cast<int>(id), value));
   return {};
 }
 

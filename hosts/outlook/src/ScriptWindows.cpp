@@ -30,7 +30,9 @@ std::string FolderArgument(HostState& s, const std::string& name, std::int64_t* 
 std::string Explorer(HostState& s, const Args& a) {
   const std::string what = a.size() > 1 ? a[1] : "";
   if (what == "none" && a.size() == 2) {
-    while (!s.explorers().empty()) CloseExplorerWindow(s, s.explorers().back().id);
+    std::vector<int> ids;
+    for (const ExplorerState& e : s.explorers()) ids.push_back(e.id);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) CloseExplorerWindow(s, *it);
     return {};
   }
   if (what == "new" && a.size() <= 3) {

@@ -55,8 +55,10 @@ bool CloseExplorerWindow(HostState& state, int id) {
   ComPtr<IDispatch> explorer = ExplorerObject(state, id);
   if (!explorer) return false;
   const std::shared_ptr<CommandBarSet> bars = state.FindExplorer(id)->bars;
-  // Outlook 2000 still counts a closing explorer; later versions do not.
+  // Outlook 2000 still counts a closing explorer (though it is no longer the
+  // active one); later versions do not.
   if (state.version.compare(0, 1, "9") == 0) {
+    state.DeactivateExplorer(id);
     FireEvent(explorer.Get(), kExplorerEvents, ev::kWindowClose);
     state.RemoveExplorer(id);
   } else {

@@ -21,7 +21,8 @@ int OpenExplorerWindow(HostState& state, std::int64_t folder);
 // Activate; false when no such explorer.
 bool ActivateExplorerWindow(HostState& state, int id);
 // Close. The explorer leaves the list before its Close event, or after it
-// under a version beginning with "9" (as that Outlook counts it still).
+// under a version beginning with "9" (as that Outlook counts it still, though
+// as no longer active).
 bool CloseExplorerWindow(HostState& state, int id);
 // The explorer shows `folder` with an empty selection: FolderSwitch, SelectionChange.
 void SwitchFolder(HostState& state, int id, std::int64_t folder);

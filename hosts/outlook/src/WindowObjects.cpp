@@ -1,7 +1,10 @@
 // Explorers, Inspectors, Explorer and Inspector, made once per window.
 #include "WindowObjects.h"
 
+#include <functional>
+
 #include "Automation.h"
+#include "EventSource.h"
 #include "ItemFields.h"
 #include "OutlookObjects.h"
 #include "WindowActions.h"
@@ -15,37 +18,14 @@ namespace {
 namespace d = kt::outlook::dispid;
 namespace e = kt::office::eventdispid;
 using kt::com::DispArgs;
-using WeakState = std::weak_ptr<HostState>;
-
-// An object with one outgoing interface that holds the host's state weakly.
-class EventSource : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer> {
- public:
-  EventSource(WeakState state, REFIID outgoing) : state_(std::move(state)), events_(*this, outgoing) {}
-
-  HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override {
-    if (e) *e = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** cp) override {
-    return kt::com::FindConnectionPointIn(riid, cp, {&events_});
-  }
-
- protected:
-  // The state, or null once the host has ended.
-  StatePtr State() const { return state_.lock(); }
-
- private:
-  WeakState state_;
-  kt::com::ConnectionPoint events_;
-};
 
 // Explorers and Inspectors: Count, Item(index from 1), and the new-window event.
 class WindowCollection : public EventSource {
  public:
-  using Counter = long (*)(HostState&);
-  using Getter = ComPtr<IDispatch> (*)(HostState&, long index);
+  using Counter = std::function<long(HostState&)>;
+  using Getter = std::function<ComPtr<IDispatch>(HostState&, long index)>;
 
-  WindowCollection(WeakState state, REFIID outgoing, Counter count, Getter item)
+  WindowCollection(std::weak_ptr<HostState> state, REFIID outgoing, Counter count, Getter item)
       : EventSource(std::move(state), outgoing) {
     Members().Property("Count", d::kCount, [this, count](const DispArgs&, VARIANT* r) {
       StatePtr s = State();
@@ -65,7 +45,7 @@ class WindowCollection : public EventSource {
 
 class Explorer : public EventSource {
  public:
-  Explorer(WeakState state, int id, std::shared_ptr<CommandBarSet> bars)
+  Explorer(std::weak_ptr<HostState> state, int id, std::shared_ptr<CommandBarSet> bars)
       : EventSource(std::move(state), kt::office::DIID_ExplorerEvents), id_(id), bars_(std::move(bars)) {
     Members().Property("CurrentFolder", d::kCurrentFolder, [this](const DispArgs&, VARIANT* r) {
       StatePtr s = State();
@@ -93,7 +73,7 @@ long CascadeOffset(int id) { return 40 + 24 * (id % 16); }
 
 class Inspector : public EventSource {
  public:
-  Inspector(WeakState state, int id, std::shared_ptr<CommandBarSet> bars)
+  Inspector(std::weak_ptr<HostState> state, int id, std::shared_ptr<CommandBarSet> bars)
       : EventSource(std::move(state), kt::office::DIID_InspectorEvents), id_(id), bars_(std::move(bars)) {
     Members().Property("CurrentItem", d::kCurrentItem, [this](const DispArgs&, VARIANT* r) {
       StatePtr s = State();
@@ -149,30 +129,32 @@ kt::com::ConnectionPoint* PointOf(IUnknown* source, REFIID outgoing) {
   return static_cast<kt::com::ConnectionPoint*>(point.Get());
 }
 
+// Explorers or Inspectors over the state's list of such windows, made once into *slot.
+template <class Window>
+ComPtr<IDispatch> CollectionOf(HostState& state, ComPtr<IDispatch>* slot, REFIID events,
+                               const std::vector<Window>& (HostState::*windows)() const,
+                               ComPtr<IDispatch> (*object)(HostState&, int)) {
+  if (!*slot) {
+    *slot = kt::com::Make<WindowCollection>(
+        state.weak_from_this(), events,
+        [windows](HostState& s) { return static_cast<long>((s.*windows)().size()); },
+        [windows, object](HostState& s, long index) {
+          return object(s, (s.*windows)()[static_cast<std::size_t>(index - 1)].id);
+        });
+  }
+  return *slot;
+}
+
 }  // namespace
 
 ComPtr<IDispatch> ExplorersObject(HostState& state) {
-  if (!state.explorersObject) {
-    state.explorersObject = kt::com::Make<WindowCollection>(
-        state.weak_from_this(), kt::office::DIID_ExplorersEvents,
-        [](HostState& s) { return static_cast<long>(s.explorers().size()); },
-        [](HostState& s, long index) {
-          return ExplorerObject(s, s.explorers()[static_cast<std::size_t>(index - 1)].id);
-        });
-  }
-  return state.explorersObject;
+  return CollectionOf(state, &state.explorersObject, kt::office::DIID_ExplorersEvents, &HostState::explorers,
+                      &ExplorerObject);
 }
 
 ComPtr<IDispatch> InspectorsObject(HostState& state) {
-  if (!state.inspectorsObject) {
-    state.inspectorsObject = kt::com::Make<WindowCollection>(
-        state.weak_from_this(), kt::office::DIID_InspectorsEvents,
-        [](HostState& s) { return static_cast<long>(s.inspectors().size()); },
-        [](HostState& s, long index) {
-          return InspectorObject(s, s.inspectors()[static_cast<std::size_t>(index - 1)].id);
-        });
-  }
-  return state.inspectorsObject;
+  return CollectionOf(state, &state.inspectorsObject, kt::office::DIID_InspectorsEvents,
+                      &HostState::inspectors, &InspectorObject);
 }
 
 ComPtr<IDispatch> ExplorerObject(HostState& state, int id) {

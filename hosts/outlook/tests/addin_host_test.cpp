@@ -8,6 +8,7 @@
 #include "AddinHost.h"
 #include "WindowActions.h"
 #include "WindowObjects.h"
+#include "addin_list.h"
 #include "com/failure.h"
 #include "host_fixture.h"
 #include "outlook/office.h"
@@ -19,16 +20,6 @@ namespace {
 namespace d = kt::outlook::dispid;
 using kt::com::Variant;
 using kt::outlookhost::AddinHost;
-
-void ListAddin(const std::string& progId, DWORD loadBehavior) {
-  const std::string path = std::string(kt::office::kOutlookAddinsKey) + "\\" + progId;
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                          &key, nullptr));
-  RegSetValueEx(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadBehavior),
-                sizeof loadBehavior);
-  RegCloseKey(key);
-}
 
 void SetAfterMove(const char* version, std::optional<DWORD> value) {
   const std::string path = std::string("Software\\Microsoft\\Office\\") + version + "\\Outlook\\Preferences";
@@ -157,9 +148,11 @@ TEST_F(AddinHostTest, AnAddinThatCannotBeCreatedIsSkippedAndTheOthersStillConnec
 
 TEST_F(AddinHostTest, ExplorerEventsArriveInOrderAndTheClosingCountFollowsTheVersion) {
   const std::string a = NewContact("Ann"), b = NewContact("Bob");
+  // Closing the last window: Outlook 2000 still counts it, though not as active.
   for (const char* version : {"11.0.6568", "9.0.0.4527"}) {
     SCOPED_TRACE(version);
     state_->version = version;
+    Script("explorer none");
     Connect();
     Events();
     Script("explorer new Inbox");
@@ -169,12 +162,13 @@ TEST_F(AddinHostTest, ExplorerEventsArriveInOrderAndTheClosingCountFollowsTheVer
     Script("select-none");
     Script("explorer activate " + std::to_string(id));
     Script("explorer close " + std::to_string(id));
-    const std::string closing = std::string("explorer1 Close explorers=") + (version[0] == '9' ? "2" : "1");
+    const std::string closing =
+        std::string("explorer1 Close explorers=") + (version[0] == '9' ? "1" : "0") + " active=0";
     EXPECT_EQ((Lines{"NewExplorer explorer1", "explorer1 Activate", "explorer1 SelectionChange selection=2",
                      "explorer1 FolderSwitch", "explorer1 SelectionChange selection=0",
                      "explorer1 SelectionChange selection=0", "explorer1 Activate", closing}),
               Events());
-    EXPECT_EQ(1u, state_->explorers().size());
+    EXPECT_TRUE(state_->explorers().empty());
     addins_.reset();
     Events();
   }

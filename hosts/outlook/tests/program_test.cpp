@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "addin_list.h"
 #include "com/classes.h"
 #include "com/invoke.h"
 #include "kt_test_root.h"
@@ -215,14 +216,7 @@ class OutlookProgramAddinTest : public OutlookProgramTest {
     ASSERT_EQ(S_OK, kt::com::RegisterServerLibrary(KT_TEST_ADDIN_PATH));
     kt::registry::AllowMachineWrites(false);
     for (const char* progId : {recording_addin::kRecorderProgId, recording_addin::kFailingProgId}) {
-      const std::string path = std::string(kt::office::kOutlookAddinsKey) + "\\" + progId;
-      HKEY key = nullptr;
-      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
-                                              nullptr, &key, nullptr));
-      const DWORD startup = 3;
-      RegSetValueEx(key, "LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&startup),
-                    sizeof startup);
-      RegCloseKey(key);
+      ListAddin(progId, 3);
     }
     outlook_.program().SetEnvironment("KT_TEST_ADDIN_LOG", (root_ / "addin.log").string());
   }

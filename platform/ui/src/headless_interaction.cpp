@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "win32/controls.h"
 #include "win32/dialog.h"
 #include "win32/log_line.h"
 #include "win32/message_box.h"
@@ -158,6 +159,25 @@ void HeadlessInteraction::Fail(const std::string& message) {
   } else {
     std::fprintf(stderr, "platform/ui: %s\n", kt::log::Escaped(message).c_str());
   }
+}
+
+std::function<void(HWND dialog)> DialogControlStep(const std::string& action, int id, std::string value) {
+  if (action != "click" && action != "set" && action != "check") return nullptr;
+  return [action, id, value = std::move(value)](HWND dialog) {
+    HWND control = GetDlgItem(dialog, id);
+    if (action == "click") {
+      if (control) {
+        PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        PostMessageA(control, WM_LBUTTONUP, 0, 0);
+      } else {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      }
+    } else if (action == "set") {
+      SetWindowTextA(control, value.c_str());
+    } else {
+      SendMessageA(control, BM_SETCHECK, value == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  };
 }
 
 }  // namespace kt::ui

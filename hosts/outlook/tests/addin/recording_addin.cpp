@@ -206,7 +206,9 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
         }
         case ev::kWindowClose: {
           ComPtr<IDispatch> explorers = Get(app.Get(), d::kExplorers).ToDispatch();
-          Log(name + " Close explorers=" + std::to_string(Number(explorers.Get(), d::kCount)));
+          const bool active = Get(app.Get(), d::kActiveExplorer).pdispVal != nullptr;
+          Log(name + " Close explorers=" + std::to_string(Number(explorers.Get(), d::kCount)) +
+              " active=" + (active ? "1" : "0"));
           DeleteBar(held.Get());
           break;
         }

@@ -20,7 +20,8 @@
 // (the last from Outlook's Application class created by CLSID),
 // "OnStartupComplete", "OnBeginShutdown", "OnDisconnection mode=M",
 // "NewExplorer E", "E Activate|FolderSwitch|SelectionChange selection=N",
-// "E Close explorers=N" (the count the Application gives during Close),
+// "E Close explorers=N active=0|1" (the Application's count of explorers
+// during Close, and whether it has an active one),
 // "NewInspector I class=C caption=\"...\" wordmail=0|1",
 // "I Activate|Close", "I item Open|Read|Write|Close|Send|Reply|ReplyAll|Forward",
 // "I box answer=N",

@@ -91,4 +91,10 @@ class HeadlessInteraction : public InteractionProvider {
   std::chrono::milliseconds stuck_limit_{0};
 };
 
+// A script's step in a dialog, as a user takes it: "click" the control `id`
+// (the dialog gets the command when it has no such control), "set" its text
+// to `value`, or "check" it ("1") or uncheck it (anything else). Null for
+// any other action.
+std::function<void(HWND dialog)> DialogControlStep(const std::string& action, int id, std::string value);
+
 }  // namespace kt::ui
