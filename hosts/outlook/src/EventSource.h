@@ -13,7 +13,8 @@ namespace kt::outlookhost {
 
 class EventSource : public kt::com::DispatchObject<IDispatch, IConnectionPointContainer> {
  public:
-  EventSource(std::weak_ptr<HostState> state, REFIID outgoing) : state_(std::move(state)), events_(*this, outgoing) {}
+  EventSource(std::weak_ptr<HostState> state, REFIID outgoing)
+      : state_(std::move(state)), events_(*this, outgoing) {}
 
   HRESULT EnumConnectionPoints(IEnumConnectionPoints** e) override {
     if (e) *e = nullptr;
