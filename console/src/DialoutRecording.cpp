@@ -88,6 +88,14 @@ void CDialout::OnRecordingAck() {
   }
   const RecordRequestKind kind = ForgetRecordRequest();
   if (kind == RecordRequestKind::kStart) {
+    if (CountActive() == 0) {
+      // The conference ended after the start was asked for: there is nothing
+      // left to record, and a recording flag set now would carry over into
+      // the next conference.
+      if (m_pMainWnd) m_pMainWnd->StopRecordAckTimer();
+      LogMessage("@E Record start acknowledgement ignored: the conference has ended (OnRecordingAck())");
+      return;
+    }
     if (m_pMainWnd) m_pMainWnd->OnRecordAcknowledged();
     return;
   }
