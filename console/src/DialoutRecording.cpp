@@ -64,8 +64,11 @@ void CDialout::RecordRequested(RecordRequestKind kind) {
 bool CDialout::AcceptRecordAnswer(int on, int session) {
   const RecordRequestKind answers = on == 1 ? RecordRequestKind::kStart : RecordRequestKind::kStop;
   const RecordRequest& asked = m_recordRequest;
+  // The request must also belong to the conference shown now: one asked for
+  // in a conference that has since given way to another answers nothing.
+  const int current = m_pMainWnd ? m_pMainWnd->m_nSessionId : 0;
   if (asked.kind == RecordRequestKind::kNone || asked.answered || asked.kind != answers ||
-      asked.session != session) {
+      asked.session != session || asked.session != current) {
     LogMessage("@E Record %s answer for session %d ignored: the request outstanding is %s for session %d%s",
                KindName(answers), session, KindName(asked.kind), asked.session,
                asked.answered ? ", already answered" : "");

@@ -356,6 +356,7 @@ TEST_F(RecordingTest, AStartAnsweredAfterTheConferenceEndedRecordsNothing) {
     EXPECT_TRUE(Requests().empty());
 
     // The next conference starts without a recording.
+    main.m_nSessionId = kSession + 1;
     SetModeratorStatus(kPartyOn);
     SetPartyStatus(kAnn, kPartyOn);
     panel.SetIdleButtons();
@@ -364,5 +365,29 @@ TEST_F(RecordingTest, AStartAnsweredAfterTheConferenceEndedRecordsNothing) {
     EXPECT_FALSE(ui().IsVisible(main.m_hWnd, IDC_RECORDING_ON));
     EXPECT_TRUE(Visible(IDC_RECORD));
     main.StopCallTimer();
+  });
+}
+
+// A start asked for in a conference that has since given way to the next one:
+// its answer, even for its own conference, starts nothing in the new one.
+TEST_F(RecordingTest, AStartAnsweredOnceTheNextConferenceRunsRecordsNothing) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    Begin(main, panel);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Continue("Weekly"));
+    Requests();
+    SetPartyStatus(kAnn, kPartyOff);
+    SetPartyStatus(kBob, kPartyOff);
+    SetModeratorStatus(kPartyOff);
+    panel.SetIdleButtons();
+    main.m_nSessionId = kSession + 1;
+    SetModeratorStatus(kPartyOn);
+    SetPartyStatus(kAnn, kPartyOn);
+    panel.SetIdleButtons();
+    RecordAnswer(1, kSession);
+    EXPECT_FALSE(panel.IsRecording()) << Log();
+    EXPECT_TRUE(Wrote("@E Record start answer for session 4711 ignored"));
+    EXPECT_EQ(0, Rec(kAnn));
+    main.StopRecordAckTimer();
   });
 }

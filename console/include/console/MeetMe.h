@@ -7,6 +7,10 @@
 // calendar entry, each through Outlook or ACT!, and dialling the conference
 // line from the conference panel.
 //
+// The Conference ID is the one the main window derives from the moderator's
+// passcode: the service assigns the passcode as the Conference ID followed by
+// the PIN, so the invitations carry that ID and never the PIN.
+//
 // Source files by concern: MeetMe.cpp (the dialog: columns, instructions,
 // Dial, closing), MeetMeInvite.cpp (the invitation texts, Email and
 // Calendar through Outlook and ACT!), MeetMeResources.cpp (template 193).
