@@ -8,8 +8,8 @@
 // line from the conference panel.
 //
 // The Conference ID is the one the main window derives from the moderator's
-// passcode: the service assigns the passcode as the Conference ID followed by
-// the PIN, so the invitations carry that ID and never the PIN.
+// passcode, as the service defines the dial-in conference; the invitations
+// carry it. The PIN goes into no invitation.
 //
 // Source files by concern: MeetMe.cpp (the dialog: columns, instructions,
 // Dial, closing), MeetMeInvite.cpp (the invitation texts, Email and
