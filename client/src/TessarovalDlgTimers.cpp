@@ -15,11 +15,17 @@ namespace {
 
 // Timer 3's expiry: the server did not acknowledge the record start or stop.
 // The recording state stays as it was; the request is given up, so that its
-// answer, should it still come, changes nothing.
+// answer, should it still come, changes nothing. Once the conference has
+// ended there is no recording left to start or stop: nothing to warn about
+// (a stop asked for with the end of the conference often goes unanswered).
 void ReportMissingRecordAck(CTessarovalDlg& main) {
   main.StopRecordAckTimer();
   ConferencePanel* panel = main.Panel();
   const RecordRequestKind asked = panel ? panel->ForgetRecordRequest() : RecordRequestKind::kNone;
+  if (panel && panel->CountActive() == 0) {
+    LogMessage("Record acknowledgement missing after the conference ended: nothing to report");
+    return;
+  }
   const bool stop = asked == RecordRequestKind::kStop ||
                     (asked == RecordRequestKind::kNone && panel && panel->IsRecording());
   if (stop) {

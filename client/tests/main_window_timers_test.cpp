@@ -195,35 +195,43 @@ TEST_F(MainWindowTimersTest, TheModeratorAloneForAMinuteEndsTheConference) {
 
 TEST_F(MainWindowTimersTest, AMissingRecordingAcknowledgementIsReported) {
   const struct {
-    bool recording;  // set: a stop was asked for
-    const char* text;
+    bool recording;    // set: a stop was asked for
+    int active;        // parties on the line, the moderator included
+    const char* text;  // null: no box
     int closes;
   } cases[] = {
-      {false, "Recording is currently unavailable. \nPlease try again at a later time.", 1},
-      {true,
+      {false, 2, "Recording is currently unavailable. \nPlease try again at a later time.", 1},
+      {true, 2,
        "Recording could not be stopped. \nPlease try again. \n\nIf this problem persists, select 'End Call' "
        "to "
        "abort your conference.",
        0},
+      // The conference has ended: nothing left to start or stop.
+      {false, 0, nullptr, 0},
+      {true, 0, nullptr, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.recording << " " << c.active);
     RunStarted([&](CTessarovalDlg& main) {
       ASSERT_TRUE(main.ShowRecDlg());
       panel_->recording = c.recording;
+      panel_->active = c.active;
       const std::size_t boxes = ui().script().Boxes().size();
       const UINT_PTR id = main.StartRecordAckTimer();
       EXPECT_NE(0u, id);
       EXPECT_EQ(id, main.StartRecordAckTimer());  // already running: the same timer
       ui().Advance(4999);
       EXPECT_EQ(boxes, ui().script().Boxes().size());
-      ui().script().ExpectBox("Call Recording", c.text, IDOK);
+      if (c.text) ui().script().ExpectBox("Call Recording", c.text, IDOK);
       ui().Advance(1);
       ui().RunUntilIdle();
       EXPECT_FALSE(main.RecordAckTimerRunning());
-      EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), ui().script().Boxes().back().icon());
+      if (c.text) {
+        EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), ui().script().Boxes().back().icon());
+      }
       EXPECT_EQ(c.closes, recording_->closes);
       ui().Advance(10000);  // once only
-      EXPECT_EQ(boxes + 1, ui().script().Boxes().size());
+      EXPECT_EQ(boxes + (c.text ? 1 : 0), ui().script().Boxes().size());
     });
   }
   // Acknowledged in time: the timer stopped, no box.

@@ -64,8 +64,11 @@ void CDialout::RecordRequested(RecordRequestKind kind) {
 bool CDialout::AcceptRecordAnswer(int on, int session) {
   const RecordRequestKind answers = on == 1 ? RecordRequestKind::kStart : RecordRequestKind::kStop;
   const RecordRequest& asked = m_recordRequest;
+  // The request must also belong to the conference shown now: one asked for
+  // in a conference that has since given way to another answers nothing.
+  const int current = m_pMainWnd ? m_pMainWnd->m_nSessionId : 0;
   if (asked.kind == RecordRequestKind::kNone || asked.answered || asked.kind != answers ||
-      asked.session != session) {
+      asked.session != session || asked.session != current) {
     LogMessage("@E Record %s answer for session %d ignored: the request outstanding is %s for session %d%s",
                KindName(answers), session, KindName(asked.kind), asked.session,
                asked.answered ? ", already answered" : "");
@@ -88,6 +91,14 @@ void CDialout::OnRecordingAck() {
   }
   const RecordRequestKind kind = ForgetRecordRequest();
   if (kind == RecordRequestKind::kStart) {
+    if (CountActive() == 0) {
+      // The conference ended after the start was asked for: there is nothing
+      // left to record, and a recording flag set now would carry over into
+      // the next conference.
+      if (m_pMainWnd) m_pMainWnd->StopRecordAckTimer();
+      LogMessage("@E Record start acknowledgement ignored: the conference has ended (OnRecordingAck())");
+      return;
+    }
     if (m_pMainWnd) m_pMainWnd->OnRecordAcknowledged();
     return;
   }

@@ -64,7 +64,8 @@ void RecDlg::LimitName() {
 }
 
 void RecDlg::ResetFields() {
-  m_szRecordingName[0] = '\0';
+  // The recording name stays: calls recorded under it may still be going on,
+  // and their after-call entries name it.
   LimitName();
   SetDlgItemText(IDC_RECORDING_NAME, "");
   if (m_pNameEdit) kt::client::SkinWindow(m_pNameEdit->m_hWnd, "EditLgt", 0);
@@ -86,8 +87,7 @@ void RecDlg::OnOK() {
   if (panel->Session().StartRecord(name.c_str(), 0) != KTMSGERR_OK) {
     MessageBox(kUnavailable, kCaption, MB_ICONWARNING);
   } else {
-    const std::size_t n = name.copy(m_szRecordingName, sizeof m_szRecordingName - 1);
-    m_szRecordingName[n] = '\0';
+    m_requestedName = name;
     panel->RecordRequested(kt::client::RecordRequestKind::kStart);
     m_main.StartRecordAckTimer();
   }
@@ -136,6 +136,10 @@ void RecDlg::OnCancel() {
 
 void RecDlg::OnRecordAck() {
   m_main.StopRecordAckTimer();
+  // The rows get their REC mark now: from here on they were recorded under
+  // this name.
+  const std::size_t n = m_requestedName.copy(m_szRecordingName, sizeof m_szRecordingName - 1);
+  m_szRecordingName[n] = '\0';
   if (CDialout* panel = Panel()) panel->RecordingStarted();
   Close();
 }

@@ -142,7 +142,8 @@ TEST_F(OutlookJournalTest, NoEntryWhenAnotherManagerIsTheDefaultUnlessBothAreUse
 }
 
 // A call recorded under a name typed into the real recording dialog: the
-// name the service acknowledged reaches the entry when the party's call ends.
+// name the service acknowledged reaches the entry when the party's call ends,
+// even after the recording was stopped and the dialog opened and cancelled.
 TEST_F(OutlookJournalTest, TheRecordingsNameReachesTheEntry) {
   AddContact("FullName=\"Ann Lee\" FirstName=Ann LastName=Lee CompanyName=Acme");
   RegisterRecDlgResources();
@@ -164,6 +165,13 @@ TEST_F(OutlookJournalTest, TheRecordingsNameReachesTheEntry) {
     PostRecordAnswer(panel.Session(), 1, 12);
     ui().RunUntilIdle();
     ASSERT_TRUE(panel.IsRecording()) << Log();
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_STOP_RECORD));
+    PostRecordAnswer(panel.Session(), 0, 12);
+    ui().RunUntilIdle();
+    ASSERT_FALSE(panel.IsRecording()) << Log();
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_RECORD));
+    ui().script().ExpectBox("Call Recording", "Recording has been cancelled", IDOK);
+    ui().PressKey(VK_ESCAPE);
 
     SetStatus(parties().FindByDataId(1), kPartyOff);  // the call ends: its entry follows
     ui().RunUntilIdle();

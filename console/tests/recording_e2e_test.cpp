@@ -59,6 +59,33 @@ TEST_F(ClientE2e, ARecordingRunsFromTheServicesAcknowledgementUntilItsStop) {
   });
 }
 
+// End Call while recording: the conference and its recording end together;
+// no recording state, indicator or acknowledgement warning outlives them.
+TEST_F(ClientE2e, EndingTheConferenceEndsItsRecording) {
+  UseAccount("recording2");
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(ui().RunUntil([&] { return State() == kt::client::kStateLoggedIn; })) << Log();
+    ASSERT_TRUE(StartOn(kAnn));
+    ASSERT_TRUE(AskToRecord(ui(), Panel(), "Ends with the call"));
+    ASSERT_TRUE(ui().RunUntil([&] { return panel().IsRecording(); })) << Log();
+
+    ui().script().ExpectBox("End Call", kEndCallText, IDYES);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP_ALL));
+    ASSERT_TRUE(WaitLogged("LegID=0: LEGDROPPED | CALLENDED")) << Log();
+    ASSERT_TRUE(ui().RunUntil([&] { return !panel().IsRecording(); })) << Log();
+    const std::size_t boxes = ui().script().Boxes().size();
+    ui().Advance(kt::client::kRecordAckMs);
+    ui().RunUntilIdle();
+    EXPECT_EQ(boxes, ui().script().Boxes().size()) << "no warning about a recording that ended with its call";
+    EXPECT_FALSE(main.RecordAckTimerRunning());
+    EXPECT_FALSE(panel().IsRecording());
+    EXPECT_FALSE(ui().IsVisible(main.m_hWnd, kt::client::IDC_RECORDING_ON));
+    EXPECT_TRUE(ui().IsVisible(Panel(), kt::console::IDC_RECORD));
+    ASSERT_TRUE(ui().Click(main.m_hWnd, kt::client::IDC_LOGOUT));
+  });
+}
+
 // The service is held still while the client waits: the timer reports the
 // missing acknowledgement, and the answer the service sends once it goes on
 // again is ignored; the next request is acknowledged as usual.

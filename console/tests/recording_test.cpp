@@ -67,7 +67,7 @@ TEST_F(RecordingTest, TheNameIsCheckedInOrderAndOnlyAnAcceptedNameIsSent) {
       EXPECT_EQ("StartRecord", call.op);
       EXPECT_EQ(c.sent, call.texts.at(0).value_or("(null)"));
       EXPECT_EQ(std::vector<int>{0}, call.numbers) << "never with the beep tone";
-      EXPECT_EQ(c.sent, RecordingName(main));
+      EXPECT_EQ("", RecordingName(main)) << "named only once the service acknowledges";
       EXPECT_EQ(c.sent, ui().Text(Dialog(), IDC_RECORDING_NAME));
       // Sent, not yet acknowledged: the dialog is gone, nothing records yet.
       EXPECT_FALSE(DialogShown());
@@ -293,5 +293,101 @@ TEST_F(RecordingTest, AStopAcknowledgementAnswersTheOpenStopQuestion) {
     EXPECT_FALSE(panel.IsRecording());
     EXPECT_FALSE(main.RecordAckTimerRunning());
     EXPECT_TRUE(Requests().empty()) << "no second stop";
+  });
+}
+
+// The after-call entries name a recorded call with the name of the last
+// start the service acknowledged: a start cancelled, refused or never
+// acknowledged leaves that name.
+TEST_F(RecordingTest, TheRecordingNameIsTheLastAcknowledgedOne) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    Begin(main, panel);
+    ASSERT_TRUE(StartRecording("Weekly"));
+    EXPECT_EQ("Weekly", RecordingName(main));
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_STOP_RECORD));
+    RecordAnswer(0);
+    ASSERT_FALSE(panel.IsRecording());
+    EXPECT_EQ(1, Rec(kAnn)) << "Ann's call was recorded";
+
+    ASSERT_TRUE(Open());
+    ui().script().ExpectBox("Call Recording", "Recording has been cancelled", IDOK);
+    ui().PressKey(VK_ESCAPE);
+    EXPECT_EQ("Weekly", RecordingName(main)) << "cancelled";
+
+    ASSERT_TRUE(Open());
+    Answer({KTMSGERR_NOSESSION});
+    ui().script().ExpectBox("Call Recording", kUnavailable, IDOK);
+    ASSERT_TRUE(Continue("Refused"));
+    EXPECT_EQ("Weekly", RecordingName(main)) << "refused";
+
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Continue("Unanswered"));
+    ui().script().ExpectBox("Call Recording", kUnavailable, IDOK);
+    ui().script().ExpectBox("Call Recording", "Recording has been cancelled", IDOK);
+    ui().Advance(kRecordAckMs);
+    ui().RunUntilIdle();
+    EXPECT_EQ("Weekly", RecordingName(main)) << "never acknowledged";
+
+    ASSERT_TRUE(StartRecording("Monthly"));
+    EXPECT_EQ("Monthly", RecordingName(main));
+  });
+}
+
+// A start answered after the conference has ended records nothing: no flag
+// to carry into the next conference, no REC mark, no indicator.
+TEST_F(RecordingTest, AStartAnsweredAfterTheConferenceEndedRecordsNothing) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    Begin(main, panel);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Continue("Weekly"));
+    Requests();
+    // The answer is on its way while the conference ends.
+    PostRecordAnswer(panel.Session(), 1, kSession);
+    SetPartyStatus(kAnn, kPartyOff);
+    SetPartyStatus(kBob, kPartyOff);
+    SetModeratorStatus(kPartyOff);
+    panel.SetIdleButtons();
+    ui().RunUntilIdle();
+    EXPECT_FALSE(panel.IsRecording()) << Log();
+    EXPECT_TRUE(Wrote("@E Record start acknowledgement ignored: the conference has ended"));
+    EXPECT_FALSE(main.RecordAckTimerRunning());
+    EXPECT_EQ(0, Rec(kAnn));
+    EXPECT_EQ("", RecordingName(main));
+    EXPECT_TRUE(Requests().empty());
+
+    // The next conference starts without a recording.
+    main.m_nSessionId = kSession + 1;
+    SetModeratorStatus(kPartyOn);
+    SetPartyStatus(kAnn, kPartyOn);
+    panel.SetIdleButtons();
+    main.StartCallTimer();
+    ui().Advance(3000);
+    EXPECT_FALSE(ui().IsVisible(main.m_hWnd, IDC_RECORDING_ON));
+    EXPECT_TRUE(Visible(IDC_RECORD));
+    main.StopCallTimer();
+  });
+}
+
+// A start asked for in a conference that has since given way to the next one:
+// its answer, even for its own conference, starts nothing in the new one.
+TEST_F(RecordingTest, AStartAnsweredOnceTheNextConferenceRunsRecordsNothing) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    Begin(main, panel);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(Continue("Weekly"));
+    Requests();
+    SetPartyStatus(kAnn, kPartyOff);
+    SetPartyStatus(kBob, kPartyOff);
+    SetModeratorStatus(kPartyOff);
+    panel.SetIdleButtons();
+    main.m_nSessionId = kSession + 1;
+    SetModeratorStatus(kPartyOn);
+    SetPartyStatus(kAnn, kPartyOn);
+    panel.SetIdleButtons();
+    RecordAnswer(1, kSession);
+    EXPECT_FALSE(panel.IsRecording()) << Log();
+    EXPECT_TRUE(Wrote("@E Record start answer for session 4711 ignored"));
+    EXPECT_EQ(0, Rec(kAnn));
+    main.StopRecordAckTimer();
   });
 }

@@ -7,6 +7,10 @@
 // calendar entry, each through Outlook or ACT!, and dialling the conference
 // line from the conference panel.
 //
+// The Conference ID is the one the main window derives from the moderator's
+// passcode, as the service defines the dial-in conference; the invitations
+// carry it. The PIN goes into no invitation.
+//
 // Source files by concern: MeetMe.cpp (the dialog: columns, instructions,
 // Dial, closing), MeetMeInvite.cpp (the invitation texts, Email and
 // Calendar through Outlook and ACT!), MeetMeResources.cpp (template 193).

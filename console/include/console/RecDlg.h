@@ -5,8 +5,9 @@
 // only when the service acknowledges (OnRecordAcknowledged), which also
 // closes the dialog.
 //
-// The dialog keeps the name of the last start requested: the after-call
-// entries name the recording with it.
+// The dialog keeps the name of the last start the service acknowledged: the
+// after-call entries name the recording of a call with it. A start cancelled,
+// refused or never acknowledged leaves it as it was.
 //
 // Source files by concern: RecDlg.cpp (the form, Continue and Cancel, the
 // acknowledgement), RecDlgResources.cpp (template 286).
@@ -45,8 +46,8 @@ class RecDlg : public kt::client::RecordingDialogPart {
   RecDlg(const RecDlg&) = delete;
   RecDlg& operator=(const RecDlg&) = delete;
 
-  // Before every show: the name and the edit emptied, Continue the default
-  // button, the focus in the edit.
+  // Before every show: the edit emptied, Continue the default button, the
+  // focus in the edit.
   void ResetFields() override;
   // The service acknowledged the start: the recording runs; the dialog closes.
   void OnRecordAcknowledged() override { OnRecordAck(); }
@@ -76,4 +77,6 @@ class RecDlg : public kt::client::RecordingDialogPart {
   CTessarovalDlg& m_main;
   CWnd* m_pNameEdit = nullptr;
   char m_szRecordingName[256] = {};
+  // The name of the start awaiting the service's acknowledgement.
+  std::string m_requestedName;
 };
