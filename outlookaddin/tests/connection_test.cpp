@@ -161,8 +161,8 @@ TEST_F(ConnectionTest, ExplorersAreWrappedWithGrowingKeysAcrossReconnections) {
 }
 
 TEST_F(ConnectionTest, WithoutAnyWindowOnlyTheMonitorIsStarted) {
-  const std::string ids = " /p " + std::to_string(GetCurrentProcessId()) + " /t " +
-                          std::to_string(GetCurrentThreadId());
+  const std::string ids =
+      " /p " + std::to_string(GetCurrentProcessId()) + " /t " + std::to_string(GetCurrentThreadId());
   const struct {
     bool progIdReadable;
     const char* logged;     // the monitor's line, after "\Sentiwatch.exe"
