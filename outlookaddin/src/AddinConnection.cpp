@@ -226,13 +226,14 @@ void OutAddIn::Hook(IDispatch* application, IDispatch* explorers) {
 }
 
 void OutAddIn::StartMonitor(long count) {
-  const std::string arguments = " /n " + kt::process::QuoteArgument(gProgId) + " /p " +
-                                std::to_string(GetCurrentProcessId()) + " /t " +
-                                std::to_string(GetCurrentThreadId());
-  WriteLog(std::string(kMonitorProgram) + arguments);
+  const std::string ids =
+      " /p " + std::to_string(GetCurrentProcessId()) + " /t " + std::to_string(GetCurrentThreadId());
+  WriteLog(std::string(kMonitorProgram) + " /n " + gProgId + ids);
   WriteLog("olApp.Explorers.Count=" + std::to_string(count));
-  // Started by an argument list, never through a shell; a missing program is no error.
-  modGlobals::StartProgram("\"" + modGlobals::gInstallPath + kMonitorProgram + "\"" + arguments,
+  // Started by an argument list, never through a shell (the ProgID stays one
+  // argument); a missing program is no error.
+  modGlobals::StartProgram("\"" + modGlobals::gInstallPath + kMonitorProgram + "\" /n " +
+                               kt::process::QuoteArgument(gProgId) + ids,
                            SW_SHOWMINIMIZED);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ProgramStart.h"
 #include "modGlobals.h"
 #include "win32/clock.h"
 #include "win32/files.h"
@@ -32,10 +33,10 @@ std::string LogTimestamp(std::time_t when) {
 }
 
 void WriteLog(const std::string& text) {
-  if (gEnableDebug != 1) return;
-  std::string path = gInstallPath;
-  if (!path.ends_with('\\')) path += '\\';
-  path += "outl_log.txt";
+  // Without an install folder the log has no place: nothing is written (not
+  // to the root of the file system).
+  if (gEnableDebug != 1 || gInstallPath.empty()) return;
+  const std::string path = BuildPath(gInstallPath, "outl_log.txt");
   std::string line = LogTimestamp(kt::clock::Time()) + "- ";
   kt::log::AppendEscaped(line, text);
   line += "\r\n";

@@ -164,9 +164,10 @@ void GetOptions() {
   gUsePopupMenus = 1;
   gStandardToolbar = 1;
 
-  if (std::string version; tessaroval_addin::OutlookVersion(&version)) {
-    gPopupMenusSupported = PopupMenusSupported(version);
-  }
+  // A version that cannot be read passes the Outlook 9 test but gives no
+  // build number: no popup.
+  std::string version;
+  gPopupMenusSupported = tessaroval_addin::OutlookVersion(&version) && PopupMenusSupported(version);
 
   SettingsKeys keys;
   if (!keys.CreateUser()) return;

@@ -161,24 +161,43 @@ TEST_F(ConnectionTest, ExplorersAreWrappedWithGrowingKeysAcrossReconnections) {
 }
 
 TEST_F(ConnectionTest, WithoutAnyWindowOnlyTheMonitorIsStarted) {
-  const std::string install = Install();
-  PutUser("EnableDebug", 1);
-  addin_test::PlaceRecorder(std::filesystem::path(install) / "Sentiwatch.exe");
-  Connect();
-  const auto started = addin_test::WaitForStart(std::filesystem::path(install) / "Sentiwatch.exe");
-  ASSERT_TRUE(started);
-  const std::string arguments = "/n Tessaroval.Application /p " + std::to_string(GetCurrentProcessId()) +
-                                " /t " + std::to_string(GetCurrentThreadId());
-  EXPECT_EQ(install + "\\Sentiwatch.exe", started->program);
-  EXPECT_EQ(arguments, started->arguments);
-  EXPECT_EQ(0u, app->explorers->Sinks());
-  OpenExplorer(true);
-  OpenInspector("IPM.Note", 43, "A mail");
-  EXPECT_EQ(0, gcolExplWrap().Count());
-  EXPECT_EQ(0, gcolInspWrap().Count());
-  EXPECT_EQ((std::vector<std::string>{"olApp.Explorers.Count=0", "\\Sentiwatch.exe " + arguments,
-                                      "olApp.Explorers.Count=0", "**End InitHandler()**"}),
-            LogTexts(install));
+  const std::string ids =
+      " /p " + std::to_string(GetCurrentProcessId()) + " /t " + std::to_string(GetCurrentThreadId());
+  const struct {
+    bool progIdReadable;
+    const char* logged;     // the monitor's line, after "\Sentiwatch.exe"
+    const char* arguments;  // as the monitor gets them, before the ids
+  } cases[] = {
+      {true, " /n Tessaroval.Application", "/n Tessaroval.Application"},
+      // The ProgID cannot be read: logged as it is, and still one (empty) argument.
+      {false, " /n ", "/n \"\""},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    RenewRoot();
+    SetUp();
+    const std::string install = Install();
+    PutUser("EnableDebug", 1);
+    addin_test::PlaceRecorder(std::filesystem::path(install) / "Sentiwatch.exe");
+    if (!c.progIdReadable) {
+      kt::com::FailNext(
+          kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(kt::office::addindispid::kProgId));
+    }
+    Connect();
+    kt::com::ClearFailures();
+    const auto started = addin_test::WaitForStart(std::filesystem::path(install) / "Sentiwatch.exe");
+    ASSERT_TRUE(started) << c.logged;
+    EXPECT_EQ(install + "\\Sentiwatch.exe", started->program);
+    EXPECT_EQ(c.arguments + ids, started->arguments);
+    EXPECT_EQ(0u, app->explorers->Sinks());
+    OpenExplorer(true);
+    OpenInspector("IPM.Note", 43, "A mail");
+    EXPECT_EQ(0, gcolExplWrap().Count());
+    EXPECT_EQ(0, gcolInspWrap().Count());
+    EXPECT_EQ((std::vector<std::string>{"olApp.Explorers.Count=0", "\\Sentiwatch.exe" + (c.logged + ids),
+                                        "olApp.Explorers.Count=0", "**End InitHandler()**"}),
+              LogTexts(install));
+  }
 }
 
 TEST_F(ConnectionTest, AMissingMonitorIsNoError) {

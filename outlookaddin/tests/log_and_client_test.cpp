@@ -77,6 +77,15 @@ TEST_F(DebugLogTest, NothingIsWrittenUnlessDebugIsOneOrWhereTheFolderIsMissing) 
   gInstallPath = (root_ / "missing").string();
   WriteLog("nowhere");
   EXPECT_FALSE(std::filesystem::exists(root_ / "missing"));
+  // No install folder at all (it left the settings after an earlier
+  // connection): no log beside the root of the file system.
+  const std::filesystem::path stray = "/outl_log.txt";
+  ASSERT_FALSE(std::filesystem::exists(stray));
+  gInstallPath.clear();
+  WriteLog("no folder");
+  const bool written = std::filesystem::exists(stray);
+  if (written) std::filesystem::remove(stray);
+  EXPECT_FALSE(written);
 }
 
 class ClientTest : public AddinTest {};

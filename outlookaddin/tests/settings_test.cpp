@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "addin_fixture.h"
+#include "com/failure.h"
 
 namespace {
 
@@ -73,17 +74,26 @@ TEST_F(SettingsTest, PopupSupportFollowsTheOutlookVersion) {
     const char* version;
     bool supported;
   } cases[] = {{"9.0.0.4526", false}, {"9.0.0.4527", true}, {"9.0.0.6627", true}, {"9.0.0.45.7", false},
-               {"9.0.0.beta", false}, {"9", false},         {"10.0.2627", true},  {"11.0.6568", true}};
+               {"9.0.0.beta", false}, {"9", false},         {"10.0.2627", true},  {"11.0.6568", true},
+               {nullptr, false}};  // the version cannot be read: no build number
   for (const auto& c : cases) {
     TearDown();
     RenewRoot();
     SetUp();
-    app->version = c.version;
+    const std::string name = c.version ? c.version : "(unreadable)";
+    if (c.version) {
+      app->version = c.version;
+    } else {
+      kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL)
+                            .Dispid(fake_outlook::dispid::kVersion)
+                            .Times(kt::com::Failure::kForever));
+    }
     PutUser("UsePopupMenus", 1);
     GetOptions();
-    EXPECT_EQ(c.supported, gPopupMenusSupported) << c.version;
-    EXPECT_EQ(c.supported ? 1 : 0, gUsePopupMenus) << c.version;
-    EXPECT_EQ(c.supported ? 0 : 1, gStandardToolbar) << c.version;
+    kt::com::ClearFailures();
+    EXPECT_EQ(c.supported, gPopupMenusSupported) << name;
+    EXPECT_EQ(c.supported ? 1 : 0, gUsePopupMenus) << name;
+    EXPECT_EQ(c.supported ? 0 : 1, gStandardToolbar) << name;
   }
 }
 
