@@ -63,7 +63,7 @@ std::vector<DialogItem> SetupItems() {
        .text = "Enter your name and at least one phone number where you will be making calls.",
        .x = kLeft,
        .y = 6,
-       .cx = 216,
+       .cx = 220,
        .cy = 18},
       Label(IDC_STATIC, "Your Name:", kLeft, 30, 52),
       Box(IDC_SETUP_NAME, kFieldLeft, 30, 126),
@@ -81,12 +81,13 @@ std::vector<DialogItem> SetupItems() {
     if (kSetupFormIds.extensions[row])
       items.push_back(Box(kSetupFormIds.extensions[row], kExtLeft, y, kExtWidth));
   }
+  // The radios are wide enough for a toolkit's indicator, not only Windows' 10 units.
   for (int row = 0; row < 5; ++row) {
     items.push_back({.id = static_cast<int>(kSetupFormIds.radios[row]),
                      .kind = "Button",
                      .x = kRadioLeft,
                      .y = static_cast<short>(kFirstRow + row * kRowHeight + 2),
-                     .cx = 10,
+                     .cx = 16,
                      .cy = 10,
                      .style = BS_AUTORADIOBUTTON | (row == 0 ? WS_GROUP | WS_TABSTOP : 0u)});
   }

@@ -41,6 +41,12 @@ constexpr int kModeratorRow = 1012;
 constexpr int kStart = 1030;
 constexpr int kAdd = 1005;
 constexpr int kNumberBox = 1315;
+constexpr int kModeratorButton = 1312;
+// The moderator set-up's and the help window's.
+constexpr int kSetupIntro = 1064;
+constexpr int kSetupName = 1107;
+constexpr int kSetupWhatsThis = 1074;
+constexpr int kHelpText = 1141;
 // The log-in dialog's.
 constexpr int kUserId = 1048;
 constexpr int kPasscode = 1046;
@@ -343,6 +349,41 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
     const ShownWindow* m = s.FindFrame(kMainTitle);
     return !s.FindFrame("No Connected Parties") && m && m->enabled;
   })) << "the box did not close, or its owner stayed disabled";
+
+  // The panel's "Moderator" button opens the set-up: every text whole, the
+  // focus in the name box; "What's this?" opens the help window over it, and
+  // Cancel gives the main window its input back.
+  ASSERT_TRUE(Press(kMainTitle, kModeratorButton));
+  unfitted = {"nothing reported"};
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Moderator Set Up");
+    const ShownWindow* intro = d ? s.FindControl(*d, kSetupIntro) : nullptr;
+    if (!intro || intro->need_width == 0) return false;
+    unfitted = s.Unfitted(*d);
+    return unfitted.empty();
+  });
+  EXPECT_EQ(std::vector<std::string>{}, unfitted);
+  EXPECT_TRUE(Await("Moderator Set Up", kSetupName, [](const ShownWindow& w) { return w.focused; }));
+  ASSERT_TRUE(Press("Moderator Set Up", kSetupWhatsThis));
+  unfitted = {"the help window did not show its text"};
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* h = s.FindFrame("Tessaroval Help");
+    const ShownWindow* text = h ? s.FindControl(*h, kHelpText) : nullptr;
+    if (!text || text->items.size() < 10) return false;
+    unfitted = s.Unfitted(*h);
+    return unfitted.empty();
+  });
+  EXPECT_EQ(std::vector<std::string>{}, unfitted);
+  ASSERT_TRUE(Press("Tessaroval Help", kOk));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Moderator Set Up");
+    return !s.FindFrame("Tessaroval Help") && d && d->enabled;
+  })) << "the help window did not close, or the set-up stayed disabled";
+  ASSERT_TRUE(Press("Moderator Set Up", kCancel));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    return !s.FindFrame("Moderator Set Up") && m && m->enabled;
+  })) << "the set-up did not close, or its owner stayed disabled";
 
   // SIGTERM ends the program through its own loop.
   EXPECT_EQ(0, rig_.Stop());
