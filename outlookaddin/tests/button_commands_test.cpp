@@ -11,9 +11,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ButtonCommands.h"
 #include "CommandBars.h"
@@ -211,6 +213,65 @@ TEST_F(ButtonCommandsTest, TheLaunchMessageNamesTheProduct) {
   tessaroval_addin::ButtonClick(WindowKind::Inspector, 0, BarButton::Launch, button_.Get());
   EXPECT_EQ(2u, ui_.script().Boxes().size());
   client.Release();
+}
+
+// The debug log of a click: only a main window's launch-type and add
+// handlers write lines, from right after the ownership test to their end,
+// whichever way the request went.
+TEST_F(ButtonCommandsTest, OnlyAMainWindowsLaunchAndAddClicksAreLogged) {
+  modGlobals::gEnableDebug = 1;
+  struct Case {
+    WindowKind kind;
+    BarButton button;
+    const char* parameter;
+    bool client;  // a client runs
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {WindowKind::Explorer,
+       BarButton::Icon,
+       "0",
+       false,
+       {"**iconButton_Click()**", "hPrevWnd not found", "**End iconButton_Click()**"}},
+      {WindowKind::Explorer,
+       BarButton::SelEntryId,
+       "0",
+       true,
+       {"**selEntryId_Click()**", "hPrevWnd found", "**End selEntryId_Click()**"}},
+      {WindowKind::Explorer,
+       BarButton::Launch,
+       "0",
+       true,
+       {"**launchButton_Click()**", "hPrevWnd found", "**End launchButton_Click()**"}},
+      {WindowKind::Explorer,
+       BarButton::Add,
+       "0",
+       true,
+       {"**addButton_Click()**", "hPrevWnd found", "**End addButton_Click()**"}},
+      {WindowKind::Explorer, BarButton::Add, "7", true, {}},
+      {WindowKind::Explorer, BarButton::DialBus1, "0", true, {}},
+      {WindowKind::Inspector, BarButton::Launch, "0", true, {}},
+      {WindowKind::Inspector, BarButton::Add, "0", true, {}},
+  };
+  const std::filesystem::path log = root_ / "outl_log.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.button)) +
+                 (c.kind == WindowKind::Explorer ? " explorer" : " inspector"));
+    std::filesystem::remove(log);
+    std::optional<ClientStandIn> client;
+    if (c.client) client.emplace();
+    SetButton(c.parameter, "00AB", "S1", "");
+    tessaroval_addin::ButtonClick(c.kind, 0, c.button, button_.Get());
+    if (!c.client) TakeStart();
+    std::vector<std::string> lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      if (line.ends_with('\r')) line.pop_back();
+      lines.push_back(line.substr(line.find("- ") + 2));
+    }
+    EXPECT_EQ(c.lines, lines);
+  }
+  modGlobals::gEnableDebug = 0;
 }
 
 // A client window whose process runs under another user gets no request:

@@ -213,7 +213,8 @@ TEST_F(ExplorerTest, UnderVersionNineTheLastWindowMayStillCountItself) {
   EXPECT_EQ((std::vector<std::string>{"**m_objExpl_Close()**", "maxCnt=1", "**DeleteToolbar()**",
                                       "Called qvToolbar.Delete", "**End DeleteToolbar()**"}),
             std::vector<std::string>(close, close + 5));
-  EXPECT_NE(texts.end(), std::find(close, texts.end(), "Application.Explorers.Count=1"));
+  const auto counted = std::find(close, texts.end(), "Application.Explorers.Count=1");
+  EXPECT_NE(texts.end(), std::find(counted, texts.end(), "Calling gBaseClass.UnInitHandler()"));
 }
 
 }  // namespace

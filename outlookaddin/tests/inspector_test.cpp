@@ -1,6 +1,8 @@
 // The item-window wrapper: the mail's events (the unsent test, saving after
 // the lookup, Read once, Reply, the AfterMove cases, the link clean-up on
 // Write) and the close handling of every kind of item.
+#include <fstream>
+
 #include "ToolbarLayout.h"
 #include "com/invoke.h"
 #include "outlook/dispids.h"
@@ -216,6 +218,37 @@ TEST_F(InspectorTest, EachKindClosesFromItsItemsCloseEvent) {
     EXPECT_EQ(std::string::npos, Script("dump-bars " + std::to_string(window)).find("Tessaroval"));
     Script("close-inspector " + std::to_string(window));
   }
+}
+
+// The close of an item window runs the wrapper's own never-connected
+// UnInitHandler, which only logs, when no explorer and no item window is
+// left; a count that cannot be read lets the test pass.
+TEST_F(InspectorTest, TheLastWindowsCloseRunsTheWrappersUnInitHandler) {
+  PutUser("EnableDebug", 1);
+  modGlobals::GetDebugSetting();
+  auto uninits = [this] {
+    std::ifstream in(install_ / "outl_log.txt");
+    long count = 0;
+    for (std::string line; std::getline(in, line);)
+      count += line.find("- **UnInitHandler()**") != std::string::npos;
+    return count;
+  };
+  const std::string mail = Script("add-mail Subject=Hi");
+  Script("open " + mail);  // window 2
+  Script("close-inspector 2");
+  EXPECT_EQ(0, uninits());  // the explorer is still open
+  Script("open " + mail);   // window 3
+  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(d::kCount));
+  Script("close-inspector 3");
+  EXPECT_EQ(1, uninits());
+
+  Script("open " + mail);                              // window 4
+  Script("open " + Script("add-mail Subject=Other"));  // window 5
+  Script("explorer close 1");
+  Script("close-inspector 4");
+  EXPECT_EQ(1, uninits());  // window 5 is still open
+  Script("close-inspector 5");
+  EXPECT_EQ(2, uninits());
 }
 
 }  // namespace
