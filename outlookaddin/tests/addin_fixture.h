@@ -15,6 +15,7 @@
 #include "kt_registry_values.h"
 #include "kt_test_root.h"
 #include "modGlobals.h"
+#include "module_state.h"
 #include "qvshared/QvSettings.h"
 #include "ui/headless_interaction.h"
 #include "win32/com.h"
@@ -29,36 +30,14 @@ class AddinTest : public KtTestRoot {
     previous_ = kt::ui::SetInteractionProvider(&boxes);
     app = kt::com::Make<fake_outlook::Application>();
     registration_ = fake_outlook::RegisterApplication(app.Get());
-    ResetModule();
+    addin_test::ResetAddinModule();
   }
   void TearDown() override {
-    ResetModule();
+    addin_test::ResetAddinModule();
     registration_.Revoke();
     app.Reset();
     kt::ui::SetInteractionProvider(previous_);
     CoUninitialize();
-  }
-
-  // The module's variables as a fresh load of the library leaves them.
-  static void ResetModule() {
-    using namespace modGlobals;
-    tessaroval_addin::gBaseClass.reset();
-    tessaroval_addin::gcolExplWrap().Clear();
-    tessaroval_addin::gcolInspWrap().Clear();
-    tessaroval_addin::gExplKey = 0;
-    tessaroval_addin::gInspKey = 0;
-    tessaroval_addin::gProgId.clear();
-    tessaroval_addin::ReleaseOlApp();
-    gInstallPath.clear();
-    gAppName.clear();
-    gAppExecName.clear();
-    gEnableDebug = gShowZL = gEnableZL = gEnableDLZL = 0;
-    gEnableTBEI = gEnableTBCTI = gEnableTBCLI = gEnableTBJI = gEnableTBTI = gEnableDL = gEnableJLog = 1;
-    gPopupMenusSupported = true;
-    gUsePopupMenus = gStandardToolbar = 1;
-    gTBRowIdx = -1;
-    gTBLeft = 0;
-    gAfterMove = 1;
   }
 
   static void PutMachine(const char* name, DWORD value) {

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "com/classes.h"
+#include "installed_addin.h"
 #include "kt_registry_values.h"
 #include "kt_test_root.h"
 #include "outlook_program.h"
@@ -24,15 +25,7 @@ class ConnectionProgramTest : public KtTestRoot {
   void SetUp() override {
     KtTestRoot::SetUp();
     install_ = root_ / "install";
-    fs::create_directories(install_);
-    fs::copy_file(KT_ADDIN_PATH, install_ / "tessaroval.dll");
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "InstallPath", install_.string());
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "AppName", "Tessaroval");
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "AppExecName", "client");
-    kt_test::PutRegistryDword(HKEY_CURRENT_USER, QV_SETTINGS_KEY, "EnableDebug", 1);
-    kt::registry::AllowMachineWrites(true);
-    ASSERT_EQ(S_OK, kt::com::RegisterServerLibrary((install_ / "tessaroval.dll").string()));
-    kt::registry::AllowMachineWrites(false);
+    addin_test::InstallAddin(install_);
   }
 
   std::string Command(const std::string& line) {

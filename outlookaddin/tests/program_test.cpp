@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "com/classes.h"
+#include "installed_addin.h"
 #include "kt_host_program.h"
 #include "kt_registry_values.h"
 #include "kt_test_root.h"
@@ -31,18 +32,10 @@ class AddinProgramTest : public KtTestRoot {
   void SetUp() override {
     KtTestRoot::SetUp();
     install_ = root_ / "install";
-    fs::create_directories(install_);
-    fs::copy_file(KT_ADDIN_PATH, install_ / "tessaroval.dll");
+    addin_test::InstallAddin(install_);
     for (const char* face : {"options.bmp", "phone.bmp", "addparty.bmp"})
       fs::copy_file(fs::path(KT_FACES_DIR) / face, install_ / face);
     addin_test::PlaceRecorder(install_ / "client");
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "InstallPath", install_.string());
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "AppName", "Tessaroval");
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "AppExecName", "client");
-    kt_test::PutRegistryDword(HKEY_CURRENT_USER, QV_SETTINGS_KEY, "EnableDebug", 1);
-    kt::registry::AllowMachineWrites(true);
-    ASSERT_EQ(S_OK, kt::com::RegisterServerLibrary((install_ / "tessaroval.dll").string()));
-    kt::registry::AllowMachineWrites(false);
   }
 
   // Runs a command that must succeed.

@@ -26,6 +26,7 @@
 #include "kt_registry_values.h"
 #include "kt_test_root.h"
 #include "modGlobals.h"
+#include "module_state.h"
 #include "outlook/office.h"
 #include "qvshared/QvSettings.h"
 #include "started_program.h"
@@ -45,7 +46,7 @@ class WrapperTest : public KtTestRoot {
     PutMachineText("InstallPath", install_.string());
     PutMachineText("AppName", "Tessaroval");
     PutMachineText("AppExecName", "client");
-    ResetModule();
+    addin_test::ResetAddinModule();
     tessaroval_addin::SetLookupObserver(
         [this](const std::string& name, IDispatch*, bool inExplorer, bool dialLinks) {
           lookups_.push_back(name + "(" + (inExplorer ? "explorer" : "inspector") +
@@ -56,7 +57,7 @@ class WrapperTest : public KtTestRoot {
   void TearDown() override {
     kt::com::ClearFailures();
     if (tessaroval_addin::gBaseClass) tessaroval_addin::gBaseClass->UnInitHandler();
-    ResetModule();
+    addin_test::ResetAddinModule();
     tessaroval_addin::SetLookupObserver(nullptr);
     registrations_.clear();
     state_.reset();
@@ -80,30 +81,6 @@ class WrapperTest : public KtTestRoot {
     tessaroval_addin::gProgId = "Tessaroval.Application";
     tessaroval_addin::gBaseClass = std::make_shared<tessaroval_addin::OutAddIn>();
     tessaroval_addin::gBaseClass->InitHandler(tessaroval_addin::olApp());
-  }
-
-  // The module's variables as a fresh load of the library leaves them.
-  static void ResetModule() {
-    using namespace modGlobals;
-    tessaroval_addin::gBaseClass.reset();
-    tessaroval_addin::gcolExplWrap().Clear();
-    tessaroval_addin::gcolInspWrap().Clear();
-    tessaroval_addin::gExplKey = 0;
-    tessaroval_addin::gInspKey = 0;
-    tessaroval_addin::gProgId.clear();
-    tessaroval_addin::ReleaseOlApp();
-    gInstallPath.clear();
-    gAppName.clear();
-    gAppExecName.clear();
-    gEnableDebug = gShowZL = gEnableZL = gEnableDLZL = 0;
-    gEnableTBEI = gEnableTBCTI = gEnableTBCLI = gEnableTBJI = gEnableTBTI = gEnableDL = gEnableJLog = 1;
-    gPopupMenusSupported = true;
-    gUsePopupMenus = gStandardToolbar = 1;
-    gTBRowIdx = -1;
-    gTBLeft = 0;
-    gAfterMove = 1;
-    gLastEntryID.clear();
-    gMailUnsent = false;
   }
 
   static void PutMachineText(const char* name, const std::string& value) {
