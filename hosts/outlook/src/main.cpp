@@ -128,7 +128,8 @@ int Register(bool add) {
 // add-in its entry in the start list): an installer's right to write.
 int RegisterAddin(const std::string& library, bool add) {
   kt::registry::AllowMachineWrites(true);
-  const HRESULT hr = add ? kt::com::RegisterServerLibrary(library) : kt::com::UnregisterServerLibrary(library);
+  const HRESULT hr =
+      add ? kt::com::RegisterServerLibrary(library) : kt::com::UnregisterServerLibrary(library);
   kt::registry::AllowMachineWrites(false);
   if (SUCCEEDED(hr)) return 0;
   const std::string why = kt::com::LastServerLoadError();
