@@ -171,6 +171,7 @@ write_client_install() { # root install-folder program host port
     echo '[SOFTWARE\Tessaroval\Tessaroval]'
     echo "\"InstallPath\" = sz:$(quote "$install")"
     echo "\"AppExecName\" = sz:$(quote "$program")"
+    echo '"AppName" = sz:"Tessaroval"'
     echo "\"SvrIp\" = sz:$(quote "$host")"
     printf '"DirectPort" = dword:%08x\n' "$port"
     echo "END"

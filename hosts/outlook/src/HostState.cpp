@@ -65,6 +65,12 @@ int HostState::OpenInspector(std::shared_ptr<ItemRecord> item) {
   InspectorState inspector;
   inspector.id = next_window_++;
   inspector.item = std::move(item);
+  // The first place that no open item window holds.
+  const auto taken = [this](int place) {
+    return std::any_of(inspectors_.begin(), inspectors_.end(),
+                       [place](const InspectorState& open) { return open.place == place; });
+  };
+  while (taken(inspector.place)) ++inspector.place;
   inspectors_.push_back(std::move(inspector));
   active_inspector_ = inspectors_.back().id;
   return active_inspector_;

@@ -45,6 +45,7 @@ struct InspectorState {
   std::shared_ptr<ItemRecord> item;
   bool wordMail = false;
   bool closing = false;      // its close has begun: a further Close does nothing
+  int place = 0;             // its place in the cascade, held by no other open item window
   ComPtr<IDispatch> object;  // made on first use (WindowObjects.h)
   ComPtr<IDispatch> itemObject;
   std::shared_ptr<CommandBarSet> bars = std::make_shared<CommandBarSet>();

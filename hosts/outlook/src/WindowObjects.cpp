@@ -68,8 +68,10 @@ class Explorer : public EventSource {
   std::shared_ptr<CommandBarSet> bars_;
 };
 
-// Where the host puts item windows: a cascade, so that two open windows never share a place.
-long CascadeOffset(int id) { return 40 + 24 * (id % 16); }
+// Where the host puts item windows: a cascade of 16 steps, a further cascade
+// beside it for each 16 more, so that two open windows never share a place.
+long CascadeLeft(int place) { return 40 + 24 * (place % 16) + 400 * (place / 16); }
+long CascadeTop(int place) { return 40 + 24 * (place % 16); }
 
 class Inspector : public EventSource {
  public:
@@ -89,10 +91,16 @@ class Inspector : public EventSource {
       InspectorState* i = s ? s->FindInspector(id_) : nullptr;
       return i ? ReturnBool(r, i->wordMail) : E_FAIL;
     });
-    Members().Property("Left", d::kLeft,
-                       [this](const DispArgs&, VARIANT* r) { return ReturnLong(r, CascadeOffset(id_)); });
-    Members().Property("Top", d::kTop,
-                       [this](const DispArgs&, VARIANT* r) { return ReturnLong(r, CascadeOffset(id_)); });
+    Members().Property("Left", d::kLeft, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      InspectorState* i = s ? s->FindInspector(id_) : nullptr;
+      return i ? ReturnLong(r, CascadeLeft(i->place)) : E_FAIL;
+    });
+    Members().Property("Top", d::kTop, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      InspectorState* i = s ? s->FindInspector(id_) : nullptr;
+      return i ? ReturnLong(r, CascadeTop(i->place)) : E_FAIL;
+    });
     Members().Property("CommandBars", d::kCommandBars, [this](const DispArgs&, VARIANT* r) {
       return ReturnObject(r, bars_->Collection().Get());
     });

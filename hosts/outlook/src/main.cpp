@@ -5,6 +5,8 @@
 // Script.h) from --script FILE or standard input.
 //
 //   outlook --register | --unregister      writes (removes) the classes' registry entries
+//   outlook --register-addin LIBRARY       runs an add-in library's own (un)registration,
+//   outlook --unregister-addin LIBRARY     as an installer does
 //   outlook [--store PATH] [--script FILE] [--automation] [--version TEXT]
 //
 // --automation starts it as another program does through automation: without
@@ -120,6 +122,20 @@ int Register(bool add) {
     status = 1;
   }
   return status;
+}
+
+// An add-in library registers itself (its classes, and for a mail-client
+// add-in its entry in the start list): an installer's right to write.
+int RegisterAddin(const std::string& library, bool add) {
+  kt::registry::AllowMachineWrites(true);
+  const HRESULT hr =
+      add ? kt::com::RegisterServerLibrary(library) : kt::com::UnregisterServerLibrary(library);
+  kt::registry::AllowMachineWrites(false);
+  if (SUCCEEDED(hr)) return 0;
+  const std::string why = kt::com::LastServerLoadError();
+  std::fprintf(stderr, "outlook: cannot %s %s: %08X%s%s\n", add ? "register" : "unregister", library.c_str(),
+               static_cast<unsigned>(hr), why.empty() ? "" : " ", why.c_str());
+  return 1;
 }
 
 // Reads script lines (the file's, or stdin's), runs each on the window's
@@ -335,6 +351,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--register" || arg == "--unregister") return Register(arg == "--register");
+    if ((arg == "--register-addin" || arg == "--unregister-addin") && i + 1 < argc)
+      return RegisterAddin(argv[i + 1], arg == "--register-addin");
     if (arg == "--store" && i + 1 < argc) {
       options.storePath = argv[++i];
     } else if (arg == "--script" && i + 1 < argc) {
@@ -345,8 +363,8 @@ int main(int argc, char** argv) {
       options.automation = true;
     } else {
       std::fprintf(stderr,
-                   "usage: outlook --register | --unregister | [--store PATH] [--script FILE] [--automation] "
-                   "[--version TEXT]\n");
+                   "usage: outlook --register | --unregister | --register-addin LIBRARY | --unregister-addin "
+                   "LIBRARY | [--store PATH] [--script FILE] [--automation] [--version TEXT]\n");
       return 2;
     }
   }

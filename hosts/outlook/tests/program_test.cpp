@@ -1,6 +1,7 @@
 // The program: registered and started as the client finds it, reached by
 // ProgID over the wire from this process, set up and read back through its
 // script, and ended by SIGTERM with its sockets gone.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -175,6 +176,21 @@ TEST_F(OutlookProgramTest, RegisteringMarksOutlookInstalledAndUnregisteringUndoe
   ASSERT_EQ(0, KtHostProgram::Run(OutlookProgram::Path(), {"--unregister"}));
   EXPECT_EQ("none", install_path());
   EXPECT_TRUE(FAILED(CLSIDFromProgID(u"Outlook.Application", &clsid)));
+}
+
+// An add-in library registered and unregistered through the host, as an installer does.
+TEST_F(OutlookProgramTest, AddinLibraryRegistersAndUnregistersThroughIt) {
+  CLSID clsid{};
+  const std::u16string progId(
+      recording_addin::kRecorderProgId,
+      recording_addin::kRecorderProgId + std::strlen(recording_addin::kRecorderProgId));
+  const auto progIdText = reinterpret_cast<LPCOLESTR>(progId.c_str());
+  ASSERT_EQ(0, KtHostProgram::Run(OutlookProgram::Path(), {"--register-addin", KT_TEST_ADDIN_PATH}));
+  EXPECT_EQ(S_OK, CLSIDFromProgID(progIdText, &clsid));
+  ASSERT_EQ(0, KtHostProgram::Run(OutlookProgram::Path(), {"--unregister-addin", KT_TEST_ADDIN_PATH}));
+  EXPECT_TRUE(FAILED(CLSIDFromProgID(progIdText, &clsid)));
+  EXPECT_NE(
+      0, KtHostProgram::Run(OutlookProgram::Path(), {"--register-addin", (root_ / "missing.dll").string()}));
 }
 
 TEST_F(OutlookProgramTest, ScriptFileRunsThenServesAndTheStoreStays) {

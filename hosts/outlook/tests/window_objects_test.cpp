@@ -1,5 +1,8 @@
 // The window objects as an add-in holds them: the same object on every call,
 // what each answers, and the members of items that add-ins read and call.
+#include <set>
+#include <utility>
+
 #include "host_fixture.h"
 #include "outlook/office.h"
 
@@ -43,6 +46,24 @@ TEST_F(OutlookHostTest, WindowObjectsKeepTheirIdentityAndAnswerForTheirOwnWindow
   EXPECT_EQ(nullptr, Get(first.Get(), d::kCurrentItem).pdispVal);
   EXPECT_EQ(S_OK, Call(first.Get(), d::kInspectorClose, {Variant(static_cast<int>(kt::outlook::olDiscard))}));
   EXPECT_EQ(E_INVALIDARG, Call(second.Get(), d::kInspectorClose, {Variant(7)}));
+}
+
+// However many windows opened before, two open item windows never share a
+// place: an add-in takes a window at the same place with the same caption
+// for one it already serves.
+TEST_F(OutlookHostTest, OpenItemWindowsNeverShareAPlace) {
+  ComPtr<IDispatch> app = Create(kt::outlook::kApplicationProgId);
+  ComPtr<IDispatch> inspectors = Get(app.Get(), d::kInspectors).ToDispatch();
+  const std::string mail = Script("add-mail Subject=Hello");
+  constexpr int kWindows = 20;
+  for (int i = 0; i < kWindows; ++i) Script("open " + mail);
+  ASSERT_EQ(kWindows, Get(inspectors.Get(), d::kCount).ToLong());
+  std::set<std::pair<long, long>> places;
+  for (int i = 1; i <= kWindows; ++i) {
+    ComPtr<IDispatch> inspector = Get(inspectors.Get(), d::kItem, {Variant(i)}).ToDispatch();
+    places.emplace(Get(inspector.Get(), d::kLeft).ToLong(), Get(inspector.Get(), d::kTop).ToLong());
+  }
+  EXPECT_EQ(static_cast<std::size_t>(kWindows), places.size());
 }
 
 TEST_F(OutlookHostTest, ItemsAnswerClassSavedAndParentAndSaveOrDropChangesOnClose) {
