@@ -138,13 +138,12 @@ TEST_F(HelpDlgTest, ShowsTheFirst20000CharactersInOrderBesideThePictures) {
         EXPECT_EQ(static_cast<int>(0.35 * 48), op.rect.top);
         EXPECT_EQ(48, op.rect.right - op.rect.left);
         EXPECT_EQ(48, op.rect.bottom - op.rect.top);
-        // Drawn with its pixels, for a display to show, and its transparent background.
+        // Drawn with its pixels for a display to show: mostly white and its blue.
         const auto image = kt::ui::DrawnPicture(op);
         ASSERT_NE(nullptr, image);
         EXPECT_EQ(48u * 48u, image->pixels.size());
-        EXPECT_EQ(image->pixels.size(), image->transparent.size());
-        EXPECT_NE(std::count(image->transparent.begin(), image->transparent.end(), false), 0);
-        EXPECT_NE(std::count(image->transparent.begin(), image->transparent.end(), true), 0);
+        EXPECT_EQ(1127, std::count(image->pixels.begin(), image->pixels.end(), RGB(255, 255, 255)));
+        EXPECT_EQ(954, std::count(image->pixels.begin(), image->pixels.end(), RGB(0x2A, 0x5D, 0xB0)));
       }
       EXPECT_EQ(1, pictures) << "help.gif drawn, logo.bmp not";
       ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);

@@ -10,9 +10,9 @@
 namespace kt_test {
 
 struct GifImage {
-  int width = 1;   // the logical screen
+  int width = 1;  // the logical screen
   int height = 1;
-  int left = 0;    // the image on it; 0 wide or high: the whole screen
+  int left = 0;  // the image on it; 0 wide or high: the whole screen
   int top = 0;
   int image_width = 0;
   int image_height = 0;
@@ -73,7 +73,8 @@ inline std::vector<std::uint8_t> Gif(const GifImage& g) {
         code(clear);
         since_clear = 0;
       }
-      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      const std::size_t at =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
       code(at < g.indexes.size() ? g.indexes[at] : 0);
       ++since_clear;
     }
@@ -84,7 +85,8 @@ inline std::vector<std::uint8_t> Gif(const GifImage& g) {
   for (std::size_t at = 0; at < data.size(); at += 255) {
     const std::size_t n = data.size() - at < 255 ? data.size() - at : 255;
     b.push_back(static_cast<std::uint8_t>(n));
-    b.insert(b.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    b.insert(b.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+             data.begin() + static_cast<std::ptrdiff_t>(at + n));
   }
   b.insert(b.end(), {0, 0x3B});
   return b;

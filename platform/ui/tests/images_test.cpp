@@ -208,7 +208,10 @@ TEST(GifFiles, DecodeToTheirPixelsAndTransparency) {
   add("plain", [&](auto& g) { g.width = 3, g.height = 2, g.indexes = {0, 1, 2, 2, 1, 0}; },
       {kRed, kGreen, kBlue, kBlue, kGreen, kRed}, {});
   add("interlaced", [&](auto& g) { g.height = 9, g.indexes = nine, g.interlaced = true; }, nine_colours, {});
-  add("transparent colour", [&](auto& g) { g.width = 3, g.indexes = {0, 1, 0}, g.transparent = 0; },
+  add("transparent colour",
+      [&](auto& g) {
+        g.width = 3, g.indexes = {0, 1, 0}, g.transparent = 0;
+      },
       {kRed, kGreen, kRed}, {true, false, true});
   add("image inside the screen",
       [&](auto& g) {
@@ -217,8 +220,10 @@ TEST(GifFiles, DecodeToTheirPixelsAndTransparency) {
       },
       {0, 0, 0, 0, kBlue, kGreen}, {true, true, true, true, false, false});
   add("image past the screen cut off",
-      [&](auto& g) { g.width = 2, g.left = 1, g.image_width = 2, g.indexes = {2, 1}; }, {0, kBlue},
-      {true, false});
+      [&](auto& g) {
+        g.width = 2, g.left = 1, g.image_width = 2, g.indexes = {2, 1};
+      },
+      {0, kBlue}, {true, false});
   for (const Case& c : cases) {
     const auto bytes = kt_test::Gif(c.gif);
     kt::ui::DecodedImage image;
@@ -248,8 +253,10 @@ TEST(GifFiles, TruncatedAndMalformedFilesAreRefused) {
   std::vector<std::pair<std::string, std::vector<unsigned char>>> cases;
   // Cut anywhere before the trailer, which is not needed after the image.
   for (std::size_t cut = 0; cut + 1 < good.size(); ++cut)
-    cases.emplace_back("cut at " + std::to_string(cut), std::vector<unsigned char>(good.begin(), good.begin() + cut));
-  auto no_image = std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(image_at));
+    cases.emplace_back("cut at " + std::to_string(cut),
+                       std::vector<unsigned char>(good.begin(), good.begin() + cut));
+  auto no_image =
+      std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(image_at));
   no_image.push_back(0x3B);
   cases.emplace_back("no image", no_image);
   auto no_colours = broken(10, 0);

@@ -66,7 +66,8 @@ TEST_F(OlePictureTest, APictureHasItsFilesSizeInHimetricAndRendersUpright) {
   const auto gif = Gif(96, 13);
   IStream* stream = StreamOf(gif);
   IPicture* picture = nullptr;
-  ASSERT_EQ(S_OK, OleLoadPicture(stream, static_cast<LONG>(gif.size()), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)));
+  ASSERT_EQ(S_OK, OleLoadPicture(stream, static_cast<LONG>(gif.size()), FALSE, IID_IPicture,
+                                 reinterpret_cast<void**>(&picture)));
   stream->Release();
   OLE_XSIZE_HIMETRIC width = 0;
   OLE_YSIZE_HIMETRIC height = 0;
@@ -132,8 +133,8 @@ TEST_F(OlePictureTest, ADrawnPictureGivesItsPixelsAfterItIsReleased) {
   EXPECT_EQ(RGB(200, 0, 0), image->pixels.at(0));
   EXPECT_EQ((std::vector<bool>{false, true}), image->transparent);
 
-  const std::vector<unsigned char> jpeg{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x02,
-                                        0x01, 0x01, 0x11, 0x00};
+  const std::vector<unsigned char> jpeg{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00,
+                                        0x01, 0x00, 0x02, 0x01, 0x01, 0x11, 0x00};
   IPicture* photo = load(jpeg);
   ASSERT_NE(nullptr, photo);
   EXPECT_EQ(nullptr, drawn(photo)) << "a JPEG's pixels are not decoded";

@@ -124,7 +124,7 @@ struct DecodedImage {
   int width = 0;
   int height = 0;
   int bits_per_pixel = 24;
-  std::vector<COLORREF> pixels;  // rows from the top; empty for JPEG
+  std::vector<COLORREF> pixels;   // rows from the top; empty for JPEG
   std::vector<bool> transparent;  // per pixel as `pixels`; empty when all are opaque
 };
 bool DecodeImageFile(std::span<const unsigned char> bytes, DecodedImage* out);
