@@ -9,6 +9,7 @@ find_package(Boost REQUIRED COMPONENTS regex)
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(LibXml2 REQUIRED)
+find_package(GIF 5 REQUIRED)
 
 pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
 pkg_check_modules(ACE_SSL REQUIRED IMPORTED_TARGET ACE_SSL)

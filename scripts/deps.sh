@@ -19,6 +19,8 @@ packages=(
   libboost-regex-dev
   # HTTP(S), stand-in host stores, HTML pages
   libcurl4-openssl-dev libsqlite3-dev libxml2-dev
+  # GIF pictures (the help window's)
+  libgif-dev
   # service simulator and rig self-test (independent XMPP client)
   libstrophe-dev
   # the display: wxWidgets on GTK 3 (GLib for its loop, GTK for menu-bar

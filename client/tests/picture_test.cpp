@@ -10,27 +10,14 @@
 #include "client/Picture.h"
 #include "com/failure.h"
 #include "kt_test_bmp.h"
+#include "kt_test_gif.h"
 #include "kt_test_root.h"
 #include "ui/harness.h"
 #include "win32/message_box.h"
 
 namespace {
 
-std::vector<BYTE> Gif(int width, int height) {
-  return {'G',
-          'I',
-          'F',
-          '8',
-          '9',
-          'a',
-          static_cast<BYTE>(width),
-          static_cast<BYTE>(width >> 8),
-          static_cast<BYTE>(height),
-          static_cast<BYTE>(height >> 8),
-          0,
-          0,
-          0};
-}
+std::vector<BYTE> Gif(int width, int height) { return kt_test::SolidGif(width, height); }
 
 // A 24-bit bottom-up BMP of one colour.
 std::vector<BYTE> Bmp(int width, int height) { return kt_test::SolidBmp(width, height, 0x80); }

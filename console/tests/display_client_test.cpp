@@ -374,6 +374,17 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
     return unfitted.empty();
   });
   EXPECT_EQ(std::vector<std::string>{}, unfitted);
+  // Its picture shows: help.gif's blue at (24, 5) of the picture, which sits
+  // 2 % of the width in and 16 pixels down.
+  const auto help =
+      rig_.WaitFor([](const DisplayState& s) { return s.FindFrame("Tessaroval Help") != nullptr; });
+  ASSERT_TRUE(help);
+  const ShownWindow* help_frame = help->FindFrame("Tessaroval Help");
+  const int picture_x = help_frame->x + static_cast<int>(0.02 * help_frame->table_width);
+  std::string blue;
+  for (int i = 0; i < 50 && (blue = rig_.PixelAt(picture_x + 24, help_frame->y + 16 + 5)) != "42,93,176"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ("42,93,176", blue) << "help.gif not drawn";
   ASSERT_TRUE(Press("Tessaroval Help", kOk));
   EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
     const ShownWindow* d = s.FindFrame("Moderator Set Up");

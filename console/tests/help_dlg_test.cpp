@@ -4,6 +4,7 @@
 // text cut to 20,000 characters, the pictures found or missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "panel_fixture.h"
 #include "win32/gdi.h"
 #include "win32/list_controls.h"
+#include "win32/olectl.h"
 
 using namespace kt::console;
 
@@ -136,6 +138,12 @@ TEST_F(HelpDlgTest, ShowsTheFirst20000CharactersInOrderBesideThePictures) {
         EXPECT_EQ(static_cast<int>(0.35 * 48), op.rect.top);
         EXPECT_EQ(48, op.rect.right - op.rect.left);
         EXPECT_EQ(48, op.rect.bottom - op.rect.top);
+        // Drawn with its pixels for a display to show: mostly white and its blue.
+        const auto image = kt::ui::DrawnPicture(op);
+        ASSERT_NE(nullptr, image);
+        EXPECT_EQ(48u * 48u, image->pixels.size());
+        EXPECT_EQ(1127, std::count(image->pixels.begin(), image->pixels.end(), RGB(255, 255, 255)));
+        EXPECT_EQ(954, std::count(image->pixels.begin(), image->pixels.end(), RGB(0x2A, 0x5D, 0xB0)));
       }
       EXPECT_EQ(1, pictures) << "help.gif drawn, logo.bmp not";
       ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);

@@ -86,14 +86,16 @@ wxBitmap ImageListImage(const kt::ui::DrawOp& op) {
   });
 }
 
-// A loaded picture (OleLoadPicture) at the size it is drawn; an invalid
-// bitmap when its pixels are not known.
+// A loaded picture (OleLoadPicture) at the size it is drawn, with its
+// transparent pixels; an invalid bitmap when its pixels are not known.
 wxBitmap PictureImage(const kt::ui::DrawOp& op, const wxSize& size) {
   const auto image = kt::ui::DrawnPicture(op);
   if (!image || size.x <= 0 || size.y <= 0) return wxBitmap();
   const auto width = static_cast<std::size_t>(image->width);
-  const wxBitmap whole = FromPixels(image->width, image->height, [&](int x, int y, COLORREF* c, bool*) {
-    *c = image->pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+  const wxBitmap whole = FromPixels(image->width, image->height, [&](int x, int y, COLORREF* c, bool* t) {
+    const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+    *c = image->pixels[at];
+    *t = !image->transparent.empty() && image->transparent[at];
     return true;
   });
   if (!whole.IsOk() || whole.GetSize() == size) return whole;

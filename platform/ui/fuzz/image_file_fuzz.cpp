@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool pixels_match =
         image.pixels.empty() ||
         image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-    if (!sized || !pixels_match) __builtin_trap();
+    const bool mask_matches = image.transparent.empty() || image.transparent.size() == image.pixels.size();
+    if (!sized || !pixels_match || !mask_matches) __builtin_trap();
   }
   for (std::size_t cut = 0; cut < size && cut < 80; ++cut) kt::ui::DecodeImageFile(bytes.first(cut), &image);
   return 0;

@@ -6,6 +6,7 @@
 
 #include "afx/afxwin.h"
 #include "afx/image_list.h"
+#include "kt_test_gif.h"
 #include "ui_test_root.h"
 
 namespace {
@@ -64,8 +65,8 @@ class ImagesTest : public UiTest {};
 TEST_F(ImagesTest, AStripResourceIsCutWithItsMaskColourAndDrawnTransparently) {
   const auto bytes = Strip();
   ASSERT_TRUE(kt::ui::RegisterBitmapResource(nullptr, 332, bytes));
-  const std::vector<unsigned char> gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
-  EXPECT_FALSE(kt::ui::RegisterBitmapResource(nullptr, 333, gif)) << "a resource needs pixels";
+  const std::vector<unsigned char> gif = kt_test::SolidGif(1, 1);
+  EXPECT_FALSE(kt::ui::RegisterBitmapResource(nullptr, 333, gif)) << "a bitmap resource is a BMP";
   EXPECT_FALSE(kt::ui::RegisterBitmapResource(nullptr, 334, 2, 2, {0, 0, 0}));
   CImageList status;
   ASSERT_TRUE(status.Create(332, 3, 9, kMagenta));
@@ -113,7 +114,7 @@ TEST_F(ImagesTest, FilesGiveBitmapsOrSizesAndBadFilesAClearError) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
   };
-  std::vector<unsigned char> gif{'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x40, 0x00, 0, 0, 0};
+  const std::vector<unsigned char> gif = kt_test::SolidGif(300, 64);
   std::vector<unsigned char> jpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00,  // APP0
                                   0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x30, 0x01,
                                   0x02, 0x01, 0x01, 0x11, 0x00};
@@ -179,6 +180,106 @@ TEST_F(ImagesTest, IconsByIdAtTheirRequestedSize) {
   EXPECT_FALSE(DestroyIcon(small));
   DestroyIcon(copy);
   DestroyIcon(big);
+}
+
+// GIF files: the first image's colours on the logical screen, stored rows in
+// interlaced order put back in place, the transparent colour and the screen
+// the image leaves uncovered as transparent.
+TEST(GifFiles, DecodeToTheirPixelsAndTransparency) {
+  constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+  kt_test::GifImage base;
+  base.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  struct Case {
+    const char* name;
+    kt_test::GifImage gif;
+    std::vector<COLORREF> pixels;
+    std::vector<bool> transparent;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, auto edit, std::vector<COLORREF> pixels, std::vector<bool> transparent) {
+    kt_test::GifImage g = base;
+    edit(g);
+    cases.push_back({name, g, std::move(pixels), std::move(transparent)});
+  };
+  // Nine rows of one pixel: rows 0..8 coloured by their number, which the
+  // interlaced file stores in the order 0, 8, 4, 2, 6, 1, 3, 5, 7.
+  const std::vector<std::uint8_t> nine{0, 1, 2, 0, 1, 2, 0, 1, 2};
+  const std::vector<COLORREF> nine_colours{kRed, kGreen, kBlue, kRed, kGreen, kBlue, kRed, kGreen, kBlue};
+  add("plain", [&](auto& g) { g.width = 3, g.height = 2, g.indexes = {0, 1, 2, 2, 1, 0}; },
+      {kRed, kGreen, kBlue, kBlue, kGreen, kRed}, {});
+  add("interlaced", [&](auto& g) { g.height = 9, g.indexes = nine, g.interlaced = true; }, nine_colours, {});
+  add("transparent colour",
+      [&](auto& g) {
+        g.width = 3, g.indexes = {0, 1, 0}, g.transparent = 0;
+      },
+      {kRed, kGreen, kRed}, {true, false, true});
+  add("image inside the screen",
+      [&](auto& g) {
+        g.width = 3, g.height = 2, g.left = 1, g.top = 1, g.image_width = 2, g.image_height = 1;
+        g.indexes = {2, 1};
+      },
+      {0, 0, 0, 0, kBlue, kGreen}, {true, true, true, true, false, false});
+  add("image past the screen cut off",
+      [&](auto& g) {
+        g.width = 2, g.left = 1, g.image_width = 2, g.indexes = {2, 1};
+      },
+      {0, kBlue}, {true, false});
+  for (const Case& c : cases) {
+    const auto bytes = kt_test::Gif(c.gif);
+    kt::ui::DecodedImage image;
+    ASSERT_TRUE(kt::ui::DecodeImageFile(bytes, &image)) << c.name;
+    EXPECT_EQ(c.gif.width, image.width) << c.name;
+    EXPECT_EQ(c.gif.height, image.height) << c.name;
+    EXPECT_EQ(c.pixels, image.pixels) << c.name;
+    EXPECT_EQ(c.transparent, image.transparent) << c.name;
+  }
+}
+
+// A file cut anywhere, or malformed in the places a hostile file would be,
+// is refused and leaves the result untouched.
+TEST(GifFiles, TruncatedAndMalformedFilesAreRefused) {
+  kt_test::GifImage g;
+  g.width = 4;
+  g.height = 3;
+  g.indexes = {0, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1};
+  const auto good = kt_test::Gif(g);
+  const auto image_at = static_cast<std::size_t>(13 + 2 * 3);  // the image descriptor
+  ASSERT_EQ(0x2C, good[image_at]);
+  const auto broken = [&](std::size_t at, std::uint8_t value) {
+    auto b = good;
+    b.at(at) = value;
+    return b;
+  };
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> cases;
+  // Cut anywhere before the trailer, which is not needed after the image.
+  for (std::size_t cut = 0; cut + 1 < good.size(); ++cut)
+    cases.emplace_back("cut at " + std::to_string(cut),
+                       std::vector<unsigned char>(good.begin(), good.begin() + cut));
+  auto no_image =
+      std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(image_at));
+  no_image.push_back(0x3B);
+  cases.emplace_back("no image", no_image);
+  auto no_colours = broken(10, 0);
+  no_colours.erase(no_colours.begin() + 13, no_colours.begin() + 19);
+  cases.emplace_back("no colour table", no_colours);
+  cases.emplace_back("zero-wide screen", broken(6, 0));
+  cases.emplace_back("screen past the size cap", broken(7, 0x50));
+  cases.emplace_back("zero-high image", broken(image_at + 7, 0));
+  cases.emplace_back("image past the size cap", broken(image_at + 6, 0x50));
+  cases.emplace_back("unknown record", broken(image_at, '!' + 1));
+  cases.emplace_back("code size past 8 bits", broken(image_at + 10, 12));
+  // An index past the two colours: code 3 in place of the first pixel.
+  auto outside = good;
+  outside.at(image_at + 12) = static_cast<std::uint8_t>((outside[image_at + 12] & 0xC7) | (3 << 3));
+  cases.emplace_back("index past the colours", outside);
+  for (const auto& [name, bytes] : cases) {
+    kt::ui::DecodedImage image;
+    image.width = -7;
+    EXPECT_FALSE(kt::ui::DecodeImageFile(bytes, &image)) << name;
+    EXPECT_EQ(-7, image.width) << name;
+  }
+  kt::ui::DecodedImage image;
+  EXPECT_TRUE(kt::ui::DecodeImageFile(good, &image)) << "the whole file";
 }
 
 }  // namespace

@@ -5,27 +5,14 @@
 #include <vector>
 
 #include "com/failure.h"
+#include "kt_test_gif.h"
 #include "ui_test_root.h"
 #include "win32/mul_div.h"
 #include "win32/olectl.h"
 
 namespace {
 
-std::vector<unsigned char> Gif(int width, int height) {
-  return {'G',
-          'I',
-          'F',
-          '8',
-          '9',
-          'a',
-          static_cast<unsigned char>(width),
-          static_cast<unsigned char>(width >> 8),
-          static_cast<unsigned char>(height),
-          static_cast<unsigned char>(height >> 8),
-          0,
-          0,
-          0};
-}
+std::vector<unsigned char> Gif(int width, int height) { return kt_test::SolidGif(width, height); }
 
 // A 24-bit BMP two pixels wide, one high: red, then blue.
 std::vector<unsigned char> RedBlueBmp() {
@@ -76,9 +63,11 @@ TEST(MulDivTest, RoundsHalfAwayFromZeroAndRefusesDivisionByZero) {
 }
 
 TEST_F(OlePictureTest, APictureHasItsFilesSizeInHimetricAndRendersUpright) {
-  IStream* stream = StreamOf(Gif(96, 13));
+  const auto gif = Gif(96, 13);
+  IStream* stream = StreamOf(gif);
   IPicture* picture = nullptr;
-  ASSERT_EQ(S_OK, OleLoadPicture(stream, 13, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)));
+  ASSERT_EQ(S_OK, OleLoadPicture(stream, static_cast<LONG>(gif.size()), FALSE, IID_IPicture,
+                                 reinterpret_cast<void**>(&picture)));
   stream->Release();
   OLE_XSIZE_HIMETRIC width = 0;
   OLE_YSIZE_HIMETRIC height = 0;
@@ -104,10 +93,10 @@ TEST_F(OlePictureTest, APictureHasItsFilesSizeInHimetricAndRendersUpright) {
   EXPECT_EQ(live - 1, kt::ui::LivePictures());
 }
 
-// A display reads a drawn picture's pixels through the operation, also when
-// it replays it after the program released the picture; pictures whose
-// pixels are not decoded have none to give.
-TEST_F(OlePictureTest, ADrawnBmpPictureGivesItsPixelsAfterItIsReleased) {
+// A display reads a drawn picture's pixels (and which are transparent)
+// through the operation, also when it replays it after the program released
+// the picture; pictures whose pixels are not decoded have none to give.
+TEST_F(OlePictureTest, ADrawnPictureGivesItsPixelsAfterItIsReleased) {
   const auto load = [](const std::vector<unsigned char>& bytes) {
     IStream* stream = StreamOf(bytes);
     IPicture* picture = nullptr;
@@ -115,28 +104,41 @@ TEST_F(OlePictureTest, ADrawnBmpPictureGivesItsPixelsAfterItIsReleased) {
     stream->Release();
     return picture;
   };
+  const auto drawn = [](IPicture* picture) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(S_OK, picture->Render(memory, 0, 0, 2, 1, 0, 26, 53, -26, nullptr));
+    const auto ops = kt::ui::DcOps(memory);
+    DeleteDC(memory);
+    EXPECT_EQ(0u, picture->Release());
+    return ops.size() == 1 ? kt::ui::DrawnPicture(ops[0]) : nullptr;
+  };
   IPicture* bmp = load(RedBlueBmp());
   ASSERT_NE(nullptr, bmp);
-  HDC memory = CreateCompatibleDC(nullptr);
-  ASSERT_EQ(S_OK, bmp->Render(memory, 0, 0, 2, 1, 0, 26, 53, -26, nullptr));
-  const auto ops = kt::ui::DcOps(memory);
-  ASSERT_EQ(1u, ops.size());
-  EXPECT_EQ(0u, bmp->Release());
-  const auto image = kt::ui::DrawnPicture(ops[0]);
+  auto image = drawn(bmp);
   ASSERT_NE(nullptr, image);
   EXPECT_EQ(2, image->width);
   EXPECT_EQ(1, image->height);
   EXPECT_EQ((std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 0, 255)}), image->pixels);
-  DeleteDC(memory);
+  EXPECT_TRUE(image->transparent.empty());
 
-  IPicture* gif = load(Gif(4, 4));
+  kt_test::GifImage red_clear;
+  red_clear.width = 2;
+  red_clear.palette = {{200, 0, 0}, {0, 0, 0}};
+  red_clear.indexes = {0, 1};
+  red_clear.transparent = 1;
+  IPicture* gif = load(kt_test::Gif(red_clear));
   ASSERT_NE(nullptr, gif);
-  memory = CreateCompatibleDC(nullptr);
-  ASSERT_EQ(S_OK, gif->Render(memory, 0, 0, 4, 4, 0, 106, 106, -106, nullptr));
-  EXPECT_EQ(nullptr, kt::ui::DrawnPicture(kt::ui::DcOps(memory).at(0))) << "a GIF's pixels are not decoded";
+  image = drawn(gif);
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(RGB(200, 0, 0), image->pixels.at(0));
+  EXPECT_EQ((std::vector<bool>{false, true}), image->transparent);
+
+  const std::vector<unsigned char> jpeg{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00,
+                                        0x01, 0x00, 0x02, 0x01, 0x01, 0x11, 0x00};
+  IPicture* photo = load(jpeg);
+  ASSERT_NE(nullptr, photo);
+  EXPECT_EQ(nullptr, drawn(photo)) << "a JPEG's pixels are not decoded";
   EXPECT_EQ(nullptr, kt::ui::DrawnPicture(kt::ui::DrawOp{})) << "no picture drawn";
-  DeleteDC(memory);
-  gif->Release();
 }
 
 TEST_F(OlePictureTest, BytesThatAreNoPictureAndMissingInterfacesAreRefused) {

@@ -117,13 +117,15 @@ bool GetBitmapPixel(HBITMAP bitmap, int x, int y, COLORREF* color);
 // A pixel of an image-list image and whether it is transparent.
 bool GetImageListPixel(HIMAGELIST list, int index, int x, int y, COLORREF* color, bool* transparent);
 
-// Reads the size (and for BMP the pixels) of an image file held in memory;
-// false for anything that is not a well-formed BMP, GIF or JPEG.
+// Reads the size (and for BMP and GIF the pixels) of an image file held in
+// memory; false for anything that is not a well-formed BMP, GIF or JPEG.
+// A GIF gives its first image.
 struct DecodedImage {
   int width = 0;
   int height = 0;
   int bits_per_pixel = 24;
-  std::vector<COLORREF> pixels;  // empty for GIF and JPEG
+  std::vector<COLORREF> pixels;   // rows from the top; empty for JPEG
+  std::vector<bool> transparent;  // per pixel as `pixels`; empty when all are opaque
 };
 bool DecodeImageFile(std::span<const unsigned char> bytes, DecodedImage* out);
 

@@ -56,7 +56,7 @@ std::size_t LivePictures();
 // The picture an operation drew, as decoded (pixels in rows from the top),
 // for a display to show it, also after the picture was released; null for
 // an operation that drew no picture, or a picture of a kind whose pixels are
-// not decoded (GIF, JPEG).
+// not decoded (JPEG).
 std::shared_ptr<const DecodedImage> DrawnPicture(const DrawOp& op);
 
 }  // namespace kt::ui

@@ -1,14 +1,19 @@
-// Image files in memory: BMP decoded, GIF and JPEG measured. Every read is
+// Image files in memory: BMP and GIF decoded, JPEG measured. Every read is
 // bounded by the data; sizes are capped.
 #include <cstdint>
 
+#include "gif_file.h"
 #include "win32/images.h"
 
 namespace kt::ui {
-namespace {
 
-constexpr int kMaxSide = 16384;
-constexpr long long kMaxPixels = 1LL << 26;
+bool detail::ImageSizeOk(long long w, long long h) {
+  constexpr int kMaxSide = 16384;
+  constexpr long long kMaxPixels = 1LL << 26;
+  return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+namespace {
 
 using Bytes = std::span<const unsigned char>;
 
@@ -17,10 +22,6 @@ std::uint32_t Le32(Bytes b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 std::uint32_t Be16(Bytes b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
-
-bool SizeOk(long long w, long long h) {
-  return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-}
 
 bool DecodeBmp(Bytes b, DecodedImage* out) {
   if (b.size() < 26) return false;
@@ -48,7 +49,7 @@ bool DecodeBmp(Bytes b, DecodedImage* out) {
   }
   const bool top_down = h < 0;
   if (top_down) h = -h;
-  if (!SizeOk(w, h)) return false;
+  if (!detail::ImageSizeOk(w, h)) return false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
   if (compression != 0 && !(compression == 3 && bpp == 32)) return false;  // no RLE
   std::vector<COLORREF> palette;
@@ -89,17 +90,6 @@ bool DecodeBmp(Bytes b, DecodedImage* out) {
   return true;
 }
 
-bool MeasureGif(Bytes b, DecodedImage* out) {
-  if (b.size() < 10) return false;
-  const long long w = Le16(b, 6);
-  const long long h = Le16(b, 8);
-  if (!SizeOk(w, h)) return false;
-  out->width = static_cast<int>(w);
-  out->height = static_cast<int>(h);
-  out->bits_per_pixel = 8;
-  return true;
-}
-
 bool MeasureJpeg(Bytes b, DecodedImage* out) {
   std::size_t at = 2;
   while (at + 4 <= b.size()) {
@@ -121,7 +111,7 @@ bool MeasureJpeg(Bytes b, DecodedImage* out) {
       if (at + 9 > b.size() || length < 7) return false;
       const long long h = Be16(b, at + 5);
       const long long w = Be16(b, at + 7);
-      if (!SizeOk(w, h)) return false;
+      if (!detail::ImageSizeOk(w, h)) return false;
       out->width = static_cast<int>(w);
       out->height = static_cast<int>(h);
       out->bits_per_pixel = 24;
@@ -142,7 +132,7 @@ bool DecodeImageFile(std::span<const unsigned char> bytes, DecodedImage* out) {
     ok = DecodeBmp(bytes, &image);
   } else if (bytes.size() >= 6 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8' &&
              (bytes[4] == '7' || bytes[4] == '9') && bytes[5] == 'a') {
-    ok = MeasureGif(bytes, &image);
+    ok = detail::DecodeGif(bytes, &image);
   } else if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
     ok = MeasureJpeg(bytes, &image);
   }

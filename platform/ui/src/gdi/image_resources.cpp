@@ -120,7 +120,8 @@ using namespace kt::ui::detail;
 
 bool kt::ui::RegisterBitmapResource(HINSTANCE module, UINT id, std::span<const unsigned char> bmp_file) {
   DecodedImage image;
-  if (!DecodeImageFile(bmp_file, &image) || image.pixels.empty()) return false;
+  const bool bmp = bmp_file.size() >= 2 && bmp_file[0] == 'B' && bmp_file[1] == 'M';
+  if (!bmp || !DecodeImageFile(bmp_file, &image)) return false;
   return RegisterBitmapResource(module, id, image.width, image.height, std::move(image.pixels));
 }
 

@@ -95,7 +95,8 @@ std::shared_ptr<const kt::ui::DecodedImage> kt::ui::DrawnPicture(const DrawOp& o
   const auto& image = op.picture;
   if (op.kind != "picture" || !image || image->width <= 0 || image->height <= 0 ||
       image->pixels.size() !=
-          static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height))
+          static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) ||
+      (!image->transparent.empty() && image->transparent.size() != image->pixels.size()))
     return nullptr;
   return image;
 }
