@@ -78,6 +78,22 @@ register() { # env-file user   (password on standard input)
       -eval "$register_erl" -extra "$RIG_NODE" "$2" localhost
 }
 
+# Registers an account on a server that has just opened its listeners: its
+# account table may not exist yet for a moment (the answer names no_exists),
+# so that answer is asked again, for up to 20 s; any other failure ends it.
+register_at_start() { # env-file user password
+  local why
+  for _ in $(seq 40); do
+    why=$(printf '%s\n' "$3" | register "$1" "$2" 2>&1 >/dev/null) && return 0
+    case "$why" in
+      *no_exists*) sleep 0.5 ;;
+      *) echo "$why" >&2; return 1 ;;
+    esac
+  done
+  echo "$why" >&2
+  return 1
+}
+
 ctl() { # env-file args...
   # shellcheck disable=SC1090
   . "$1"; shift
@@ -320,7 +336,7 @@ ENV
   local u pw
   for u in alice bob kqvserver demo; do
     pw=$(openssl rand -hex 8)
-    printf '%s\n' "$pw" | register "$env" "$u" >/dev/null || die "cannot register $u"
+    register_at_start "$env" "$u" "$pw" || die "cannot register $u"
     echo "RIG_ACCOUNT_$(echo "$u" | tr a-z A-Z)=$u:$pw" >> "$env"
   done
   trap - EXIT INT TERM HUP
