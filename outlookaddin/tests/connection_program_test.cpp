@@ -20,35 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ConnectionProgramTest : public KtTestRoot {
+class ConnectionProgramTest : public addin_test::InstalledAddinTest {
  protected:
-  void SetUp() override {
-    KtTestRoot::SetUp();
-    install_ = root_ / "install";
-    addin_test::InstallAddin(install_);
-  }
-
-  std::string Command(const std::string& line) {
-    bool ok = false;
-    std::string out = outlook_.Command(line, &ok);
-    EXPECT_TRUE(ok) << line << " -> " << out;
-    return out;
-  }
-  bool HasBar(int window) {
-    return Command("dump-bars " + std::to_string(window)).find("bar \"Tessaroval\"") != std::string::npos;
-  }
-  long Logged(const std::string& text) {
-    std::ifstream in(install_ / "outl_log.txt");
-    long count = 0;
-    for (std::string line; std::getline(in, line);) {
-      if (line.ends_with('\r')) line.pop_back();
-      count += line.ends_with("- " + text);
-    }
-    return count;
-  }
-
-  fs::path install_;
-  OutlookProgram outlook_;
+  bool HasBar(int window) { return Bars(window) > 0; }
 };
 
 TEST_F(ConnectionProgramTest, WithoutAWindowTheMonitorGetsOutlooksProcessAndThread) {

@@ -27,40 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AddinProgramTest : public KtTestRoot {
+class AddinProgramTest : public addin_test::InstalledAddinTest {
  protected:
   void SetUp() override {
-    KtTestRoot::SetUp();
-    install_ = root_ / "install";
-    addin_test::InstallAddin(install_);
+    InstalledAddinTest::SetUp();
+    if (HasFatalFailure()) return;
     for (const char* face : {"options.bmp", "phone.bmp", "addparty.bmp"})
       fs::copy_file(fs::path(KT_FACES_DIR) / face, install_ / face);
     addin_test::PlaceRecorder(install_ / "client");
   }
 
-  // Runs a command that must succeed.
-  std::string Command(const std::string& line) {
-    bool ok = false;
-    std::string out = outlook_.Command(line, &ok);
-    EXPECT_TRUE(ok) << line << " -> " << out;
-    return out;
-  }
-  // The add-in's bars in window n.
-  long Bars(int n) {
-    const std::string dump = Command("dump-bars " + std::to_string(n));
-    const std::regex bar("bar \"Tessaroval\"");
-    return std::distance(std::sregex_iterator(dump.begin(), dump.end(), bar), std::sregex_iterator());
-  }
-  // How often the debug log holds the line `text`.
-  long Logged(const std::string& text) {
-    std::ifstream in(install_ / "outl_log.txt");
-    long count = 0;
-    for (std::string line; std::getline(in, line);) {
-      if (line.ends_with('\r')) line.pop_back();
-      count += line.ends_with("- " + text);
-    }
-    return count;
-  }
   // The requests the client stand-in recorded, once there are `count`.
   std::vector<std::string> Requests(std::size_t count) {
     std::vector<std::string> lines;
@@ -89,8 +65,6 @@ class AddinProgramTest : public KtTestRoot {
     }
   }
 
-  fs::path install_;
-  OutlookProgram outlook_;
   KtHostProgram client_{KT_CLIENT_PROBE_PATH};
 };
 
