@@ -38,11 +38,8 @@ void Wipe(std::string& secret) {
 
 // The certificate failure behind a refused handshake, as the internet codes
 // name it.
-DWORD CertificateError(long verify, bool name_checked_by_curl) {
+DWORD CertificateError(int verify) {
   switch (verify) {
-    case X509_V_OK:
-      // curl checks the host name itself after a chain that verified.
-      return name_checked_by_curl ? ERROR_INTERNET_SEC_CERT_CN_INVALID : ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
       return ERROR_INTERNET_SEC_CERT_CN_INVALID;
@@ -63,7 +60,29 @@ DWORD CertificateError(long verify, bool name_checked_by_curl) {
   }
 }
 
+// The index of the SSL_CTX's slot that points back to its Transfer.
+int TransferIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// Keeps curl's verdict on each certificate of the chain and notes the first
+// failure's reason, which curl does not always pass on.
+int OnVerify(int preverify_ok, X509_STORE_CTX* store_ctx) {
+  if (preverify_ok == 1) return 1;
+  auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store_ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  if (ssl == nullptr) return 0;
+  auto* t = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), TransferIndex()));
+  if (t != nullptr) t->NoteCertificateError(X509_STORE_CTX_get_error(store_ctx));
+  return 0;
+}
+
 }  // namespace
+
+void Transfer::NoteCertificateError(int verify) {
+  int none = X509_V_OK;
+  cert_error_.compare_exchange_strong(none, verify);
+}
 
 Transfer::Transfer(TransferSetup setup) : setup_(std::move(setup)) {}
 
@@ -257,8 +276,9 @@ bool Transfer::FollowRedirect() {
   if (from != to) {
     // Never from https to http; nor the other way, which the caller did not
     // ask for either.
-    Finish(from == "https" ? ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR
-                           : (to == "https" ? ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR : ERROR_HTTP_REDIRECT_FAILED));
+    Finish(from == "https"
+               ? ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR
+               : (to == "https" ? ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR : ERROR_HTTP_REDIRECT_FAILED));
     return false;
   }
   Push(INTERNET_STATUS_REDIRECT, next);
@@ -330,9 +350,11 @@ DWORD Transfer::MapResult(CURLcode code) {
       return ERROR_INTERNET_TIMEOUT;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR: {
-      long verify = X509_V_OK;
-      curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verify);
-      return CertificateError(verify, code == CURLE_PEER_FAILED_VERIFICATION);
+      const int verify = cert_error_.load();
+      if (verify != X509_V_OK) return CertificateError(verify);
+      // A chain that verified: curl refused the name itself.
+      return code == CURLE_PEER_FAILED_VERIFICATION ? ERROR_INTERNET_SEC_CERT_CN_INVALID
+                                                    : ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     }
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
@@ -623,9 +645,12 @@ int Transfer::OnDebug(CURL*, curl_infotype type, char*, size_t size, void* self)
 
 CURLcode Transfer::OnSslContext(CURL*, void* ssl_ctx, void* self) {
   auto* t = static_cast<Transfer*>(self);
+  auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
   X509_STORE* store = TrustStoreFor(t->setup_.ca_file);
   if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);  // takes our reference
+  SSL_CTX_set_cert_store(ctx, store);  // takes our reference
+  if (SSL_CTX_set_ex_data(ctx, TransferIndex(), t) != 1) return CURLE_SSL_CONNECT_ERROR;
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &OnVerify);
   return CURLE_OK;
 }
 

@@ -93,6 +93,10 @@ class Transfer {
   // thread is joined. Safe to call from any thread, and twice.
   void Stop(DWORD reason = ERROR_INTERNET_OPERATION_CANCELLED);
 
+  // Notes why the server's certificate chain failed (the first reason
+  // only); called by the TLS layer on the transfer thread.
+  void NoteCertificateError(int verify);
+
   // The final response (after WaitForHeaders succeeded).
   int status() const;
   std::string status_text() const;
@@ -143,7 +147,8 @@ class Transfer {
   std::string block_reason_;
   std::string block_raw_;
   bool receiving_noted_ = false;
-  DWORD override_error_ = 0;  // a callback's reason for stopping curl
+  DWORD override_error_ = 0;        // a callback's reason for stopping curl
+  std::atomic<int> cert_error_{0};  // X509_V_OK until a certificate fails
 
   mutable std::mutex mu_;  // guards everything below
   std::condition_variable_any cv_;
