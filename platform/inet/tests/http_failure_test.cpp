@@ -132,8 +132,9 @@ TEST_F(HttpFailureTest, ClosingAHandleEndsTheCallWaitingOnIt) {
     SCOPED_TRACE("a send, closing the root");
     InetHandle root = OpenRoot();
     HINTERNET request = OpenRequest(root.get(), "127.0.0.1", server.port(), "/silent", INTERNET_FLAG_SECURE);
-    auto send = std::async(std::launch::async,
-                           [&] { return HttpSendRequestA(request, nullptr, 0, nullptr, 0) ? 0 : GetLastError(); });
+    auto send = std::async(std::launch::async, [&] {
+      return HttpSendRequestA(request, nullptr, 0, nullptr, 0) ? 0 : GetLastError();
+    });
     ASSERT_TRUE(fake.WaitForWaiters(1));
     EXPECT_TRUE(InternetCloseHandle(root.get()));
     EXPECT_EQ(send.get(), static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
@@ -156,15 +157,24 @@ TEST_F(HttpFailureTest, CallsOnTheWrongHandleOrTooEarlyAreRefused) {
     DWORD error;
   };
   const std::vector<Case> cases = {
-      {"request on a root", [&] { return HttpOpenRequestA(root.get(), "GET", "/", nullptr, nullptr, nullptr, 0, 0) != nullptr; },
+      {"request on a root",
+       [&] { return HttpOpenRequestA(root.get(), "GET", "/", nullptr, nullptr, nullptr, 0, 0) != nullptr; },
        ERROR_INTERNET_INCORRECT_HANDLE_TYPE},
       {"status before send",
-       [&] { return HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr); },
+       [&] {
+         return HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &value, &size,
+                               nullptr);
+       },
        ERROR_INTERNET_INCORRECT_HANDLE_STATE},
       {"read before send", [&] { return InternetReadFile(request.get(), buffer, sizeof(buffer), &got); },
        ERROR_INTERNET_INCORRECT_HANDLE_STATE},
-      {"unknown handle", [&] { return InternetCloseHandle(reinterpret_cast<HINTERNET>(0x4)); }, ERROR_INVALID_HANDLE},
-      {"bad host", [&] { return InternetConnectA(root.get(), "a b", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) != nullptr; },
+      {"unknown handle", [&] { return InternetCloseHandle(reinterpret_cast<HINTERNET>(0x4)); },
+       ERROR_INVALID_HANDLE},
+      {"bad host",
+       [&] {
+         return InternetConnectA(root.get(), "a b", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) !=
+                nullptr;
+       },
        ERROR_INTERNET_INVALID_URL},
       {"header without a name",
        [&] { return HttpSendRequestA(request.get(), "no colon here\r\n", 0xFFFFFFFFu, nullptr, 0); },
