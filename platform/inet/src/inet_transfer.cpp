@@ -96,7 +96,7 @@ Transfer::~Transfer() {
   Wipe(setup_.proxy_password);
 }
 
-bool Transfer::Start(DWORD& error) {
+bool Transfer::Prepare(DWORD& error) {
   GlobalInit();
   multi_ = curl_multi_init();
   easy_ = curl_easy_init();
@@ -105,10 +105,16 @@ bool Transfer::Start(DWORD& error) {
     error = ERROR_INTERNET_INTERNAL_ERROR;
     return false;
   }
+  return true;
+}
+
+bool Transfer::Start(DWORD& error) {
   {
     std::lock_guard<std::mutex> g(mu_);
     phase_tick_ = activity_tick_ = Now();
+    if (stop_) return true;  // closed already; the wait reports it
   }
+  std::lock_guard<std::mutex> j(join_mu_);
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {

@@ -75,8 +75,11 @@ class Transfer {
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
-  // Starts the transfer thread; false (with the error) when curl cannot be
-  // set up.
+  // Sets up the curl handles; false (with the error) when that fails. Call
+  // before the object is shared with other threads.
+  bool Prepare(DWORD& error);
+  // Starts the transfer thread (not when Stop came first); false with the
+  // error when it cannot be started.
   bool Start(DWORD& error);
 
   // Waits for the final response's headers, passing each notice to `sink` on
@@ -129,7 +132,7 @@ class Transfer {
   static int OnDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
   static CURLcode OnSslContext(CURL* easy, void* ssl_ctx, void* self);
 
-  // Set before Start, then only the transfer thread touches these.
+  // Set by Prepare, then only the transfer thread touches these.
   TransferSetup setup_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;

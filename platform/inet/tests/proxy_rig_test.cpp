@@ -59,14 +59,16 @@ TEST_F(ProxyRigTest, SocksProxyCarriesHttpsWithTheCertificateChecked) {
   TestHttpServer server([](const HttpExchange&) { return Hello(); }, pem_);
   const std::string proxy = "socks=127.0.0.1:" + std::to_string(rig_.socks_port);
   InetHandle root = OpenRoot(INTERNET_OPEN_TYPE_PROXY, proxy.c_str());
-  const Outcome out = Through(root.get(), server.port(), INTERNET_FLAG_SECURE, rig_.socks_user, rig_.socks_pass);
+  const Outcome out =
+      Through(root.get(), server.port(), INTERNET_FLAG_SECURE, rig_.socks_user, rig_.socks_pass);
   ASSERT_TRUE(out.sent) << out.error;
   EXPECT_EQ(out.body, "through the proxy");
   const Outcome refused = Through(root.get(), server.port(), INTERNET_FLAG_SECURE, rig_.socks_user, "wrong");
   EXPECT_FALSE(refused.sent);
   EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
   ScopedEnv other_ca("TESSAROVAL_CA_FILE", rig_.ca_file);
-  const Outcome untrusted = Through(root.get(), server.port(), INTERNET_FLAG_SECURE, rig_.socks_user, rig_.socks_pass);
+  const Outcome untrusted =
+      Through(root.get(), server.port(), INTERNET_FLAG_SECURE, rig_.socks_user, rig_.socks_pass);
   EXPECT_EQ(untrusted.error, static_cast<DWORD>(ERROR_INTERNET_INVALID_CA));
 }
 

@@ -82,11 +82,12 @@ TEST_F(StatusCallbackTest, RequestStepsArriveInOrderOnTheCallingThread) {
       pem_);
   InetHandle root = OpenRoot();
   ASSERT_EQ(InternetSetStatusCallback(root.get(), &CALLBACK_Record), nullptr);
-  HINTERNET con = InternetConnectA(root.get(), "localhost", static_cast<INTERNET_PORT>(server.port()), nullptr,
-                                   nullptr, INTERNET_SERVICE_HTTP, 0, 7);
+  HINTERNET con = InternetConnectA(root.get(), "localhost", static_cast<INTERNET_PORT>(server.port()),
+                                   nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 7);
   ASSERT_NE(con, nullptr);
   connections_.emplace_back(con);
-  HINTERNET request = HttpOpenRequestA(con, "GET", "/old", nullptr, nullptr, nullptr, INTERNET_FLAG_SECURE, 9);
+  HINTERNET request =
+      HttpOpenRequestA(con, "GET", "/old", nullptr, nullptr, nullptr, INTERNET_FLAG_SECURE, 9);
   ASSERT_NE(request, nullptr);
   const Outcome out = SendAndRead(request);
   ASSERT_TRUE(out.sent) << out.error;
@@ -110,9 +111,15 @@ TEST_F(StatusCallbackTest, RequestStepsArriveInOrderOnTheCallingThread) {
   EXPECT_TRUE(std::find(statuses.begin(), connected, INTERNET_STATUS_CONNECTING_TO_SERVER) != connected);
   const std::vector<DWORD> after(connected, statuses.end());
   const std::vector<DWORD> steps = {
-      INTERNET_STATUS_CONNECTED_TO_SERVER, INTERNET_STATUS_SENDING_REQUEST, INTERNET_STATUS_REQUEST_SENT,
-      INTERNET_STATUS_RECEIVING_RESPONSE,  INTERNET_STATUS_REDIRECT,        INTERNET_STATUS_CONNECTED_TO_SERVER,
-      INTERNET_STATUS_SENDING_REQUEST,     INTERNET_STATUS_REQUEST_SENT,    INTERNET_STATUS_RESPONSE_RECEIVED,
+      INTERNET_STATUS_CONNECTED_TO_SERVER,
+      INTERNET_STATUS_SENDING_REQUEST,
+      INTERNET_STATUS_REQUEST_SENT,
+      INTERNET_STATUS_RECEIVING_RESPONSE,
+      INTERNET_STATUS_REDIRECT,
+      INTERNET_STATUS_CONNECTED_TO_SERVER,
+      INTERNET_STATUS_SENDING_REQUEST,
+      INTERNET_STATUS_REQUEST_SENT,
+      INTERNET_STATUS_RESPONSE_RECEIVED,
       INTERNET_STATUS_HANDLE_CLOSING,
   };
   // The second hop may reuse the connection or open a new one.
