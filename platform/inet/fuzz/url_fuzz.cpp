@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   URL_COMPONENTSA pointers{};
   pointers.dwStructSize = sizeof(pointers);
-  pointers.dwSchemeLength = pointers.dwHostNameLength = pointers.dwUserNameLength = pointers.dwPasswordLength =
-      pointers.dwUrlPathLength = pointers.dwExtraInfoLength = 1;
+  pointers.dwSchemeLength = pointers.dwHostNameLength = pointers.dwUserNameLength =
+      pointers.dwPasswordLength = pointers.dwUrlPathLength = pointers.dwExtraInfoLength = 1;
   if (!input.empty()) InternetCrackUrlA(input.data(), static_cast<DWORD>(input.size()), 0, &pointers);
 
   char host[16];
