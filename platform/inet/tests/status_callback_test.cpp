@@ -27,7 +27,7 @@ struct Seen {
 std::mutex g_mu;
 std::vector<Seen> g_seen;
 
-void CALLBACK_Record(HINTERNET h, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+void RecordNotice(HINTERNET h, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
   Seen s{h, context, status, {}, 0, std::this_thread::get_id()};
   switch (status) {
     case INTERNET_STATUS_REQUEST_SENT:
@@ -81,7 +81,7 @@ TEST_F(StatusCallbackTest, RequestStepsArriveInOrderOnTheCallingThread) {
       },
       pem_);
   InetHandle root = OpenRoot();
-  ASSERT_EQ(InternetSetStatusCallback(root.get(), &CALLBACK_Record), nullptr);
+  ASSERT_EQ(InternetSetStatusCallback(root.get(), &RecordNotice), nullptr);
   HINTERNET con = InternetConnectA(root.get(), "localhost", static_cast<INTERNET_PORT>(server.port()),
                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 7);
   ASSERT_NE(con, nullptr);
@@ -161,8 +161,8 @@ TEST_F(StatusCallbackTest, CallbackIsTakenOverOnlyByHandlesOpenedAfterIt) {
   TestHttpServer server([](const HttpExchange&) { return HttpReply{}; });
   InetHandle root = OpenRoot();
   InetHandle early(OpenRequest(root.get(), "127.0.0.1", server.port(), "/", 0, 5));
-  ASSERT_EQ(InternetSetStatusCallback(root.get(), &CALLBACK_Record), nullptr);
-  EXPECT_EQ(InternetSetStatusCallback(root.get(), &CALLBACK_Record), &CALLBACK_Record);
+  ASSERT_EQ(InternetSetStatusCallback(root.get(), &RecordNotice), nullptr);
+  EXPECT_EQ(InternetSetStatusCallback(root.get(), &RecordNotice), &RecordNotice);
   InetHandle late(OpenRequest(root.get(), "127.0.0.1", server.port(), "/", 0, 6));
   ASSERT_TRUE(SendAndRead(early.get()).sent);
   EXPECT_TRUE(TakeSeen().empty());
@@ -170,7 +170,7 @@ TEST_F(StatusCallbackTest, CallbackIsTakenOverOnlyByHandlesOpenedAfterIt) {
   const std::vector<Seen> seen = TakeSeen();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().status, static_cast<DWORD>(INTERNET_STATUS_RESPONSE_RECEIVED));
-  EXPECT_EQ(InternetSetStatusCallback(reinterpret_cast<HINTERNET>(0x4), &CALLBACK_Record),
+  EXPECT_EQ(InternetSetStatusCallback(reinterpret_cast<HINTERNET>(0x4), &RecordNotice),
             INTERNET_INVALID_STATUS_CALLBACK);
 }
 
