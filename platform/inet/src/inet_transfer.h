@@ -1,15 +1,19 @@
 // One HTTP(S) exchange over libcurl: a request sent, its response's headers
 // and body, redirects followed within one scheme.
 //
-// Threads: the transfer thread (started by Start, joined by Stop) is the only
-// one that touches the curl handles; it drives a multi handle, and
+// Threads: Prepare sets the curl handles up before any other thread sees the
+// object; from then on the transfer thread (started by Start, joined by Stop)
+// is the only one that touches them (its curl callbacks are in
+// inet_transfer_events.cpp); it drives a multi handle, and
 // curl_multi_wakeup breaks its wait when Stop is asked. The caller's thread
 // (HttpSendRequestA, InternetReadFile) takes what the transfer thread leaves
 // under `mu_`: notices for the status callback, the response's headers, and
 // at most kBodyBufferLimit bytes of body (the transfer pauses curl when the
 // caller falls behind). The caller measures every time-out on the installed
 // clock, so a test with a fake clock decides when one passes. Any thread may
-// call Stop; `join_mu_` makes sure only one joins.
+// call Stop; `join_mu_` makes sure only one joins. Lock order: `mu_`, then
+// the installed clock's own lock (its timed waits); `join_mu_` is never taken
+// with `mu_` held, and no user callback runs with either held.
 #pragma once
 
 #include <curl/curl.h>
