@@ -165,13 +165,16 @@ TEST_F(HttpExchangeTest, SecondSendOnTheHandleCarriesCredentialsAndRange) {
   const char password[] = "secret";
   ASSERT_TRUE(InternetSetOptionA(request.get(), INTERNET_OPTION_USERNAME, const_cast<char*>(user), 4));
   ASSERT_TRUE(InternetSetOptionA(request.get(), INTERNET_OPTION_PASSWORD, const_cast<char*>(password), 6));
+  // The headers as a NUL-terminated text (length 0).
+  ASSERT_TRUE(HttpSendRequestA(request.get(), range.c_str(), 0, nullptr, 0));
   const Outcome second = SendAndRead(request.get(), range);
   ASSERT_TRUE(second.sent) << second.error;
   EXPECT_EQ(second.status, 206u);
   EXPECT_TRUE(second.body == body.substr(1000));
 
   const std::vector<HttpExchange> seen = server.exchanges();
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].header("Range"), "bytes=1000-");
   for (const HttpExchange& x : seen) {
     EXPECT_EQ(x.method, "GET");
     EXPECT_EQ(x.target, "/update.exe");
