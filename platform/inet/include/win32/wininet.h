@@ -165,9 +165,8 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lpszObjec
 
 // Sends the request with the extra header lines ("Name: value\r\n", length
 // in bytes, or 0 or 0xFFFFFFFF for a NUL-terminated text) and the optional
-// body,
-// and waits for the response's status line and headers. Sending again on
-// the same handle drops what was left of the previous response.
+// body, and waits for the response's status line and headers. Sending again
+// on the same handle drops what was left of the previous response.
 BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLength, LPVOID lpOptional,
                       DWORD dwOptionalLength);
 
