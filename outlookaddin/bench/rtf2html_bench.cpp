@@ -160,7 +160,8 @@ void BM_Unrtf(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheMail().rtf.size()));
 }
 
-BENCHMARK(BM_ConvertRtf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unrtf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertRtf)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Real time: the work happens in the child process.
+BENCHMARK(BM_Unrtf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -30,12 +30,12 @@ inline std::string MakeRtfMail(size_t bytes) {
     }
     if (n % 10 == 7) {
       rtf +=
-          "\\pard{\\pntext\\f0\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-720\\li720 "
+          "\\pard{\\pntext\\f0\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-720\\li720 "
           "first point " +
-          num + "\\par\r\n{\\pntext\\f0\\'b7\\tab}second point " + num + "\\par\r\n";
+          num + "\\par\r\n{\\pntext\\f0\\tab}second point " + num + "\\par\r\n";
     }
     if (n % 25 == 12) {
-      rtf += "\\pard\\trowd\\cellx2000\\cellx4000 Cell one " + num + "\\cell Cell two\\cell\\row\r\n";
+      rtf += "\\pard\\trowd\\cellx2000\\cellx4000 Cell one " + num + " \\cell Cell two \\cell\\row\r\n";
     }
   }
   rtf += "\\pard Regards\\par\r\n}\r\n";

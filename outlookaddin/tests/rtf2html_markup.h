@@ -126,11 +126,15 @@ inline std::string VisibleText(std::string_view html, bool utf8) {
   for (size_t i = 0; i < html.size(); ++i) {
     const char c = html[i];
     if (c == '<') {
-      const size_t end = html.find('>', i);
+      const size_t end = TagEnd(html, i);
       if (end == std::string_view::npos) break;
-      // A line break or a cell is a gap between words.
-      const std::string_view tag = html.substr(i + 1, end - i - 1);
-      if (tag.starts_with("br") || tag.starts_with("td") || tag.starts_with("/td")) out += ' ';
+      // A line break, a list item or a cell is a gap between words.
+      std::string_view tag = html.substr(i + 1, end - i - 1);
+      if (tag.starts_with('/')) tag.remove_prefix(1);
+      if (tag.starts_with("br") || tag.starts_with("li") || tag.starts_with("td") || tag.starts_with("p>") ||
+          tag.starts_with("p ") || tag == "p") {
+        out += ' ';
+      }
       i = end;
     } else if (c == '&') {
       const size_t end = html.find(';', i);
