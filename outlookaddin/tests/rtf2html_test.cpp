@@ -3,12 +3,15 @@
 // a mail's own markup intact, errors, fresh state per call, and long mails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Rtf2Html.h"
 #include "rtf2html_mail.h"
 #include "rtf2html_markup.h"
+#include "rtf2html_unrtf.h"
 
 namespace {
 
@@ -234,6 +237,21 @@ TEST(Rtf2Html, ConvertsLongMailsLikeShortOnes) {
   for (int i = 0; i < 50'000; ++i) deep += "\\super x\\bullet ";
   ASSERT_TRUE(ConvertRtf(deep, kMailOptions, html));
   EXPECT_EQ(MarkupFault(html), "");
+}
+
+// The same words as unrtf on a mail client's RTF (the benchmark's baseline).
+TEST(Rtf2Html, GivesTheWordsUnrtfGives) {
+  const std::string unrtf = rtf2html_test::FindUnrtf();
+  if (unrtf.empty()) GTEST_SKIP() << "unrtf is not installed";
+  const std::string mail = MakeRtfMail(64 * 1024);
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "rtf2html_mail.rtf";
+  std::ofstream(file, std::ios::binary) << mail;
+  std::string ours, theirs;
+  ASSERT_TRUE(ConvertRtf(mail, kMailOptions, ours));
+  ASSERT_TRUE(rtf2html_test::RunUnrtf(unrtf, file, &theirs));
+  std::filesystem::remove(file);
+  EXPECT_EQ(rtf2html_test::CompareWords(ours, theirs), "");
+  EXPECT_GT(rtf2html_test::Words(rtf2html_test::VisibleText(ours, false)).size(), 5000u);
 }
 
 }  // namespace
