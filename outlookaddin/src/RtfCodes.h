@@ -1,5 +1,5 @@
 // The formatting-code engine of the RTF converter: takes one token at a time
-// (a control word, a brace or a piece of text) and writes HTML. Control words
+// (a control word, a brace or text) and writes HTML. Control words
 // only change two lists of formatting codes, the codes asked for
 // (`pendingCodes`) and the codes moved out of it (`openCodes`); tags reach the
 // output only when text follows.
@@ -59,7 +59,7 @@ enum class Code : uint8_t {
 
 // Status of an entry of `openCodes`: "P"/"PG" moved from the pending list,
 // opening not written (inline / group-level code); "A"/"G" opening written;
-// "K" to be closed before the next piece of text.
+// "K" to be closed before the next text.
 enum class Status : uint8_t { kP, kPG, kA, kG, kK };
 
 struct CodePair {
@@ -91,7 +91,7 @@ class CodeEngine {
   bool useFontFaces = true;
   bool listTableFlag = false;
 
-  // The output and what is held back until the next piece of text.
+  // The output and what is held back until the next text.
   std::string outputText;
   std::string pendingCloseText;
   std::string pendingBreakText;

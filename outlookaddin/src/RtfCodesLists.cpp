@@ -1,6 +1,6 @@
 // The engine's two code lists: codes asked for (`pendingCodes`) and codes
 // moved out of it (`openCodes`, innermost first), and the steps that write
-// their openings and closings in front of a piece of text.
+// their openings and closings in front of text.
 //
 // Only openings that were written are ever closed, and closings go out in the
 // reverse order of the openings, so the fragment nests properly and never
