@@ -11,8 +11,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   # the test command's format check
   clang-format
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (unrtf: the baseline of the add-in's RTF converter benchmark)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev unrtf
   # network library
   libace-dev libace-ssl-dev libssl-dev openssl libexpat1-dev
   # browser band regular expressions

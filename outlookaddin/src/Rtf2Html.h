@@ -10,8 +10,11 @@
 namespace rtf2html {
 
 // Converts `text` with `options` ("+CR", "+F=<size>", "-FF"; others are
-// ignored) into `html`. False when the conversion failed; `html` is then
-// left unchanged.
+// ignored) into `html`, a fragment without a document wrapper. Texts are
+// Windows-1252; the document's own text is escaped for HTML. Each call starts
+// afresh (tables, held-back tags, options). False when the conversion failed
+// (a font or colour the document's tables do not have, a table that cannot be
+// read, a size option above 32767); `html` is then left unchanged.
 bool ConvertRtf(std::string_view text, std::string_view options, std::string& html);
 
 }  // namespace rtf2html
