@@ -331,6 +331,18 @@ TEST_F(ContactSearchTest, SmtpSenderMatchesAnyAddressTheNamesOrTheDisplayNameInT
   EXPECT_TRUE(Search("SMTP", "other@a.example", "Nobody", "Jo", "Smyth").empty());
 }
 
+TEST_F(ContactSearchTest, ANameReadFromTheMailFindsTheContactWithTheSameNonAsciiName) {
+  const std::string zoe = Script(
+      "add-contact FullName=\"Zo\xC3\xAB M\xC3\xBCller\" FirstName=Zo\xC3\xAB LastName=M\xC3\xBCller "
+      "HomeTelephoneNumber=1");
+  mail_ = Attached(Script("add-mail SenderName=\"Zo\xC3\xAB M\xC3\xBCller\" SenderEmailAddress=z@a.example"));
+  const std::string name = mail_.SenderName();  // as the add-in gets it: in the ANSI code page
+  EXPECT_EQ("Zo\xEB M\xFCller", name);
+  const std::vector<std::string> byName = {zoe + "||||1|"};
+  EXPECT_EQ(byName, Search("SMTP", "other@a.example", name, "nobody", "nobody"));
+  EXPECT_EQ(byName, Search("EX", "", "", "Zo\xEB", "M\xFCller"));
+}
+
 TEST_F(ContactSearchTest, ExchangeSenderMatchesOnlyGivenNameAndSurname) {
   EXPECT_EQ((std::vector<std::string>{Row(0, "|||||"), Row(2, "|||555-300-4000||")}),
             Search("EX", "", "", "John", "Smith"));
