@@ -32,7 +32,7 @@ enum NetworkPrefsIds : UINT {
   IDC_NET_PROXY_PORT = 1257,
 };
 
-// Registers template 305.
+// Registers templates 305 (the page) and 321 (its Advanced dialog).
 void RegisterNetworkPrefsResources();
 
 }  // namespace kt::client
