@@ -34,8 +34,8 @@ BOOL AdvNetworkDlg::OnInitDialog() {
   SkinControls(m_hWnd, kAdvNetworkSkins);
   SendDlgItemMessageA(m_hWnd, IDC_ADV_INTERVAL, EM_LIMITTEXT, kIntervalLimit, 0);
   const ServerSettings& s = m_main.m_settings.m_server;
-  const int shown = s.keepAliveSecs < 0 || s.keepAliveSecs >= kMinKeepAliveSecs ? s.keepAliveSecs
-                                                                                  : kShownKeepAliveSecs;
+  const int shown =
+      s.keepAliveSecs < 0 || s.keepAliveSecs >= kMinKeepAliveSecs ? s.keepAliveSecs : kShownKeepAliveSecs;
   SetDlgItemText(IDC_ADV_INTERVAL, std::to_string(shown).c_str());
   CheckDlgButton(IDC_ADV_ONE_WAY, s.keepAliveType == 0 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(IDC_ADV_TWO_WAY, s.keepAliveType != 0 ? BST_CHECKED : BST_UNCHECKED);

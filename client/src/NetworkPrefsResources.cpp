@@ -20,7 +20,8 @@ using kt::ui::DialogTemplate;
 constexpr char kNote[] = "(Note: Your changes will apply the next time you log in)";
 
 DialogItem Label(int id, const char* text, short x, short y, short cx) {
-  return {.id = id, .kind = "Static", .text = text, .x = x, .y = static_cast<short>(y + 2), .cx = cx, .cy = 9};
+  return {
+      .id = id, .kind = "Static", .text = text, .x = x, .y = static_cast<short>(y + 2), .cx = cx, .cy = 9};
 }
 
 DialogItem Box(UINT id, short x, short y, short cx) {
@@ -71,7 +72,8 @@ std::vector<DialogItem> NetworkItems() {
       Box(IDC_NET_SERVER_PORT, kBoxLeft, 70, 40),
       Button(IDC_NET_ADVANCED, "Advanced...", 162, 70, 50, BS_PUSHBUTTON | WS_TABSTOP),
       Button(IDC_NET_USE_PROXY, "Use a Proxy Server:", 18, 90, 120, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP),
-      Button(IDC_NET_BROWSER_PROXY, "Use proxy server info from Internet Explorer", 30, 102, 210, kFirstRadio),
+      Button(IDC_NET_BROWSER_PROXY, "Use proxy server info from Internet Explorer", 30, 102, 210,
+             kFirstRadio),
       Button(IDC_NET_MANUAL_PROXY, "Manually configure my proxy server info", 30, 114, 210, kRadio),
       Label(IDC_STATIC, "Proxy Type:", 42, 128, 48),
       Button(IDC_NET_HTTP, "HTTP", kBoxLeft, 130, 40, kFirstRadio),
@@ -109,8 +111,11 @@ const DialogTemplate& NetworkTemplate() {
 }
 
 const DialogTemplate& AdvNetworkTemplate() {
-  static const DialogTemplate advanced{
-      .id = IDD_ADV_NETWORK, .caption = "Advanced Network Settings", .cx = 206, .cy = 84, .items = AdvNetworkItems()};
+  static const DialogTemplate advanced{.id = IDD_ADV_NETWORK,
+                                       .caption = "Advanced Network Settings",
+                                       .cx = 206,
+                                       .cy = 84,
+                                       .items = AdvNetworkItems()};
   return advanced;
 }
 

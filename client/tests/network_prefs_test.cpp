@@ -26,10 +26,10 @@ namespace {
 constexpr UINT kButtons[] = {IDC_NET_DEFAULT_SERVER, IDC_NET_SPECIFIC_SERVER, IDC_NET_USE_PROXY,
                              IDC_NET_BROWSER_PROXY,  IDC_NET_MANUAL_PROXY,    IDC_NET_HTTP,
                              IDC_NET_SOCKS};
-constexpr UINT kControls[] = {IDC_NET_DEFAULT_SERVER, IDC_NET_SPECIFIC_SERVER, IDC_NET_SERVER_ADDRESS,
-                              IDC_NET_SERVER_PORT,    IDC_NET_USE_PROXY,       IDC_NET_BROWSER_PROXY,
-                              IDC_NET_MANUAL_PROXY,   IDC_NET_HTTP,            IDC_NET_SOCKS,
-                              IDC_NET_PROXY_ADDRESS,  IDC_NET_PROXY_PORT};
+constexpr UINT kControls[] = {
+    IDC_NET_DEFAULT_SERVER, IDC_NET_SPECIFIC_SERVER, IDC_NET_SERVER_ADDRESS, IDC_NET_SERVER_PORT,
+    IDC_NET_USE_PROXY,      IDC_NET_BROWSER_PROXY,   IDC_NET_MANUAL_PROXY,   IDC_NET_HTTP,
+    IDC_NET_SOCKS,          IDC_NET_PROXY_ADDRESS,   IDC_NET_PROXY_PORT};
 
 // What the page shows: the ticked buttons, the enabled controls and the four
 // boxes' texts (server address, server port, proxy address, proxy port).
@@ -70,8 +70,8 @@ std::string UserValue(const char* name, const char* key = QV_SETTINGS_KEY) {
 // The per-user values the page and its dialog may store.
 std::map<std::string, std::string> StoredValues() {
   std::map<std::string, std::string> values;
-  for (const char* name : {"UseDefSvr", "SvrIp", "SvrPort", "ProxyType", "ProxyIp", "ProxyPort", "ForceNoProxy",
-                           "KeepAlive", "KeepAliveType"})
+  for (const char* name : {"UseDefSvr", "SvrIp", "SvrPort", "ProxyType", "ProxyIp", "ProxyPort",
+                           "ForceNoProxy", "KeepAlive", "KeepAliveType"})
     values[name] = UserValue(name);
   return values;
 }
@@ -129,9 +129,12 @@ class NetworkPrefsTest : public MainWindowTest {
   }
   ::testing::AssertionResult Shows(const PageState& expected) {
     const PageState actual = State();
-    if (actual.ticked == expected.ticked && actual.enabled == expected.enabled && actual.texts == expected.texts)
+    if (actual.ticked == expected.ticked && actual.enabled == expected.enabled &&
+        actual.texts == expected.texts)
       return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected\n" << Describe(expected) << "\nactual\n" << Describe(actual);
+    return ::testing::AssertionFailure() << "expected\n"
+                                         << Describe(expected) << "\nactual\n"
+                                         << Describe(actual);
   }
   // Whether box `id` has the focus with all its text selected.
   ::testing::AssertionResult FocusedAndSelected(UINT id) {
@@ -229,7 +232,8 @@ TEST_F(NetworkPrefsTest, LoadsEachStoredChoice) {
     SetUp();
     c.store();
     RunPage([&](CTessarovalDlg&) {
-      EXPECT_EQ("You may select the Tessaroval Desktop server you wish to connect to:", Text(IDC_NET_CAPTION));
+      EXPECT_EQ("You may select the Tessaroval Desktop server you wish to connect to:",
+                Text(IDC_NET_CAPTION));
       EXPECT_TRUE(Shows(c.expected));
     });
   }
@@ -242,7 +246,7 @@ TEST_F(NetworkPrefsTest, ServerPortFollowsTheProxyType) {
   RunPage([&](CTessarovalDlg&) {
     const auto before = StoredValues();
     const std::vector<std::pair<UINT, std::string>> steps = {
-        {IDC_NET_USE_PROXY, "443"}, {IDC_NET_SOCKS, "10522"}, {IDC_NET_HTTP, "443"},
+        {IDC_NET_USE_PROXY, "443"}, {IDC_NET_SOCKS, "10522"},   {IDC_NET_HTTP, "443"},
         {IDC_NET_SOCKS, "10522"},   {IDC_NET_USE_PROXY, "443"},
     };
     EXPECT_EQ("443", Text(IDC_NET_SERVER_PORT));
@@ -316,9 +320,9 @@ TEST_F(NetworkPrefsTest, ProxyEventsOfferTheBrowsersProxiesOrAManualOne) {
                                        IDC_NET_SOCKS};
   const std::set<UINT> browser_one = {IDC_NET_DEFAULT_SERVER, IDC_NET_SPECIFIC_SERVER, IDC_NET_USE_PROXY,
                                       IDC_NET_BROWSER_PROXY, IDC_NET_MANUAL_PROXY};
-  const std::set<UINT> no_browser = {IDC_NET_DEFAULT_SERVER, IDC_NET_SPECIFIC_SERVER, IDC_NET_USE_PROXY,
-                                     IDC_NET_MANUAL_PROXY,   IDC_NET_HTTP,            IDC_NET_SOCKS,
-                                     IDC_NET_PROXY_ADDRESS,  IDC_NET_PROXY_PORT};
+  const std::set<UINT> no_browser = {
+      IDC_NET_DEFAULT_SERVER, IDC_NET_SPECIFIC_SERVER, IDC_NET_USE_PROXY,     IDC_NET_MANUAL_PROXY,
+      IDC_NET_HTTP,           IDC_NET_SOCKS,           IDC_NET_PROXY_ADDRESS, IDC_NET_PROXY_PORT};
   const UINT def = IDC_NET_DEFAULT_SERVER;
   const std::vector<Case> cases = {
       {"http=web.example:3128;socks=sock.example:1080",
@@ -438,24 +442,38 @@ TEST_F(NetworkPrefsTest, OkStoresTheServerAndTheProxyChoice) {
   };
   const std::vector<Case> cases = {
       {"the browser's SOCKS proxy",
-       [&] {
-         ASSERT_TRUE(Click(IDC_NET_SOCKS));
-       },
-       {{"ProxyType", "dword:0"}, {"ProxyIp", "sz:"}, {"ProxyPort", "sz:0"}, {"ForceNoProxy", "missing"},
+       [&] { ASSERT_TRUE(Click(IDC_NET_SOCKS)); },
+       {{"ProxyType", "dword:0"},
+        {"ProxyIp", "sz:"},
+        {"ProxyPort", "sz:0"},
+        {"ForceNoProxy", "missing"},
         {"SvrPort", "sz:10522"}},
-       kSocksProxy, kSocksProxy, "sock.example", "1080"},
+       kSocksProxy,
+       kSocksProxy,
+       "sock.example",
+       "1080"},
       {"the browser's HTTP proxy",
        [&] {},
-       {{"ProxyType", "dword:0"}, {"ProxyIp", "sz:"}, {"ProxyPort", "sz:0"}, {"ForceNoProxy", "missing"},
+       {{"ProxyType", "dword:0"},
+        {"ProxyIp", "sz:"},
+        {"ProxyPort", "sz:0"},
+        {"ForceNoProxy", "missing"},
         {"SvrPort", "sz:443"}},
-       kHttpProxy, kHttpProxy, "web.example", "3128"},
+       kHttpProxy,
+       kHttpProxy,
+       "web.example",
+       "3128"},
       {"no proxy",
-       [&] {
-         ASSERT_TRUE(Click(IDC_NET_USE_PROXY));
-       },
-       {{"ProxyType", "dword:0"}, {"ProxyIp", "sz:"}, {"ProxyPort", "sz:0"}, {"ForceNoProxy", "dword:1"},
+       [&] { ASSERT_TRUE(Click(IDC_NET_USE_PROXY)); },
+       {{"ProxyType", "dword:0"},
+        {"ProxyIp", "sz:"},
+        {"ProxyPort", "sz:0"},
+        {"ForceNoProxy", "dword:1"},
         {"SvrPort", "sz:443"}},
-       kNoProxy, kHttpProxy, "", "0"},
+       kNoProxy,
+       kHttpProxy,
+       "",
+       "0"},
       {"a manual SOCKS proxy and a specific server",
        [&] {
          ASSERT_TRUE(Click(IDC_NET_SPECIFIC_SERVER));
@@ -465,10 +483,17 @@ TEST_F(NetworkPrefsTest, OkStoresTheServerAndTheProxyChoice) {
          ASSERT_TRUE(Type(IDC_NET_PROXY_ADDRESS, "10.0.0.9"));
          ASSERT_TRUE(Type(IDC_NET_PROXY_PORT, "1081"));
        },
-       {{"ProxyType", "dword:2"}, {"ProxyIp", "sz:10.0.0.9"}, {"ProxyPort", "sz:1081"},
-        {"ForceNoProxy", "missing"}, {"SvrPort", "sz:10522"}, {"SvrIp", "sz:my.example"},
+       {{"ProxyType", "dword:2"},
+        {"ProxyIp", "sz:10.0.0.9"},
+        {"ProxyPort", "sz:1081"},
+        {"ForceNoProxy", "missing"},
+        {"SvrPort", "sz:10522"},
+        {"SvrIp", "sz:my.example"},
         {"UseDefSvr", "dword:0"}},
-       kSocksProxy, kHttpProxy, "10.0.0.9", "1081"},
+       kSocksProxy,
+       kHttpProxy,
+       "10.0.0.9",
+       "1081"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -507,17 +532,35 @@ TEST_F(NetworkPrefsTest, EachRefusalShowsItsMessageAndFocusesItsBox) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {{{IDC_NET_SERVER_ADDRESS, ""}}, false, IDC_NET_SERVER_ADDRESS, kServerCaption,
+      {{{IDC_NET_SERVER_ADDRESS, ""}},
+       false,
+       IDC_NET_SERVER_ADDRESS,
+       kServerCaption,
        "Please enter the server address"},
-      {{{IDC_NET_SERVER_ADDRESS, "b\xc3\xa4" "d.example"}}, false, IDC_NET_SERVER_ADDRESS, kServerCaption,
+      {{{IDC_NET_SERVER_ADDRESS,
+         "b\xc3\xa4"
+         "d.example"}},
+       false,
+       IDC_NET_SERVER_ADDRESS,
+       kServerCaption,
        "The server address contains some invalid characters. \nPlease re-enter the server address."},
       {{}, true, IDC_NET_PROXY_ADDRESS, kProxyCaption, "Please enter the proxy server address"},
-      {{{IDC_NET_PROXY_ADDRESS, "caf\xc3\xa9.example"}}, true, IDC_NET_PROXY_ADDRESS, kProxyCaption,
-       "The proxy server address contains some invalid characters. \nPlease re-enter the proxy server address."},
-      {{{IDC_NET_PROXY_ADDRESS, "p.example"}, {IDC_NET_PROXY_PORT, ""}}, true, IDC_NET_PROXY_PORT, kProxyCaption,
+      {{{IDC_NET_PROXY_ADDRESS, "caf\xc3\xa9.example"}},
+       true,
+       IDC_NET_PROXY_ADDRESS,
+       kProxyCaption,
+       "The proxy server address contains some invalid characters. \nPlease re-enter the proxy server "
+       "address."},
+      {{{IDC_NET_PROXY_ADDRESS, "p.example"}, {IDC_NET_PROXY_PORT, ""}},
+       true,
+       IDC_NET_PROXY_PORT,
+       kProxyCaption,
        "Please enter the proxy server port number"},
-      {{{IDC_NET_PROXY_ADDRESS, "p.example"}, {IDC_NET_PROXY_PORT, "80 80"}}, true, IDC_NET_PROXY_PORT,
-       kProxyCaption, "The proxy port number contains some invalid characters. \nPlease re-enter the proxy port."},
+      {{{IDC_NET_PROXY_ADDRESS, "p.example"}, {IDC_NET_PROXY_PORT, "80 80"}},
+       true,
+       IDC_NET_PROXY_PORT,
+       kProxyCaption,
+       "The proxy port number contains some invalid characters. \nPlease re-enter the proxy port."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -587,8 +630,9 @@ TEST_F(NetworkPrefsTest, AdvancedShowsTheIntervalAndStoresOnItsOwnOk) {
         {"14", kShortInterval},
         {"", kShortInterval},
         {"000", kShortInterval},
-        {"1a", "The connection verification interval contains some invalid characters. \nPlease re-enter the "
-               "interval."},
+        {"1a",
+         "The connection verification interval contains some invalid characters. \nPlease re-enter the "
+         "interval."},
     };
     bool ran = false;
     ui().script().OnModal("Advanced Network Settings", [&](HWND dialog) {
