@@ -2,8 +2,8 @@
 // kinds and texts are the system's; the geometry (dialog units) is ours. The
 // tab control fills the dialog but for a band at the bottom with the logo
 // (painted) and OK and Cancel; it is tall enough that a page placed 7 % of
-// its height down clears the row of tabs. Each page is 236 units wide and
-// at most 200 high, so that it fits inside the tab area.
+// its height down clears the row of tabs. A page up to 264 units wide and
+// 196 high fits inside the tab area.
 #include <vector>
 
 #include "client/ModeratorForm.h"
@@ -76,17 +76,17 @@ const DialogTemplate& PreferencesTemplate() {
   static const DialogTemplate preferences{
       .id = IDD_PREFERENCES,
       .caption = "Preferences",
-      .cx = 258,
+      .cx = 284,
       .cy = 258,
       .items = {{.id = IDC_PREFS_TAB,
                  .kind = WC_TABCONTROLA,
                  .x = 4,
                  .y = 2,
-                 .cx = 250,
+                 .cx = 276,
                  .cy = 226,
                  .style = WS_TABSTOP},
-                PushButton(IDOK, "OK", 146, 236, BS_DEFPUSHBUTTON),
-                PushButton(IDC_PREFS_CANCEL, "Cancel", 202, 236, BS_PUSHBUTTON)}};
+                PushButton(IDOK, "OK", 174, 236, BS_DEFPUSHBUTTON),
+                PushButton(IDC_PREFS_CANCEL, "Cancel", 230, 236, BS_PUSHBUTTON)}};
   return preferences;
 }
 

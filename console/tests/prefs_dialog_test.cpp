@@ -123,11 +123,21 @@ class PrefsDlgTest : public PanelTest {
     ASSERT_NE(nullptr, prefs_);
     ASSERT_TRUE(Shown());
   }
+  // The page's tab clicked, unless it shows already.
+  void Show(int page) {
+    if (ShownPages() != std::vector<int>{page}) {
+      ASSERT_TRUE(kt::ui::ClickTab(Tab(), page));
+    }
+  }
   void Fill(int page, const Fields& fields) {
+    Show(page);
     for (const auto& [id, text] : fields)
       ASSERT_TRUE(ui().SetText(PageWindow(page), static_cast<int>(id), text)) << id;
   }
-  void Tick(int page, UINT id) { ASSERT_TRUE(ui().Click(PageWindow(page), static_cast<int>(id))); }
+  void Tick(int page, UINT id) {
+    Show(page);
+    ASSERT_TRUE(ui().Click(PageWindow(page), static_cast<int>(id)));
+  }
   std::string Text(int page, UINT id) const { return ui_->Text(PageWindow(page), static_cast<int>(id)); }
   bool Checked(int page, UINT id) const {
     return ui_->Checked(PageWindow(page), static_cast<int>(id)) == static_cast<UINT>(BST_CHECKED);
@@ -242,6 +252,7 @@ TEST_F(PrefsDlgTest, OkStoresEveryPageAndTheNextOpeningShowsIt) {
     PutUserDword("DefaultContactMgr", static_cast<DWORD>(c.contact_manager));
     PutUserDword("UseSystemTray", 0);
     RunPanel([&](CTessarovalDlg& main, CDialout&) {
+      SetConnectionState(kStateLoggedIn);  // else "Automatically log me in" is disabled
       Open(main);
       EXPECT_FALSE(TrayShown());
       EXPECT_EQ("old", Text(kSecurityPage, IDC_SEC_USERID));
@@ -326,7 +337,7 @@ TEST_F(PrefsDlgTest, CancelAndEscStoreNothingAndTheNextOpeningShowsTheStoredValu
     EXPECT_FALSE(Checked(kGeneralPage, IDC_GEN_TRAY));
     edit();
     // Esc in a page's box is the dialog's Esc.
-    ASSERT_TRUE(ui().SetText(PageWindow(kSecurityPage), IDC_SEC_USERID, "x"));
+    Fill(kSecurityPage, {{IDC_SEC_USERID, "x"}});
     ui().script().ExpectBox("Cancel Changes", "Cancel all preference changes?", IDNO);
     ASSERT_TRUE(ui().PressKey(VK_ESCAPE));
     EXPECT_EQ(static_cast<UINT>(MB_ICONQUESTION), ui().script().Boxes().back().icon());
@@ -342,7 +353,7 @@ TEST_F(PrefsDlgTest, CancelAndEscStoreNothingAndTheNextOpeningShowsTheStoredValu
     EXPECT_EQ("pat", Text(kSecurityPage, IDC_SEC_USERID));
     EXPECT_EQ("Pat Moderator", Text(kModeratorPage, kModprefsFormIds.name));
     // Enter in a page's box is the dialog's OK.
-    ASSERT_TRUE(ui().SetText(PageWindow(kSecurityPage), IDC_SEC_USERID, "pat"));
+    Fill(kSecurityPage, {{IDC_SEC_USERID, "pat"}});
     ASSERT_TRUE(ui().PressKey(VK_RETURN));
     EXPECT_FALSE(Shown());
     unchanged();
@@ -412,6 +423,7 @@ TEST_F(PrefsDlgTest, SecurityPageChecksTheLogInAsTheRulesSay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StoreLogin(before);
+    PutUserDword("UseSystemTray", 0);
     RunPanel([&](CTessarovalDlg& main, CDialout&) {
       SetConnectionState(kStateLoggedIn);  // the automatic radio stays enabled
       Open(main);
