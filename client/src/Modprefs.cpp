@@ -17,12 +17,12 @@ namespace {
 constexpr const ModeratorFormIds& kIds = kModprefsFormIds;
 // The edit boxes (name, company, the five numbers, the three extensions),
 // with their limits.
-constexpr UINT kEditBoxes[10] = {kIds.name,          kIds.company,       kIds.numbers[0], kIds.numbers[1],
-                                 kIds.numbers[2],    kIds.numbers[3],    kIds.numbers[4], kIds.extensions[0],
+constexpr UINT kEditBoxes[10] = {kIds.name,          kIds.company,      kIds.numbers[0], kIds.numbers[1],
+                                 kIds.numbers[2],    kIds.numbers[3],   kIds.numbers[4], kIds.extensions[0],
                                  kIds.extensions[1], kIds.extensions[4]};
-constexpr int kLimits[10] = {kModeratorNameLimit,      kModeratorNameLimit,      kModeratorNumberLimit,
-                             kModeratorNumberLimit,    kModeratorNumberLimit,    kModeratorNumberLimit,
-                             kModeratorNumberLimit,    kModeratorExtensionLimit, kModeratorExtensionLimit,
+constexpr int kLimits[10] = {kModeratorNameLimit,     kModeratorNameLimit,      kModeratorNumberLimit,
+                             kModeratorNumberLimit,   kModeratorNumberLimit,    kModeratorNumberLimit,
+                             kModeratorNumberLimit,   kModeratorExtensionLimit, kModeratorExtensionLimit,
                              kModeratorExtensionLimit};
 
 // A stored number as the page shows it; the placeholder of a moderator never

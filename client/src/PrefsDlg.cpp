@@ -117,7 +117,8 @@ void PrefsDlg::Open(int page) {
 }
 
 void PrefsDlg::SelectPage(int index) {
-  const bool known = std::find(std::begin(kPageIndexes), std::end(kPageIndexes), index) != std::end(kPageIndexes);
+  const bool known =
+      std::find(std::begin(kPageIndexes), std::end(kPageIndexes), index) != std::end(kPageIndexes);
   if (known) {
     for (int i : kPageIndexes) {
       if (CDialog* page = Page(i)) page->ShowWindow(i == index ? SW_SHOW : SW_HIDE);

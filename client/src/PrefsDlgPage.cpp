@@ -71,7 +71,8 @@ void PrefsPage::Tick(UINT id, bool ticked) {
 }
 
 void PrefsPage::Enable(UINT id, bool enable) {
-  if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(id))) ::EnableWindow(control, enable ? TRUE : FALSE);
+  if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(id)))
+    ::EnableWindow(control, enable ? TRUE : FALSE);
 }
 
 }  // namespace kt::client

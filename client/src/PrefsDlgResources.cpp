@@ -108,9 +108,10 @@ const DialogTemplate& GenprefsTemplate() {
            .style = BS_AUTOCHECKBOX | WS_TABSTOP},
           // Never shown: they carry their stored values through a save.
           Group("Extension Dialing", 40, 38, true),
-          Radio(IDC_GEN_AUTOEXT_YES, "Yes, enter the extension number for me", kLeft + 6, 52, 210, true, true),
-          Radio(IDC_GEN_AUTOEXT_NO, "No, I'd rather enter the extension number myself", kLeft + 6, 64, 210, false,
+          Radio(IDC_GEN_AUTOEXT_YES, "Yes, enter the extension number for me", kLeft + 6, 52, 210, true,
                 true),
+          Radio(IDC_GEN_AUTOEXT_NO, "No, I'd rather enter the extension number myself", kLeft + 6, 64, 210,
+                false, true),
           Group("Contact Manager", 84, 32, true),
           {.id = IDC_GEN_CONTACT_MGR,
            .kind = "ComboBox",
@@ -152,8 +153,8 @@ std::vector<DialogItem> ModprefsItems() {
   }
   // Wide enough for a toolkit's indicator, not only Windows' 10 units.
   for (int row = 0; row < 5; ++row) {
-    items.push_back(
-        Radio(ids.radios[row], "", kRadioLeft, static_cast<short>(kFirstRow + row * kRowHeight + 2), 16, row == 0));
+    items.push_back(Radio(ids.radios[row], "", kRadioLeft,
+                          static_cast<short>(kFirstRow + row * kRowHeight + 2), 16, row == 0));
   }
   items.push_back(Label(IDC_STATIC,
                         "(Note: You will not be able to change moderator settings while a conference is in "
@@ -192,16 +193,15 @@ const DialogTemplate& SecurityprefsTemplate() {
 }
 
 const DialogTemplate& MeetmeprefsTemplate() {
-  static const DialogTemplate meet_me{
-      .id = IDD_MEETMEPREFS,
-      .cx = kPageWidth,
-      .cy = 40,
-      .style = kPageStyle,
-      .items = {
-          Label(IDC_STATIC, "Turn Moderator Security:", kLeft, 10, 90),
-          Radio(IDC_MEETME_ON, "On", 104, 10, 36, true),
-          Radio(IDC_MEETME_OFF, "Off", 144, 10, 36, false),
-      }};
+  static const DialogTemplate meet_me{.id = IDD_MEETMEPREFS,
+                                      .cx = kPageWidth,
+                                      .cy = 40,
+                                      .style = kPageStyle,
+                                      .items = {
+                                          Label(IDC_STATIC, "Turn Moderator Security:", kLeft, 10, 90),
+                                          Radio(IDC_MEETME_ON, "On", 104, 10, 36, true),
+                                          Radio(IDC_MEETME_OFF, "Off", 144, 10, 36, false),
+                                      }};
   return meet_me;
 }
 

@@ -87,7 +87,8 @@ bool Securityprefs::ValidatePage() {
       if (automatic) return Refuse(IDC_SEC_USERID, "Please enter your user id");
       break;
     default:
-      return Refuse(IDC_SEC_USERID, "Your user id contains some invalid characters. \nPlease re-enter your user id.");
+      return Refuse(IDC_SEC_USERID,
+                    "Your user id contains some invalid characters. \nPlease re-enter your user id.");
   }
   PasscodeText passcode{Read(*this, IDC_SEC_PASSCODE, kPasscodeRead)};
   switch (ValidateDigits(passcode.text)) {

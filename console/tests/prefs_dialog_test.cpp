@@ -23,6 +23,7 @@
 #include "skin/skin_control.h"
 #include "win32/common_controls.h"
 #include "win32/controls.h"
+#include "win32/gdi.h"
 #include "win32/list_controls.h"
 #include "win32/shellapi.h"
 
@@ -98,7 +99,8 @@ class PrefsDlgTest : public PanelTest {
     std::filesystem::copy_file(KT_LOGO_BMP, root_ / "install" / "logo.bmp");
   }
 
-  void StoreModerator(const std::string& name, const ModeratorNumbers& numbers = kStoredNumbers, int def = 1) {
+  void StoreModerator(const std::string& name, const ModeratorNumbers& numbers = kStoredNumbers,
+                      int def = 1) {
     ASSERT_TRUE(SaveModeratorInfo(DataFolder().string(), name, "Example Inc", numbers, def));
   }
   std::filesystem::path ModinfoPath() const { return DataFolder() / kModeratorFile; }
@@ -168,7 +170,8 @@ TEST_F(PrefsDlgTest, OpensOnSecurityWithItsTabsSkinsAndPagesInPlace) {
       item.mask = TCIF_TEXT;
       item.pszText = text;
       item.cchTextMax = sizeof text;
-      ASSERT_TRUE(::SendMessageA(Tab(), TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
+      ASSERT_TRUE(
+          ::SendMessageA(Tab(), TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
       EXPECT_EQ(labels[static_cast<std::size_t>(i)], text);
     }
     EXPECT_EQ(0, CurrentTab());
@@ -178,7 +181,8 @@ TEST_F(PrefsDlgTest, OpensOnSecurityWithItsTabsSkinsAndPagesInPlace) {
     std::map<HWND, std::string> skins;
     for (const kt::skin::SkinCall& call : kt::skin::SkinCalls()) {
       if (call.dispid == 21 && call.args.size() == 3 && call.args[2].ToLong() == 0)
-        skins[reinterpret_cast<HWND>(static_cast<std::intptr_t>(call.args[0].ToLong()))] = call.args[1].ToAnsi();
+        skins[reinterpret_cast<HWND>(static_cast<std::intptr_t>(call.args[0].ToLong()))] =
+            call.args[1].ToAnsi();
     }
     EXPECT_EQ("DialogBgdGry", skins[Dialog()]);
     EXPECT_EQ("ButtonDrk", skins[::GetDlgItem(Dialog(), IDOK)]);
@@ -209,6 +213,36 @@ TEST_F(PrefsDlgTest, OpensOnSecurityWithItsTabsSkinsAndPagesInPlace) {
       EXPECT_GE(page.top, tab.top + 20) << "below the row of tabs";
       EXPECT_LE(page.bottom, tab.bottom);
     }
+
+    // The logo (180 x 40) at its own size in the band below the tabs:
+    // centred in the band's height, a quarter of the way to OK.
+    kt::ui::ClearDrawnOps(Dialog());
+    ::SendMessageA(Dialog(), WM_PAINT, 0, 0);
+    RECT client{};
+    ::GetClientRect(Dialog(), &client);
+    RECT ok{};
+    ::GetWindowRect(::GetDlgItem(Dialog(), IDOK), &ok);
+    ::MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&ok), 2);
+    RECT tab_here = tab;
+    ::MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&tab_here), 2);
+    int pictures = 0;
+    for (const kt::ui::DrawOp& op : kt::ui::DrawnOps(Dialog())) {
+      if (op.kind != "picture") continue;
+      ++pictures;
+      EXPECT_EQ((ok.left - 180) / 4, op.rect.left);
+      EXPECT_EQ(tab_here.bottom + (client.bottom - 40 - tab_here.bottom) / 2, op.rect.top);
+      EXPECT_EQ(180, op.rect.right - op.rect.left);
+      EXPECT_EQ(40, op.rect.bottom - op.rect.top);
+      EXPECT_LT(op.rect.right, ok.left);
+      EXPECT_GE(op.rect.top, tab_here.bottom);
+      EXPECT_LE(op.rect.bottom, client.bottom);
+    }
+    EXPECT_EQ(1, pictures);
+    // A page's painting has the skin draw its boxes' frames again.
+    HWND user_id = ::GetDlgItem(PageWindow(kSecurityPage), IDC_SEC_USERID);
+    const int before = ui().State(user_id).invalidations;
+    ::SendMessageA(PageWindow(kSecurityPage), WM_PAINT, 0, 0);
+    EXPECT_GT(ui().State(user_id).invalidations, before);
 
     ASSERT_TRUE(kt::ui::ClickTab(Tab(), 1));
     EXPECT_EQ(std::vector<int>{kModeratorPage}, ShownPages());
@@ -410,7 +444,11 @@ TEST_F(PrefsDlgTest, SecurityPageChecksTheLogInAsTheRulesSay) {
        "Your user id contains some invalid characters. \nPlease re-enter your user id.",
        IDC_SEC_USERID,
        before},
-      {"one digit, no length rule", {{IDC_SEC_USERID, "Pat"}, {IDC_SEC_PASSCODE, "7"}}, IDC_SEC_PROMPT, "", 0,
+      {"one digit, no length rule",
+       {{IDC_SEC_USERID, "Pat"}, {IDC_SEC_PASSCODE, "7"}},
+       IDC_SEC_PROMPT,
+       "",
+       0,
        {"pat", "7", 0}},
       {"capitals lower-cased, automatic",
        {{IDC_SEC_USERID, "MO.DERATOR@EXAMPLE.COM"}, {IDC_SEC_PASSCODE, "13579"}},
@@ -538,7 +576,8 @@ TEST_F(PrefsDlgTest, ModeratorPageIsLockedDuringACallAndItsRefusalKeepsTheTrayCh
     EXPECT_TRUE(Shown());
     EXPECT_EQ(kModeratorPage, CurrentTab());
     EXPECT_EQ(std::vector<int>{kModeratorPage}, ShownPages());
-    EXPECT_EQ(::GetDlgItem(PageWindow(kModeratorPage), static_cast<int>(kModprefsFormIds.name)), ui().Focus());
+    EXPECT_EQ(::GetDlgItem(PageWindow(kModeratorPage), static_cast<int>(kModprefsFormIds.name)),
+              ui().Focus());
     EXPECT_TRUE(TrayShown()) << "the tray choice is applied at once";
     EXPECT_EQ(1u, ReadSettingDword(qv_settings::UseSystemTray));
     ClickCancel();
