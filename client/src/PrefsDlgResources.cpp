@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/ModeratorForm.h"
+#include "client/NetworkPrefs.h"
 #include "client/PrefsDlg.h"
 #include "win32/common_controls.h"
 #include "win32/controls.h"
@@ -170,7 +171,7 @@ const DialogTemplate& ModprefsTemplate() {
 }
 
 const DialogTemplate& SecurityprefsTemplate() {
-  constexpr short kFieldLeft = 76;
+  constexpr short kFieldLeft = 104;
   static const DialogTemplate security{
       .id = IDD_SECURITYPREFS,
       .cx = kPageWidth,
@@ -178,10 +179,10 @@ const DialogTemplate& SecurityprefsTemplate() {
       .style = kPageStyle,
       .items = {
           Group("Log In Settings", 4, 124),
-          Label(IDC_STATIC, "User ID /             Email Address:", kLeft + 6, 18, 60, 18),
-          Box(IDC_SEC_USERID, kFieldLeft, 20, 144),
-          Label(IDC_STATIC, "Conference ID + PIN:", kLeft + 6, 44, 66),
-          Box(IDC_SEC_PASSCODE, kFieldLeft, 42, 144, ES_PASSWORD),
+          Label(IDC_STATIC, "User ID /             Email Address:", kLeft + 6, 18, 86, 18),
+          Box(IDC_SEC_USERID, kFieldLeft, 20, 120),
+          Label(IDC_STATIC, "Conference ID + PIN:", kLeft + 6, 44, 86),
+          Box(IDC_SEC_PASSCODE, kFieldLeft, 42, 120, ES_PASSWORD),
           Radio(IDC_SEC_PROMPT, "Always prompt me for my user id and moderator passcode", kLeft + 6, 66, 210,
                 true),
           Radio(IDC_SEC_AUTO, "Automatically log me in", kLeft + 6, 80, 210, false),
@@ -211,6 +212,7 @@ void RegisterPrefsDlgResources() {
   const DialogTemplate templates[] = {PreferencesTemplate(), GenprefsTemplate(), ModprefsTemplate(),
                                       SecurityprefsTemplate(), MeetmeprefsTemplate()};
   kt::ui::RegisterDialogTemplates(nullptr, templates);
+  RegisterNetworkPrefsResources();
 }
 
 }  // namespace kt::client

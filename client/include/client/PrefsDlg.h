@@ -39,7 +39,8 @@ enum PrefsPageIndex : int {
   kMeetMePage = 5,
 };
 
-// Registers templates 180 to 184 (305 is NetworkPrefs').
+// Registers templates 180 to 184 and the Network page's
+// (RegisterNetworkPrefsResources).
 void RegisterPrefsDlgResources();
 
 }  // namespace kt::client
