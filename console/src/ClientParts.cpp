@@ -1,6 +1,7 @@
 #include "console/ClientParts.h"
 
 #include "client/LoginDlg.h"
+#include "client/PrefsDlg.h"
 #include "client/SetupDlg.h"
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
@@ -29,6 +30,9 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.setup = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::SetupDialogPart> {
     return std::make_unique<CSetupDlg>(main);
   };
+  parts.prefs = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::PrefsDialogPart> {
+    return std::make_unique<PrefsDlg>(main);
+  };
   parts.show_help = [](CWnd* owner, const char* text) {
     HelpDlg help(owner, text);
     help.DoModal();
@@ -47,6 +51,7 @@ void RegisterClientResources() {
   RegisterAddPDlgResources();
   RegisterMeetMeResources();
   kt::client::RegisterSetupDlgResources();
+  kt::client::RegisterPrefsDlgResources();
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
 }
