@@ -50,8 +50,9 @@ class PrefsDisplayTest : public ::testing::Test {
     reg.close();
     const fs::path data = root / "appdata" / "Tessaroval";
     fs::create_directories(data);
-    std::ofstream(data / "modinfo.cfg") << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
-                                        << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
+    std::ofstream(data / "modinfo.cfg")
+        << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
+        << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
     ASSERT_TRUE(rig_.Start(program.string(), {}, {"TESSAROVAL_ROOT=" + root.string()}));
   }
   void TearDown() override {
@@ -129,8 +130,8 @@ TEST_F(PrefsDisplayTest, EveryPageFitsTheTabAreaWithItsTextsWhole) {
         if (c->y < tab.y + 20) faults.push_back(std::to_string(c->id) + " over the row of tabs");
         for (const ShownWindow* other : controls) {
           if (other->id <= c->id) continue;
-          if (c->x < other->x + other->width && other->x < c->x + c->width && c->y < other->y + other->height &&
-              other->y < c->y + c->height)
+          if (c->x < other->x + other->width && other->x < c->x + c->width &&
+              c->y < other->y + other->height && other->y < c->y + c->height)
             faults.push_back(std::to_string(c->id) + " overlaps " + std::to_string(other->id));
         }
       }
