@@ -106,7 +106,10 @@ class PrefsDlgTest : public PanelTest {
   std::filesystem::path ModinfoPath() const { return DataFolder() / kModeratorFile; }
 
   HWND Dialog() const { return prefs_->m_hWnd; }
-  HWND PageWindow(int index) const { return prefs_->Page(index)->m_hWnd; }
+  HWND PageWindow(int index) const {
+    CDialog* page = prefs_->Page(index);
+    return page ? page->m_hWnd : nullptr;
+  }
   HWND Tab() const { return ::GetDlgItem(Dialog(), IDC_PREFS_TAB); }
   int CurrentTab() const { return static_cast<int>(::SendMessageA(Tab(), TCM_GETCURSEL, 0, 0)); }
   bool Shown() const { return prefs_ && ::IsWindowVisible(Dialog()) != FALSE; }
@@ -610,5 +613,34 @@ TEST_F(PrefsDlgTest, MeetMePageShowsTheAccountsSecurityReadOnly) {
       EXPECT_FALSE(Shown());
       EXPECT_EQ(1 - security, main.m_bMeetMeSecurity) << "nothing stored from the page";
     }
+  });
+}
+
+// A page whose window cannot be made is reported once, when the dialog is
+// made; the dialog opens without it, and OK and the other pages still work.
+TEST_F(PrefsDlgTest, APageThatCannotBeMadeIsReportedAndTheDialogWorksWithout) {
+  static const kt::ui::DialogTemplate broken{.id = IDD_MEETMEPREFS,
+                                             .cx = 10,
+                                             .cy = 10,
+                                             .style = WS_CHILD | DS_CONTROL,
+                                             .items = {},
+                                             .x = 0,
+                                             .y = 0,
+                                             .class_name = "NoSuchClass"};
+  kt::ui::RegisterDialogTemplates(nullptr, {&broken, 1});
+  StoreModerator("Pat Moderator");
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    ui().script().ExpectBox("Initialization Error", "Error creating Meetmeprefs dialog", IDOK);
+    Open(main);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), ui().script().Boxes().back().icon());
+    EXPECT_EQ(nullptr, prefs_->Page(kMeetMePage));
+    prefs_->SelectPage(kMeetMePage);
+    EXPECT_EQ(std::vector<int>{}, ShownPages());
+    Tick(kGeneralPage, IDC_GEN_TRAY);
+    ClickOk();
+    EXPECT_FALSE(Shown());
+    EXPECT_TRUE(TrayShown());
+    Open(main);  // made once: no second box
+    ClickCancel();
   });
 }

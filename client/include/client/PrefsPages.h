@@ -85,7 +85,7 @@ class PrefsPage : public CDialog {
   // frames are redrawn after painting.
   virtual std::span<const UINT> EditBoxes() const = 0;
   virtual std::span<const UINT> OtherFramedControls() const { return {}; }
-  // Check boxes and radios of the page by id.
+  // The page's controls by id: whether ticked, ticking, enabling.
   bool Ticked(UINT id) const;
   void Tick(UINT id, bool ticked);
   void Enable(UINT id, bool enable);
