@@ -8,7 +8,6 @@
 
 #include "client/AdvNetworkDlg.h"
 #include "client/ServerDefaults.h"
-#include "client/SkinControl.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "win32/controls.h"
@@ -24,16 +23,12 @@ constexpr int kReadPort = 10;
 constexpr char kServerCaption[] = "Connection Settings";
 constexpr char kProxyCaption[] = "Proxy Settings";
 
-constexpr ControlSkin kNetworkSkins[] = {
-    {IDC_NET_SERVER_ADDRESS, "EditLgt"},
-    {IDC_NET_SERVER_PORT, "EditLgt"},
-    {IDC_NET_PROXY_ADDRESS, "EditLgt"},
-    {IDC_NET_PROXY_PORT, "EditLgt"},
-};
+constexpr UINT kNetworkBoxes[] = {IDC_NET_SERVER_ADDRESS, IDC_NET_SERVER_PORT, IDC_NET_PROXY_ADDRESS,
+                                  IDC_NET_PROXY_PORT};
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(NetworkPrefs, CDialog)
+BEGIN_MESSAGE_MAP(NetworkPrefs, PrefsPage)
 ON_BN_CLICKED(IDC_NET_DEFAULT_SERVER, &NetworkPrefs::OnDefaultServer)
 ON_BN_CLICKED(IDC_NET_SPECIFIC_SERVER, &NetworkPrefs::OnSpecificServer)
 ON_BN_CLICKED(IDC_NET_USE_PROXY, &NetworkPrefs::OnUseProxy)
@@ -44,33 +39,15 @@ ON_BN_CLICKED(IDC_NET_MANUAL_PROXY, &NetworkPrefs::OnManualProxy)
 ON_BN_CLICKED(IDC_NET_ADVANCED, &NetworkPrefs::OnAdvanced)
 END_MESSAGE_MAP()
 
-NetworkPrefs::NetworkPrefs(CTessarovalDlg& main) : CDialog(IDD), m_main(main) {}
+NetworkPrefs::NetworkPrefs(CTessarovalDlg& main) : PrefsPage(IDD, main) {}
 
 NetworkPrefs::~NetworkPrefs() {
   if (m_hWnd) DestroyWindow();
 }
 
-BOOL NetworkPrefs::OnInitDialog() {
-  CDialog::OnInitDialog();
-  SkinControls(m_hWnd, kNetworkSkins);
-  return TRUE;
-}
-
-void NetworkPrefs::OnOK() {}
-
-void NetworkPrefs::OnCancel() {}
+std::span<const UINT> NetworkPrefs::EditBoxes() const { return kNetworkBoxes; }
 
 // ---- Controls ----------------------------------------------------------------------
-
-bool NetworkPrefs::Ticked(UINT id) const { return IsDlgButtonChecked(static_cast<int>(id)) == BST_CHECKED; }
-
-void NetworkPrefs::Tick(UINT id, bool ticked) {
-  CheckDlgButton(static_cast<int>(id), ticked ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void NetworkPrefs::Enable(UINT id, bool enabled) {
-  if (CWnd* control = GetDlgItem(static_cast<int>(id))) control->EnableWindow(enabled ? TRUE : FALSE);
-}
 
 void NetworkPrefs::SetText(UINT id, const std::string& text) {
   SetDlgItemText(static_cast<int>(id), text.c_str());

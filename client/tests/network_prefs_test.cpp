@@ -1,10 +1,14 @@
-// The Network page and "Advanced Network Settings" in the real main window
-// under the headless harness, on settings read at start from the registry
-// stand-in: the page as it loads (tables of stored settings), the events of
-// its controls (which store nothing), the checks of OK with what they store,
-// and the keep-alive dialog.
+// The Network page and "Advanced Network Settings" inside the real
+// Preferences dialog and main window under the headless harness, on settings
+// read at start from the registry stand-in: the page as it loads (tables of
+// stored settings), the events of its controls (which store nothing), the
+// page's two checks with what they store, the keep-alive dialog, and the
+// Preferences dialog's OK and Cancel around them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -13,9 +17,13 @@
 
 #include "client/AdvNetworkDlg.h"
 #include "client/ClientSettings.h"
+#include "client/ModeratorInfo.h"
 #include "client/NetworkPrefs.h"
+#include "client/PrefsDlg.h"
 #include "client/ServerDefaults.h"
+#include "kt_test_bmp.h"
 #include "main_window_fixture.h"
+#include "win32/common_controls.h"
 #include "win32/controls.h"
 
 using namespace kt::client;
@@ -82,8 +90,23 @@ class NetworkPrefsTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    RegisterNetworkPrefsResources();
+    RegisterPrefsDlgResources();
+    parts_.prefs = [this](CTessarovalDlg& main) {
+      auto prefs = std::make_unique<PrefsDlg>(main);
+      prefs_ = prefs.get();
+      return prefs;
+    };
     PutMachine("AppName", "Tessaroval");
+    // The dialog's logo, as installed.
+    std::filesystem::create_directories(root_ / "install");
+    const std::vector<std::uint8_t> logo = kt_test::SolidBmp(40, 20, 0x40);
+    std::ofstream(root_ / "install" / "logo.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(logo.data()), static_cast<std::streamsize>(logo.size()));
+    // A moderator set up, so that the Moderator page passes the dialog's OK.
+    std::filesystem::create_directories(DataFolder());
+    ModeratorNumbers numbers;
+    numbers.work1 = "2125550100";
+    ASSERT_TRUE(SaveModeratorInfo(DataFolder().string(), "Pat Moderator", "", numbers, 1));
   }
 
   static void PutUser(const char* name, const std::string& value) {
@@ -95,18 +118,25 @@ class NetworkPrefsTest : public MainWindowTest {
     kt_test::PutRegistryText(HKEY_CURRENT_USER, kIeSettingsKey, "ProxyServer", list);
   }
 
-  // Starts the client with the page made, shown and loaded as the
-  // Preferences dialog does when it opens.
+  // Starts the client and opens the Preferences dialog on the Network page.
   void RunPage(const std::function<void(CTessarovalDlg&)>& body) {
     Run([&](CTessarovalDlg& main) {
-      NetworkPrefs page(main);
-      ASSERT_TRUE(page.Create(NetworkPrefs::IDD, &main));
-      page.ShowWindow(SW_SHOW);
-      page.LoadPage();
-      page_ = &page;
+      Open(main);
       body(main);
       page_ = nullptr;
+      prefs_ = nullptr;
     });
+  }
+  void Open(CTessarovalDlg& main) {
+    ASSERT_TRUE(main.ShowPrefsDlg(kNetworkPage));
+    ASSERT_NE(nullptr, prefs_);
+    page_ = dynamic_cast<NetworkPrefs*>(prefs_->Page(kNetworkPage));
+    ASSERT_NE(nullptr, page_);
+    ASSERT_TRUE(::IsWindowVisible(Page()));
+  }
+  HWND Prefs() const { return prefs_->m_hWnd; }
+  int CurrentTab() const {
+    return static_cast<int>(::SendMessageA(::GetDlgItem(Prefs(), IDC_PREFS_TAB), TCM_GETCURSEL, 0, 0));
   }
 
   HWND Page() const { return page_->m_hWnd; }
@@ -149,6 +179,7 @@ class NetworkPrefsTest : public MainWindowTest {
   // Both checks of the Preferences dialog's OK, in its order.
   bool Validate() { return page_->ValidateServer() && page_->ValidateProxy(); }
 
+  PrefsDlg* prefs_ = nullptr;
   NetworkPrefs* page_ = nullptr;
 };
 
@@ -670,5 +701,74 @@ TEST_F(NetworkPrefsTest, AdvancedShowsTheIntervalAndStoresOnItsOwnOk) {
     ASSERT_TRUE(Click(IDC_NET_ADVANCED));
     EXPECT_EQ("sz:15", UserValue("KeepAlive"));
     EXPECT_EQ("dword:1", UserValue("KeepAliveType"));
+  });
+}
+
+// Through the Preferences dialog: Enter on the page is the dialog's OK, which
+// stores the choice; the next opening shows what is stored; the "Cancel"
+// button stores nothing and the opening after it drops the edits.
+TEST_F(NetworkPrefsTest, PreferencesOkStoresTheChoiceAndCancelDropsIt) {
+  PutMachine("SvrIp", "svc.example");
+  RunPage([&](CTessarovalDlg& main) {
+    ASSERT_TRUE(Click(IDC_NET_USE_PROXY));
+    ASSERT_TRUE(Click(IDC_NET_SOCKS));
+    ASSERT_TRUE(Type(IDC_NET_PROXY_ADDRESS, "socks.example"));
+    ASSERT_TRUE(Type(IDC_NET_PROXY_PORT, "1080"));
+    ASSERT_TRUE(ui().PressKey(VK_RETURN));
+    EXPECT_FALSE(::IsWindowVisible(Prefs()));
+    EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
+    EXPECT_EQ("dword:2", UserValue("ProxyType"));
+    EXPECT_EQ("sz:socks.example", UserValue("ProxyIp"));
+    EXPECT_EQ("sz:1080", UserValue("ProxyPort"));
+    EXPECT_EQ("sz:10522", UserValue("SvrPort"));
+
+    Open(main);
+    const PageState stored = State();
+    EXPECT_EQ((std::vector<std::string>{"svc.example", "10522", "socks.example", "1080"}), stored.texts);
+    const auto before = StoredValues();
+    ASSERT_TRUE(Click(IDC_NET_USE_PROXY));
+    ASSERT_TRUE(ui().Click(Prefs(), IDC_PREFS_CANCEL));
+    EXPECT_FALSE(::IsWindowVisible(Prefs()));
+    EXPECT_EQ(before, StoredValues());
+    Open(main);
+    EXPECT_TRUE(Shows(stored));
+  });
+}
+
+// A manual proxy without an address, OK pressed while another page shows:
+// the refusal, the Network tab selected with the box focused, the dialog
+// open; the server, checked first, is stored.
+TEST_F(NetworkPrefsTest, RefusedProxySelectsTheNetworkTab) {
+  RunPage([&](CTessarovalDlg&) {
+    ASSERT_TRUE(Click(IDC_NET_SPECIFIC_SERVER));
+    ASSERT_TRUE(Type(IDC_NET_SERVER_ADDRESS, "new.example"));
+    ASSERT_TRUE(Click(IDC_NET_USE_PROXY));
+    ASSERT_TRUE(kt::ui::ClickTab(::GetDlgItem(Prefs(), IDC_PREFS_TAB), kSecurityPage));
+    ASSERT_FALSE(::IsWindowVisible(Page()));
+    ui().script().ExpectBox(kProxyCaption, "Please enter the proxy server address", IDOK);
+    ASSERT_TRUE(ui().Click(Prefs(), IDOK));
+    EXPECT_TRUE(::IsWindowVisible(Prefs()));
+    EXPECT_TRUE(::IsWindowVisible(Page()));
+    EXPECT_EQ(kNetworkPage, CurrentTab());
+    EXPECT_EQ(Control(IDC_NET_PROXY_ADDRESS), ui().Focus());
+    EXPECT_EQ("sz:new.example", UserValue("SvrIp"));
+    EXPECT_EQ("dword:0", UserValue("UseDefSvr"));
+    EXPECT_EQ("dword:0", UserValue("ProxyType"));
+  });
+}
+
+// The Advanced dialog's OK stores at once: cancelling the Preferences
+// dialog afterwards keeps the interval.
+TEST_F(NetworkPrefsTest, AdvancedOkStoresEvenWhenPreferencesIsCancelled) {
+  RunPage([&](CTessarovalDlg& main) {
+    ui().script().OnModal(IDD_ADV_NETWORK, [&](HWND dialog) {
+      ASSERT_TRUE(ui().SetText(dialog, IDC_ADV_INTERVAL, "45"));
+      ASSERT_TRUE(ui().Click(dialog, IDOK));
+    });
+    ASSERT_TRUE(Click(IDC_NET_ADVANCED));
+    ASSERT_TRUE(ui().Click(Prefs(), IDC_PREFS_CANCEL));
+    EXPECT_EQ("sz:45", UserValue("KeepAlive"));
+    EXPECT_EQ("dword:0", UserValue("KeepAliveType"));
+    EXPECT_EQ(45, main.m_settings.m_server.keepAliveSecs);
   });
 }

@@ -1,9 +1,9 @@
 // A proxy chosen on the Network page carries the next log-in, end to end: the
-// page is set to the rig's SOCKS5 or HTTP proxy by hand and its checks store
-// the choice, then the moderator logs in with the real network library to the
-// rig's Jabber server and the service simulator. The log-in must succeed and
-// this process's only connection on the way must be the one to the proxy: a
-// connection of ours to the server's port would mean the proxy was bypassed.
+// Preferences dialog is opened from the menu, its Network page set to the
+// rig's SOCKS5 or HTTP proxy by hand and OK pressed, then the moderator logs in with the real network library
+// to the rig's Jabber server and the service simulator. The log-in must succeed and this process's only
+// connection on the way must be the one to the proxy: a connection of ours to the server's port would mean
+// the proxy was bypassed.
 //
 // The page has no controls for the proxy's user and password; the library
 // takes them from the environment (LOGNAME and SOCKS5_PASSWORD, HTTP_PROXY_USER
@@ -19,7 +19,9 @@
 #include <string>
 
 #include "client/NetworkPrefs.h"
+#include "client/PrefsDlg.h"
 #include "client_e2e_fixture.h"
+#include "win32/common_controls.h"
 
 namespace {
 
@@ -61,7 +63,11 @@ class NetworkPrefsE2e : public ClientE2e {
  protected:
   void SetUp() override {
     ClientE2e::SetUp();
-    kt::client::RegisterNetworkPrefsResources();
+    parts_.prefs = [this, make = parts_.prefs](CTessarovalDlg& main) {
+      auto prefs = make(main);
+      prefs_ = dynamic_cast<PrefsDlg*>(prefs.get());
+      return prefs;
+    };
     std::string error;
     ASSERT_TRUE(ktrig::load(rig_, &error)) << error;
     for (const char* name : {"LOGNAME", "SOCKS5_PASSWORD", "HTTP_PROXY_USER", "HTTP_PROXY_PASSWORD"}) {
@@ -90,24 +96,26 @@ class NetworkPrefsE2e : public ClientE2e {
 
   enum class Route { kDirect, kSocks, kHttp };
 
-  // On the page: no proxy, or a proxy of the route's type entered by hand;
-  // then the checks of the Preferences dialog's OK.
+  // "&Preferences...", the Network tab: no proxy, or a proxy of the route's
+  // type entered by hand; then OK.
   void ChooseRoute(CTessarovalDlg& main, Route route, int proxy_port) {
-    NetworkPrefs page(main);
-    ASSERT_TRUE(page.Create(NetworkPrefs::IDD, &main));
-    page.ShowWindow(SW_SHOW);
-    page.LoadPage();
+    ASSERT_TRUE(ui().Command(main.m_hWnd, kt::client::ID_PREFERENCES));
+    ASSERT_NE(nullptr, prefs_);
+    ASSERT_TRUE(
+        kt::ui::ClickTab(::GetDlgItem(prefs_->m_hWnd, kt::client::IDC_PREFS_TAB), kt::client::kNetworkPage));
+    const HWND page = prefs_->Page(kt::client::kNetworkPage)->m_hWnd;
+    ASSERT_TRUE(::IsWindowVisible(page));
     if (route != Route::kDirect) {
-      ASSERT_TRUE(ui().Click(page.m_hWnd, kt::client::IDC_NET_USE_PROXY));
-      ASSERT_TRUE(ui().Click(page.m_hWnd, kt::client::IDC_NET_MANUAL_PROXY));
+      ASSERT_TRUE(ui().Click(page, kt::client::IDC_NET_USE_PROXY));
+      ASSERT_TRUE(ui().Click(page, kt::client::IDC_NET_MANUAL_PROXY));
       if (route == Route::kSocks) {
-        ASSERT_TRUE(ui().Click(page.m_hWnd, kt::client::IDC_NET_SOCKS));
+        ASSERT_TRUE(ui().Click(page, kt::client::IDC_NET_SOCKS));
       }
-      ASSERT_TRUE(ui().SetText(page.m_hWnd, kt::client::IDC_NET_PROXY_ADDRESS, rig_.host));
-      ASSERT_TRUE(ui().SetText(page.m_hWnd, kt::client::IDC_NET_PROXY_PORT, std::to_string(proxy_port)));
+      ASSERT_TRUE(ui().SetText(page, kt::client::IDC_NET_PROXY_ADDRESS, rig_.host));
+      ASSERT_TRUE(ui().SetText(page, kt::client::IDC_NET_PROXY_PORT, std::to_string(proxy_port)));
     }
-    ASSERT_TRUE(page.ValidateServer());
-    ASSERT_TRUE(page.ValidateProxy());
+    ASSERT_TRUE(ui().Click(prefs_->m_hWnd, IDOK));
+    ASSERT_FALSE(::IsWindowVisible(prefs_->m_hWnd)) << "the Preferences dialog refused";
   }
 
   // Chooses the route, logs in with `label`'s account and checks which of
@@ -143,6 +151,7 @@ class NetworkPrefsE2e : public ClientE2e {
     });
   }
 
+  PrefsDlg* prefs_ = nullptr;
   ktrig::RigEnv rig_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };

@@ -3,7 +3,8 @@
 // specific address), shows the port the client will use, and whether and how
 // a proxy is used (none, the browser's, or a manually entered HTTP or SOCKS
 // proxy). "Advanced..." runs AdvNetworkDlg for the connection keep-alive.
-// The page's controls hold the choice; nothing is stored before the
+// Placement, skin, painting and Enter and Esc are those of every page
+// (PrefsPage). The page's controls hold the choice; nothing is stored before the
 // Preferences dialog's OK calls ValidateServer and ValidateProxy, and the
 // values take effect at the next log-in.
 //
@@ -19,7 +20,7 @@
 
 #include <string>
 
-#include "afx/dialog.h"
+#include "client/PrefsPages.h"
 
 class CTessarovalDlg;
 
@@ -52,7 +53,7 @@ void RegisterNetworkPrefsResources();
 
 }  // namespace kt::client
 
-class NetworkPrefs : public CDialog {
+class NetworkPrefs : public kt::client::PrefsPage {
  public:
   enum { IDD = kt::client::IDD_NETWORK_PREFS };
 
@@ -73,10 +74,7 @@ class NetworkPrefs : public CDialog {
   bool ValidateProxy();
 
  protected:
-  BOOL OnInitDialog() override;
-  // Enter and Escape on the page are the Preferences dialog's.
-  void OnOK() override;
-  void OnCancel() override;
+  std::span<const UINT> EditBoxes() const override;
 
   afx_msg void OnDefaultServer();
   afx_msg void OnSpecificServer();
@@ -89,9 +87,6 @@ class NetworkPrefs : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  bool Ticked(UINT id) const;
-  void Tick(UINT id, bool ticked);
-  void Enable(UINT id, bool enabled);
   void SetText(UINT id, const std::string& text);
   // The box's text, at most `limit` characters of it.
   std::string BoxText(UINT id, int limit) const;
@@ -110,6 +105,4 @@ class NetworkPrefs : public CDialog {
   void ShowBrowserProxy(bool socks);
   // Whether the browser's settings gave both an HTTP and a SOCKS host.
   bool BrowserHasBothHosts() const;
-
-  CTessarovalDlg& m_main;
 };
