@@ -152,8 +152,11 @@ TEST_F(ContactsE2e, NoHostOrAHostKilledMidImportImportsNothingAndDoesNotHang) {
     }
     outlook_.Command(select);
     kill(outlook_.pid(), SIGSTOP);
+    // The kill comes well after the client has found the host running and
+    // called it (a loaded machine can take a while to get there), and long
+    // before that call would give up by itself.
     std::thread killer([pid = outlook_.pid()] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       kill(pid, SIGKILL);
     });
     const auto started = std::chrono::steady_clock::now();
