@@ -11,6 +11,7 @@
 #include "ToolbarLayout.h"
 #include "outlook/dispids.h"
 #include "outlook/mail_utils.h"
+#include "outlook/office.h"
 
 namespace modGlobals {
 
