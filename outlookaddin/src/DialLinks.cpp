@@ -13,6 +13,11 @@
 #include "outlook/mail_utils.h"
 #include "outlook/office.h"
 
+namespace {
+// TEMP until the host serves it under dispids.h.
+constexpr DISPID kInspectorEditorType = 0x2110;
+}  // namespace
+
 namespace modGlobals {
 
 void InsertDialLinks(IDispatch* inspector) {
@@ -28,7 +33,7 @@ void InsertDialLinks(IDispatch* inspector) {
   if (!mail || FAILED(kt::outlook::QVMailItem::Create(&utility)) || FAILED(utility.Attach(mail.Get()))) return;
 
   long editor = 0;
-  if (!GetLongProp(inspector, dispid::kEditorType, &editor)) editor = 0;
+  if (!GetLongProp(inspector, kInspectorEditorType, &editor)) editor = 0;
   MailTexts texts{
       [&](std::string* text) { return SUCCEEDED(utility.HtmlText(text)); },
       [&](std::string* text) { return SUCCEEDED(utility.RtfText(text)); },

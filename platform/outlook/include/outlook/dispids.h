@@ -40,8 +40,6 @@ inline constexpr DISPID kSelection = 0x2202;
 inline constexpr DISPID kCount = 0x50;
 inline constexpr DISPID kItem = 0x51;
 inline constexpr DISPID kCurrentItem = 0x2102;
-// _Inspector: its editor (olEditorText 1, olEditorHTML 2, olEditorRTF 3).
-inline constexpr DISPID kEditorType = 0x2110;
 // _ContactItem (text properties)
 inline constexpr DISPID kFullName = 0x3001;
 inline constexpr DISPID kCompanyName = 0x3A16;
