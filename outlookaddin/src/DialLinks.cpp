@@ -30,7 +30,8 @@ void InsertDialLinks(IDispatch* inspector) {
 
   ComPtr<IDispatch> mail = GetObjectProp(inspector, dispid::kCurrentItem);
   kt::outlook::QVMailItem utility;
-  if (!mail || FAILED(kt::outlook::QVMailItem::Create(&utility)) || FAILED(utility.Attach(mail.Get()))) return;
+  if (!mail || FAILED(kt::outlook::QVMailItem::Create(&utility)) || FAILED(utility.Attach(mail.Get())))
+    return;
 
   long editor = 0;
   if (!GetLongProp(inspector, kInspectorEditorType, &editor)) editor = 0;
@@ -46,7 +47,8 @@ void InsertDialLinks(IDispatch* inspector) {
   if (dial_links::InsertLinks(scanned, &body) == 0) return;
   // Only the HTML body is written: writing the plain body first would leave
   // a mail without its formatting should the HTML write then fail.
-  if (PutProp(mail.Get(), dispid::kHTMLBody, Variant(body)) && flag) PutProp(flag.Get(), bar::kTag, Variant("1"));
+  if (PutProp(mail.Get(), dispid::kHTMLBody, Variant(body)) && flag)
+    PutProp(flag.Get(), bar::kTag, Variant("1"));
 }
 
 std::string KeypadLettersToDigits(std::string_view text) {

@@ -165,8 +165,17 @@ std::string LinkDigits(std::string_view number) {
   std::string digits;
   for (char c : number) {
     switch (c) {
-      case '(': case ')': case '-': case '.': case '/': case '\\':
-      case ' ': case '\n': case '\t': case '\f': case '\r':
+      case '(':
+      case ')':
+      case '-':
+      case '.':
+      case '/':
+      case '\\':
+      case ' ':
+      case '\n':
+      case '\t':
+      case '\f':
+      case '\r':
         break;
       default:
         digits += c;
@@ -237,7 +246,8 @@ bool RemoveLinks(std::string_view html, std::string* out) {
       if (numberEnd != std::string_view::npos && numberEnd > numberAt &&
           html.compare(numberEnd, kEnd.size(), kEnd) == 0) {
         const std::string_view number = html.substr(numberAt, numberEnd - numberAt);
-        exact = number.size() <= kLongestNumber && !IsHtmlBase(number) && LinkDigits(number) == html.substr(digitsAt, quote - digitsAt) &&
+        exact = number.size() <= kLongestNumber && !IsHtmlBase(number) &&
+                LinkDigits(number) == html.substr(digitsAt, quote - digitsAt) &&
                 boost::regex_match(number.begin(), number.end(), NumberRegex());
       }
     }

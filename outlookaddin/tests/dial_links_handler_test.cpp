@@ -63,7 +63,8 @@ class DialLinkHandlerTest : public KtTestRoot {
 };
 
 TEST_F(DialLinkHandlerTest, OpenedLinkStartsTheClientWithTheLink) {
-  ASSERT_EQ(0, Install(Quoted(client_.string()) + " " + Quoted("TESSAROVAL_ROOT=/a root/with \"quotes\" $HOME")))
+  ASSERT_EQ(0,
+            Install(Quoted(client_.string()) + " " + Quoted("TESSAROVAL_ROOT=/a root/with \"quotes\" $HOME")))
       << ReadFile(root_ / "out.txt");
   const std::string entry = ReadFile(Entry());
   EXPECT_NE(std::string::npos, entry.find("MimeType=x-scheme-handler/qvc;\n"));

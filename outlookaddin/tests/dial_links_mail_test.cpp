@@ -54,7 +54,8 @@ class DialLinksMailTest : public WrapperTest {
     return item ? item->Field(field) : "(no such mail)";
   }
   std::string FlagTag() {
-    ComPtr<IDispatch> flag = tessaroval_addin::LayoutControl(Inspector(), tessaroval_addin::kPosOptionsOrFlag);
+    ComPtr<IDispatch> flag =
+        tessaroval_addin::LayoutControl(Inspector(), tessaroval_addin::kPosOptionsOrFlag);
     Variant tag;
     if (!flag) return "(no flag)";
     kt::com::Invoke(flag.Get(), kt::office::bardispid::kTag, DISPATCH_PROPERTYGET, &tag, {});

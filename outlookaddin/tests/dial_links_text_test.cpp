@@ -36,15 +36,11 @@ TEST(DialLinksText, DigitRule) {
     const char* number;
     const char* digits;
   } cases[] = {
-      {"(555) 234-5678", "5552345678"},
-      {"1-800-GREETER", "8004733837"},
-      {"555.234.5678", "5552345678"},
-      {"555 234 5678", "5552345678"},
-      {"555/234-5678", "5552345678"},
-      {"1-555-234-5678", "5552345678"},
-      {"(555)\t\r\n\f234-5678", "5552345678"},
-      {"11234567890", "1234567890"},     // only one leading 1 goes
-      {"800 GREETER XYZ", "8004733837"},  // at most 10 characters
+      {"(555) 234-5678", "5552345678"},        {"1-800-GREETER", "8004733837"},
+      {"555.234.5678", "5552345678"},          {"555 234 5678", "5552345678"},
+      {"555/234-5678", "5552345678"},          {"1-555-234-5678", "5552345678"},
+      {"(555)\t\r\n\f234-5678", "5552345678"}, {"11234567890", "1234567890"},  // only one leading 1 goes
+      {"800 GREETER XYZ", "8004733837"},                                       // at most 10 characters
   };
   for (const Case& c : cases) EXPECT_EQ(c.digits, LinkDigits(c.number)) << c.number;
 }
@@ -66,8 +62,8 @@ TEST(DialLinksText, NumbersInTextBecomeLinks) {
       {"1-555-234-5678", Link("5552345678", "1-555-234-5678")},
       {"555/234-5678", Link("5552345678", "555/234-5678")},
       {"5552345678", Link("5552345678", "5552345678")},
-      {"x5552345678", ""},   // not at a word start
-      {"55523456789", ""},   // eleven digits
+      {"x5552345678", ""},  // not at a word start
+      {"55523456789", ""},  // eleven digits
       {"(800) 473-ABCD", Link("8004732223", "(800) 473-ABCD")},
       {"1-800 GO TEAMS", Link("8004683267", "1-800 GO TEAMS")},
       {"a 555-234-5678 b 555-876-5432",
@@ -160,11 +156,11 @@ TEST(DialLinksText, RemovalGivesBackTheScannedText) {
 // Only the add-in's exact markup comes out; look-alikes stay whole.
 TEST(DialLinksText, LookAlikeMarkupStays) {
   const std::string lookAlikes[] = {
-      Link("5552345678", "call me"),                                 // not a number
-      Link("5550000000", "555-234-5678"),                            // digits not the number's
-      Link("55523456789", "555-234-5678"),                           // too many digits
+      Link("5552345678", "call me"),        // not a number
+      Link("5550000000", "555-234-5678"),   // digits not the number's
+      Link("55523456789", "555-234-5678"),  // too many digits
       "<tessaroval><A HREF=\"qvc://5552345678\"></QV>555-234-5678</A></tessaroval>",  // case
-      "<TESSAROVAL><A HREF=\"qvc://5552345678\"></QV>555-234-5678</A>",              // no end part
+      "<TESSAROVAL><A HREF=\"qvc://5552345678\"></QV>555-234-5678</A>",               // no end part
       "<TESSAROVAL><A HREF=\"qvc://5552345678\"></QV>555-<b>234</b>-5678</A></TESSAROVAL>",
       "<TESSAROVAL><A HREF=\"qvc://5552345678\" ></QV>555-234-5678</A></TESSAROVAL>",
       "</QV>text</A></TESSAROVAL>",
@@ -205,7 +201,7 @@ TEST(DialLinksText, TextToScanByEditor) {
       {tessaroval_addin::kEditorHtml, true, {"<p>a</p>"}, "a", "<p>a</p>", 1},
       {tessaroval_addin::kEditorHtml, true, {"", "<p>b</p>"}, "b", "<p>b</p>", 2},
       {tessaroval_addin::kEditorHtml, true, {"", "", "<p>c</p>"}, "c", "<p>c</p>", 3},
-      {tessaroval_addin::kEditorHtml, true, {"", ""}, "", "", 2},  // no plain text: no conversion
+      {tessaroval_addin::kEditorHtml, true, {"", ""}, "", "", 2},   // no plain text: no conversion
       {tessaroval_addin::kEditorHtml, false, {}, "d", fromRtf, 3},  // HTML unreadable: the conversion
       {tessaroval_addin::kEditorRtf, true, {""}, "e", "", 1},       // an empty read replaces the conversion
       {tessaroval_addin::kEditorRtf, true, {"<p>f</p>"}, "f", "<p>f</p>", 1},
