@@ -162,24 +162,10 @@ const std::string& NumberPattern() {
 }
 
 std::string LinkDigits(std::string_view number) {
+  static constexpr std::string_view kSeparators = "()-./\\ \n\t\f\r";
   std::string digits;
   for (char c : number) {
-    switch (c) {
-      case '(':
-      case ')':
-      case '-':
-      case '.':
-      case '/':
-      case '\\':
-      case ' ':
-      case '\n':
-      case '\t':
-      case '\f':
-      case '\r':
-        break;
-      default:
-        digits += c;
-    }
+    if (kSeparators.find(c) == std::string_view::npos) digits += c;
   }
   if (!digits.empty() && digits.front() == '1') digits.erase(0, 1);
   digits = modGlobals::KeypadLettersToDigits(digits);
