@@ -1,0 +1,30 @@
+// The RTF converter over arbitrary text: it must end (the work per token is
+// bounded), and what it gives must be well-formed markup: every tag closed in
+// order, no text "<", ">" or "&" standing for itself.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Rtf2Html.h"
+#include "rtf2html_markup.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // The first line, when short, chooses the options.
+  std::string_view options = "+H+G+T+I";
+  std::string_view rtf = input;
+  const size_t nl = input.find('\n');
+  if (input.starts_with("opt:") && nl != std::string_view::npos && nl < 40) {
+    options = input.substr(4, nl - 4);
+    rtf = input.substr(nl + 1);
+  }
+  std::string html = "unchanged";
+  if (!rtf2html::ConvertRtf(rtf, options, html)) {
+    if (html != "unchanged") __builtin_trap();
+    return 0;
+  }
+  if (!rtf2html_test::MarkupFault(html).empty()) __builtin_trap();
+  return 0;
+}
