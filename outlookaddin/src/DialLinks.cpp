@@ -13,11 +13,6 @@
 #include "outlook/mail_utils.h"
 #include "outlook/office.h"
 
-namespace {
-// TEMP until the host serves it under dispids.h.
-constexpr DISPID kInspectorEditorType = 0x2110;
-}  // namespace
-
 namespace modGlobals {
 
 void InsertDialLinks(IDispatch* inspector) {
@@ -34,7 +29,7 @@ void InsertDialLinks(IDispatch* inspector) {
     return;
 
   long editor = 0;
-  if (!GetLongProp(inspector, kInspectorEditorType, &editor)) editor = 0;
+  if (!GetLongProp(inspector, dispid::kEditorType, &editor)) editor = 0;
   MailTexts texts{
       [&](std::string* text) { return SUCCEEDED(utility.HtmlText(text)); },
       [&](std::string* text) { return SUCCEEDED(utility.RtfText(text)); },
@@ -78,7 +73,7 @@ std::string TextToScan(long editor, const MailTexts& texts) {
     if (rtf2html::ConvertRtf(source, "+H+G+T+I", html)) text = std::move(html);
   };
   switch (editor) {
-    case kEditorHtml: {
+    case kt::outlook::olEditorHTML: {
       readHtml();
       if (text.empty()) readHtml();
       std::string plain;
@@ -89,7 +84,7 @@ std::string TextToScan(long editor, const MailTexts& texts) {
       }
       break;
     }
-    case kEditorRtf:
+    case kt::outlook::olEditorRTF:
       convert(texts.rtf);
       readHtml();
       break;

@@ -28,11 +28,6 @@ namespace tessaroval_addin {
 // mail that has an EntryID (InspWrap.StripDialLinks).
 void StripMailDialLinks(IDispatch* mail);
 
-// The inspector's editor (EditorType).
-inline constexpr long kEditorText = 1;
-inline constexpr long kEditorHtml = 2;
-inline constexpr long kEditorRtf = 3;
-
 // The mail's three texts as the mail utility object reads them; a read
 // answers false when it failed (the text is then left alone).
 struct MailTexts {
@@ -41,7 +36,8 @@ struct MailTexts {
   std::function<bool(std::string*)> plain;
 };
 
-// The HTML in which InsertDialLinks looks for numbers, by the editor: the
+// The HTML in which InsertDialLinks looks for numbers, by the editor
+// (kt::outlook::olEditor*): the
 // mail's HTML text when it can be read, else the converter's HTML of its RTF
 // or plain text. Empty when there is nothing to scan.
 std::string TextToScan(long editor, const MailTexts& texts);

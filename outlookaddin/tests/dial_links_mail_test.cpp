@@ -46,7 +46,7 @@ class DialLinksMailTest : public WrapperTest {
     Variant value;
     kt::com::Invoke(CurrentItem().Get(), field == std::string("HTMLBody") ? d::kHTMLBody : d::kBody,
                     DISPATCH_PROPERTYGET, &value, {});
-    return value.ToString();
+    return value.ToAnsi();
   }
   // A field of the mail as the store holds it.
   std::string Stored(const std::string& entryId, const char* field) {
@@ -59,7 +59,7 @@ class DialLinksMailTest : public WrapperTest {
     Variant tag;
     if (!flag) return "(no flag)";
     kt::com::Invoke(flag.Get(), kt::office::bardispid::kTag, DISPATCH_PROPERTYGET, &tag, {});
-    return tag.ToString();
+    return tag.ToAnsi();
   }
   std::string AddMail(const std::string& fields) { return Script("add-mail Subject=Hi " + fields); }
   int OpenWindow(const std::string& entryId) {
@@ -83,7 +83,6 @@ TEST_F(DialLinksMailTest, HtmlMailRoundTrips) {
     SCOPED_TRACE(body);
     const std::string mail = AddMail("Body=" + Quote("plain text") + " HTMLBody=" + Quote(body));
     const int window = OpenWindow(mail);
-    EXPECT_EQ("0", FlagTag());
     modGlobals::InsertDialLinks(Inspector());
     std::string expected;
     ASSERT_LT(0, tessaroval_addin::dial_links::InsertLinks(body, &expected));
@@ -151,15 +150,15 @@ TEST_F(DialLinksMailTest, UnreadableHtmlTextScansTheConvertedRtf) {
   const std::string mail = AddMail("BodyFormat=3 RTFBody=" + Quote(rtf));
   OpenWindow(mail);
   std::string converted, expected;
-  const bool marks = rtf2html::ConvertRtf(rtf, "+H+G+T+I", converted) &&
-                     tessaroval_addin::dial_links::InsertLinks(converted, &expected) > 0;
+  ASSERT_TRUE(rtf2html::ConvertRtf(rtf, "+H+G+T+I", converted));
+  ASSERT_EQ(1, tessaroval_addin::dial_links::InsertLinks(converted, &expected));
   kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL)
                         .Dispid(u::kMailHtmlText)
                         .Times(kt::com::Failure::kForever));
   modGlobals::InsertDialLinks(Inspector());
   kt::com::ClearFailures();
-  EXPECT_EQ(marks ? expected : "", Live("HTMLBody"));
-  EXPECT_EQ(marks ? "1" : "0", FlagTag());
+  EXPECT_EQ(expected, Live("HTMLBody"));
+  EXPECT_EQ("1", FlagTag());
 }
 
 TEST_F(DialLinksMailTest, FailedWriteSavesNothing) {
@@ -167,21 +166,29 @@ TEST_F(DialLinksMailTest, FailedWriteSavesNothing) {
   std::string marked;
   tessaroval_addin::dial_links::InsertLinks(body, &marked);
 
-  // Taking links out: the body cannot be put back, so the mail is not saved.
+  // Taking links out: the body cannot be put back, so the mail is not saved
+  // (neither the links nor the window's other changes reach the store).
   const std::string mail = AddMail("HTMLBody=" + Quote(marked));
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyPut, E_FAIL).Dispid(d::kHTMLBody));
+  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyPut, E_FAIL).Dispid(d::kHTMLBody).Times(2));
   const int window = OpenWindow(mail);
+  ASSERT_EQ(S_OK, kt::com::Invoke(CurrentItem().Get(), d::kSubject, DISPATCH_PROPERTYPUT, nullptr,
+                                  {Variant("Changed")}));
+  Wrapper()->StripDialLinks();
   EXPECT_EQ(marked, Stored(mail, "HTMLBody"));
+  EXPECT_EQ("Hi", Stored(mail, "Subject"));
   EXPECT_EQ(marked, Live("HTMLBody"));
 
+  // Once the body can be written, the links go and the mail is saved.
+  Wrapper()->StripDialLinks();
+  EXPECT_EQ(body, Stored(mail, "HTMLBody"));
+  EXPECT_EQ("Changed", Stored(mail, "Subject"));
+
   // Putting links in: nothing changes, the flag stays "0".
-  Script("close-inspector " + std::to_string(window));  // this one works
-  ASSERT_EQ(body, Stored(mail, "HTMLBody"));
-  OpenWindow(mail);
   kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyPut, E_FAIL).Dispid(d::kHTMLBody));
   modGlobals::InsertDialLinks(Inspector());
   EXPECT_EQ(body, Live("HTMLBody"));
   EXPECT_EQ("0", FlagTag());
+  Script("close-inspector " + std::to_string(window));
 }
 
 // Links are taken out whatever the editor, since they may have been put into
@@ -200,7 +207,7 @@ TEST_F(DialLinksMailTest, LinksComeOutOfEveryEditorButNewMailsStayUnsaved) {
   EXPECT_EQ("<p>555-234-5678</p>", Live("HTMLBody"));
   Variant entryId;
   kt::com::Invoke(CurrentItem().Get(), d::kEntryID, DISPATCH_PROPERTYGET, &entryId, {});
-  EXPECT_EQ("", entryId.ToString());
+  EXPECT_EQ("", entryId.ToAnsi());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "DialLinks.h"
 #include "DialLinksText.h"
 #include "Rtf2Html.h"
+#include "outlook/dispids.h"
 
 namespace {
 
@@ -198,15 +199,15 @@ TEST(DialLinksText, TextToScanByEditor) {
     std::string expected;
     int htmlReadsMade;
   } cases[] = {
-      {tessaroval_addin::kEditorHtml, true, {"<p>a</p>"}, "a", "<p>a</p>", 1},
-      {tessaroval_addin::kEditorHtml, true, {"", "<p>b</p>"}, "b", "<p>b</p>", 2},
-      {tessaroval_addin::kEditorHtml, true, {"", "", "<p>c</p>"}, "c", "<p>c</p>", 3},
-      {tessaroval_addin::kEditorHtml, true, {"", ""}, "", "", 2},   // no plain text: no conversion
-      {tessaroval_addin::kEditorHtml, false, {}, "d", fromRtf, 3},  // HTML unreadable: the conversion
-      {tessaroval_addin::kEditorRtf, true, {""}, "e", "", 1},       // an empty read replaces the conversion
-      {tessaroval_addin::kEditorRtf, true, {"<p>f</p>"}, "f", "<p>f</p>", 1},
-      {tessaroval_addin::kEditorRtf, false, {}, "g", fromRtf, 1},
-      {tessaroval_addin::kEditorText, true, {"<p>h</p>"}, "h", "<p>h</p>", 1},
+      {kt::outlook::olEditorHTML, true, {"<p>a</p>"}, "a", "<p>a</p>", 1},
+      {kt::outlook::olEditorHTML, true, {"", "<p>b</p>"}, "b", "<p>b</p>", 2},
+      {kt::outlook::olEditorHTML, true, {"", "", "<p>c</p>"}, "c", "<p>c</p>", 3},
+      {kt::outlook::olEditorHTML, true, {"", ""}, "", "", 2},   // no plain text: no conversion
+      {kt::outlook::olEditorHTML, false, {}, "d", fromRtf, 3},  // HTML unreadable: the conversion
+      {kt::outlook::olEditorRTF, true, {""}, "e", "", 1},       // an empty read replaces the conversion
+      {kt::outlook::olEditorRTF, true, {"<p>f</p>"}, "f", "<p>f</p>", 1},
+      {kt::outlook::olEditorRTF, false, {}, "g", fromRtf, 1},
+      {kt::outlook::olEditorText, true, {"<p>h</p>"}, "h", "<p>h</p>", 1},
   };
   for (const Case& c : cases) {
     std::size_t reads = 0;
