@@ -40,6 +40,55 @@ std::string QVContactItem::PropertyByTag(long tag) const {
   return result.ToAnsi();
 }
 
+HRESULT QVMailItem::Create(QVMailItem* out) { return CreateByProgId(kMailItemUtilProgId, out); }
+
+HRESULT QVMailItem::Property(long tag, Variant* value) const {
+  if (!value) return E_POINTER;
+  return Get(utildispid::kMailProperty, value, {Variant(static_cast<int>(tag))});
+}
+
+std::string QVMailItem::PropertyText(long tag) const {
+  Variant value;
+  if (FAILED(Property(tag, &value)) || value.vt == VT_ERROR) return {};
+  return value.ToAnsi();
+}
+
+HRESULT QVMailItem::NamedPropertyTag(std::string_view set_guid, long id, long* tag) const {
+  if (!tag) return E_POINTER;
+  Variant result;
+  HRESULT hr =
+      Call(utildispid::kMailNamedPropertyTag, &result, {Variant(set_guid), Variant(static_cast<int>(id))});
+  if (FAILED(hr)) return hr;
+  if (FAILED(result.ChangeType(VT_I4))) return DISP_E_TYPEMISMATCH;
+  *tag = result.lVal;
+  return S_OK;
+}
+
+MAPIFolder QVMailItem::Parent() const {
+  if (!Dispatch()) return MAPIFolder();
+  Variant result;
+  if (FAILED(kt::com::InvokeByName(Dispatch(), "Parent", DISPATCH_PROPERTYGET, &result))) return MAPIFolder();
+  return MAPIFolder(result.ToDispatch());
+}
+
+HRESULT QVMailItem::TextOf(DISPID id, std::string* text) const {
+  if (!text) return E_POINTER;
+  Variant result;
+  HRESULT hr = Get(id, &result);
+  if (FAILED(hr)) return hr;
+  *text = result.ToAnsi();
+  return S_OK;
+}
+
+HRESULT Restriction::Find(DISPID id, bool* found) const {
+  if (!found) return E_POINTER;
+  Variant result;
+  HRESULT hr = Call(id, &result, {Variant(true)});
+  if (FAILED(hr)) return hr;
+  *found = result.ToBool();
+  return S_OK;
+}
+
 HRESULT Restriction::SetLeaf(long relation, long tag, const Variant& value) const {
   HRESULT hr = Put(utildispid::kLeafRelation, Variant(static_cast<int>(relation)));
   if (SUCCEEDED(hr)) hr = Put(utildispid::kLeafPropTag, Variant(static_cast<int>(tag)));
@@ -65,11 +114,11 @@ HRESULT QVMAPITable::PutColumns(const std::vector<long>& tags) const {
   return Put(utildispid::kTableColumns, columns);
 }
 
-HRESULT QVMAPITable::FirstRow(std::vector<Variant>* values) const {
-  if (!values) return E_POINTER;
-  values->clear();
-  Variant row;
-  if (HRESULT hr = Call(utildispid::kTableFirstRow, &row); FAILED(hr)) return hr;
+namespace {
+
+// The values of a row array; S_FALSE for an empty value (no row).
+HRESULT RowValues(const Variant& row, std::vector<Variant>* values) {
+  if (row.vt == VT_EMPTY) return S_FALSE;
   if (row.vt != (VT_ARRAY | VT_VARIANT) || !row.parray) return DISP_E_TYPEMISMATCH;
   LONG low = 0;
   LONG high = -1;
@@ -82,6 +131,25 @@ HRESULT QVMAPITable::FirstRow(std::vector<Variant>* values) const {
     values->push_back(std::move(value));
   }
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT QVMAPITable::FirstRow(std::vector<Variant>* values) const {
+  if (!values) return E_POINTER;
+  values->clear();
+  Variant row;
+  if (HRESULT hr = Call(utildispid::kTableFirstRow, &row); FAILED(hr)) return hr;
+  const HRESULT hr = RowValues(row, values);
+  return hr == S_FALSE ? DISP_E_TYPEMISMATCH : hr;
+}
+
+HRESULT QVMAPITable::CurrentRow(std::vector<Variant>* values) const {
+  if (!values) return E_POINTER;
+  values->clear();
+  Variant row;
+  if (HRESULT hr = Get(utildispid::kTableCurrentRow, &row); FAILED(hr)) return hr;
+  return RowValues(row, values);
 }
 
 HRESULT QVMAPIUtils::Create(QVMAPIUtils* out) { return CreateByProgId(kMapiUtilsProgId, out); }

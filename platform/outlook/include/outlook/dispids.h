@@ -10,6 +10,7 @@ namespace kt::outlook {
 
 inline constexpr char kApplicationProgId[] = "Outlook.Application";
 inline constexpr char kContactItemUtilProgId[] = "qvoxh32.QVContactItem";
+inline constexpr char kMailItemUtilProgId[] = "qvoxh32.QVMailItem";
 inline constexpr char kMapiTableProgId[] = "qvoxh32.QVMAPITable";
 inline constexpr char kMapiUtilsProgId[] = "qvoxh32.QVMAPIUtils";
 
@@ -97,6 +98,9 @@ inline constexpr DISPID kTop = 0x2107;
 inline constexpr DISPID kClass = 0xF00A;
 inline constexpr DISPID kSaved = 0xF0A3;
 inline constexpr DISPID kSave = 0xF048;
+// _MailItem: the HTML body (the plain one is kBody), the sender's address type.
+inline constexpr DISPID kHTMLBody = 0xF404;
+inline constexpr DISPID kSenderEmailType = 0x0C1E;
 }  // namespace dispid
 
 // An item's Class.
@@ -135,6 +139,28 @@ inline constexpr DISPID kRestrictionRestrict = 5;  // (BOOL TRUE) BOOL rows matc
 inline constexpr DISPID kLeafRelation = 10;        // I4: relation (property) or fuzzy level (content)
 inline constexpr DISPID kLeafPropTag = 2;          // I4 property tag
 inline constexpr DISPID kLeafValue = 3;            // VARIANT value
+// Table cursor: the restriction's rows are walked with FindFirst and FindNext
+// on the restriction object, and the table's CurrentRow reads the row there.
+inline constexpr DISPID kTableCurrentRow = 15;       // get: VARIANT array like the columns, or empty
+inline constexpr DISPID kRestrictionNewRoot = 8;     // (I4 kind: AND or OR) node; replaces the tree
+inline constexpr DISPID kRestrictionFinish = 10;     // the tree is complete
+inline constexpr DISPID kRestrictionFindFirst = 11;  // (BOOL TRUE) BOOL: a row was found
+inline constexpr DISPID kRestrictionFindNext = 13;   // (BOOL TRUE) BOOL: a further row was found
+// "qvoxh32.QVMailItem": a mail's sender, recipients, properties and texts.
+// "Parent" (by name, late-bound) gives the mail's folder.
+inline constexpr DISPID kMailAttach = 8;             // (the Outlook MailItem)
+inline constexpr DISPID kMailProperty = 9;           // get (I4 tag) VARIANT
+inline constexpr DISPID kMailNamedPropertyTag = 11;  // (BSTR set GUID in braces, I4 id) I4 tag
+inline constexpr DISPID kMailRtfText = 13;           // get BSTR
+inline constexpr DISPID kMailRecipients = 16;        // get: the recipients object
+inline constexpr DISPID kMailPlainText = 20;         // get BSTR
+inline constexpr DISPID kMailSender = 23;            // get: the sender object, or nothing
+inline constexpr DISPID kMailSenderName = 26;        // get BSTR
+inline constexpr DISPID kMailHtmlText = 34;          // get BSTR
+inline constexpr DISPID kRecipientsItem = 18;        // (I4 index from 1) recipient
+inline constexpr DISPID kRecipientName = 17;         // get BSTR: display name
+inline constexpr DISPID kRecipientAddress = 11;      // get BSTR
+inline constexpr DISPID kSenderAddress = 11;         // get BSTR
 // "qvoxh32.QVMAPIUtils"
 inline constexpr DISPID kBinaryToHex = 16;  // method (VARIANT) BSTR
 inline constexpr DISPID kUtilsRelease = 9;  // called before the object is let go
@@ -160,6 +186,15 @@ inline constexpr long kPrBusiness2Telephone = 0x3A1B001E;
 inline constexpr long kPrMobileTelephone = 0x3A1C001E;
 inline constexpr long kPrHomeTelephone = 0x3A09001E;
 inline constexpr long kPrOtherTelephone = 0x3A1F001E;
+inline constexpr long kPrSenderAddrType = 0x0C1E001E;
+// The property set of a contact's e-mail addresses, and the named ids of its
+// three addresses in it. The host maps a named id of this set to the tag
+// (id << 16) | type, so the three address tags are 0x8083001E, 0x8093001E
+// and 0x80A3001E.
+inline constexpr char kPsetidAddress[] = "{00062004-0000-0000-C000-000000000046}";
+inline constexpr long kLidEmail1Address = 0x8083;
+inline constexpr long kLidEmail2Address = 0x8093;
+inline constexpr long kLidEmail3Address = 0x80A3;
 // The e-mail addresses of a contact whose address type is not SMTP.
 inline constexpr long kPrEmail1Named = static_cast<long>(0x818C001E);
 inline constexpr long kPrEmail2Named = static_cast<long>(0x8190001E);
