@@ -21,11 +21,3 @@ void TellLookupObserver(const char* name, IDispatch* window, bool inExplorer, bo
 }
 
 }  // namespace tessaroval_addin
-
-namespace modGlobals {
-
-void LookupMailItem(IDispatch* window, bool inExplorer, bool dialLinks) {
-  tessaroval_addin::TellLookupObserver("LookupMailItem", window, inExplorer, dialLinks);
-}
-
-}  // namespace modGlobals

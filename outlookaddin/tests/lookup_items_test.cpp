@@ -140,7 +140,9 @@ TEST(StoreIdSplit, ALongStoreIdIsSplitOrBecomesZeroUnderOutlook2003) {
       EXPECT_EQ(storeId.substr(0, c.description), parts.descriptionText);
     }
     EXPECT_EQ(storeId.substr(c.description, c.helpFile), parts.helpFile);
-    if (c.description != 0) EXPECT_EQ(storeId, parts.descriptionText + parts.helpFile);
+    if (c.description != 0) {
+      EXPECT_EQ(storeId, parts.descriptionText + parts.helpFile);
+    }
   }
 }
 
