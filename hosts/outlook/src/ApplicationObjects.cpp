@@ -12,6 +12,9 @@ namespace {
 namespace d = kt::outlook::dispid;
 using kt::com::DispArgs;
 
+// The name of the folder above the top folders, as Outlook names a personal store's.
+constexpr char kTopFolderName[] = "Personal Folders";
+
 const char* ClassOfItemType(long type) {
   switch (type) {
     case kt::outlook::kMailItem:
@@ -147,9 +150,29 @@ class Folder : public kt::com::DispatchObject<IDispatch> {
     };
     Members().Property("Name", d::kFolderName, name);
     Members().Property("_Default", DISPID_VALUE, name);  // a folder's default value is its name
+    // The folder above, or the store's top folder for a folder at the top.
+    Members().Property("Parent", d::kParent, [this](const DispArgs&, VARIANT* r) {
+      std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
+      if (!f) return E_FAIL;
+      return ReturnObject(
+          r, f->parent ? NewFolder(state_, f->parent).Get() : kt::com::Make<TopFolder>(state_).Get());
+    });
   }
 
  private:
+  // The folder that holds the store's folders: its name, and the NameSpace above it.
+  class TopFolder : public kt::com::DispatchObject<IDispatch> {
+   public:
+    explicit TopFolder(StatePtr state) {
+      const auto name = [](const DispArgs&, VARIANT* r) { return ReturnText(r, kTopFolderName); };
+      Members().Property("Name", d::kFolderName, name);
+      Members().Property("_Default", DISPID_VALUE, name);
+      Members().Property("Parent", d::kParent, [state](const DispArgs&, VARIANT* r) {
+        return ReturnObject(r, NewNamespace(state).Get());
+      });
+    }
+  };
+
   StatePtr state_;
   std::int64_t folder_;
 };

@@ -22,6 +22,8 @@ std::vector<kt::com::ClassEntry> HostClasses(const StatePtr& state) {
        CreatorOf([state] { return NewApplication(state); })},
       {kContactItemUtilClsid, kt::outlook::kContactItemUtilProgId,
        CreatorOf([state] { return NewContactItemUtil(state); })},
+      {kMailItemUtilClsid, kt::outlook::kMailItemUtilProgId,
+       CreatorOf([state] { return NewMailItemUtil(state); })},
       {kMapiTableClsid, kt::outlook::kMapiTableProgId, CreatorOf([state] { return NewMapiTable(state); })},
       {kMapiUtilsClsid, kt::outlook::kMapiUtilsProgId, CreatorOf([] { return NewMapiUtils(); })},
   };
@@ -35,6 +37,7 @@ std::vector<kt::com::LocalServerInfo> HostServerInfo(const std::string& serverPa
   return {
       {kApplicationClsid, "Outlook application", kt::outlook::kApplicationProgId, "", serverPath},
       {kContactItemUtilClsid, "Contact item utility", kt::outlook::kContactItemUtilProgId, "", serverPath},
+      {kMailItemUtilClsid, "Mail item utility", kt::outlook::kMailItemUtilProgId, "", serverPath},
       {kMapiTableClsid, "MAPI table utility", kt::outlook::kMapiTableProgId, "", serverPath},
       {kMapiUtilsClsid, "MAPI utilities", kt::outlook::kMapiUtilsProgId, "", serverPath},
   };

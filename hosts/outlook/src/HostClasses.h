@@ -1,4 +1,4 @@
-// The classes the Outlook host serves (the application and the three mail
+// The classes the Outlook host serves (the application and the four mail
 // utility objects), for the local server, for in-process tests, and for the
 // host's --register / --unregister.
 #pragma once
@@ -16,6 +16,7 @@ inline constexpr CLSID kApplicationClsid = kt::com::Guid("{6E3B1F40-92C7-4D3A-8B
 inline constexpr CLSID kContactItemUtilClsid = kt::com::Guid("{6E3B1F41-92C7-4D3A-8B15-2F0A7C9D4E61}");
 inline constexpr CLSID kMapiTableClsid = kt::com::Guid("{6E3B1F42-92C7-4D3A-8B15-2F0A7C9D4E61}");
 inline constexpr CLSID kMapiUtilsClsid = kt::com::Guid("{6E3B1F43-92C7-4D3A-8B15-2F0A7C9D4E61}");
+inline constexpr CLSID kMailItemUtilClsid = kt::com::Guid("{6E3B1F44-92C7-4D3A-8B15-2F0A7C9D4E61}");
 
 // Every class with a creator that makes its object over `state`.
 std::vector<kt::com::ClassEntry> HostClasses(const StatePtr& state);

@@ -34,14 +34,16 @@ const std::vector<ItemField>& ItemFields() {
       {"CarTelephoneNumber", d::kCarTelephoneNumber, Str(0x3A1E), FieldType::kText, kContactKind},
       {"PagerNumber", d::kPagerNumber, Str(0x3A21), FieldType::kText, kContactKind},
       {"Home2TelephoneNumber", d::kHome2TelephoneNumber, Str(0x3A2F), FieldType::kText, kContactKind},
-      {"Email1Address", 0x8083, 0, FieldType::kText, kContactKind},
-      {"Email1AddressType", 0x8082, 0, FieldType::kText, kContactKind},
+      // A contact's e-mail addresses and their types are named properties of
+      // the address property set; their tags are their named ids shifted up.
+      {"Email1Address", 0x8083, Str(0x8083), FieldType::kText, kContactKind},
+      {"Email1AddressType", 0x8082, Str(0x8082), FieldType::kText, kContactKind},
       {"Email1SmtpAddress", 0, kt::outlook::kPrEmail1Named, FieldType::kText, kContactKind},
-      {"Email2Address", 0x8093, 0, FieldType::kText, kContactKind},
-      {"Email2AddressType", 0x8092, 0, FieldType::kText, kContactKind},
+      {"Email2Address", 0x8093, Str(0x8093), FieldType::kText, kContactKind},
+      {"Email2AddressType", 0x8092, Str(0x8092), FieldType::kText, kContactKind},
       {"Email2SmtpAddress", 0, kt::outlook::kPrEmail2Named, FieldType::kText, kContactKind},
-      {"Email3Address", 0x80A3, 0, FieldType::kText, kContactKind},
-      {"Email3AddressType", 0x80A2, 0, FieldType::kText, kContactKind},
+      {"Email3Address", 0x80A3, Str(0x80A3), FieldType::kText, kContactKind},
+      {"Email3AddressType", 0x80A2, Str(0x80A2), FieldType::kText, kContactKind},
       {"Email3SmtpAddress", 0, kt::outlook::kPrEmail3Named, FieldType::kText, kContactKind},
       {"Type", d::kType, 0, FieldType::kText, kJournalKind},
       {"Start", d::kStart, 0, FieldType::kDate, kJournalKind | kAppointmentKind},
@@ -50,8 +52,12 @@ const std::vector<ItemField>& ItemFields() {
       {"To", d::kTo, Str(0x0E04), FieldType::kText, kMailKind},
       {"SenderName", 0x0C1A, Str(0x0C1A), FieldType::kText, kMailKind},
       {"SenderEmailAddress", 0x0C1F, Str(0x0C1F), FieldType::kText, kMailKind},
+      {"SenderEmailType", d::kSenderEmailType, Str(0x0C1E), FieldType::kText, kMailKind},
       {"Subject", d::kSubject, Str(0x0037), FieldType::kText, kNotContact},
       {"Body", d::kBody, Str(0x1000), FieldType::kText, kAnyKind},
+      {"HTMLBody", d::kHTMLBody, Str(0x1013), FieldType::kText, kMailKind},
+      {"BodyFormat", d::kBodyFormat, 0, FieldType::kLong, kMailKind},
+      {"RTFBody", 0, Str(0x1009), FieldType::kText, kMailKind},
   };
   return fields;
 }
@@ -71,6 +77,45 @@ const ItemField* FindFieldByTag(long tag) {
     if (static_cast<std::uint32_t>(field.tag) == wanted) return &field;
   }
   return nullptr;
+}
+
+bool FieldValueAllowed(const ItemField& field, const std::string& value) {
+  if (field.dispid != d::kBodyFormat) return true;
+  return value == std::to_string(kt::outlook::olFormatPlain) ||
+         value == std::to_string(kt::outlook::olFormatHTML) ||
+         value == std::to_string(kt::outlook::olFormatRichText);
+}
+
+namespace {
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+}  // namespace
+
+Recipient RecipientFromText(std::string_view text) {
+  text = Trimmed(text);
+  const std::size_t open = text.rfind('<');
+  if (!text.empty() && text.back() == '>' && open != std::string_view::npos) {
+    Recipient recipient{std::string(Trimmed(text.substr(0, open))),
+                        std::string(Trimmed(text.substr(open + 1, text.size() - open - 2)))};
+    if (recipient.name.empty()) recipient.name = recipient.address;
+    return recipient;
+  }
+  return {std::string(text), std::string(text)};
+}
+
+std::vector<Recipient> RecipientsFromLine(std::string_view line) {
+  std::vector<Recipient> recipients;
+  while (!line.empty()) {
+    const std::size_t end = line.find(';');
+    const std::string_view part = Trimmed(line.substr(0, end));
+    if (!part.empty()) recipients.push_back(RecipientFromText(part));
+    if (end == std::string_view::npos) break;
+    line.remove_prefix(end + 1);
+  }
+  return recipients;
 }
 
 ItemKind KindOfClass(std::string_view messageClass) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ItemRecord.h"
 #include "win32/dispatch.h"
 
 namespace kt::outlookhost {
@@ -38,6 +39,15 @@ const ItemField* FindFieldByTag(long tag);
 
 // The kind of an item by its message class ("IPM.Contact..." and so on).
 ItemKind KindOfClass(std::string_view messageClass);
+
+// False when the value is not one the field takes (a BodyFormat other than 1 to 3).
+bool FieldValueAllowed(const ItemField& field, const std::string& value);
+
+// A recipient written as "Name <address>", or as the address alone (which
+// is then its name too); blanks around either part are dropped.
+Recipient RecipientFromText(std::string_view text);
+// The recipients of a To line: "Name <address>; address; ..."; empty parts are skipped.
+std::vector<Recipient> RecipientsFromLine(std::string_view line);
 
 // Dates are kept as "YYYY-MM-DD HH:MM:SS" (local time, as given).
 std::string DateText(double date);

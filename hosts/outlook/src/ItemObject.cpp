@@ -219,6 +219,7 @@ class Item : public EventSource {
         LONG number = 0;
         if (HRESULT hr = a.GetLong(0, &number); FAILED(hr)) return hr;
         value = std::to_string(number);
+        if (!FieldValueAllowed(field, value)) return E_INVALIDARG;
         break;
       }
       case FieldType::kText:

@@ -1,5 +1,5 @@
 // What the store holds: folders and items (a message class, named fields,
-// attachments and links to other items), as plain records the automation
+// attachments, links to other items and a mail's recipients), as plain records the automation
 // objects and the script read and change on the host's object thread.
 #pragma once
 
@@ -11,7 +11,9 @@
 namespace kt::outlookhost {
 
 // A folder's default kind, numbered as GetDefaultFolder takes it.
+// A folder the user made has none (kUser).
 enum class FolderKind : long {
+  kUser = 0,
   kOutbox = 4,
   kSentMail = 5,
   kInbox = 6,
@@ -37,6 +39,14 @@ struct Attachment {
   std::string displayName;
 };
 
+// One recipient of a mail: the display name and the address (an SMTP address,
+// or the X.500-style address of an Exchange user).
+struct Recipient {
+  std::string name;
+  std::string address;
+  bool operator==(const Recipient&) const = default;
+};
+
 struct ItemRecord {
   std::int64_t row = 0;  // 0 until the item is saved
   std::string entryId;   // upper-case hex; empty until saved
@@ -44,8 +54,9 @@ struct ItemRecord {
   std::string messageClass;
   std::map<std::string, std::string> fields;  // by field name; an absent field reads as empty
   std::vector<Attachment> attachments;
-  std::vector<std::string> links;  // EntryIDs of linked items
-  bool changed = false;            // changed through automation since it was loaded or saved
+  std::vector<std::string> links;     // EntryIDs of linked items
+  std::vector<Recipient> recipients;  // a mail's, in their order
+  bool changed = false;               // changed through automation since it was loaded or saved
 
   std::string Field(const std::string& name) const {
     auto it = fields.find(name);

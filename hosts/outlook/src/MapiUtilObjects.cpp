@@ -1,8 +1,12 @@
 // The mail utility objects beside the object model: "qvoxh32.QVContactItem"
 // (a contact's e-mail addresses and its properties by MAPI tag),
-// "qvoxh32.QVMAPITable" (a restriction over a folder's items and the columns
-// of the first matching row) and "qvoxh32.QVMAPIUtils" (binary identifiers as
-// hex text). Binary properties travel as VT_ARRAY | VT_UI1.
+// "qvoxh32.QVMailItem" (a mail's sender, recipients, properties, named
+// property tags, folder and texts), "qvoxh32.QVMAPITable" (a restriction over
+// a folder's items, walked row by row, with the columns of a row) and
+// "qvoxh32.QVMAPIUtils" (binary identifiers as hex text). Binary properties
+// travel as VT_ARRAY | VT_UI1.
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "Automation.h"
@@ -99,16 +103,155 @@ class ContactItemUtil : public kt::com::DispatchObject<IDispatch> {
   std::shared_ptr<ItemRecord> item_;
 };
 
+// The live record of an item object a caller hands over: the record of the
+// item window that shows it (with the changes not saved yet), else a fresh
+// copy from the store by its EntryID; null when it is none of the host's items.
+std::shared_ptr<ItemRecord> RecordOf(HostState& state, IDispatch* object) {
+  if (!object) return nullptr;
+  ComPtr<IUnknown> identity;
+  object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf()));
+  for (const InspectorState& inspector : state.inspectors()) {
+    if (!inspector.itemObject) continue;
+    ComPtr<IUnknown> shown;
+    inspector.itemObject->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(shown.GetAddressOf()));
+    if (shown && shown.Get() == identity.Get()) return inspector.item;
+  }
+  std::string entryId = EntryIdOf(object);
+  if (entryId.empty()) return nullptr;
+  std::transform(entryId.begin(), entryId.end(), entryId.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  for (const InspectorState& inspector : state.inspectors()) {
+    if (inspector.item->entryId == entryId) return inspector.item;
+  }
+  return state.LoadItem(entryId);
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// One recipient of a mail, or the mail's sender (who has an address only).
+class AddressObject : public kt::com::DispatchObject<IDispatch> {
+ public:
+  AddressObject(std::string name, std::string address, bool withName) {
+    if (withName) {
+      Members().Property("Name", u::kRecipientName,
+                         [name](const DispArgs&, VARIANT* r) { return ReturnText(r, name); });
+    }
+    Members().Property("Address", u::kRecipientAddress,
+                       [address](const DispArgs&, VARIANT* r) { return ReturnText(r, address); });
+  }
+};
+
+// A mail's recipients as they are when asked.
+class RecipientsObject : public kt::com::DispatchObject<IDispatch> {
+ public:
+  explicit RecipientsObject(std::shared_ptr<ItemRecord> mail) : mail_(std::move(mail)) {
+    MethodOrGet(Members(), "Item", u::kRecipientsItem, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      LONG index = 0;
+      if (HRESULT hr = a.GetLong(0, &index); FAILED(hr)) return hr;
+      if (index < 1 || static_cast<std::size_t>(index) > mail_->recipients.size()) return DISP_E_BADINDEX;
+      const Recipient& recipient = mail_->recipients[static_cast<std::size_t>(index) - 1];
+      return ReturnObject(r, kt::com::Make<AddressObject>(recipient.name, recipient.address, true).Get());
+    });
+  }
+
+ private:
+  std::shared_ptr<ItemRecord> mail_;
+};
+
+class MailItemUtil : public kt::com::DispatchObject<IDispatch> {
+ public:
+  explicit MailItemUtil(StatePtr state) : state_(std::move(state)) {
+    Setter(Members(), "Item", u::kMailAttach, [this](const DispArgs& a) {
+      ComPtr<IDispatch> mail;
+      if (HRESULT hr = a.GetDispatch(0, &mail); FAILED(hr)) return hr;
+      std::shared_ptr<ItemRecord> record = RecordOf(*state_, mail.Get());
+      if (!record || KindOfClass(record->messageClass) != kMailKind) return E_INVALIDARG;
+      mail_ = std::move(record);
+      return S_OK;
+    });
+    MethodOrGet(Members(), "Property", u::kMailProperty, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      LONG tag = 0;
+      if (HRESULT hr = a.GetLong(0, &tag); FAILED(hr)) return hr;
+      if (!mail_) return E_UNEXPECTED;
+      return ReturnProperty(r, *mail_, tag, state_->store().StoreId());
+    });
+    Members().Method("GetNamedPropertyTag", u::kMailNamedPropertyTag, 2, 2,
+                     [](const DispArgs& a, VARIANT* r) { return NamedTag(a, r); });
+    Text("RTFBody", u::kMailRtfText, "RTFBody");
+    Text("Body", u::kMailPlainText, "Body");
+    Text("HTMLBody", u::kMailHtmlText, "HTMLBody");
+    Text("SenderName", u::kMailSenderName, "SenderName");
+    Members().Property("Recipients", u::kMailRecipients, [this](const DispArgs&, VARIANT* r) {
+      if (!mail_) return E_UNEXPECTED;
+      return ReturnObject(r, kt::com::Make<RecipientsObject>(mail_).Get());
+    });
+    Members().Property("Sender", u::kMailSender, [this](const DispArgs&, VARIANT* r) {
+      if (!mail_) return E_UNEXPECTED;
+      const std::string address = mail_->Field("SenderEmailAddress");
+      if (address.empty() && mail_->Field("SenderName").empty()) return ReturnObject(r, nullptr);
+      return ReturnObject(r, kt::com::Make<AddressObject>(std::string(), address, false).Get());
+    });
+    // The folder that holds the mail; an unsaved mail's is the one it will be saved into.
+    Members().Property("Parent", kt::outlook::dispid::kParent, [this](const DispArgs&, VARIANT* r) {
+      if (!mail_) return E_UNEXPECTED;
+      const std::int64_t folder = mail_->folder ? mail_->folder : state_->FolderForClass(mail_->messageClass);
+      return ReturnObject(r, folder ? NewFolder(state_, folder).Get() : nullptr);
+    });
+  }
+
+ private:
+  void Text(std::string_view name, DISPID dispid, std::string field) {
+    Members().Property(name, dispid, [this, field = std::move(field)](const DispArgs&, VARIANT* r) {
+      if (!mail_) return E_UNEXPECTED;
+      return ReturnText(r, mail_->Field(field));
+    });
+  }
+
+  // The tag of a named property: of the address property set only, and only
+  // for the properties the store has (a contact's addresses and their types).
+  static HRESULT NamedTag(const DispArgs& a, VARIANT* r) {
+    std::string set;
+    LONG id = 0;
+    if (HRESULT hr = ArgText(a, 0, &set); FAILED(hr)) return hr;
+    if (HRESULT hr = a.GetLong(1, &id); FAILED(hr)) return hr;
+    if (!EqualNoCase(set, kt::outlook::kPsetidAddress) || id < 0x8000 || id > 0xFFFF) return kMapiNotFound;
+    for (const ItemField& field : ItemFields()) {
+      if (field.tag != 0 && (static_cast<std::uint32_t>(field.tag) >> 16) == static_cast<std::uint32_t>(id) &&
+          (field.kinds & kContactKind)) {
+        return ReturnLong(r, field.tag);
+      }
+    }
+    return kMapiNotFound;
+  }
+
+  StatePtr state_;
+  std::shared_ptr<ItemRecord> mail_;
+};
+
 // What a table and its restriction objects share.
 struct TableState {
   std::int64_t folder = 0;
   std::vector<long> columns;
   // The restriction's roots, all of which must be met.
   std::shared_ptr<RestrictionNode> root = std::make_shared<RestrictionNode>();
-  std::vector<ItemRecord> rows;  // the rows found by the last Restrict
+  // The rows found by the last search, and the one the cursor is on.
+  std::vector<ItemRecord> rows;
+  bool searched = false;
+  std::size_t cursor = 0;
+
+  void Forget() {
+    rows.clear();
+    searched = false;
+    cursor = 0;
+  }
+  const ItemRecord* CurrentRow() const { return searched && cursor < rows.size() ? &rows[cursor] : nullptr; }
 };
 
-// Adds a node of the type in argument 0 under `parent` and answers its object.
+// Adds a node of the kind in argument 0 under `parent` and answers its object.
 HRESULT AddNode(const std::shared_ptr<RestrictionNode>& parent, const DispArgs& a, VARIANT* r);
 
 // An AND or OR node (which takes children) or a leaf (which takes a relation
@@ -143,35 +286,54 @@ class NodeObject : public kt::com::DispatchObject<IDispatch> {
 HRESULT AddNode(const std::shared_ptr<RestrictionNode>& parent, const DispArgs& a, VARIANT* r) {
   LONG type = 0;
   if (HRESULT hr = a.GetLong(0, &type); FAILED(hr)) return hr;
-  if (!IsRestrictionType(type)) return E_INVALIDARG;
+  if (!IsRestrictionType(type) || parent->depth >= kMaxRestrictionDepth) return E_INVALIDARG;
   auto child = std::make_shared<RestrictionNode>();
   child->type = type;
+  child->depth = parent->depth + 1;
   parent->children.push_back(child);
   return ReturnObject(r, kt::com::Make<NodeObject>(child).Get());
 }
 
+// The table's restriction: its tree (roots added below an implicit AND, or
+// one new root), and the search over the table's folder.
 class RestrictionObject : public kt::com::DispatchObject<IDispatch> {
  public:
   RestrictionObject(StatePtr state, std::shared_ptr<TableState> table)
       : state_(std::move(state)), table_(std::move(table)) {
     Members().Method("Clear", u::kRestrictionClear, 0, 0, [this](const DispArgs&, VARIANT*) {
       table_->root->children.clear();
-      table_->rows.clear();
+      table_->Forget();
       return S_OK;
     });
-    Members().Method("Add", u::kRestrictionAddChild, 1, 1, [this](const DispArgs& a, VARIANT* r) {
-      // The roots hang below the table's implicit AND.
+    Members().Method("Add", u::kRestrictionAddChild, 1, 1,
+                     [this](const DispArgs& a, VARIANT* r) { return AddNode(table_->root, a, r); });
+    Members().Method("NewRoot", u::kRestrictionNewRoot, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      LONG kind = 0;
+      if (HRESULT hr = a.GetLong(0, &kind); FAILED(hr)) return hr;
+      if (kind != kResAnd && kind != kResOr) return E_INVALIDARG;
+      table_->root->children.clear();
+      table_->Forget();
       return AddNode(table_->root, a, r);
     });
-    Members().Method("Apply", u::kRestrictionApply, 0, 0, [](const DispArgs&, VARIANT*) { return S_OK; });
-    Members().Method("Restrict", u::kRestrictionRestrict, 0, 1, [this](const DispArgs&, VARIANT* r) {
-      table_->rows.clear();
+    const auto complete = [](const DispArgs&, VARIANT*) { return S_OK; };
+    Members().Method("Apply", u::kRestrictionApply, 0, 0, complete);
+    Members().Method("Finish", u::kRestrictionFinish, 0, 0, complete);
+    const auto findFirst = [this](const DispArgs&, VARIANT* r) {
+      table_->Forget();
       if (table_->folder == 0) return E_UNEXPECTED;
-      const std::string& storeId = state_->store().StoreId();
-      for (ItemRecord& item : state_->store().ItemsOf(table_->folder)) {
-        if (Matches(*table_->root, item, storeId)) table_->rows.push_back(std::move(item));
+      if (!state_->store().ItemsMatching(table_->folder, FilterOf(*table_->root, state_->store().StoreId()),
+                                         &table_->rows)) {
+        return E_FAIL;
       }
+      table_->searched = true;
       return ReturnBool(r, !table_->rows.empty());
+    };
+    Members().Method("Restrict", u::kRestrictionRestrict, 0, 1, findFirst);
+    Members().Method("FindFirst", u::kRestrictionFindFirst, 0, 1, findFirst);
+    Members().Method("FindNext", u::kRestrictionFindNext, 0, 1, [this](const DispArgs&, VARIANT* r) {
+      if (!table_->searched) return E_UNEXPECTED;
+      if (table_->cursor < table_->rows.size()) ++table_->cursor;
+      return ReturnBool(r, table_->cursor < table_->rows.size());
     });
   }
 
@@ -189,7 +351,7 @@ class MapiTable : public kt::com::DispatchObject<IDispatch> {
       ComPtr<IDispatch> items;
       if (!source || FAILED(source->QueryInterface(items.GetAddressOf()))) return E_INVALIDARG;
       table_->folder = FolderOfItems(*state_, items.Get());
-      table_->rows.clear();
+      table_->Forget();
       return table_->folder ? S_OK : E_INVALIDARG;
     });
     Setter(Members(), "Columns", u::kTableColumns, [this](const DispArgs& a) { return SetColumns(a); });
@@ -200,6 +362,10 @@ class MapiTable : public kt::com::DispatchObject<IDispatch> {
     MethodOrGet(Members(), "FirstRow", u::kTableFirstRow, 0, 0, [this](const DispArgs&, VARIANT* r) {
       if (table_->rows.empty()) return S_OK;  // no row: an empty value
       return ReturnRow(table_->rows.front(), r);
+    });
+    MethodOrGet(Members(), "CurrentRow", u::kTableCurrentRow, 0, 0, [this](const DispArgs&, VARIANT* r) {
+      const ItemRecord* row = table_->CurrentRow();
+      return row ? ReturnRow(*row, r) : S_OK;  // no row: an empty value
     });
   }
 
@@ -284,6 +450,7 @@ class MapiUtils : public kt::com::DispatchObject<IDispatch> {
 ComPtr<IDispatch> NewContactItemUtil(StatePtr state) {
   return kt::com::Make<ContactItemUtil>(std::move(state));
 }
+ComPtr<IDispatch> NewMailItemUtil(StatePtr state) { return kt::com::Make<MailItemUtil>(std::move(state)); }
 ComPtr<IDispatch> NewMapiTable(StatePtr state) { return kt::com::Make<MapiTable>(std::move(state)); }
 ComPtr<IDispatch> NewMapiUtils() { return kt::com::Make<MapiUtils>(); }
 

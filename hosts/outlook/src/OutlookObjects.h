@@ -26,6 +26,7 @@ ComPtr<IDispatch> NewItem(StatePtr state, std::shared_ptr<ItemRecord> item);
 
 // The mail utility objects.
 ComPtr<IDispatch> NewContactItemUtil(StatePtr state);
+ComPtr<IDispatch> NewMailItemUtil(StatePtr state);
 ComPtr<IDispatch> NewMapiTable(StatePtr state);
 ComPtr<IDispatch> NewMapiUtils();
 

@@ -1,8 +1,5 @@
 #include "Restriction.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "ItemFields.h"
 #include "outlook/dispids.h"
 
@@ -16,54 +13,142 @@ constexpr long kSubstring = 1;
 constexpr long kPrefix = 2;
 constexpr long kIgnoreCase = 0x10000;
 
-std::string Folded(const std::string& text) {
-  std::string folded = text;
-  std::transform(folded.begin(), folded.end(), folded.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return folded;
-}
-
-bool PropertyMet(long relation, const std::string& have, const std::string& want) {
-  // Text properties compare without regard to case, as a store's tables do.
-  const int order = Folded(have).compare(Folded(want));
+// The SQL operator of a property relation; null for an unknown one.
+const char* RelationOperator(long relation) {
   switch (relation) {
     case 0:
-      return order < 0;
+      return "<";
     case 1:
-      return order <= 0;
+      return "<=";
     case 2:
-      return order > 0;
+      return ">";
     case 3:
-      return order >= 0;
+      return ">=";
     case 4:
-      return order == 0;
+      return "=";
     case 5:
-      return order != 0;
+      return "<>";
     default:
-      return false;
+      return nullptr;
   }
 }
 
-bool ContentMet(long fuzzy, const std::string& have, const std::string& want) {
-  const bool ignoreCase = (fuzzy & kIgnoreCase) != 0;
-  const std::string h = ignoreCase ? Folded(have) : have;
-  const std::string w = ignoreCase ? Folded(want) : want;
-  switch (fuzzy & kFuzzyLevelMask) {
-    case kFullString:
-      return h == w;
-    case kSubstring:
-      return h.find(w) != std::string::npos;
-    case kPrefix:
-      return h.compare(0, w.size(), w) == 0;
-    default:
-      return false;
+class FilterBuilder {
+ public:
+  explicit FilterBuilder(const std::string& storeId) : store_id_(storeId) {}
+
+  void Add(const RestrictionNode& node) {
+    switch (node.type) {
+      case kResAnd:
+      case kResOr:
+        if (node.children.empty()) {
+          Sql(node.type == kResAnd ? "1" : "0");
+          return;
+        }
+        Sql("(");
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+          if (i > 0) Sql(node.type == kResAnd ? " AND " : " OR ");
+          Add(*node.children[i]);
+        }
+        Sql(")");
+        return;
+      case kResContent:
+      case kResProperty:
+        Leaf(node);
+        return;
+      default:
+        Sql("0");
+        return;
+    }
   }
-}
+
+  ItemFilter Take() { return std::move(filter_); }
+
+ private:
+  void Sql(const char* text) { filter_.sql += text; }
+  void Value(std::string value) {
+    filter_.sql += "?";
+    filter_.values.emplace_back(std::move(value));
+  }
+  void Value(std::int64_t value) {
+    filter_.sql += "?";
+    filter_.values.emplace_back(value);
+  }
+
+  // `have` (a column or a bound value, written by `subject`) against the leaf's value.
+  template <class Subject>
+  void Compare(const RestrictionNode& node, Subject subject) {
+    if (node.type == kResProperty) {
+      const char* op = RelationOperator(node.relation);
+      if (!op) return Sql("0");
+      subject();
+      Sql(" COLLATE NOCASE ");
+      Sql(op);
+      Sql(" ");
+      return Value(node.value);
+    }
+    const bool ignoreCase = (node.relation & kIgnoreCase) != 0;
+    const char* collate = ignoreCase ? " COLLATE NOCASE" : " COLLATE BINARY";
+    switch (node.relation & kFuzzyLevelMask) {
+      case kFullString:
+        subject();
+        Sql(collate);
+        Sql(" = ");
+        return Value(node.value);
+      case kSubstring:
+        // instr, not LIKE: the value's % and _ stay plain characters.
+        Sql(ignoreCase ? "instr(lower(" : "instr((");
+        subject();
+        Sql(ignoreCase ? "), lower(" : "), (");
+        Value(node.value);
+        return Sql(")) > 0");
+      case kPrefix:
+        Sql("substr(");
+        subject();
+        Sql(", 1, length(");
+        Value(node.value);
+        Sql("))");
+        Sql(collate);
+        Sql(" = ");
+        return Value(node.value);
+      default:
+        return Sql("0");
+    }
+  }
+
+  void Leaf(const RestrictionNode& node) {
+    if (node.tag == kt::outlook::kPrEntryId) {
+      return Compare(node, [this] { Sql("items.entry_id"); });
+    }
+    if (node.tag == kt::outlook::kPrStoreEntryId) {
+      return Compare(node, [this] { Value(store_id_); });
+    }
+    const ItemField* field = FindFieldByTag(node.tag);
+    if (!field) return Sql("0");
+    // The item must be of a kind that has the field, and have it (the store keeps no empty field).
+    Sql("((item_kind(items.message_class) & ");
+    Value(static_cast<std::int64_t>(field->kinds));
+    Sql(") <> 0 AND EXISTS (SELECT 1 FROM fields WHERE fields.item = items.id AND fields.name = ");
+    Value(std::string(field->name));
+    Sql(" AND ");
+    Compare(node, [this] { Sql("fields.value"); });
+    Sql("))");
+  }
+
+  const std::string& store_id_;
+  ItemFilter filter_;
+};
 
 }  // namespace
 
 bool IsRestrictionType(long type) {
   return type == kResAnd || type == kResOr || type == kResContent || type == kResProperty;
+}
+
+ItemFilter FilterOf(const RestrictionNode& node, const std::string& storeId) {
+  FilterBuilder builder(storeId);
+  builder.Add(node);
+  return builder.Take();
 }
 
 bool PropertyText(const ItemRecord& item, long tag, const std::string& storeId, std::string* text) {
@@ -81,26 +166,6 @@ bool PropertyText(const ItemRecord& item, long tag, const std::string& storeId, 
   if (it == item.fields.end() || it->second.empty()) return false;
   *text = it->second;
   return true;
-}
-
-bool Matches(const RestrictionNode& node, const ItemRecord& item, const std::string& storeId) {
-  switch (node.type) {
-    case kResAnd:
-      return std::all_of(node.children.begin(), node.children.end(),
-                         [&](const auto& child) { return Matches(*child, item, storeId); });
-    case kResOr:
-      return std::any_of(node.children.begin(), node.children.end(),
-                         [&](const auto& child) { return Matches(*child, item, storeId); });
-    case kResContent:
-    case kResProperty: {
-      std::string have;
-      if (!PropertyText(item, node.tag, storeId, &have)) return false;
-      return node.type == kResContent ? ContentMet(node.relation, have, node.value)
-                                      : PropertyMet(node.relation, have, node.value);
-    }
-    default:
-      return false;
-  }
 }
 
 }  // namespace kt::outlookhost

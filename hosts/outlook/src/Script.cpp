@@ -18,6 +18,13 @@ std::string FillItem(HostState& state, const Args& args, std::size_t first, Item
     if (eq == std::string::npos) return "expected Name=Value: " + args[i];
     const std::string name = args[i].substr(0, eq);
     const std::string value = args[i].substr(eq + 1);
+    if (name == "recipient") {
+      if (kind != kMailKind) return "no recipients on " + item->messageClass;
+      Recipient recipient = RecipientFromText(value);
+      if (recipient.address.empty()) return "a recipient needs an address: " + value;
+      item->recipients.push_back(std::move(recipient));
+      continue;
+    }
     if (name == "folder") {
       std::optional<FolderRecord> folder = state.store().FolderByName(value);
       if (!folder) return "no folder " + value;
@@ -35,6 +42,7 @@ std::string FillItem(HostState& state, const Args& args, std::size_t first, Item
         (std::strtol(value.c_str(), &end, 10), end == value.c_str() || *end)) {
       return "not a number: " + value;
     }
+    if (!FieldValueAllowed(*field, value)) return "not a value of " + name + ": " + value;
     item->fields[name] = value;
   }
   if (item->folder == 0) item->folder = state.FolderForClass(item->messageClass);
@@ -91,6 +99,21 @@ const CommandMap& ItemCommands() {
        [](HostState& s, const Args& a, std::string* out) -> std::string {
          if (a.size() < 2 || a[1].empty()) return "add-item needs a message class";
          return AddItem(s, a[1], 0, a, 2, out);
+       }},
+      {"add-folder",
+       [](HostState& s, const Args& a, std::string* out) -> std::string {
+         if (a.size() < 2 || a.size() > 3 || a[1].empty()) return "add-folder NAME [parent=NAME]";
+         std::int64_t parent = 0;
+         if (a.size() == 3) {
+           if (a[2].rfind("parent=", 0) != 0) return "expected parent=NAME: " + a[2];
+           std::optional<FolderRecord> record = s.store().FolderByName(a[2].substr(7));
+           if (!record) return "no folder " + a[2].substr(7);
+           parent = record->row;
+         }
+         std::optional<FolderRecord> folder = s.store().AddFolder(a[1], parent);
+         if (!folder) return "the store refused the folder: " + s.store().LastError();
+         *out += folder->entryId + "\n";
+         return {};
        }},
       {"webview",
        [](HostState& s, const Args& a, std::string*) -> std::string {
@@ -157,7 +180,8 @@ std::string DumpState(HostState& state) {
   for (const FolderRecord& folder : state.store().Folders()) {
     out += "folder " + folder.entryId + " " + Quote(folder.name) +
            " kind=" + std::to_string(static_cast<long>(folder.kind)) +
-           " webview=" + (folder.webViewOn ? "on" : "off") + "\n";
+           " webview=" + (folder.webViewOn ? "on" : "off") +
+           (folder.parent ? " parent=" + Quote(FolderName(state, folder.parent)) : std::string()) + "\n";
     for (const ItemRecord& item : state.store().ItemsOf(folder.row)) {
       out += "  item " + item.entryId + " " + Quote(item.messageClass) + "\n";
       DumpFields(item, "    ", &out);
@@ -166,6 +190,8 @@ std::string DumpState(HostState& state) {
                " position=" + std::to_string(a.position) + " name=" + Quote(a.displayName) + "\n";
       }
       for (const std::string& link : item.links) out += "    link " + link + "\n";
+      for (const Recipient& r : item.recipients)
+        out += "    recipient " + Quote(r.name) + " " + Quote(r.address) + "\n";
     }
   }
   const ExplorerState* activeExplorer = state.ActiveExplorer();
@@ -182,7 +208,11 @@ std::string DumpState(HostState& state) {
     out += "inspector " + std::to_string(i.id) +
            " item=" + (item.entryId.empty() ? std::string("unsaved") : item.entryId) + " " +
            Quote(item.messageClass) + (&i == activeInspector ? " active" : "") + "\n";
-    if (item.entryId.empty()) DumpFields(item, "  ", &out);
+    if (item.entryId.empty()) {
+      DumpFields(item, "  ", &out);
+      for (const Recipient& r : item.recipients)
+        out += "  recipient " + Quote(r.name) + " " + Quote(r.address) + "\n";
+    }
   }
   if (state.addins) {
     for (const AddinHost::Entry& addin : state.addins->Addins())

@@ -13,6 +13,10 @@
 //   add-mail [folder=NAME] Field=Value...      a mail (default folder Inbox); prints its EntryID
 //   add-item CLASS [folder=NAME] Field=Value... an item of any message class
 //                                              (default folder by class); prints its EntryID
+//   add-folder NAME [parent=NAME]              a folder of the user's (at the top, or below
+//                                              PARENT); prints its EntryID
+// A folder NAME is matched exactly, else without regard to case. A mail also
+// takes recipient="Name <address>" (or recipient=ADDRESS), once per recipient, in order.
 //
 // Windows. Explorers and inspectors share one numbering (the N of the dump);
 // N defaults to the active window of that kind. Events go to the add-ins'
@@ -80,18 +84,22 @@
 // EmailNSmtpAddress (N = 1 to 3; the last is what the MAPI utility reads by
 // the named tag for an address whose type is not SMTP) for contacts; Type,
 // Start and End ("YYYY-MM-DD HH:MM:SS"), Duration (minutes) for journal
-// entries; To, SenderName, SenderEmailAddress for mail; Subject and Body.
+// entries; To, SenderName, SenderEmailAddress, SenderEmailType ("SMTP", or
+// "EX" for an Exchange sender, whose address is X.500-style), HTMLBody,
+// BodyFormat (1 plain, 2 HTML, 3 rich text) and RTFBody (what the mail
+// utility object gives as the RTF text) for mail; Subject and Body.
 //
 // The dump, one record a line, in store order; values quoted as above:
 //   store STOREID
-//   folder ENTRYID "NAME" kind=K webview=on|off
+//   folder ENTRYID "NAME" kind=K webview=on|off [parent="NAME"]
 //     item ENTRYID "MESSAGECLASS"
 //       FIELD "VALUE"                      each set field, in the order listed above
 //       attachment "SOURCE" type=T position=P name="DISPLAYNAME"
 //       link ENTRYID
+//       recipient "NAME" "ADDRESS"
 //   explorer N folder="NAME"|none selection=ENTRYID,... [active]
 //   inspector N item=ENTRYID|unsaved "MESSAGECLASS" [active]
-//     FIELD "VALUE"                        (the fields of an unsaved item)
+//     FIELD "VALUE"                        (the fields and recipients of an unsaved item)
 //   addin PROGID connected|disconnected|failed   each add-in listed for the start
 //   box "CAPTION" "TEXT" answer=ID          each message box shown so far
 #pragma once

@@ -2,6 +2,8 @@
 
 #include <openssl/rand.h>
 
+#include "ItemFields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -27,6 +29,9 @@ CREATE TABLE IF NOT EXISTS attachments (
 CREATE TABLE IF NOT EXISTS links (
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id) ON DELETE CASCADE,
   target TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS recipients (
+  id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+  name TEXT NOT NULL, address TEXT NOT NULL);
 )";
 
 struct DefaultFolderSpec {
@@ -41,6 +46,16 @@ constexpr DefaultFolderSpec kDefaultFolders[] = {
 };
 
 constexpr char kFolderColumns[] = "SELECT id, parent, name, kind, web_view, entry_id FROM folders ";
+
+// item_kind(message_class): the ItemKind bits of a message class, for filters.
+void ItemKindFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* text = sqlite3_value_text(args[0]);
+  const std::string_view messageClass =
+      text ? std::string_view(reinterpret_cast<const char*>(text),
+                              static_cast<std::size_t>(sqlite3_value_bytes(args[0])))
+           : std::string_view();
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(KindOfClass(messageClass)));
+}
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -86,6 +101,11 @@ std::unique_ptr<Store> Store::Open(const std::string& path, std::string* error) 
 
 bool Store::Init(std::string* error) {
   if (!db_.Exec(kSchema, error)) return false;
+  if (sqlite3_create_function_v2(db_.handle(), "item_kind", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 ItemKindFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    *error = db_.LastError();
+    return false;
+  }
   Statement get(db_, "SELECT value FROM meta WHERE key = 'store_uid'");
   if (get.Step()) {
     store_uid_hex_ = get.Text(0);
@@ -149,6 +169,7 @@ std::vector<FolderRecord> Store::Folders() {
 }
 
 std::optional<FolderRecord> Store::DefaultFolder(FolderKind kind) {
+  if (kind == FolderKind::kUser) return std::nullopt;
   Statement select(db_, (std::string(kFolderColumns) + "WHERE kind = ? ORDER BY id LIMIT 1").c_str());
   select.Bind(1, static_cast<std::int64_t>(kind));
   if (!select.Step()) return std::nullopt;
@@ -156,9 +177,11 @@ std::optional<FolderRecord> Store::DefaultFolder(FolderKind kind) {
 }
 
 std::optional<FolderRecord> Store::FolderByName(const std::string& name) {
+  // A folder of exactly this name comes before one that differs in case only.
   Statement select(
-      db_, (std::string(kFolderColumns) + "WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1").c_str());
-  select.Bind(1, name);
+      db_, (std::string(kFolderColumns) + "WHERE name = ? COLLATE NOCASE ORDER BY name = ? DESC, id LIMIT 1")
+               .c_str());
+  select.Bind(1, name).Bind(2, name);
   if (!select.Step()) return std::nullopt;
   return FolderFrom(select);
 }
@@ -175,6 +198,27 @@ std::optional<FolderRecord> Store::FolderByRow(std::int64_t row) {
   select.Bind(1, row);
   if (!select.Step()) return std::nullopt;
   return FolderFrom(select);
+}
+
+std::optional<FolderRecord> Store::AddFolder(const std::string& name, std::int64_t parent) {
+  if (name.empty() || (parent != 0 && !FolderByRow(parent))) return std::nullopt;
+  std::string error;
+  if (!db_.Exec("BEGIN IMMEDIATE", &error)) return std::nullopt;
+  bool ok = Statement(db_, "INSERT INTO folders (parent, name, kind) VALUES (?, ?, ?)")
+                .Bind(1, parent)
+                .Bind(2, name)
+                .Bind(3, static_cast<std::int64_t>(FolderKind::kUser))
+                .Run();
+  const std::int64_t row = db_.LastRowId();
+  ok = ok && Statement(db_, "UPDATE folders SET entry_id = ? WHERE id = ?")
+                 .Bind(1, MakeEntryId('F', row))
+                 .Bind(2, row)
+                 .Run();
+  if (!ok || !db_.Exec("COMMIT", &error)) {
+    db_.Exec("ROLLBACK", &error);
+    return std::nullopt;
+  }
+  return FolderByRow(row);
 }
 
 bool Store::SetWebView(std::int64_t folder, bool on) {
@@ -203,7 +247,10 @@ bool Store::Load(Statement& select, ItemRecord* item) {
   Statement links(db_, "SELECT target FROM links WHERE item = ? ORDER BY id");
   links.Bind(1, item->row);
   while (links.Step()) item->links.push_back(links.Text(0));
-  return !fields.failed() && !attachments.failed() && !links.failed();
+  Statement recipients(db_, "SELECT name, address FROM recipients WHERE item = ? ORDER BY id");
+  recipients.Bind(1, item->row);
+  while (recipients.Step()) item->recipients.push_back({recipients.Text(0), recipients.Text(1)});
+  return !fields.failed() && !attachments.failed() && !links.failed() && !recipients.failed();
 }
 
 std::vector<ItemRecord> Store::ItemsOf(std::int64_t folder) {
@@ -217,6 +264,32 @@ std::vector<ItemRecord> Store::ItemsOf(std::int64_t folder) {
     if (Load(select, &item)) items.push_back(std::move(item));
   }
   return items;
+}
+
+bool Store::ItemsMatching(std::int64_t folder, const ItemFilter& filter, std::vector<ItemRecord>* items) {
+  items->clear();
+  const std::string sql = "SELECT id FROM items WHERE folder = ? AND (" + filter.sql + ") ORDER BY id";
+  Statement ids(db_, sql.c_str());
+  ids.Bind(1, folder);
+  int index = 2;
+  for (const auto& value : filter.values) {
+    std::visit([&](const auto& v) { ids.Bind(index, v); }, value);
+    ++index;
+  }
+  std::vector<std::int64_t> rows;
+  while (ids.Step()) rows.push_back(ids.Int(0));
+  if (ids.failed()) return false;
+  for (std::int64_t row : rows) {
+    Statement select(db_, "SELECT id, folder, message_class, entry_id FROM items WHERE id = ?");
+    select.Bind(1, row);
+    ItemRecord item;
+    if (!Load(select, &item)) {
+      items->clear();
+      return false;
+    }
+    items->push_back(std::move(item));
+  }
+  return true;
 }
 
 std::optional<ItemRecord> Store::FindItem(const std::string& entryId) {
@@ -249,7 +322,7 @@ bool Store::Save(ItemRecord& item) {
              .Bind(3, row)
              .Run();
     for (const char* sql : {"DELETE FROM fields WHERE item = ?", "DELETE FROM attachments WHERE item = ?",
-                            "DELETE FROM links WHERE item = ?"}) {
+                            "DELETE FROM links WHERE item = ?", "DELETE FROM recipients WHERE item = ?"}) {
       ok = ok && Statement(db_, sql).Bind(1, row).Run();
     }
   }
@@ -277,6 +350,14 @@ bool Store::Save(ItemRecord& item) {
   for (const std::string& target : item.links) {
     if (!ok) break;
     ok = Statement(db_, "INSERT INTO links (item, target) VALUES (?, ?)").Bind(1, row).Bind(2, target).Run();
+  }
+  for (const Recipient& r : item.recipients) {
+    if (!ok) break;
+    ok = Statement(db_, "INSERT INTO recipients (item, name, address) VALUES (?, ?, ?)")
+             .Bind(1, row)
+             .Bind(2, r.name)
+             .Bind(3, r.address)
+             .Run();
   }
   if (!ok || !db_.Exec("COMMIT", &error)) {
     db_.Exec("ROLLBACK", &error);

@@ -12,12 +12,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ItemRecord.h"
 #include "Sqlite.h"
 
 namespace kt::outlookhost {
+
+// A condition on a row of the table `items` for ItemsMatching: SQL made of
+// fixed pieces only (never of a value), with every value it compares bound
+// as a parameter, in the order of its "?" marks. Besides SQLite's own, it may
+// call item_kind(message_class), the ItemKind bits of a message class.
+struct ItemFilter {
+  std::string sql;
+  std::vector<std::variant<std::string, std::int64_t>> values;
+};
 
 class Store {
  public:
@@ -33,9 +43,15 @@ class Store {
   std::optional<FolderRecord> FolderByName(const std::string& name);
   std::optional<FolderRecord> FolderByEntryId(const std::string& entryId);
   std::optional<FolderRecord> FolderByRow(std::int64_t row);
+  // A new folder the user makes, below `parent` (0: at the top); nothing
+  // when the name is empty, the parent is unknown or the store refused it.
+  std::optional<FolderRecord> AddFolder(const std::string& name, std::int64_t parent);
   bool SetWebView(std::int64_t folder, bool on);
 
   std::vector<ItemRecord> ItemsOf(std::int64_t folder);
+  // The items of the folder that meet the filter, in store order; false when
+  // the query failed (nothing is then in *items).
+  bool ItemsMatching(std::int64_t folder, const ItemFilter& filter, std::vector<ItemRecord>* items);
   // The item with this EntryID (hex, any case); nothing when there is none.
   std::optional<ItemRecord> FindItem(const std::string& entryId);
   // Writes the item whole (fields, attachments, links) in one transaction;

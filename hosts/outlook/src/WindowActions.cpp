@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "ItemFields.h"
 #include "OutlookObjects.h"
 #include "WindowObjects.h"
 #include "outlook/dispids.h"
@@ -165,6 +166,8 @@ HRESULT SendInspectorItem(HostState& state, int id) {
   ComPtr<IDispatch> current = InspectorItemObject(state, id);
   if (FireCancellable(current.Get(), kItemEvents, ev::kSend)) return E_ABORT;
   item->folder = DefaultFolderRow(state, FolderKind::kSentMail);
+  // The To line resolves into recipients, as sending does.
+  if (item->recipients.empty()) item->recipients = RecipientsFromLine(item->Field("To"));
   if (item->folder == 0 || !state.store().Save(*item)) return E_FAIL;
   item->changed = false;
   const std::optional<std::uint32_t> afterMove = AfterMovePreference(state.version);
@@ -182,11 +185,20 @@ int RespondToInspectorItem(HostState& state, int id, DISPID event) {
   response->messageClass = "IPM.Note";
   const bool forward = event == ev::kForward;
   response->fields["Subject"] = ResponseSubject(forward ? "FW: " : "RE: ", original.Field("Subject"));
-  response->fields["Body"] = original.Field("Body");
+  for (const char* body : {"Body", "HTMLBody", "RTFBody", "BodyFormat"}) {
+    if (!original.Field(body).empty()) response->fields[body] = original.Field(body);
+  }
   if (!forward) {
     std::string to = original.Field("SenderEmailAddress");
-    if (event == ev::kReplyAll && !original.Field("To").empty())
-      to += (to.empty() ? "" : "; ") + original.Field("To");
+    if (!to.empty()) {
+      const std::string name = original.Field("SenderName");
+      response->recipients.push_back({name.empty() ? to : name, to});
+    }
+    if (event == ev::kReplyAll) {
+      response->recipients.insert(response->recipients.end(), original.recipients.begin(),
+                                  original.recipients.end());
+      if (!original.Field("To").empty()) to += (to.empty() ? "" : "; ") + original.Field("To");
+    }
     if (!to.empty()) response->fields["To"] = to;
   }
   ComPtr<IDispatch> responseObject = NewItem(state.shared_from_this(), response);

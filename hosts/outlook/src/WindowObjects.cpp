@@ -73,6 +73,21 @@ class Explorer : public EventSource {
 long CascadeLeft(int place) { return 40 + 24 * (place % 16) + 400 * (place / 16); }
 long CascadeTop(int place) { return 40 + 24 * (place % 16); }
 
+// The editor an item window uses: Word for a WordMail window, else the one of
+// the mail's BodyFormat, else of the richest body the mail has.
+long EditorTypeOf(const InspectorState& inspector) {
+  namespace o = kt::outlook;
+  if (inspector.wordMail) return o::olEditorWord;
+  const ItemRecord& item = *inspector.item;
+  const std::string format = item.Field("BodyFormat");
+  if (format == std::to_string(o::olFormatHTML)) return o::olEditorHTML;
+  if (format == std::to_string(o::olFormatRichText)) return o::olEditorRTF;
+  if (format == std::to_string(o::olFormatPlain)) return o::olEditorText;
+  if (!item.Field("HTMLBody").empty()) return o::olEditorHTML;
+  if (!item.Field("RTFBody").empty()) return o::olEditorRTF;
+  return o::olEditorText;
+}
+
 class Inspector : public EventSource {
  public:
   Inspector(std::weak_ptr<HostState> state, int id, std::shared_ptr<CommandBarSet> bars)
@@ -90,6 +105,11 @@ class Inspector : public EventSource {
       StatePtr s = State();
       InspectorState* i = s ? s->FindInspector(id_) : nullptr;
       return i ? ReturnBool(r, i->wordMail) : E_FAIL;
+    });
+    Members().Property("EditorType", d::kEditorType, [this](const DispArgs&, VARIANT* r) {
+      StatePtr s = State();
+      InspectorState* i = s ? s->FindInspector(id_) : nullptr;
+      return i ? ReturnLong(r, EditorTypeOf(*i)) : E_FAIL;
     });
     Members().Property("Left", d::kLeft, [this](const DispArgs&, VARIANT* r) {
       StatePtr s = State();

@@ -98,9 +98,12 @@ inline constexpr DISPID kTop = 0x2107;
 inline constexpr DISPID kClass = 0xF00A;
 inline constexpr DISPID kSaved = 0xF0A3;
 inline constexpr DISPID kSave = 0xF048;
-// _MailItem: the HTML body (the plain one is kBody), the sender's address type.
+// _MailItem: the HTML body (the plain one is kBody), the body's format
+// (kFormat*), the sender's address type; _Inspector: the editor (kEditor*).
 inline constexpr DISPID kHTMLBody = 0xF404;
+inline constexpr DISPID kBodyFormat = 0xFA49;
 inline constexpr DISPID kSenderEmailType = 0x0C1E;
+inline constexpr DISPID kEditorType = 0x2110;
 }  // namespace dispid
 
 // An item's Class.
@@ -109,6 +112,15 @@ inline constexpr long kClassContact = 40;
 inline constexpr long kClassJournal = 42;
 inline constexpr long kClassMail = 43;
 inline constexpr long kClassTask = 48;
+
+// A mail's BodyFormat and an inspector's EditorType.
+inline constexpr long olFormatPlain = 1;
+inline constexpr long olFormatHTML = 2;
+inline constexpr long olFormatRichText = 3;
+inline constexpr long olEditorText = 1;
+inline constexpr long olEditorHTML = 2;
+inline constexpr long olEditorRTF = 3;
+inline constexpr long olEditorWord = 4;
 
 // An inspector's or item's Close(SaveMode).
 inline constexpr long olSave = 0;
