@@ -59,6 +59,9 @@ class MAPIFolder : public Object {
   // The folder's items: the source of contact queries.
   ComPtr<IDispatch> Items() const { return ObjectOf(dispid::kItems, true); }
   bool WebViewOn() const;
+  // The folder's name ("Sent Items"), and the folder that holds it.
+  HRESULT Name(std::string* name) const { return GetTextByName("Name", name); }
+  MAPIFolder Parent() const { return MAPIFolder(ObjectOf(dispid::kParent, true)); }
 };
 
 class Selection : public Object {
