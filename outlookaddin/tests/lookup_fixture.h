@@ -79,12 +79,12 @@ class LookupTest : public WrapperTest {
   std::string Bar(IDispatch* window) {
     using tessaroval_addin::LayoutControl;
     auto control = [&](long position) { return LayoutControl(window, position); };
-    std::string out = "sel=" + Field(control(1).Get(), bar::kTag);
-    out += " dial=" + Field(control(2).Get(), bar::kCaption) + "," + OnOff(control(2).Get());
+    std::string out = "sel=" + Field(control(1).Get(), kt::office::bardispid::kTag);
+    out += " dial=" + Field(control(2).Get(), kt::office::bardispid::kCaption) + "," + OnOff(control(2).Get());
     out += " add=" + Button(control(3).Get());
     out += " launch=" + OnOff(control(4).Get());
-    out += " blank=" + Field(control(5).Get(), bar::kTag);
-    out += " flag=" + Field(control(6).Get(), bar::kTag);
+    out += " blank=" + Field(control(5).Get(), kt::office::bardispid::kTag);
+    out += " flag=" + Field(control(6).Get(), kt::office::bardispid::kTag);
     for (long n = 1; n <= tessaroval_addin::kDialButtons; ++n) {
       out += " n" + std::to_string(n) + "=" + Button(tessaroval_addin::LayoutDialButton(window, n).Get());
     }
@@ -97,14 +97,6 @@ class LookupTest : public WrapperTest {
   }
 
  private:
-  struct bar {
-    static constexpr DISPID kTag = kt::office::bardispid::kTag;
-    static constexpr DISPID kCaption = kt::office::bardispid::kCaption;
-    static constexpr DISPID kDescriptionText = kt::office::bardispid::kDescriptionText;
-    static constexpr DISPID kHelpFile = kt::office::bardispid::kHelpFile;
-    static constexpr DISPID kVisible = kt::office::bardispid::kVisible;
-  };
-
   std::string Field(IDispatch* control, DISPID property) {
     if (!control) return "?";
     kt::com::Variant value;
@@ -120,15 +112,15 @@ class LookupTest : public WrapperTest {
   }
   static std::string OnOff(IDispatch* control) {
     kt::com::Variant value;
-    if (!control || FAILED(kt::com::Invoke(control, bar::kVisible, DISPATCH_PROPERTYGET, &value, {})) ||
+    if (!control || FAILED(kt::com::Invoke(control, kt::office::bardispid::kVisible, DISPATCH_PROPERTYGET, &value, {})) ||
         FAILED(value.ChangeType(VT_BOOL))) {
       return "?";
     }
     return value.ToBool() ? "on" : "off";
   }
   std::string Button(IDispatch* control) {
-    return Field(control, bar::kCaption) + "," + Field(control, bar::kTag) + "," +
-           Field(control, bar::kDescriptionText) + "," + Field(control, bar::kHelpFile) + "," + OnOff(control);
+    return Field(control, kt::office::bardispid::kCaption) + "," + Field(control, kt::office::bardispid::kTag) + "," +
+           Field(control, kt::office::bardispid::kDescriptionText) + "," + Field(control, kt::office::bardispid::kHelpFile) + "," + OnOff(control);
   }
 
   std::vector<std::pair<std::string, std::string>> names_;
