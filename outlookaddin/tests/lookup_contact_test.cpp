@@ -122,3 +122,30 @@ TEST_F(LookupTest, AWindowWithoutTheBarIsLeftAlone) {
 }
 
 }  // namespace
+
+// The contact's buttons share its EntryID as their Tag, and Office fires a
+// click on every button with the clicked one's Tag: clicking Add must not
+// also dial each number (nor launch).
+#include "client_stand_in.h"
+
+namespace {
+
+TEST_F(LookupTest, AClickOnOneOfAContactsButtonsSendsOnlyThatButtonsRequest) {
+  Start();
+  const std::string first = AddContact(kFirst, "A");
+  Script("select " + first);
+  ClientStandIn client;
+  Script("click 1 Tessaroval 2.3");    // Add
+  Script("click 1 Tessaroval 2.2.3");  // Mobile
+  const std::vector<std::string> requests = client.Requests();
+  ASSERT_EQ(2u, requests.size());
+  const QV_COPYDATA_COMMAND add = QvReadCopyData(requests[0].data(), requests[0].size());
+  const QV_COPYDATA_COMMAND dial = QvReadCopyData(requests[1].data(), requests[1].size());
+  EXPECT_EQ(CMD_ADD_CONTACT, add.cmdtype);
+  EXPECT_EQ(first, add.eid);
+  EXPECT_EQ(CMD_START_SESSION, dial.cmdtype);
+  EXPECT_EQ(3, dial.autodialtype);
+  EXPECT_EQ(first, dial.eid);
+}
+
+}  // namespace
