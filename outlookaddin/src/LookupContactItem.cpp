@@ -18,7 +18,6 @@ void LookupContactItem(IDispatch* window, bool inExplorer) {
   if (!lookup.Find(window)) return;
   lookup.TakeControls();
 
-  bool hasNumbers = false;
   if (item) {
     const ContactFacts contact = ReadContact(item);
     if (contact.entryId) SetText(lookup.At(kPosSelEntryId), bar::kTag, *contact.entryId);
@@ -43,8 +42,7 @@ void LookupContactItem(IDispatch* window, bool inExplorer) {
       PutContactReference(lookup.At(kPosAdd), contact);
     }
 
-    hasNumbers = FillNumbers(lookup, contact, NumberRule::kContactItem);
-    if (hasNumbers) {
+    if (FillNumbers(lookup, contact, NumberRule::kContactItem)) {
       if (contact.entryId) SetText(lookup.At(kPosBlank), bar::kTag, *contact.entryId);
       if (gPopupMenusSupported) SetVisible(lookup.At(kPosDial), true);
       SetVisible(lookup.At(kPosAdd), true);

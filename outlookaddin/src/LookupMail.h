@@ -32,12 +32,10 @@ struct PartyNames {
 };
 PartyNames SplitDisplayName(const std::string& displayName);
 
-// What the search is given: the party and the mail object (for the tags of
-// the contacts' e-mail properties), the Contacts folder's Items.
+// What the search is given: the party, its names, the Contacts folder's Items.
 struct ContactSearch {
   const MailParty* party = nullptr;
   const PartyNames* names = nullptr;
-  const kt::outlook::QVMailItem* mail = nullptr;
   IDispatch* contactItems = nullptr;
 };
 // The three e-mail address tags, asked of the mail object: the named

@@ -14,7 +14,8 @@ void LookupContactItem(IDispatch* window, bool inExplorer);
 void LookupJournalItem(IDispatch* window, bool inExplorer);
 void LookupTaskItem(IDispatch* window, bool inExplorer);
 void LookupAppointmentItem(IDispatch* window, bool inExplorer);
-void LookupMailItem(IDispatch* window, bool inExplorer, bool dialLinks);
+// linksAllowed: an item window may put dial links into the mail.
+void LookupMailItem(IDispatch* window, bool inExplorer, bool linksAllowed);
 
 }  // namespace modGlobals
 

@@ -80,7 +80,8 @@ class LookupTest : public WrapperTest {
     using tessaroval_addin::LayoutControl;
     auto control = [&](long position) { return LayoutControl(window, position); };
     std::string out = "sel=" + Field(control(1).Get(), kt::office::bardispid::kTag);
-    out += " dial=" + Field(control(2).Get(), kt::office::bardispid::kCaption) + "," + OnOff(control(2).Get());
+    out +=
+        " dial=" + Field(control(2).Get(), kt::office::bardispid::kCaption) + "," + OnOff(control(2).Get());
     out += " add=" + Button(control(3).Get());
     out += " launch=" + OnOff(control(4).Get());
     out += " blank=" + Field(control(5).Get(), kt::office::bardispid::kTag);
@@ -112,15 +113,18 @@ class LookupTest : public WrapperTest {
   }
   static std::string OnOff(IDispatch* control) {
     kt::com::Variant value;
-    if (!control || FAILED(kt::com::Invoke(control, kt::office::bardispid::kVisible, DISPATCH_PROPERTYGET, &value, {})) ||
+    if (!control ||
+        FAILED(kt::com::Invoke(control, kt::office::bardispid::kVisible, DISPATCH_PROPERTYGET, &value, {})) ||
         FAILED(value.ChangeType(VT_BOOL))) {
       return "?";
     }
     return value.ToBool() ? "on" : "off";
   }
   std::string Button(IDispatch* control) {
-    return Field(control, kt::office::bardispid::kCaption) + "," + Field(control, kt::office::bardispid::kTag) + "," +
-           Field(control, kt::office::bardispid::kDescriptionText) + "," + Field(control, kt::office::bardispid::kHelpFile) + "," + OnOff(control);
+    return Field(control, kt::office::bardispid::kCaption) + "," +
+           Field(control, kt::office::bardispid::kTag) + "," +
+           Field(control, kt::office::bardispid::kDescriptionText) + "," +
+           Field(control, kt::office::bardispid::kHelpFile) + "," + OnOff(control);
   }
 
   std::vector<std::pair<std::string, std::string>> names_;

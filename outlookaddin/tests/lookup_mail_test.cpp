@@ -36,8 +36,8 @@ class MailLookupTest : public LookupTest {
         "N");
     AddContact("FullName=\"Bo Tan\" FirstName=Bo LastName=Tan Email1Address=bo@a.example", "B1");
     AddContact("FullName=\"Bo Tan\" Email3Address=bo@a.example HomeTelephoneNumber=203", "B2");
-    AddContact("FirstName=Cy LastName=Ng CompanyName=NgCo Email1Address=cy@a.example OtherTelephoneNumber=204",
-               "Y");
+    AddContact(
+        "FirstName=Cy LastName=Ng CompanyName=NgCo Email1Address=cy@a.example OtherTelephoneNumber=204", "Y");
     Script("add-folder Archive parent=\"Sent Items\"");
     Script("add-folder Old parent=Archive");
   }
@@ -55,18 +55,18 @@ class MailLookupTest : public LookupTest {
   // button `button` showing `number`; or, with no contact, the Launch button.
   static std::string Expected(const char* contact, const std::string& name, int button, const char* number) {
     if (!contact) {
-      std::string out =
-          "sel=M dial=Dial Al First,off add=Add Al First,,,,off launch=on blank= flag=0";
+      std::string out = "sel=M dial=Dial Al First,off add=Add Al First,,,,off launch=on blank= flag=0";
       for (int n = 1; n <= 5; ++n)
         out += " n" + std::to_string(n) + "=" + kPrefixes[n] + kFirstNumbers[n] + ",,,,on";
       return out;
     }
     const std::string c = contact;
-    std::string out = "sel=M dial=Dial " + name + ",on add=Add " + name + "," + c + ",S,,on launch=off blank=" +
-                      c + " flag=0";
+    std::string out = "sel=M dial=Dial " + name + ",on add=Add " + name + "," + c +
+                      ",S,,on launch=off blank=" + c + " flag=0";
     for (int n = 1; n <= 5; ++n) {
       out += " n" + std::to_string(n) + "=" + kPrefixes[n] +
-             (n == button ? std::string(number) + "," + c + ",S,,on" : std::string(kFirstNumbers[n]) + ",,,,off");
+             (n == button ? std::string(number) + "," + c + ",S,,on"
+                          : std::string(kFirstNumbers[n]) + ",,,,off");
     }
     return out;
   }
@@ -87,24 +87,31 @@ struct MailCase {
 const MailCase kMailCases[] = {
     {"an SMTP sender by address", "SenderName=\"Smith, Jo (Sales)\" SenderEmailAddress=jo@a.example", "J",
      "Jo Smith", 1, "201", true},
-    {"an SMTP sender by given name and surname", "SenderName=\"Ann Lee\" SenderEmailAddress=other@x.example", "N",
-     "Ann Lee", 3, "202", true},
+    {"an SMTP sender by given name and surname", "SenderName=\"Ann Lee\" SenderEmailAddress=other@x.example",
+     "N", "Ann Lee", 3, "202", true},
     {"an Exchange sender by the names alone",
-     "SenderName=\"Ann Lee\" SenderEmailType=EX SenderEmailAddress=\"/o=Corp/cn=ann\"", "N", "Ann Lee", 3, "202",
-     true},
-    {"an Exchange sender whose address a contact has", "SenderName=Someone SenderEmailType=EX "
-     "SenderEmailAddress=jo@a.example", nullptr, "", 0, "", true},
+     "SenderName=\"Ann Lee\" SenderEmailType=EX SenderEmailAddress=\"/o=Corp/cn=ann\"", "N", "Ann Lee", 3,
+     "202", true},
+    {"an Exchange sender whose address a contact has",
+     "SenderName=Someone SenderEmailType=EX "
+     "SenderEmailAddress=jo@a.example",
+     nullptr, "", 0, "", true},
     {"a mail in Sent Items: its first recipient",
-     "folder=\"Sent Items\" SenderName=Me SenderEmailAddress=jo@a.example recipient=\"Ann Lee <ann@corp.example>\" "
+     "folder=\"Sent Items\" SenderName=Me SenderEmailAddress=jo@a.example recipient=\"Ann Lee "
+     "<ann@corp.example>\" "
      "recipient=\"Jo Smith <jo@a.example>\"",
      "N", "Ann Lee", 3, "202", true},
-    {"a folder directly below Sent Items", "folder=Archive SenderEmailAddress=me@x.example "
-     "recipient=\"Jo <jo@a.example>\"", "J", "Jo Smith", 1, "201", true},
-    {"two levels below Sent Items: the sender", "folder=Old SenderName=Zed SenderEmailAddress=jo@a.example "
-     "recipient=\"Ann Lee <ann@corp.example>\"", "J", "Jo Smith", 1, "201", true},
+    {"a folder directly below Sent Items",
+     "folder=Archive SenderEmailAddress=me@x.example "
+     "recipient=\"Jo <jo@a.example>\"",
+     "J", "Jo Smith", 1, "201", true},
+    {"two levels below Sent Items: the sender",
+     "folder=Old SenderName=Zed SenderEmailAddress=jo@a.example "
+     "recipient=\"Ann Lee <ann@corp.example>\"",
+     "J", "Jo Smith", 1, "201", true},
     {"no match", "SenderName=\"Zed Zed\" SenderEmailAddress=zz@a.example", nullptr, "", 0, "", true},
-    {"several matches: the first with a number", "SenderName=Bo SenderEmailAddress=bo@a.example", "B2", "Bo Tan",
-     4, "203", true},
+    {"several matches: the first with a number", "SenderName=Bo SenderEmailAddress=bo@a.example", "B2",
+     "Bo Tan", 4, "203", true},
     {"no full name: the cleaned display name", "SenderName=\"Cy Ng.\" SenderEmailAddress=cy@a.example", "Y",
      "Cy Ng", 5, "204", true},
     {"no full name nor display name: the address", "SenderEmailAddress=cy@a.example", "Y", "cy@a.example", 5,
@@ -155,7 +162,8 @@ TEST_F(MailLookupTest, AnItemWindowTakesOverTheMainWindowsBarForTheSameMail) {
 
 TEST_F(MailLookupTest, DialLinksGoOnlyIntoReceivedMailsInItemWindows) {
   modGlobals::gEnableZL = 1;
-  const std::string fields = "SenderEmailAddress=jo@a.example BodyFormat=2 HTMLBody=\"<p>Call 212-555-0100</p>\"";
+  const std::string fields =
+      "SenderEmailAddress=jo@a.example BodyFormat=2 HTMLBody=\"<p>Call 212-555-0100</p>\"";
   const std::string received = Script("add-mail " + fields);
   const std::string draft = Script("add-mail folder=Drafts " + fields);
   // The stored body (the item window saves a mail the lookup changed).
@@ -178,7 +186,8 @@ TEST_F(MailLookupTest, DialLinksGoOnlyIntoReceivedMailsInItemWindows) {
 
 TEST_F(MailLookupTest, WithoutTheUtilityObjectsTheLaunchButtonShowsAndNothingIsRemembered) {
   modGlobals::gLastEntryID = "L";
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::Create, REGDB_E_CLASSNOTREG).Times(kt::com::Failure::kForever));
+  kt::com::FailNext(
+      kt::com::Failure(kt::com::Call::Create, REGDB_E_CLASSNOTREG).Times(kt::com::Failure::kForever));
   std::string mail;
   const std::string bar = BarForMail("SenderEmailAddress=jo@a.example", &mail);
   kt::com::ClearFailures();
@@ -186,7 +195,8 @@ TEST_F(MailLookupTest, WithoutTheUtilityObjectsTheLaunchButtonShowsAndNothingIsR
   EXPECT_EQ("L", modGlobals::gLastEntryID);
 
   // Only the table object missing: no contact, and the last mail kept.
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::Create, REGDB_E_CLASSNOTREG).Guid(kt::outlookhost::kMapiTableClsid));
+  kt::com::FailNext(
+      kt::com::Failure(kt::com::Call::Create, REGDB_E_CLASSNOTREG).Guid(kt::outlookhost::kMapiTableClsid));
   EXPECT_EQ(Expected(nullptr, "", 0, ""), BarForMail("SenderEmailAddress=jo@a.example", &mail));
   EXPECT_EQ("L", modGlobals::gLastEntryID);
 }

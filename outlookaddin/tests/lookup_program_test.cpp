@@ -30,7 +30,8 @@ TEST_F(LookupProgramTest, ASelectedMailShowsItsSendersContactOnTheMainWindowsBar
   const std::string contact = Command(
       "add-contact FullName=\"Jo Smith\" FirstName=Jo LastName=Smith Email1Address=jo@a.example "
       "MobileTelephoneNumber=\"(555) 010-2000\"");
-  const std::string mail = Command("add-mail SenderName=\"Smith, Jo\" SenderEmailAddress=jo@a.example Subject=Hi");
+  const std::string mail =
+      Command("add-mail SenderName=\"Smith, Jo\" SenderEmailAddress=jo@a.example Subject=Hi");
   Command("select " + mail);
   const std::string bars = Command("dump-bars 1");
   EXPECT_TRUE(Shows(bars, "2 popup \"Dial Jo Smith\" tag=\"Dial Popup\"")) << bars;
@@ -40,8 +41,10 @@ TEST_F(LookupProgramTest, ASelectedMailShowsItsSendersContactOnTheMainWindowsBar
   // A mail from nobody known: the Launch button.
   Command("select " + Command("add-mail SenderEmailAddress=nobody@a.example"));
   const std::string unknown = Command("dump-bars 1");
-  EXPECT_TRUE(Shows(unknown, "2 popup \"Dial Jo Smith\" tag=\"Dial Popup\" parameter=\"\" visible=off")) << unknown;
-  EXPECT_TRUE(std::regex_search(unknown, std::regex("4 button \"Launch Tessaroval\"[^\n]* visible=on"))) << unknown;
+  EXPECT_TRUE(Shows(unknown, "2 popup \"Dial Jo Smith\" tag=\"Dial Popup\" parameter=\"\" visible=off"))
+      << unknown;
+  EXPECT_TRUE(std::regex_search(unknown, std::regex("4 button \"Launch Tessaroval\"[^\n]* visible=on")))
+      << unknown;
 }
 
 TEST_F(LookupProgramTest, AnOpenedContactShowsOnItsItemWindowsBar) {
