@@ -40,6 +40,7 @@ class MailLookupTest : public LookupTest {
         "FirstName=Cy LastName=Ng CompanyName=NgCo Email1Address=cy@a.example OtherTelephoneNumber=204", "Y");
     Script("add-folder Archive parent=\"Sent Items\"");
     Script("add-folder Old parent=Archive");
+    Script("add-folder \"sent items\"");
   }
 
   // The bar of the main window after the first contact, then the mail.
@@ -108,6 +109,10 @@ const MailCase kMailCases[] = {
     {"two levels below Sent Items: the sender",
      "folder=Old SenderName=Zed SenderEmailAddress=jo@a.example "
      "recipient=\"Ann Lee <ann@corp.example>\"",
+     "J", "Jo Smith", 1, "201", true},
+    {"a folder named Sent Items in another case: the sender",
+     "folder=\"sent items\" SenderName=Zed SenderEmailAddress=jo@a.example recipient=\"Ann Lee "
+     "<ann@corp.example>\"",
      "J", "Jo Smith", 1, "201", true},
     {"no match", "SenderName=\"Zed Zed\" SenderEmailAddress=zz@a.example", nullptr, "", 0, "", true},
     {"several matches: the first with a number", "SenderName=Bo SenderEmailAddress=bo@a.example", "B2",
