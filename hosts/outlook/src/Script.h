@@ -87,7 +87,8 @@
 // entries; To, SenderName, SenderEmailAddress, SenderEmailType ("SMTP", or
 // "EX" for an Exchange sender, whose address is X.500-style), HTMLBody,
 // BodyFormat (1 plain, 2 HTML, 3 rich text) and RTFBody (what the mail
-// utility object gives as the RTF text) for mail; Subject and Body.
+// utility object gives as the RTF text) for mail; Subject and Body. A mail's
+// Body and HTMLBody are kept apart: writing one leaves the other as it is.
 //
 // The dump, one record a line, in store order; values quoted as above:
 //   store STOREID

@@ -10,6 +10,7 @@
 #include "com/invoke.h"
 #include "kt_test_root.h"
 #include "outlook/dispids.h"
+#include "outlook/mail_utils.h"
 #include "outlook/office.h"
 #include "outlook_program.h"
 #include "recording_addin.h"
@@ -60,7 +61,9 @@ TEST_F(OutlookProgramTest, ServesItsObjectsToAnotherProcessAndSavesWhatTheyWrite
       "add-contact FullName=\"Jo Smith\" CompanyName=Acme "
       "BusinessTelephoneNumber=\"(555) 100-2000\" "
       "Email1Address=jo@example.com Email1AddressType=SMTP");
-  const std::string mail = outlook_.Command("add-mail Subject=hi");
+  const std::string mail = outlook_.Command(
+      "add-mail Subject=hi SenderName=\"Ann Lee\" SenderEmailAddress=ann@b.example SenderEmailType=SMTP "
+      "\"recipient=Jo Smith <jo@example.com>\" HTMLBody=<p>hi</p>");
   ASSERT_EQ(56u, jo.size()) << jo;
   outlook_.Command("select " + mail + " " + jo);
 
@@ -80,6 +83,19 @@ TEST_F(OutlookProgramTest, ServesItsObjectsToAnotherProcessAndSavesWhatTheyWrite
   ASSERT_EQ(S_OK, kt::com::InvokeByName(second.Get(), "MessageClass", DISPATCH_PROPERTYGET, &cls));
   EXPECT_EQ("IPM.Contact", cls.ToAnsi());
   EXPECT_EQ("(555) 100-2000", Get(second.Get(), d::kBusinessTelephoneNumber).ToAnsi());
+  // The selected mail goes back to the host to be read by the mail object.
+  o::QVMailItem util;
+  ASSERT_EQ(S_OK, o::QVMailItem::Create(&util));
+  ASSERT_EQ(S_OK, util.Attach(Get(selection.Get(), d::kItem, {Variant(1)}).ToDispatch().Get()));
+  EXPECT_EQ("Ann Lee", util.SenderName());
+  EXPECT_EQ("ann@b.example", util.Sender().Address());
+  EXPECT_EQ("SMTP", util.PropertyText(o::kPrSenderAddrType));
+  EXPECT_EQ("jo@example.com", util.Recipients().Item(1).Address());
+  std::string text, folder;
+  EXPECT_EQ(S_OK, util.HtmlText(&text));
+  EXPECT_EQ("<p>hi</p>", text);
+  EXPECT_EQ(S_OK, util.Parent().Name(&folder));
+  EXPECT_EQ("Inbox", folder);
   // No inspector: a null object.
   Variant none = Get(app.Get(), d::kActiveInspector);
   EXPECT_EQ(VT_DISPATCH, none.vt);
