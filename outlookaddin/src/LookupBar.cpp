@@ -65,7 +65,8 @@ void LookupBar::TakeControls() {
   if (!modGlobals::gPopupMenusSupported) return;
   ComPtr<IDispatch> dialControls = GetObjectProp(At(kPosDial), bar::kControls);
   for (int button = 1; button <= kDialButtons; ++button) {
-    number[static_cast<std::size_t>(button)] = GetObjectProp(dialControls.Get(), bar::kItem, {Variant(button)});
+    number[static_cast<std::size_t>(button)] =
+        GetObjectProp(dialControls.Get(), bar::kItem, {Variant(button)});
   }
 }
 

@@ -57,7 +57,7 @@ struct ContactFacts {
   Text entryId;
   Text fullName;
   Text companyName;
-  Text storeId;  // of the folder that holds the contact
+  Text storeId;                 // of the folder that holds the contact
   std::array<Text, 6> numbers;  // 1 to 5 in the order of the number buttons (0 unused)
 };
 // Reads `contact`'s fields; `contact` must be a contact item.

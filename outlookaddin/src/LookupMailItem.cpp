@@ -97,8 +97,7 @@ void FindAndShowParty(const LookupBar& lookup, IDispatch* mail, const Text& mail
     ShowLaunchOnly(lookup);
     return;
   }
-  const SearchOutcome outcome =
-      SearchContacts({&party, &names, &mailObject, contactItems.Get()}, emailTags);
+  const SearchOutcome outcome = SearchContacts({&party, &names, &mailObject, contactItems.Get()}, emailTags);
   ComPtr<IDispatch> contactItem;
   if (!outcome.entryId.empty()) {
     const std::string storeId = ReadText(contacts.Dispatch(), dispid::kStoreID).value_or("");
@@ -114,8 +113,7 @@ void FindAndShowParty(const LookupBar& lookup, IDispatch* mail, const Text& mail
   const ContactFacts contact = ReadContact(std::move(contactItem));
   if (contact.entryId) SetText(lookup.At(kPosBlank), bar::kTag, *contact.entryId);
   const std::string displayName = names.cleaned.empty() ? party.address : names.cleaned;
-  const std::string name =
-      contact.fullName && !contact.fullName->empty() ? *contact.fullName : displayName;
+  const std::string name = contact.fullName && !contact.fullName->empty() ? *contact.fullName : displayName;
   ShowLinkedContact(lookup, contact, name);
 }
 
@@ -125,7 +123,8 @@ void LookupMail(IDispatch* window, bool inExplorer, bool linksAllowed) {
   const bool found = lookup.Find(window);
   const Text mailEntryId = ReadText(mail.Get(), dispid::kEntryID);
   // The mail searched for last, or one whose EntryID cannot be read: nothing changes.
-  if (inExplorer && !modGlobals::gLastEntryID.empty() && (!mailEntryId || *mailEntryId == modGlobals::gLastEntryID))
+  if (inExplorer && !modGlobals::gLastEntryID.empty() &&
+      (!mailEntryId || *mailEntryId == modGlobals::gLastEntryID))
     return;
   if (!found) {
     modGlobals::gMailUnsent = false;

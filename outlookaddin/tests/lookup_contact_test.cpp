@@ -25,7 +25,8 @@ struct ContactCase {
 };
 
 const ContactCase kContactCases[] = {
-    {"two of the five numbers", "FullName=\"Jo Smith\" MobileTelephoneNumber=\"(555) 010-2000\" OtherTelephoneNumber=9",
+    {"two of the five numbers",
+     "FullName=\"Jo Smith\" MobileTelephoneNumber=\"(555) 010-2000\" OtherTelephoneNumber=9",
      "sel=C dial=Dial Jo Smith,on add=Add Jo Smith,C,S,,on launch=off blank=C flag=0 "
      "n1=Business: 101,,,,off n2=Business 2: 102,,,,off n3=Mobile: (555) 010-2000,C,S,,on "
      "n4=Home: 104,,,,off n5=Other: 9,C,S,,on"},
@@ -53,7 +54,6 @@ TEST_F(LookupTest, AContactSelectedInAMainWindowFillsTheBar) {
     ASSERT_EQ(kFirstBar, Bar(Explorer()));
     Script("select " + id);
     EXPECT_EQ(c.bar, Bar(Explorer()));
-
   }
 }
 
@@ -99,8 +99,8 @@ TEST_F(LookupTest, TheFlatLayoutIsFilledLikeThePopup) {
 TEST_F(LookupTest, ANumberThatCannotBeReadCountsAsPresent) {
   Start();
   const std::string id = AddContact("FullName=\"Jo Smith\"", "C");
-  kt::com::FailNext(kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL)
-                        .Dispid(kt::outlook::dispid::kHomeTelephoneNumber));
+  kt::com::FailNext(
+      kt::com::Failure(kt::com::Call::PropertyGet, E_FAIL).Dispid(kt::outlook::dispid::kHomeTelephoneNumber));
   Script("select " + id);
   const std::string bar = Bar(Explorer());
   // Its caption cannot be written; the rest of its button's steps are.

@@ -128,7 +128,8 @@ class LookupTest : public WrapperTest {
   }
   std::string Button(IDispatch* control) {
     return Field(control, bar::kCaption) + "," + Field(control, bar::kTag) + "," +
-           Field(control, bar::kDescriptionText) + "," + Field(control, bar::kHelpFile) + "," + OnOff(control);
+           Field(control, bar::kDescriptionText) + "," + Field(control, bar::kHelpFile) + "," +
+           OnOff(control);
   }
 
   std::vector<std::pair<std::string, std::string>> names_;

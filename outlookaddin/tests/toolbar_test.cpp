@@ -131,8 +131,8 @@ TEST_F(ToolbarTest, PopupLayoutInAnItemWindow) {
                      "\" parameter=\"P\" style=0 face=default visible=on enabled=on group=off onaction=set "
                      "description=\"" +
                      store + "\" sinks=1\n";
-  for (const char* number : {"2 button \"Business 2\"", "3 button \"Mobile\"", "4 button \"Home\"",
-                             "5 button \"Other\""}) {
+  for (const char* number :
+       {"2 button \"Business 2\"", "3 button \"Mobile\"", "4 button \"Home\"", "5 button \"Other\""}) {
     dial += std::string("      ") + number +
             " tag=\"\" parameter=\"P\" style=0 face=default visible=off enabled=on group=off onaction=set "
             "sinks=1\n";

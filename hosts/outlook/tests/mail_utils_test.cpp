@@ -2,8 +2,8 @@
 // the client-side wrappers (outlook/mail_utils.h) as the add-in calls them:
 // the other party of received and sent mails, the contact search on the
 // e-mail addresses and names, and a mail's texts.
-#include "host_fixture.h"
 #include "outlook/mail_utils.h"
+#include "host_fixture.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST_F(MailUtilsTest, ReceivedMailGivesTheSendersNameAddressAndAddressType) {
   const Case cases[] = {
       {"SenderName=\"Smith, John (Sales)\" SenderEmailAddress=jsmith@a.example SenderEmailType=SMTP",
        "Smith, John (Sales)", "jsmith@a.example", "SMTP", true},
-      {std::string("SenderName=\"John Smith\" \"SenderEmailAddress=") + kX500 + "\" SenderEmailType=EX", "John Smith",
-       kX500, "EX", true},
+      {std::string("SenderName=\"John Smith\" \"SenderEmailAddress=") + kX500 + "\" SenderEmailType=EX",
+       "John Smith", kX500, "EX", true},
       {"Subject=\"no sender\"", "", "", "", false},
   };
   for (const Case& c : cases) {
@@ -92,8 +92,8 @@ TEST_F(MailUtilsTest, SentMailsGiveTheirRecipientsAndFoldersUpToTheTop) {
 }
 
 TEST_F(MailUtilsTest, RepliesGoToTheSenderAndSentMailsKeepTheirRecipients) {
-  const std::string id =
-      Script("add-mail SenderName=\"Jo Smith\" SenderEmailAddress=jo@a.example Subject=Hi HTMLBody=<p>Hi</p>");
+  const std::string id = Script(
+      "add-mail SenderName=\"Jo Smith\" SenderEmailAddress=jo@a.example Subject=Hi HTMLBody=<p>Hi</p>");
   Script("open " + id);
   Script("reply");
   Script("send");
@@ -108,7 +108,8 @@ TEST_F(MailUtilsTest, RepliesGoToTheSenderAndSentMailsKeepTheirRecipients) {
   for (long i = 1; i <= 2; ++i) {
     o::QVMailItem mail;
     ASSERT_EQ(S_OK, o::QVMailItem::Create(&mail));
-    ASSERT_EQ(S_OK, mail.Attach(Get(items.Get(), d::kItem, {Variant(static_cast<int>(i))}).ToDispatch().Get()));
+    ASSERT_EQ(S_OK,
+              mail.Attach(Get(items.Get(), d::kItem, {Variant(static_cast<int>(i))}).ToDispatch().Get()));
     EXPECT_EQ("Sent Items", NameOf(mail.Parent()));
     const auto& [name, address] = first[static_cast<std::size_t>(i - 1)];
     EXPECT_EQ(name, mail.Recipients().Item(1).Name());
@@ -183,9 +184,12 @@ TEST_F(MailUtilsTest, EditorTypeFollowsTheBodyFormatElseTheRichestBody) {
     long editor;
   };
   const Case cases[] = {
-      {"HTMLBody=<p>x</p>", false, o::olEditorHTML},       {"RTFBody={\\\\rtf1}", false, o::olEditorRTF},
-      {"Body=x", false, o::olEditorText},                  {"BodyFormat=3 HTMLBody=<p>x</p>", false, o::olEditorRTF},
-      {"BodyFormat=1 HTMLBody=<p>x</p>", false, o::olEditorText}, {"HTMLBody=<p>x</p>", true, o::olEditorWord},
+      {"HTMLBody=<p>x</p>", false, o::olEditorHTML},
+      {"RTFBody={\\\\rtf1}", false, o::olEditorRTF},
+      {"Body=x", false, o::olEditorText},
+      {"BodyFormat=3 HTMLBody=<p>x</p>", false, o::olEditorRTF},
+      {"BodyFormat=1 HTMLBody=<p>x</p>", false, o::olEditorText},
+      {"HTMLBody=<p>x</p>", true, o::olEditorWord},
   };
   ComPtr<IDispatch> app = Create(o::kApplicationProgId);
   for (const Case& c : cases) {
@@ -198,7 +202,8 @@ TEST_F(MailUtilsTest, EditorTypeFollowsTheBodyFormatElseTheRichestBody) {
   kt::outlookhost::RunScriptLine(*state_, "add-mail BodyFormat=4", &out);
   EXPECT_EQ(0u, out.find("error: ")) << out;
   ComPtr<IDispatch> mail = ItemById(Script("add-mail Body=x"));
-  EXPECT_EQ(E_INVALIDARG, kt::com::Invoke(mail.Get(), d::kBodyFormat, DISPATCH_PROPERTYPUT, nullptr, {Variant(0)}));
+  EXPECT_EQ(E_INVALIDARG,
+            kt::com::Invoke(mail.Get(), d::kBodyFormat, DISPATCH_PROPERTYPUT, nullptr, {Variant(0)}));
 }
 
 TEST_F(MailUtilsTest, MailObjectRefusesUseBeforeAttachAndItemsThatAreNoMails) {
@@ -221,7 +226,8 @@ class ContactSearchTest : public MailUtilsTest {
   void SetUp() override {
     MailUtilsTest::SetUp();
     ids_ = {
-        Script("add-contact FullName=\"John Smith\" FirstName=John LastName=Smith Email1Address=js@a.example"),
+        Script(
+            "add-contact FullName=\"John Smith\" FirstName=John LastName=Smith Email1Address=js@a.example"),
         Script("add-contact FullName=\"Jo Smith\" FirstName=Jo LastName=Smith Email2Address=jo@a.example "
                "BusinessTelephoneNumber=\"(555) 100-2000\""),
         Script("add-contact FullName=\"John Smith\" FirstName=John LastName=Smith "
@@ -250,8 +256,9 @@ class ContactSearchTest : public MailUtilsTest {
 
   // Builds the search, runs it and answers the EntryIDs of the rows in order,
   // each with its five numbers joined by "|".
-  std::vector<std::string> Search(const std::string& type, const std::string& address, const std::string& name,
-                                  const std::string& first, const std::string& last) {
+  std::vector<std::string> Search(const std::string& type, const std::string& address,
+                                  const std::string& name, const std::string& first,
+                                  const std::string& last) {
     o::Restriction holder = table_.Restriction();
     EXPECT_EQ(S_OK, holder.Clear());
     if (type == "EX") {
