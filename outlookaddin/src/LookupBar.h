@@ -83,7 +83,7 @@ bool FillNumbers(const LookupBar& bar, const ContactFacts& contact, NumberRule r
 
 // The last steps of a lookup that found `contact` (control 5 Tag already
 // written): the captions, the Add button's reference, the numbers and what
-// is shown (steps 8 to 10 of the item lookups).
+// is shown, as the item lookups end.
 void ShowLinkedContact(const LookupBar& bar, const ContactFacts& contact, const std::string& name);
 
 // An item of the given Outlook class (kClassContact...), or null when

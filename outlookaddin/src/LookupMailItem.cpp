@@ -78,7 +78,7 @@ bool TakeOverMainWindow(const LookupBar& lookup, const Text& mailEntryId) {
   return false;
 }
 
-// Steps 5 to 9: the other party, the search and the contact on the bar.
+// The other party, the search among the contacts, and the contact on the bar.
 void FindAndShowParty(const LookupBar& lookup, IDispatch* mail, const Text& mailEntryId) {
   o::QVMailItem mailObject;
   if (SUCCEEDED(o::QVMailItem::Create(&mailObject))) mailObject.Attach(mail);
