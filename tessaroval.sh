@@ -100,6 +100,7 @@ run_step_pid=""
 run_pids=()
 # The private X server the client shows on when there is no display.
 xvfb_pid=
+url_handler=""
 
 # Runs one step of the start in the background and waits for it, so that a
 # signal's trap runs at once rather than when the step ends.
@@ -132,6 +133,8 @@ stop_run() { # exit status
     kill -TERM "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
+  # The qvc: link handler pointed at this run's client goes with it.
+  [ -z "$url_handler" ] || bash scripts/install-url-handler.sh --remove
   bash tools/kqvsim/sim.sh stop "$run_dir/rig.env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
   bash tests/rig/rig.sh stop "$run_dir/rig.env"
   rm -rf -- "$run_dir"
@@ -287,6 +290,11 @@ cmd_run() {
   write_client_install "$client_root" "$(dirname "$TESSAROVAL_BIN")" "$(basename "$TESSAROVAL_BIN")" \
     "$RIG_DOMAIN" "$RIG_TLS_PORT"
   write_demo_contacts "$client_root"
+  # Dial links ("qvc://<number>", as in mails) start this client: it hands the
+  # number to the one running.
+  url_handler=1
+  bash scripts/install-url-handler.sh "$TESSAROVAL_BIN" TESSAROVAL_ROOT="$client_root" \
+    TESSAROVAL_CA_FILE="$RIG_CA_FILE" ${TESSAROVAL_HEADLESS:+TESSAROVAL_HEADLESS="$TESSAROVAL_HEADLESS"}
   # Where the client shows: the user's display, a private one, or none.
   local shows screenshot="" paint_fd=""
   if [ -n "${TESSAROVAL_HEADLESS:-}" ] && [ "$TESSAROVAL_HEADLESS" != 0 ]; then
@@ -320,6 +328,7 @@ The local service is running (Ctrl-C stops it):
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
   Proxy passwords RIG_SOCKS_PASS and RIG_HTTP_PROXY_PASS in $env
   Client          $TESSAROVAL_BIN (pid ${run_pids[0]}), its files in $client_root
+  Dial links      xdg-open qvc://<number> dials through it (handler: tessaroval-qvc.desktop)
   Its windows     $shows
 MSG
   if [ -n "$paint_fd" ]; then

@@ -32,6 +32,8 @@ packages=(
   # a private X server for the display's tests and the run command without a
   # screen; a person's input and screenshots through it
   xvfb xauth xdotool imagemagick
+  # the handler of "qvc:" dial links: its desktop entry, registered and opened
+  xdg-utils desktop-file-utils libglib2.0-bin
   # real peers of the test rig
   ejabberd microsocks tinyproxy-bin
   # rig helpers: port probing, process listing, running the servers as their own user

@@ -100,12 +100,16 @@ std::list<EventConnection> ConnectClicks(const ToolbarControls& c, const ClickHa
   std::list<EventConnection> connections;
   for (const auto& [button, which] : buttons) {
     if (!button) continue;
-    ConnectEvents(connections.emplace_back(), button, kt::office::DIID_CommandBarButtonEvents,
-                  {{kt::office::eventdispid::kClick, [onClick, which](const kt::com::DispArgs& args) {
-                      ComPtr<IDispatch> ctrl;
-                      args.GetDispatch(0, &ctrl);
-                      onClick(which, ctrl.Get());
-                    }}});
+    ConnectEvents(
+        connections.emplace_back(), button, kt::office::DIID_CommandBarButtonEvents,
+        {{kt::office::eventdispid::kClick, [onClick, which, own = button](const kt::com::DispArgs& args) {
+            ComPtr<IDispatch> ctrl;
+            args.GetDispatch(0, &ctrl);
+            // Office fires a click on every button with the clicked one's Tag; a
+            // contact's buttons share its EntryID, so only the clicked button acts.
+            if (ctrl && ctrl.Get() != own) return;
+            onClick(which, ctrl.Get());
+          }}});
   }
   return connections;
 }

@@ -7,6 +7,7 @@
 #include "AddinConnection.h"
 #include "ButtonCommands.h"
 #include "ComCalls.h"
+#include "DialLinks.h"
 #include "EventHooks.h"
 #include "Lookups.h"
 #include "ToolbarLayout.h"
@@ -194,7 +195,10 @@ void InspWrap::ResetToolbar() {
   if (ComPtr<IDispatch> p = at(kPosLaunch)) PutProp(p.Get(), bar::kVisible, Variant(true));
 }
 
-void InspWrap::StripDialLinks() { state_->linksStripped = true; }
+void InspWrap::StripDialLinks() {
+  state_->linksStripped = true;
+  StripMailDialLinks(state_->item.Get());
+}
 
 // --- The mail's events ---
 

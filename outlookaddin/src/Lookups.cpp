@@ -1,6 +1,10 @@
+// The observer of the lookup calls (tests only). The lookups themselves are
+// in LookupContactItem.cpp, LookupLinkedItems.cpp and LookupMailItem.cpp.
 #include "Lookups.h"
 
 #include <utility>
+
+#include "LookupBar.h"
 
 namespace tessaroval_addin {
 namespace {
@@ -8,31 +12,12 @@ LookupObserver& Observer() {
   static LookupObserver observer;
   return observer;
 }
-void Tell(const char* name, IDispatch* window, bool inExplorer, bool dialLinks) {
-  if (Observer()) Observer()(name, window, inExplorer, dialLinks);
-}
 }  // namespace
 
 void SetLookupObserver(LookupObserver observer) { Observer() = std::move(observer); }
 
+void TellLookupObserver(const char* name, IDispatch* window, bool inExplorer, bool dialLinks) {
+  if (Observer()) Observer()(name, window, inExplorer, dialLinks);
+}
+
 }  // namespace tessaroval_addin
-
-namespace modGlobals {
-
-using tessaroval_addin::Tell;
-
-void LookupContactItem(IDispatch* window, bool inExplorer) {
-  Tell("LookupContactItem", window, inExplorer, false);
-}
-void LookupJournalItem(IDispatch* window, bool inExplorer) {
-  Tell("LookupJournalItem", window, inExplorer, false);
-}
-void LookupTaskItem(IDispatch* window, bool inExplorer) { Tell("LookupTaskItem", window, inExplorer, false); }
-void LookupAppointmentItem(IDispatch* window, bool inExplorer) {
-  Tell("LookupAppointmentItem", window, inExplorer, false);
-}
-void LookupMailItem(IDispatch* window, bool inExplorer, bool dialLinks) {
-  Tell("LookupMailItem", window, inExplorer, dialLinks);
-}
-
-}  // namespace modGlobals

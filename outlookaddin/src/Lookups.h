@@ -1,6 +1,6 @@
-// The contact lookups and the mail dial links the wrappers call. The lookups
-// fill the bar of the window they are given; until they are built they do
-// nothing, and tests watch the calls through the observer.
+// The contact lookups the wrappers call: each shows on the bar of the window
+// it is given (an Explorer when inExplorer, else an Inspector) the contact
+// behind the window's item. They report nothing to their caller.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,8 @@ void LookupContactItem(IDispatch* window, bool inExplorer);
 void LookupJournalItem(IDispatch* window, bool inExplorer);
 void LookupTaskItem(IDispatch* window, bool inExplorer);
 void LookupAppointmentItem(IDispatch* window, bool inExplorer);
-void LookupMailItem(IDispatch* window, bool inExplorer, bool dialLinks);
+// linksAllowed: an item window may put dial links into the mail.
+void LookupMailItem(IDispatch* window, bool inExplorer, bool linksAllowed);
 
 }  // namespace modGlobals
 

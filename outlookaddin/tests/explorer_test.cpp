@@ -82,16 +82,16 @@ TEST_F(ExplorerTest, TheSelectionChoosesTheLookupOrTheBarState) {
   struct Case {
     std::string selection;
     std::string lookup;  // empty: none
-    const char* state;
+    const char* state;   // null: as the lookup leaves it (the lookup tests' concern)
   };
   const Case cases[] = {
-      {c1, "LookupContactItem(explorer)", kContactShown},
+      {c1, "LookupContactItem(explorer)", nullptr},
       {c1 + " " + c2, "", kSeveral},
-      {m1, "LookupMailItem(explorer,links)", kContactShown},
+      {m1, "LookupMailItem(explorer,links)", nullptr},
       {m1 + " " + m2, "", kNoContact},
-      {journal, "LookupJournalItem(explorer)", kContactShown},
-      {task, "LookupTaskItem(explorer)", kContactShown},
-      {meeting, "LookupAppointmentItem(explorer)", kContactShown},
+      {journal, "LookupJournalItem(explorer)", nullptr},
+      {task, "LookupTaskItem(explorer)", nullptr},
+      {meeting, "LookupAppointmentItem(explorer)", nullptr},
       {journal + " " + task, "", kNoContact},
       {list, "", kNoContact},
       {list + " " + c1, "", kNoContact},
@@ -103,7 +103,9 @@ TEST_F(ExplorerTest, TheSelectionChoosesTheLookupOrTheBarState) {
     Script(c.selection.empty() ? "select-none" : "select " + c.selection);
     EXPECT_EQ(c.lookup.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.lookup},
               TakeLookups());
-    EXPECT_EQ(c.state, BarState());
+    if (c.state) {
+      EXPECT_EQ(c.state, BarState());
+    }
   }
 }
 

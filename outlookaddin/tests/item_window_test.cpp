@@ -150,13 +150,19 @@ TEST_F(InspectorTest, AReplyClosesTheAnsweredMailWithoutSaving) {
   Script("open " + mail);  // window 2, key 100
   Change(CurrentItem().Get(), "Hi, edited");
   modGlobals::gMailUnsent = false;
+  // The response's lookup finds the flag set, and clears it.
+  bool unsentAtLookup = false;
+  tessaroval_addin::SetLookupObserver(
+      [&](const std::string&, IDispatch*, bool, bool) { unsentAtLookup = modGlobals::gMailUnsent; });
   for (const char* answer : {"reply 2", "reply-all 3", "forward 4"}) {
     SCOPED_TRACE(answer);
+    unsentAtLookup = false;
     Script(answer);
     const int answered = answer[std::string(answer).size() - 1] - '0';
     EXPECT_FALSE(WindowOpen(answered));
     EXPECT_TRUE(WindowOpen(answered + 1));  // the response, in a wrapper of its own
-    EXPECT_TRUE(modGlobals::gMailUnsent);
+    EXPECT_TRUE(unsentAtLookup);
+    EXPECT_FALSE(modGlobals::gMailUnsent);
     ASSERT_EQ(1, tessaroval_addin::gcolInspWrap().Count());
   }
   EXPECT_NE(std::string::npos, Script("dump").find("Subject \"Hi\""));

@@ -84,12 +84,13 @@ constexpr char kDialButtons[] =
     "      5 button \"Other\" tag=\"Dial Other\" parameter=\"P\" style=0 face=default visible=off "
     "enabled=on group=off onaction=set sinks=1\n";
 
-// Positions 5 and 6 of an item window's bar: two hidden, disabled blank buttons.
-std::string Blanks(const std::string& indent) {
+// Positions 5 and 6 of an item window's bar: two hidden, disabled blank
+// buttons; a lookup writes their Tags (the contact, the dial-link flag).
+std::string Blanks(const std::string& indent, const std::string& tag5 = "", const std::string& tag6 = "") {
   std::string lines;
-  for (const char* position : {"5", "6"}) {
-    lines += indent + position +
-             " button \"\" tag=\"\" parameter=\"P\" style=2 face=default visible=off enabled=off group=off "
+  for (const auto& [position, tag] : {std::pair{"5", tag5}, std::pair{"6", tag6}}) {
+    lines += indent + position + " button \"\" tag=\"" + tag +
+             "\" parameter=\"P\" style=2 face=default visible=off enabled=off group=off "
              "onaction=\"\" sinks=0\n";
   }
   return lines;
@@ -124,23 +125,38 @@ TEST_F(ToolbarTest, FlatLayoutInAnExplorer) {
 }
 
 TEST_F(ToolbarTest, PopupLayoutInAnItemWindow) {
-  Script("open " + contact_);  // window 2, key 100
+  Script("open " + contact_);  // window 2, key 100; the contact lookup fills the bar
+  const std::string store = state_->store().StoreId();
+  std::string dial = "      1 button \"Business: 555\" tag=\"" + contact_ +
+                     "\" parameter=\"P\" style=0 face=default visible=on enabled=on group=off onaction=set "
+                     "description=\"" +
+                     store + "\" sinks=1\n";
+  for (const char* number :
+       {"2 button \"Business 2\"", "3 button \"Mobile\"", "4 button \"Home\"", "5 button \"Other\""}) {
+    dial += std::string("      ") + number +
+            " tag=\"\" parameter=\"P\" style=0 face=default visible=off enabled=on group=off onaction=set "
+            "sinks=1\n";
+  }
   EXPECT_EQ(
       WithKey("bar \"Tessaroval\" position=1 row=3 left=0 protection=17 enabled=on visible=on\n"
               "  1 button \"\" tag=\"\" parameter=\"P\" style=1 face=phone.bmp visible=on enabled=on "
               "group=off onaction=\"\" sinks=1\n"
               "  2 popup \"Tessaroval\" tag=\"Tessaroval Popup\" parameter=\"\" visible=on enabled=on "
               "group=off onaction=\"\"\n"
-              "    1 button \"\" tag=\"\" parameter=\"P\" style=0 face=default visible=off enabled=off "
-              "group=off onaction=\"\" sinks=1\n"
-              "    2 popup \"Dial Party\" tag=\"Dial Popup\" parameter=\"\" visible=off enabled=on "
-              "group=off onaction=\"\"\n" +
-                  std::string(kDialButtons) +
-                  "    3 button \"Add Party\" tag=\"Add Button\" parameter=\"P\" style=3 face=addparty.bmp "
-                  "visible=off enabled=on group=off onaction=set sinks=1\n"
+              "    1 button \"\" tag=\"" +
+                  contact_ +
+                  "\" parameter=\"P\" style=0 face=default visible=off enabled=off "
+                  "group=off onaction=\"\" sinks=1\n"
+                  "    2 popup \"Dial Jo Smith\" tag=\"Dial Popup\" parameter=\"\" visible=on enabled=on "
+                  "group=off onaction=\"\"\n" +
+                  dial + "    3 button \"Add Jo Smith\" tag=\"" + contact_ +
+                  "\" parameter=\"P\" style=3 face=addparty.bmp "
+                  "visible=on enabled=on group=off onaction=set description=\"" +
+                  store +
+                  "\" sinks=1\n"
                   "    4 button \"Launch Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=3 "
-                  "face=phone.bmp visible=on enabled=on group=off onaction=set sinks=1\n" +
-                  Blanks("    "),
+                  "face=phone.bmp visible=off enabled=on group=off onaction=set sinks=1\n" +
+                  Blanks("    ", contact_, "0"),
               "100"),
       Bar(2));
 }
@@ -162,7 +178,7 @@ TEST_F(ToolbarTest, WithoutPopupSupportThereAreNoDialButtons) {
                   "visible=off enabled=on group=off onaction=set sinks=1\n"
                   "  4 button \"Tessaroval\" tag=\"Launch Button\" parameter=\"P\" style=2 face=default "
                   "visible=on enabled=on group=off onaction=set sinks=1\n" +
-                  Blanks("  "),
+                  Blanks("  ", "", "0"),
               "100"),
       Bar(2));
 }

@@ -142,6 +142,9 @@ class Folder : public kt::com::DispatchObject<IDispatch> {
       std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
       return f ? ReturnText(r, f->entryId) : E_FAIL;
     });
+    Members().Property("StoreID", d::kStoreID, [this](const DispArgs&, VARIANT* r) {
+      return ReturnText(r, state_->store().StoreId());
+    });
     const auto name = [this](const DispArgs&, VARIANT* r) {
       std::optional<FolderRecord> f = state_->store().FolderByRow(folder_);
       return f ? ReturnText(r, f->name) : E_FAIL;

@@ -61,11 +61,39 @@ class Attachments : public kt::com::DispatchObject<IDispatch> {
   std::shared_ptr<ItemRecord> item_;
 };
 
+// One link of an item: its Item is the linked item, read from the store when
+// asked (a linked item that is gone fails the call).
+class Link : public kt::com::DispatchObject<IDispatch> {
+ public:
+  Link(std::weak_ptr<HostState> state, std::string entryId)
+      : state_(std::move(state)), entryId_(std::move(entryId)) {
+    Members().Property("Item", d::kLinkItem, [this](const DispArgs&, VARIANT* r) {
+      StatePtr state = state_.lock();
+      if (!state) return E_FAIL;
+      std::shared_ptr<ItemRecord> item = state->LoadItem(entryId_);
+      if (!item) return E_FAIL;
+      return ReturnObject(r, NewItem(state, std::move(item)).Get());
+    });
+  }
+
+ private:
+  std::weak_ptr<HostState> state_;
+  std::string entryId_;
+};
+
 class Links : public kt::com::DispatchObject<IDispatch> {
  public:
-  explicit Links(std::shared_ptr<ItemRecord> item) : item_(std::move(item)) {
+  Links(std::weak_ptr<HostState> state, std::shared_ptr<ItemRecord> item)
+      : state_(std::move(state)), item_(std::move(item)) {
     Members().Property("Count", d::kCount, [this](const DispArgs&, VARIANT* r) {
       return ReturnLong(r, static_cast<long>(item_->links.size()));
+    });
+    MethodOrGet(Members(), "Item", d::kItem, 1, 1, [this](const DispArgs& a, VARIANT* r) {
+      LONG index = 0;
+      if (HRESULT hr = a.GetLong(0, &index); FAILED(hr)) return hr;
+      if (index < 1 || static_cast<std::size_t>(index) > item_->links.size()) return DISP_E_BADINDEX;
+      return ReturnObject(
+          r, kt::com::Make<Link>(state_, item_->links[static_cast<std::size_t>(index) - 1]).Get());
     });
     // Add(item): the item must be a saved one (it is linked by its EntryID).
     Members().Method("Add", d::kLinksAdd, 1, 1, [this](const DispArgs& a, VARIANT*) {
@@ -80,6 +108,7 @@ class Links : public kt::com::DispatchObject<IDispatch> {
   }
 
  private:
+  std::weak_ptr<HostState> state_;
   std::shared_ptr<ItemRecord> item_;
 };
 
@@ -123,7 +152,7 @@ class Item : public EventSource {
       return ReturnObject(r, kt::com::Make<Attachments>(item_).Get());
     });
     Members().Property("Links", d::kLinks, [this](const DispArgs&, VARIANT* r) {
-      return ReturnObject(r, kt::com::Make<Links>(item_).Get());
+      return ReturnObject(r, kt::com::Make<Links>(State(), item_).Get());
     });
     Members().Method("Save", d::kSave, 0, 0, [this](const DispArgs&, VARIANT*) {
       StatePtr state = State();

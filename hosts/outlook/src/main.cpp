@@ -303,6 +303,12 @@ int Serve(const Options& options) {
   }
   kt::com::ClassRegistration application =
       kt::com::RegisterProcessClass(kt::outlookhost::InProcessApplicationClass(state));
+  // An add-in inside the host makes the mail utility objects here, on this
+  // thread, as a class its own process serves: through the local server it
+  // would wait on the thread that is making the call.
+  std::vector<kt::com::ClassRegistration> utilities;
+  for (kt::com::ClassEntry& entry : kt::outlookhost::HostClasses(state))
+    utilities.push_back(kt::com::RegisterProcessClass(std::move(entry)));
   auto addins = std::make_unique<kt::outlookhost::AddinHost>(state);
   state->addins = addins.get();
   addins->LoadAtStartup();
@@ -326,6 +332,7 @@ int Serve(const Options& options) {
   state->addins = nullptr;
   addins.reset();
   application.Revoke();
+  utilities.clear();
   StopServer(window, std::move(server));
   state->interaction = nullptr;
   kt::ui::SetInteractionProvider(previousProvider);

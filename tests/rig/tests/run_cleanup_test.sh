@@ -45,7 +45,10 @@ if [ "$how" = display ]; then
   screen=(-u DISPLAY -u TESSAROVAL_HEADLESS "TESSAROVAL_SCREENSHOT=$work/screen.png"
     "LSAN_OPTIONS=suppressions=$root/platform/display/tests/lsan.supp")
 fi
-TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client setsid env --default-signal=INT "${screen[@]}" \
+# The run registers its client for "qvc:" links in the user's XDG folders:
+# here folders of the test's own.
+xdg=(XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config")
+TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client setsid env --default-signal=INT "${screen[@]}" "${xdg[@]}" \
   "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
 run_pid=$!
 
@@ -101,5 +104,6 @@ for proc in /proc/[0-9]*; do
     fail "$(cat "$proc/comm") (pid ${proc#/proc/}) still works in $cwd"
 done
 [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
+[ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"
 run_pid=""
 echo "run ($how) left nothing behind"

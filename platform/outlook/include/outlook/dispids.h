@@ -75,6 +75,10 @@ inline constexpr DISPID kMessageClass = 0x1A;
 inline constexpr DISPID kEntryID = 0xF01E;
 inline constexpr DISPID kParent = 0xF001;
 inline constexpr DISPID kFolderName = 0x3001;
+// A folder's StoreID (the hex identifier of its store); a Link's Item (the
+// linked item; Links.Item(index from 1) is kItem).
+inline constexpr DISPID kStoreID = 0x3108;
+inline constexpr DISPID kLinkItem = 0x2101;
 // What an add-in inside the host calls besides (outlook/office.h for the
 // command bars and the events):
 // _Application: the Explorers and Inspectors collections (Count, Item(index
