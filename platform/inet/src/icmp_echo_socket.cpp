@@ -183,8 +183,8 @@ std::unique_ptr<EchoSocket> EchoSocket::Open(unsigned kinds) {
     if (fd >= 0) {
       // Only the types that answer an echo request reach this socket.
       icmp_filter filter{};
-      filter.data = ~((1u << kEchoReply) | (1u << kUnreachable) | (1u << kTimeExceeded) |
-                      (1u << kParameterProblem));
+      filter.data =
+          ~((1u << kEchoReply) | (1u << kUnreachable) | (1u << kTimeExceeded) | (1u << kParameterProblem));
       if (setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) == 0) {
         return std::unique_ptr<EchoSocket>(new EchoSocket(fd, kIcmpRawSocket, NextRawId()));
       }
@@ -275,7 +275,8 @@ EchoSocket::Outcome EchoSocket::ReadOne(bool error_queue, IPAddr to, std::uint16
   if (got < 0) return kTimedOut;  // nothing there after all, or a stale error: keep waiting
   const std::size_t size = static_cast<std::size_t>(got);
 
-  if (kind_ == kIcmpRawSocket) return ParseRawAnswer(buffer.data(), size, to, id_, seq, answer) ? kAnswered : kTimedOut;
+  if (kind_ == kIcmpRawSocket)
+    return ParseRawAnswer(buffer.data(), size, to, id_, seq, answer) ? kAnswered : kTimedOut;
 
   if (!error_queue) {
     if (from.sin_addr.s_addr != to || !ParseDatagramReply(buffer.data(), size, seq, answer)) return kTimedOut;

@@ -23,9 +23,9 @@ namespace kt::inet::icmp {
 
 // One answer to an echo request.
 struct EchoAnswer {
-  IPAddr from = 0;        // who answered (network order)
-  ULONG status = 0;       // IP_SUCCESS or an IP_* error status
-  UCHAR ttl = 0;          // of the answering packet, when known
+  IPAddr from = 0;   // who answered (network order)
+  ULONG status = 0;  // IP_SUCCESS or an IP_* error status
+  UCHAR ttl = 0;     // of the answering packet, when known
   UCHAR tos = 0;
   std::vector<std::uint8_t> data;  // the echoed data (empty for an error)
 };

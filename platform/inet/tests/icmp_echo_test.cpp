@@ -44,7 +44,8 @@ Echo SendEcho(unsigned kinds, const char* to, UCHAR ttl, DWORD timeout_ms) {
   unsigned char request[32];
   std::memset(request, 'E', sizeof request);
   unsigned char reply[sizeof(ICMP_ECHO_REPLY) + sizeof request + 8];
-  echo.replies = IcmpSendEcho(icmp, inet_addr(to), request, sizeof request, &options, reply, sizeof reply, timeout_ms);
+  echo.replies =
+      IcmpSendEcho(icmp, inet_addr(to), request, sizeof request, &options, reply, sizeof reply, timeout_ms);
   echo.error = GetLastError();
   std::memcpy(&echo.reply, reply, sizeof echo.reply);
   if (echo.replies == 1)
@@ -97,9 +98,9 @@ TEST(IcmpEchoTest, RoutersAnswerWhenTheTimeToLiveRunsOutAndSilenceTimesOut) {
     const char* to;
     UCHAR ttl;
     DWORD replies;
-    ULONG status;   // of the reply
+    ULONG status;  // of the reply
     const char* from;
-    DWORD error;    // without a reply
+    DWORD error;  // without a reply
   };
   const Case cases[] = {
       {R::kTarget, 1, 1, IP_TTL_EXPIRED_TRANSIT, R::kRouter, 0},
@@ -114,7 +115,8 @@ TEST(IcmpEchoTest, RoutersAnswerWhenTheTimeToLiveRunsOutAndSilenceTimesOut) {
     route.RunInClient([&] {
       for (const Case& c : cases) {
         const Echo echo = SendEcho(kind, c.to, c.ttl, 200);
-        const std::string what = std::string(KindName(kind)) + " to " + c.to + " ttl " + std::to_string(c.ttl);
+        const std::string what =
+            std::string(KindName(kind)) + " to " + c.to + " ttl " + std::to_string(c.ttl);
         ASSERT_EQ(c.replies, echo.replies) << what << " error " << echo.error;
         if (c.replies) {
           EXPECT_EQ(c.status, echo.reply.Status) << what;
@@ -153,9 +155,12 @@ TEST(IcmpEchoTest, BadArgumentsFailWithoutSending) {
   };
   const Case cases[] = {
       {"reply buffer below header and 8 bytes",
-       [&] { return IcmpSendEcho(icmp, lo, data, sizeof data, nullptr, reply, sizeof(ICMP_ECHO_REPLY) + 7, 100); },
+       [&] {
+         return IcmpSendEcho(icmp, lo, data, sizeof data, nullptr, reply, sizeof(ICMP_ECHO_REPLY) + 7, 100);
+       },
        IP_BUF_TOO_SMALL},
-      {"no reply buffer", [&] { return IcmpSendEcho(icmp, lo, data, sizeof data, nullptr, nullptr, 100, 100); },
+      {"no reply buffer",
+       [&] { return IcmpSendEcho(icmp, lo, data, sizeof data, nullptr, nullptr, 100, 100); },
        IP_BUF_TOO_SMALL},
       {"data size without data",
        [&] { return IcmpSendEcho(icmp, lo, nullptr, 32, nullptr, reply, sizeof reply, 100); },

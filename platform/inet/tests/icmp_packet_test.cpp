@@ -22,8 +22,10 @@ constexpr std::uint16_t kSeq = 7;
 
 IPAddr Addr(const char* dotted) { return inet_addr(dotted); }
 
-Bytes Icmp(std::uint8_t type, std::uint8_t code, std::uint16_t id, std::uint16_t seq, const Bytes& data = {}) {
-  Bytes b{type, code, 0, 0, std::uint8_t(id >> 8), std::uint8_t(id), std::uint8_t(seq >> 8), std::uint8_t(seq)};
+Bytes Icmp(std::uint8_t type, std::uint8_t code, std::uint16_t id, std::uint16_t seq,
+           const Bytes& data = {}) {
+  Bytes b{
+      type, code, 0, 0, std::uint8_t(id >> 8), std::uint8_t(id), std::uint8_t(seq >> 8), std::uint8_t(seq)};
   b.insert(b.end(), data.begin(), data.end());
   return b;
 }
@@ -64,8 +66,10 @@ TEST(IcmpPacketTest, RawPacketsAnsweringOurRequestAreTakenWithTheirStatus) {
       {"reassembly time exceeded", Error(11, 1, "198.51.100.2", target), true, IP_TTL_EXPIRED_REASSEM,
        "198.51.100.2"},
       {"net unreachable", Error(3, 0, "198.51.100.2", target), true, IP_DEST_NET_UNREACHABLE, "198.51.100.2"},
-      {"host unreachable", Error(3, 1, "198.51.100.2", target), true, IP_DEST_HOST_UNREACHABLE, "198.51.100.2"},
-      {"port unreachable", Error(3, 3, "198.51.100.2", target), true, IP_DEST_PORT_UNREACHABLE, "198.51.100.2"},
+      {"host unreachable", Error(3, 1, "198.51.100.2", target), true, IP_DEST_HOST_UNREACHABLE,
+       "198.51.100.2"},
+      {"port unreachable", Error(3, 3, "198.51.100.2", target), true, IP_DEST_PORT_UNREACHABLE,
+       "198.51.100.2"},
       {"parameter problem", Error(12, 0, "198.51.100.2", target), true, IP_PARAM_PROBLEM, "198.51.100.2"},
       {"reply of another request", Ip(target, "198.51.100.1", Icmp(0, 0, kId, kSeq + 1)), false, 0, ""},
       {"reply of another socket", Ip(target, "198.51.100.1", Icmp(0, 0, kId + 1, kSeq)), false, 0, ""},

@@ -5,7 +5,8 @@
 
 #include "win32/wintypes.h"
 
-#define MAKEWORD(low, high) static_cast<WORD>((static_cast<BYTE>(low)) | (static_cast<WORD>(static_cast<BYTE>(high)) << 8))
+#define MAKEWORD(low, high) \
+  static_cast<WORD>((static_cast<BYTE>(low)) | (static_cast<WORD>(static_cast<BYTE>(high)) << 8))
 
 struct WSADATA {
   WORD wVersion;      // the version the caller is to use
