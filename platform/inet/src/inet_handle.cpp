@@ -70,7 +70,8 @@ bool Bypassed(const std::string& bypass, const std::string& host) {
     std::string suffix = entry;
     if (suffix.rfind("*.", 0) == 0) suffix.erase(0, 1);
     if (suffix.front() == '.') {
-      if (host.size() > suffix.size() && IEquals(host.substr(host.size() - suffix.size()), suffix)) return true;
+      if (host.size() > suffix.size() && IEquals(host.substr(host.size() - suffix.size()), suffix))
+        return true;
       continue;
     }
     if (IEquals(entry, host)) return true;
@@ -151,7 +152,8 @@ void Session::ChooseProxy(const std::string& scheme, const std::string& host, Tr
   } else {
     setup.proxy = any;
   }
-  if (!setup.proxy.empty() && setup.proxy.find("://") == std::string::npos) setup.proxy = "http://" + setup.proxy;
+  if (!setup.proxy.empty() && setup.proxy.find("://") == std::string::npos)
+    setup.proxy = "http://" + setup.proxy;
 }
 
 Connection::Connection(std::shared_ptr<InternetObject> session, DWORD_PTR context, std::string host,

@@ -54,7 +54,7 @@ class InternetObject {
   const DWORD_PTR context_;
   std::atomic<HINTERNET> handle_{nullptr};
   std::atomic<INTERNET_STATUS_CALLBACK> callback_{nullptr};
-  mutable std::mutex mu_;           // guards timeouts_
+  mutable std::mutex mu_;            // guards timeouts_
   std::map<DWORD, DWORD> timeouts_;  // option -> ms
 };
 

@@ -42,7 +42,8 @@ DWORD CertificateError(long verify, bool name_checked_by_curl) {
   switch (verify) {
     case X509_V_OK:
       // curl checks the host name itself after a chain that verified.
-      return name_checked_by_curl ? ERROR_INTERNET_SEC_CERT_CN_INVALID : ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+      return name_checked_by_curl ? ERROR_INTERNET_SEC_CERT_CN_INVALID
+                                  : ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
       return ERROR_INTERNET_SEC_CERT_CN_INVALID;
@@ -257,8 +258,9 @@ bool Transfer::FollowRedirect() {
   if (from != to) {
     // Never from https to http; nor the other way, which the caller did not
     // ask for either.
-    Finish(from == "https" ? ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR
-                           : (to == "https" ? ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR : ERROR_HTTP_REDIRECT_FAILED));
+    Finish(from == "https"
+               ? ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR
+               : (to == "https" ? ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR : ERROR_HTTP_REDIRECT_FAILED));
     return false;
   }
   Push(INTERNET_STATUS_REDIRECT, next);

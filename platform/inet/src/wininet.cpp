@@ -100,7 +100,8 @@ HINTERNET InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR lpszProxy, 
     return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
   }
   const std::string agent = Text(lpszAgent);
-  if (agent.find_first_of("\r\n") != std::string::npos) return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
+  if (agent.find_first_of("\r\n") != std::string::npos)
+    return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
   auto session = std::make_shared<Session>(agent, dwAccessType, Text(lpszProxy), Text(lpszProxyBypass));
   SetLastError(ERROR_SUCCESS);
   return kt::inet::AddHandle(std::move(session));
@@ -134,7 +135,8 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lpszObjec
   std::vector<std::string> accept;
   for (LPCSTR* type = lplpszAcceptTypes; type != nullptr && *type != nullptr; ++type) {
     const std::string value = *type;
-    if (value.find_first_of("\r\n") != std::string::npos) return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
+    if (value.find_first_of("\r\n") != std::string::npos)
+      return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
     if (!value.empty()) accept.push_back(value);
   }
   auto request = std::make_shared<Request>(std::move(connection), dwContext, verb, Text(lpszObjectName),
@@ -149,11 +151,13 @@ BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLen
   if (!object) return FALSE;
   std::string headers;
   if (lpszHeaders != nullptr) {
-    headers = dwHeadersLength == 0xFFFFFFFFu ? std::string(lpszHeaders) : std::string(lpszHeaders, dwHeadersLength);
+    headers =
+        dwHeadersLength == 0xFFFFFFFFu ? std::string(lpszHeaders) : std::string(lpszHeaders, dwHeadersLength);
   }
   if (lpOptional == nullptr && dwOptionalLength != 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  const std::string body = lpOptional != nullptr ? std::string(static_cast<const char*>(lpOptional), dwOptionalLength)
-                                                 : std::string();
+  const std::string body = lpOptional != nullptr
+                               ? std::string(static_cast<const char*>(lpOptional), dwOptionalLength)
+                               : std::string();
   const DWORD error = static_cast<Request&>(*object).Send(headers, body);
   if (error != 0) return Fail(error, FALSE);
   SetLastError(ERROR_SUCCESS);
@@ -253,7 +257,8 @@ BOOL InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DW
   }
   if (dwOption == INTERNET_OPTION_USERNAME || dwOption == INTERNET_OPTION_PASSWORD ||
       dwOption == INTERNET_OPTION_PROXY_USERNAME || dwOption == INTERNET_OPTION_PROXY_PASSWORD) {
-    if (!object || object->kind() != HandleKind::kRequest) return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, FALSE);
+    if (!object || object->kind() != HandleKind::kRequest)
+      return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, FALSE);
     const char* text = static_cast<const char*>(lpBuffer);
     const std::string value(text, strnlen(text, dwBufferLength));
     static_cast<Request&>(*object).SetCredential(dwOption, value);

@@ -67,8 +67,8 @@ TEST_F(HttpExchangeTest, StatusContentLengthAndBodyComeAsTheServerSentThem) {
     EXPECT_EQ(out.status, c.status);
     EXPECT_EQ(out.body, c.body);
     DWORD length = 0, size = sizeof(length);
-    ASSERT_TRUE(HttpQueryInfoA(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
-                               nullptr));
+    ASSERT_TRUE(HttpQueryInfoA(request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length,
+                               &size, nullptr));
     EXPECT_EQ(length, c.body.size());
     char text[8];
     DWORD text_size = sizeof(text);
@@ -119,7 +119,8 @@ TEST_F(HttpExchangeTest, RedirectsAreFollowedWithinTheirSchemeOnly) {
   const std::vector<Case> cases = {
       {"https to https", secure.port(), "/start", INTERNET_FLAG_SECURE, 0, "secure end"},
       {"http to http", plain.port(), "/start", 0, 0, "plain end"},
-      {"https to http", secure.port(), "/down", INTERNET_FLAG_SECURE, ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR, ""},
+      {"https to http", secure.port(), "/down", INTERNET_FLAG_SECURE, ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR,
+       ""},
       {"http to https", plain.port(), "/up", 0, ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR, ""},
       {"endless", plain.port(), "/loop", 0, ERROR_HTTP_REDIRECT_FAILED, ""},
   };

@@ -59,7 +59,7 @@ NetnsRoute::NetnsRoute() : prefix_("kticmp" + std::to_string(getpid())) {
       "-n " + a + " addr add " + kClient + "/24 dev a0",
       "-n " + a + " link set a0 up",
       "-n " + a + " link set lo up",
-      "-n " + a + " route add default via " + kRouter,
+      "-n " + a + " route add 203.0.113.0/24 via " + kRouter,
       "-n " + r + " addr add " + kRouter + "/24 dev r0",
       "-n " + r + " addr add 203.0.113.1/24 dev r1",
       "-n " + r + " link set r0 up",
@@ -68,7 +68,7 @@ NetnsRoute::NetnsRoute() : prefix_("kticmp" + std::to_string(getpid())) {
       "-n " + t + " addr add " + kTarget + "/24 dev t0",
       "-n " + t + " link set t0 up",
       "-n " + t + " link set lo up",
-      "-n " + t + " route add default via 203.0.113.1",
+      "-n " + t + " route add 198.51.100.0/24 via 203.0.113.1",
       "netns exec " + r + " sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_ratelimit=0",
       "netns exec " + a + " sysctl -qw net.ipv4.ping_group_range=0\t2147483647",
   };

@@ -4,7 +4,8 @@
 //   client 198.51.100.1 --- 198.51.100.2 router 203.0.113.1 --- 203.0.113.2 target
 //
 // The router forwards and answers "time exceeded" without rate limit; the
-// client namespace allows datagram ICMP sockets to every group. Made with
+// client namespace allows datagram ICMP sockets to every group. There is no
+// default route: anything else (the name servers) is unreachable at once. Made with
 // `ip` (iproute2) and removed by the destructor. Needs root: where it cannot
 // be made, Ready() is false and Why() says what failed.
 #pragma once

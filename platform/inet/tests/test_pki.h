@@ -65,8 +65,8 @@ class TestPki {
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1, 0);
     X509_set_issuer_name(cert, is_ca ? name : X509_get_subject_name(ca_));
     AddExtension(cert, NID_basic_constraints, is_ca ? "critical,CA:TRUE" : "CA:FALSE");
     if (is_ca) AddExtension(cert, NID_key_usage, "critical,keyCertSign,cRLSign");
