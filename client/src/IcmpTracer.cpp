@@ -173,7 +173,8 @@ bool TraceHopLogger::OnHopDone(int hop, const IcmpHopResult& result) {
   char name[NI_MAXHOST];
   if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, name, sizeof name, nullptr, 0,
                   NI_NAMEREQD) == 0) {
-    LogMessage("  %2d\t%d ms\t%d ms\t%d ms\t%s [%d.%d.%d.%d]", hop, min, avg, max, name, b[0], b[1], b[2], b[3]);
+    LogMessage("  %2d\t%d ms\t%d ms\t%d ms\t%s [%d.%d.%d.%d]", hop, min, avg, max, name, b[0], b[1], b[2],
+               b[3]);
   } else {
     LogMessage("  %2d\t%d ms\t%d ms\t%d ms\t%d.%d.%d.%d", hop, min, avg, max, b[0], b[1], b[2], b[3]);
   }

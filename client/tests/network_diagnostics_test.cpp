@@ -122,9 +122,8 @@ TEST_F(NetworkDiagnosticsTest, OnlyA200FromTheTargetPassesAndEachStepIsLogged) {
     SetTarget(target);
     const std::size_t before = Log().size();
     EXPECT_EQ(c.status == 200, kt::client::TestHttpConnection()) << c.what;
-    std::vector<std::string> expected = {
-        "Testing HTTP connection to: " + target, "GetHttpConnection() OK", "OpenRequest() OK",
-        "HTTP SendRequest() OK"};
+    std::vector<std::string> expected = {"Testing HTTP connection to: " + target, "GetHttpConnection() OK",
+                                         "OpenRequest() OK", "HTTP SendRequest() OK"};
     expected.push_back(c.status == 200 ? "HTTP_STATUS_OK" : "Error testing HTTP connection to " + target);
     EXPECT_EQ(expected, LogLines(before)) << c.what;
     // One fetch of the root page, past every cache, under the program's name.
