@@ -247,9 +247,17 @@ EchoSocket::Outcome EchoSocket::Receive(IPAddr to, std::uint16_t seq,
       return kFailed;
     }
     if (ready <= 0) continue;
-    if ((p.revents & POLLERR) && kind_ == kIcmpDatagramSocket) {
-      const Outcome outcome = ReadOne(true, to, seq, answer, error);
-      if (outcome != kTimedOut) return outcome;
+    if (p.revents & POLLERR) {
+      if (kind_ == kIcmpDatagramSocket) {
+        const Outcome outcome = ReadOne(true, to, seq, answer, error);
+        if (outcome != kTimedOut) return outcome;
+      }
+      // A pending socket error that no queued report carries (a raw socket
+      // told of an unreachable host) would wake every poll: take it. The
+      // answer itself comes as a packet or a queued report.
+      int pending = 0;
+      socklen_t size = sizeof pending;
+      getsockopt(fd_, SOL_SOCKET, SO_ERROR, &pending, &size);
     }
     if (p.revents & POLLIN) {
       const Outcome outcome = ReadOne(false, to, seq, answer, error);

@@ -30,8 +30,8 @@ struct Echo {
   std::vector<unsigned char> data;
 };
 
-// One echo of 32 bytes of 'E' on a fresh handle of `kinds`.
-Echo SendEcho(unsigned kinds, const char* to, UCHAR ttl, DWORD timeout_ms) {
+// One echo of `size` bytes of 'E' on a fresh handle of `kinds`.
+Echo SendEcho(unsigned kinds, const char* to, UCHAR ttl, DWORD timeout_ms, UCHAR flags = 0, WORD size = 32) {
   kt::inet::SetIcmpSocketKinds(kinds);
   Echo echo;
   const HANDLE icmp = IcmpCreateFile();
@@ -40,16 +40,15 @@ Echo SendEcho(unsigned kinds, const char* to, UCHAR ttl, DWORD timeout_ms) {
     ADD_FAILURE() << "IcmpCreateFile failed: " << GetLastError();
     return echo;
   }
-  IP_OPTION_INFORMATION options{ttl, 0, 0, 0, nullptr};
-  unsigned char request[32];
-  std::memset(request, 'E', sizeof request);
-  unsigned char reply[sizeof(ICMP_ECHO_REPLY) + sizeof request + 8];
-  echo.replies =
-      IcmpSendEcho(icmp, inet_addr(to), request, sizeof request, &options, reply, sizeof reply, timeout_ms);
+  IP_OPTION_INFORMATION options{ttl, 0, flags, 0, nullptr};
+  std::vector<unsigned char> request(size, 'E');
+  std::vector<unsigned char> reply(sizeof(ICMP_ECHO_REPLY) + size + 8);
+  echo.replies = IcmpSendEcho(icmp, inet_addr(to), request.data(), size, &options, reply.data(),
+                              static_cast<DWORD>(reply.size()), timeout_ms);
   echo.error = GetLastError();
-  std::memcpy(&echo.reply, reply, sizeof echo.reply);
+  std::memcpy(&echo.reply, reply.data(), sizeof echo.reply);
   if (echo.replies == 1)
-    echo.data.assign(reply + echo.reply.Data, reply + echo.reply.Data + echo.reply.DataSize);
+    echo.data.assign(reply.begin() + echo.reply.Data, reply.begin() + echo.reply.Data + echo.reply.DataSize);
   EXPECT_TRUE(IcmpCloseHandle(icmp));
   return echo;
 }
@@ -112,7 +111,14 @@ TEST(IcmpEchoTest, RoutersAnswerWhenTheTimeToLiveRunsOutAndSilenceTimesOut) {
   };
   // Both kinds of socket: the route's client namespace allows datagram ones.
   for (unsigned kind : {kIcmpDatagramSocket, kIcmpRawSocket}) {
+    route.ForgetPathMtu();
     route.RunInClient([&] {
+      // Too large for the far link, and not to be fragmented: the router says so.
+      const Echo big = SendEcho(kind, R::kTarget, 8, 200, IP_FLAG_DF, 1000);
+      ASSERT_EQ(1u, big.replies) << KindName(kind) << " error " << big.error;
+      EXPECT_EQ(static_cast<ULONG>(IP_PACKET_TOO_BIG), big.reply.Status) << KindName(kind);
+      EXPECT_EQ(inet_addr(R::kRouter), big.reply.Address) << KindName(kind);
+
       for (const Case& c : cases) {
         const Echo echo = SendEcho(kind, c.to, c.ttl, 200);
         const std::string what =

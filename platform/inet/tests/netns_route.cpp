@@ -63,10 +63,10 @@ NetnsRoute::NetnsRoute() : prefix_("kticmp" + std::to_string(getpid())) {
       "-n " + r + " addr add " + kRouter + "/24 dev r0",
       "-n " + r + " addr add 203.0.113.1/24 dev r1",
       "-n " + r + " link set r0 up",
-      "-n " + r + " link set r1 up",
+      "-n " + r + " link set r1 mtu 576 up",
       "-n " + r + " link set lo up",
       "-n " + t + " addr add " + kTarget + "/24 dev t0",
-      "-n " + t + " link set t0 up",
+      "-n " + t + " link set t0 mtu 576 up",
       "-n " + t + " link set lo up",
       "-n " + t + " route add 198.51.100.0/24 via 203.0.113.1",
       "netns exec " + r + " sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_ratelimit=0",
@@ -81,6 +81,8 @@ NetnsRoute::NetnsRoute() : prefix_("kticmp" + std::to_string(getpid())) {
 NetnsRoute::~NetnsRoute() {
   for (const char* which : {"a", "r", "t"}) RunIp("netns del " + prefix_ + which);
 }
+
+void NetnsRoute::ForgetPathMtu() { RunIp("-n " + prefix_ + "a route flush cache"); }
 
 bool NetnsRoute::Ip(const std::string& command) {
   if (RunIp(command)) return true;

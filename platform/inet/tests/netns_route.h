@@ -4,10 +4,12 @@
 //   client 198.51.100.1 --- 198.51.100.2 router 203.0.113.1 --- 203.0.113.2 target
 //
 // The router forwards and answers "time exceeded" without rate limit; the
-// client namespace allows datagram ICMP sockets to every group. There is no
-// default route: anything else (the name servers) is unreachable at once. Made with
-// `ip` (iproute2) and removed by the destructor. Needs root: where it cannot
-// be made, Ready() is false and Why() says what failed.
+// client namespace allows datagram ICMP sockets to every group. The far link
+// carries packets of 576 bytes at most: a larger one that may not be
+// fragmented gets "fragmentation needed" from the router. There is no
+// default route: anything else (the name servers) is unreachable at once.
+// Made with `ip` (iproute2) and removed by the destructor. Needs root: where
+// it cannot be made, Ready() is false and Why() says what failed.
 #pragma once
 
 #include <functional>
@@ -36,6 +38,9 @@ class NetnsRoute {
   // Runs `work` on a thread of its own that is in the client's namespace,
   // and waits for it.
   void RunInClient(const std::function<void()>& work) const;
+
+  // Makes the client forget the path MTU it learnt from the router.
+  void ForgetPathMtu();
 
  private:
   bool Ip(const std::string& command);
