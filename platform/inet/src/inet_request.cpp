@@ -119,6 +119,7 @@ DWORD Request::Send(const std::string& headers, const std::string& body) {
 
   std::shared_ptr<Transfer> transfer;
   std::shared_ptr<Transfer> previous;
+  DWORD error = 0;
   {
     std::lock_guard<std::mutex> g(mu_);
     if (closed_) return ERROR_INTERNET_OPERATION_CANCELLED;
@@ -133,6 +134,7 @@ DWORD Request::Send(const std::string& headers, const std::string& body) {
       setup.proxy_password = p->second;
     }
     transfer = std::make_shared<Transfer>(std::move(setup));
+    if (!transfer->Prepare(error)) return error;
     previous = std::move(transfer_);
     transfer_ = transfer;
     answered_ = false;
@@ -141,7 +143,6 @@ DWORD Request::Send(const std::string& headers, const std::string& body) {
   if (previous) previous->Stop();
   previous.reset();
 
-  DWORD error = 0;
   if (!transfer->Start(error)) return error;
   SendTimeouts timeouts;
   timeouts.connect = Timeout(INTERNET_OPTION_CONNECT_TIMEOUT);

@@ -1,20 +1,12 @@
 #include "inet_transfer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <system_error>
 
 #include "inet_text.h"
-#include "inet_trust.h"
 #include "win32/clock.h"
 
 namespace kt::inet {
@@ -36,34 +28,6 @@ void Wipe(std::string& secret) {
   secret.clear();
 }
 
-// The certificate failure behind a refused handshake, as the internet codes
-// name it.
-DWORD CertificateError(long verify, bool name_checked_by_curl) {
-  switch (verify) {
-    case X509_V_OK:
-      // curl checks the host name itself after a chain that verified.
-      return name_checked_by_curl ? ERROR_INTERNET_SEC_CERT_CN_INVALID
-                                  : ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-      return ERROR_INTERNET_SEC_CERT_CN_INVALID;
-    case X509_V_ERR_CERT_HAS_EXPIRED:
-    case X509_V_ERR_CERT_NOT_YET_VALID:
-      return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
-    case X509_V_ERR_CERT_REVOKED:
-      return ERROR_INTERNET_SEC_CERT_REVOKED;
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_CERT_UNTRUSTED:
-      return ERROR_INTERNET_INVALID_CA;
-    default:
-      return ERROR_INTERNET_SEC_CERT_ERRORS;
-  }
-}
-
 }  // namespace
 
 Transfer::Transfer(TransferSetup setup) : setup_(std::move(setup)) {}
@@ -78,7 +42,7 @@ Transfer::~Transfer() {
   Wipe(setup_.proxy_password);
 }
 
-bool Transfer::Start(DWORD& error) {
+bool Transfer::Prepare(DWORD& error) {
   GlobalInit();
   multi_ = curl_multi_init();
   easy_ = curl_easy_init();
@@ -87,10 +51,16 @@ bool Transfer::Start(DWORD& error) {
     error = ERROR_INTERNET_INTERNAL_ERROR;
     return false;
   }
+  return true;
+}
+
+bool Transfer::Start(DWORD& error) {
   {
     std::lock_guard<std::mutex> g(mu_);
     phase_tick_ = activity_tick_ = Now();
+    if (stop_) return true;  // closed already; the wait reports it
   }
+  std::lock_guard<std::mutex> j(join_mu_);
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -319,53 +289,6 @@ void Transfer::DrainNotices(std::unique_lock<std::mutex>& lock, const NoticeSink
   }
 }
 
-DWORD Transfer::MapResult(CURLcode code) {
-  if (override_error_ != 0) return override_error_;
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return ERROR_INTERNET_NAME_NOT_RESOLVED;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_PROXY:
-      return ERROR_INTERNET_CANNOT_CONNECT;
-    case CURLE_OPERATION_TIMEDOUT:
-      return ERROR_INTERNET_TIMEOUT;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR: {
-      long verify = X509_V_OK;
-      curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verify);
-      return CertificateError(verify, code == CURLE_PEER_FAILED_VERIFICATION);
-    }
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-      return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-    case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return ERROR_INTERNET_INVALID_URL;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_GOT_NOTHING:
-    case CURLE_HTTP2:
-    case CURLE_BAD_CONTENT_ENCODING:
-      return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    case CURLE_PARTIAL_FILE:
-      return ERROR_INTERNET_CONNECTION_ABORTED;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-      return ERROR_INTERNET_CONNECTION_RESET;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return ERROR_HTTP_REDIRECT_FAILED;
-    case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_WRITE_ERROR:
-      return ERROR_INTERNET_OPERATION_CANCELLED;
-    case CURLE_OUT_OF_MEMORY:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return ERROR_INTERNET_INTERNAL_ERROR;
-  }
-}
-
 DWORD Transfer::WaitForHeaders(const SendTimeouts& timeouts, const NoticeSink& sink) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
@@ -474,161 +397,6 @@ std::string Transfer::raw_headers() const {
 bool Transfer::header(const std::string& name, std::string& value) const {
   std::lock_guard<std::mutex> g(mu_);
   return FindHeader(raw_headers_, name, value);
-}
-
-size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  const size_t n = size * count;
-  if (t->block_raw_.size() + n > kHeaderLimit) {
-    t->override_error_ = ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    return 0;
-  }
-  std::string_view line(data, n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (!t->block_started_) {
-    int status = 0;
-    std::string reason;
-    if (!ParseStatusLine(line, status, reason)) {
-      t->override_error_ = ERROR_HTTP_INVALID_SERVER_RESPONSE;
-      return 0;
-    }
-    t->block_started_ = true;
-    t->block_is_redirect_ = false;
-    t->block_status_ = status;
-    t->block_reason_ = std::move(reason);
-    t->block_raw_.assign(line);
-    t->block_raw_ += "\r\n";
-    if (!t->sent_) t->MarkSent();
-    {
-      std::lock_guard<std::mutex> g(t->mu_);
-      t->activity_tick_ = Now();
-    }
-    if (!t->receiving_noted_) {
-      t->receiving_noted_ = true;
-      t->Push(INTERNET_STATUS_RECEIVING_RESPONSE);
-    }
-    return n;
-  }
-  if (!line.empty()) {
-    t->block_raw_.append(line);
-    t->block_raw_ += "\r\n";
-    return n;
-  }
-  // The blank line ends the block.
-  t->block_started_ = false;
-  t->block_raw_ += "\r\n";
-  const int status = t->block_status_;
-  if (status < 200) return n;  // an interim answer (100 Continue); the real one follows
-  std::string location;
-  if (t->setup_.follow_redirects &&
-      (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
-      FindHeader(t->block_raw_, "Location", location) && !location.empty()) {
-    t->block_is_redirect_ = true;
-    return n;
-  }
-  {
-    std::lock_guard<std::mutex> g(t->mu_);
-    t->status_ = status;
-    t->status_text_ = t->block_reason_;
-    t->raw_headers_ = t->block_raw_;
-    t->phase_ = Phase::kHeaders;
-    t->phase_tick_ = t->activity_tick_ = Now();
-    t->notices_.push_back(
-        Notice{INTERNET_STATUS_RESPONSE_RECEIVED, {}, static_cast<DWORD>(t->block_raw_.size())});
-    ++t->progress_;
-  }
-  t->cv_.notify_all();
-  return n;
-}
-
-size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  const size_t n = size * count;
-  if (t->block_is_redirect_) return n;  // the body of a redirect that is followed
-  {
-    std::lock_guard<std::mutex> g(t->mu_);
-    if (t->stop_) return 0;
-    if (t->body_.size() - t->body_pos_ >= kBodyBufferLimit) {
-      t->paused_ = true;
-      return CURL_WRITEFUNC_PAUSE;
-    }
-    t->body_.append(data, n);
-    t->activity_tick_ = Now();
-    ++t->progress_;
-  }
-  t->cv_.notify_all();
-  return n;
-}
-
-void Transfer::MarkSent() {
-  sent_ = true;
-  {
-    std::lock_guard<std::mutex> g(mu_);
-    if (phase_ < Phase::kSent) {
-      phase_ = Phase::kSent;
-      phase_tick_ = Now();
-    }
-  }
-  Push(INTERNET_STATUS_REQUEST_SENT, {}, static_cast<DWORD>(sent_header_bytes_ + sent_body_bytes_));
-}
-
-int Transfer::OnPrereq(void* self, char* remote_ip, char*, int, int) {
-  auto* t = static_cast<Transfer*>(self);
-  t->connected_ = true;
-  {
-    std::lock_guard<std::mutex> g(t->mu_);
-    if (t->phase_ < Phase::kConnected) {
-      t->phase_ = Phase::kConnected;
-      t->phase_tick_ = Now();
-    }
-  }
-  t->Push(INTERNET_STATUS_CONNECTED_TO_SERVER, remote_ip != nullptr ? remote_ip : "");
-  t->Push(INTERNET_STATUS_SENDING_REQUEST);
-  return CURL_PREREQFUNC_OK;
-}
-
-int Transfer::OnResolverStart(void*, void*, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  t->Push(INTERNET_STATUS_RESOLVING_NAME, HostOf(t->current_url_));
-  return 0;
-}
-
-curl_socket_t Transfer::OnOpenSocket(void* self, curlsocktype, struct curl_sockaddr* address) {
-  auto* t = static_cast<Transfer*>(self);
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address->family == AF_INET) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
-    inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text));
-  } else if (address->family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
-    inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof(text));
-  }
-  t->Push(INTERNET_STATUS_NAME_RESOLVED, text);
-  t->Push(INTERNET_STATUS_CONNECTING_TO_SERVER, text);
-  const int fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
-}
-
-int Transfer::OnDebug(CURL*, curl_infotype type, char*, size_t size, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  // Bytes before the connection is ready belong to a proxy's tunnel.
-  if (!t->connected_ || t->sent_) return 0;
-  if (type == CURLINFO_HEADER_OUT) {
-    t->sent_header_bytes_ += size;
-    if (t->setup_.body.empty()) t->MarkSent();
-  } else if (type == CURLINFO_DATA_OUT) {
-    t->sent_body_bytes_ += size;
-    if (t->sent_body_bytes_ >= t->setup_.body.size()) t->MarkSent();
-  }
-  return 0;
-}
-
-CURLcode Transfer::OnSslContext(CURL*, void* ssl_ctx, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  X509_STORE* store = TrustStoreFor(t->setup_.ca_file);
-  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);  // takes our reference
-  return CURLE_OK;
 }
 
 }  // namespace kt::inet

@@ -1,15 +1,19 @@
 // One HTTP(S) exchange over libcurl: a request sent, its response's headers
 // and body, redirects followed within one scheme.
 //
-// Threads: the transfer thread (started by Start, joined by Stop) is the only
-// one that touches the curl handles; it drives a multi handle, and
+// Threads: Prepare sets the curl handles up before any other thread sees the
+// object; from then on the transfer thread (started by Start, joined by Stop)
+// is the only one that touches them (its curl callbacks are in
+// inet_transfer_events.cpp); it drives a multi handle, and
 // curl_multi_wakeup breaks its wait when Stop is asked. The caller's thread
 // (HttpSendRequestA, InternetReadFile) takes what the transfer thread leaves
 // under `mu_`: notices for the status callback, the response's headers, and
 // at most kBodyBufferLimit bytes of body (the transfer pauses curl when the
 // caller falls behind). The caller measures every time-out on the installed
 // clock, so a test with a fake clock decides when one passes. Any thread may
-// call Stop; `join_mu_` makes sure only one joins.
+// call Stop; `join_mu_` makes sure only one joins. Lock order: `mu_`, then
+// the installed clock's own lock (its timed waits); `join_mu_` is never taken
+// with `mu_` held, and no user callback runs with either held.
 #pragma once
 
 #include <curl/curl.h>
@@ -75,8 +79,11 @@ class Transfer {
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
-  // Starts the transfer thread; false (with the error) when curl cannot be
-  // set up.
+  // Sets up the curl handles; false (with the error) when that fails. Call
+  // before the object is shared with other threads.
+  bool Prepare(DWORD& error);
+  // Starts the transfer thread (not when Stop came first); false with the
+  // error when it cannot be started.
   bool Start(DWORD& error);
 
   // Waits for the final response's headers, passing each notice to `sink` on
@@ -92,6 +99,10 @@ class Transfer {
   // Stops the exchange: a waiting caller ends with `reason`; the transfer
   // thread is joined. Safe to call from any thread, and twice.
   void Stop(DWORD reason = ERROR_INTERNET_OPERATION_CANCELLED);
+
+  // Notes why the server's certificate chain failed (the first reason
+  // only); called by the TLS layer on the transfer thread.
+  void NoteCertificateError(int verify);
 
   // The final response (after WaitForHeaders succeeded).
   int status() const;
@@ -125,7 +136,7 @@ class Transfer {
   static int OnDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
   static CURLcode OnSslContext(CURL* easy, void* ssl_ctx, void* self);
 
-  // Set before Start, then only the transfer thread touches these.
+  // Set by Prepare, then only the transfer thread touches these.
   TransferSetup setup_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
@@ -143,7 +154,8 @@ class Transfer {
   std::string block_reason_;
   std::string block_raw_;
   bool receiving_noted_ = false;
-  DWORD override_error_ = 0;  // a callback's reason for stopping curl
+  DWORD override_error_ = 0;        // a callback's reason for stopping curl
+  std::atomic<int> cert_error_{0};  // X509_V_OK until a certificate fails
 
   mutable std::mutex mu_;  // guards everything below
   std::condition_variable_any cv_;

@@ -151,8 +151,11 @@ BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLen
   if (!object) return FALSE;
   std::string headers;
   if (lpszHeaders != nullptr) {
-    headers =
-        dwHeadersLength == 0xFFFFFFFFu ? std::string(lpszHeaders) : std::string(lpszHeaders, dwHeadersLength);
+    // A length of 0 is read as "NUL-terminated" too, rather than sending the
+    // request without the headers its caller gave.
+    headers = dwHeadersLength == 0xFFFFFFFFu || dwHeadersLength == 0
+                  ? std::string(lpszHeaders)
+                  : std::string(lpszHeaders, dwHeadersLength);
   }
   if (lpOptional == nullptr && dwOptionalLength != 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   const std::string body = lpOptional != nullptr

@@ -18,11 +18,11 @@
 
 class TestPki {
  public:
-  TestPki() {
+  explicit TestPki(const std::string& ca_name = "Inet test CA") {
     char tmpl[] = "/tmp/ktinetpki.XXXXXX";
     dir_ = mkdtemp(tmpl);
     ca_key_ = EVP_EC_gen("P-256");
-    ca_ = Make(ca_key_, "Inet test CA", "", true);
+    ca_ = Make(ca_key_, ca_name, "", true);
     Write(ca_file(), ca_, nullptr);
   }
   ~TestPki() {

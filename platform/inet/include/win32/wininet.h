@@ -142,7 +142,9 @@ using LPINTERNET_STATUS_CALLBACK = INTERNET_STATUS_CALLBACK*;
 // proxy as "host:port", "http://host:port", "socks=host:port" (SOCKS5) or a
 // list of "http=...", "https=..." entries separated by spaces or ";";
 // `lpszProxyBypass` lists hosts that go direct ("<local>": names without a
-// dot). Null with the error on bad arguments.
+// dot). dwFlags must be 0: every call blocks (a caller that must not block
+// makes its calls on a thread of its own). Null with the error on bad
+// arguments.
 HINTERNET InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR lpszProxy, LPCSTR lpszProxyBypass,
                         DWORD dwFlags);
 
@@ -162,9 +164,9 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lpszObjec
                            DWORD_PTR dwContext);
 
 // Sends the request with the extra header lines ("Name: value\r\n", length
-// in bytes or 0xFFFFFFFF for a NUL-terminated text) and the optional body,
-// and waits for the response's status line and headers. Sending again on
-// the same handle drops what was left of the previous response.
+// in bytes, or 0 or 0xFFFFFFFF for a NUL-terminated text) and the optional
+// body, and waits for the response's status line and headers. Sending again
+// on the same handle drops what was left of the previous response.
 BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLength, LPVOID lpOptional,
                       DWORD dwOptionalLength);
 
