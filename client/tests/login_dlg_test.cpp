@@ -19,8 +19,10 @@
 #include "client/ServerDefaults.h"
 #include "kt_test_bmp.h"
 #include "main_window_fixture.h"
+#include "test_http_server.h"
 #include "win32/cursor.h"
 #include "win32/dialog.h"
+#include "win32/icmpapi.h"
 #include "win32/images.h"
 #include "win32/sync.h"
 
@@ -513,10 +515,18 @@ TEST_F(LoginDlgTest, ATimeOutTestsTheNetworkOnlyWhileTheConnectionIsBeingSetUp) 
        "Your Internet connection appears congested. Tessaroval Desktop is not receiving a response from the "
        "server. \n\nPlease check with your Network Administrator/ISP, or try again."},
   };
+  // The network test fetches from a local web server and traces the route
+  // to the custom server, this host.
+  TestHttpServer web([](const HttpExchange&) { return HttpReply{}; });
+  const std::string web_target = "127.0.0.1:" + std::to_string(web.port());
+  kt_test::PutRegistryText(HKEY_CURRENT_USER, QV_SETTINGS_KEY, "HttpTestTarget", web_target.c_str());
+  const HANDLE icmp = IcmpCreateFile();
+  const bool traces = icmp != INVALID_HANDLE_VALUE;  // else the trace fails: no ICMP socket is allowed here
+  if (traces) IcmpCloseHandle(icmp);
   for (const Case& c : cases) {
     Run([&](CTessarovalDlg& main) {
       OpenDialog();
-      kt::client::CopyField(main.m_settings.m_server.serverHost, "custom.example");
+      kt::client::CopyField(main.m_settings.m_server.serverHost, "127.0.0.1");
       const std::size_t log_before = Log().size();
       Submit();
       SetState(c.state);
@@ -525,7 +535,20 @@ TEST_F(LoginDlgTest, ATimeOutTestsTheNetworkOnlyWhileTheConnectionIsBeingSetUp) 
       TimeOut();
       const std::string log = Log().substr(log_before);
       EXPECT_NE(std::string::npos, log.find("Login Timeout occurred"));
-      EXPECT_EQ(c.tested, log.find("no test ran for custom.example") != std::string::npos) << c.state;
+      // The fetch, then the trace, in that order, all before the time-out's box.
+      const std::size_t fetched = log.find("Testing HTTP connection to: " + web_target);
+      const std::size_t answered = log.find("HTTP_STATUS_OK");
+      const std::size_t tracing = log.find("Tracing route to 127.0.0.1 over a maximum of 10 hops:");
+      const std::size_t traced = log.find(traces ? "Trace complete" : "Trace route failed / Error Code: ");
+      EXPECT_EQ(c.tested, fetched != std::string::npos) << c.state;
+      if (c.tested) {
+        EXPECT_LT(fetched, answered) << c.state;
+        EXPECT_LT(answered, tracing) << c.state;
+        EXPECT_LT(tracing, traced) << c.state;
+        EXPECT_NE(std::string::npos, traced) << c.state;
+      } else {
+        EXPECT_EQ(std::string::npos, tracing) << c.state;
+      }
       // The timed-out log-in is ended in either case: a late answer of it
       // (its records carry the old session generation) is dropped instead of
       // moving the state of a client that shows itself logged out.

@@ -106,5 +106,8 @@ inline constexpr QV_SETTINGS_VALUE KeepAlive{"KeepAlive", REG_SZ, 0, "90", 10};
 inline constexpr QV_SETTINGS_VALUE KeepAliveType{"KeepAliveType", REG_DWORD, 0};
 inline constexpr QV_SETTINGS_VALUE EnableJLog{"EnableJLog", REG_DWORD, 1};
 inline constexpr QV_SETTINGS_VALUE EnableDLZL{"EnableDLZL", REG_DWORD, 0};
+// Seeded per user: the web server whose root page the network test after a timed-out log-in
+// fetches, "host:port" (without a colon, port 80).
+inline constexpr QV_SETTINGS_VALUE HttpTestTarget{"HttpTestTarget", REG_SZ, 0, "www.example.com:80", 80};
 // clang-format on
 }  // namespace qv_settings
