@@ -205,9 +205,10 @@ void LogMessage(const char* format, ...) {
 
   std::string line(stamp, static_cast<std::size_t>(stamp_size));
   line.reserve(kLineSize);
-  // Leave room for the line feed; a longer text is cut.
+  // Leave room for the line feed; a longer text is cut. Tabs stay: the trace
+  // route's hop lines are tab-separated columns.
   const std::size_t text_kept = std::min(static_cast<std::size_t>(text_size), sizeof text - 1);
-  kt::log::AppendEscaped(line, std::string_view(text, text_kept), kLineSize - 1);
+  kt::log::AppendEscaped(line, std::string_view(text, text_kept), kLineSize - 1, true);
   line += '\n';
 
   Held held(TheLock());

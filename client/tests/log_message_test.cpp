@@ -152,7 +152,7 @@ TEST_F(LogMessageTest, ControlCharactersAreEscapedSoOneCallIsOneLine) {
     const char* logged;
   } cases[] = {
       {"joe\n2005/02/03  9:05:07 @E forged", "joe\\x0a2005/02/03  9:05:07 @E forged"},
-      {"a\r\tb\x1b[2J\x01\x1f", "a\\x0d\\x09b\\x1b[2J\\x01\\x1f"},
+      {"a\r\tb\x1b[2J\x01\x1f", "a\\x0d\tb\\x1b[2J\\x01\\x1f"},
       {"printable \x7f \xc3\xa9 \\x0a", "printable \x7f \xc3\xa9 \\x0a"},
   };
   std::string expected;

@@ -1,7 +1,6 @@
 // The network test after a timed-out log-in: the HTTP fetch against a local
 // web server, the trace route on loopback and through the routed test
-// namespaces (netns_route.h), and the log lines of each. The log escapes
-// control characters, so the tabs of the hop lines read "\x09" there.
+// namespaces (netns_route.h), and the log lines of each, tab-separated.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -55,13 +54,6 @@ class NetworkDiagnosticsTest : public RegistryFixture {
 
   static constexpr std::size_t kStampSize = 20;  // "YYYY/MM/DD HH:MM:SS "
 };
-
-// `text` with each tab as the log writes it; `escape` for a regular expression.
-std::string Tabs(std::string text, const char* escape = "\\x09") {
-  for (std::size_t at; (at = text.find('\t')) != std::string::npos;) text.replace(at, 1, escape);
-  return text;
-}
-std::string TabsRe(const std::string& text) { return Tabs(text, "\\\\x09"); }
 
 }  // namespace
 
@@ -173,7 +165,7 @@ TEST_F(NetworkDiagnosticsTest, ATraceToThisHostEndsAfterOneHop) {
   const std::vector<std::string> lines = LogLines(before);
   ASSERT_EQ(1u, lines.size());
   // The reverse look-up of 127.0.0.1 names it (the hosts file), else the address stands alone.
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(   1\\x09\d+ ms\\x09\d+ ms\\x09\d+ ms\\x09)"
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(   1\t\d+ ms\t\d+ ms\t\d+ ms\t)"
                                                     R"((\S+ \[127\.0\.0\.1\]|127\.0\.0\.1))")))
       << lines[0];
 }
@@ -207,10 +199,10 @@ TEST_F(NetworkDiagnosticsTest, EachHopIsAnEchoWithOneMoreHopToLive) {
       ASSERT_EQ(c.lines.size(), hops.size()) << c.host;
       for (std::size_t i = 0; i < lines.size(); ++i) {
         if (c.lines[i].find("Error:") != std::string::npos) {
-          EXPECT_EQ(Tabs(c.lines[i]), lines[i]) << c.host;
+          EXPECT_EQ(c.lines[i], lines[i]) << c.host;
           EXPECT_EQ((IcmpHopResult{IP_REQ_TIMED_OUT, 0, 0, 0, 0}), hops[i]) << c.host;
         } else {
-          EXPECT_TRUE(std::regex_match(lines[i], std::regex(TabsRe(c.lines[i])))) << lines[i];
+          EXPECT_TRUE(std::regex_match(lines[i], std::regex(c.lines[i]))) << lines[i];
         }
       }
     }
@@ -324,7 +316,7 @@ TEST_F(NetworkDiagnosticsTest, TheNetworkTestTracesOnlyWhenTheInternetAnswers) {
     EXPECT_EQ("Tracing route to 127.0.0.1 over a maximum of 10 hops:", lines[5]);
     if (c.traced) {
       ASSERT_EQ(8u, lines.size());
-      EXPECT_EQ(0u, lines[6].find("   1\\x09")) << lines[6];
+      EXPECT_EQ(0u, lines[6].find("   1\t")) << lines[6];
       EXPECT_EQ("Trace complete", lines[7]);
     } else {
       ASSERT_EQ(7u, lines.size());

@@ -2,11 +2,11 @@
 
 namespace kt::log {
 
-void AppendEscaped(std::string& line, std::string_view text, std::size_t limit) {
+void AppendEscaped(std::string& line, std::string_view text, std::size_t limit, bool keep_tabs) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20) {
+    if (c >= 0x20 || (keep_tabs && c == '\t')) {
       if (line.size() + 1 > limit) return;
       line += ch;
     } else {

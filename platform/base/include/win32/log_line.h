@@ -15,8 +15,10 @@
 namespace kt::log {
 
 // Appends `text` escaped to `line`, stopping before `line` would pass
-// `limit` bytes, never inside an escape.
-void AppendEscaped(std::string& line, std::string_view text, std::size_t limit = std::string::npos);
+// `limit` bytes, never inside an escape. With `keep_tabs` a tab stays as it
+// is (a log whose columns are tab-separated; a tab cannot start a line).
+void AppendEscaped(std::string& line, std::string_view text, std::size_t limit = std::string::npos,
+                   bool keep_tabs = false);
 
 // `text` escaped.
 std::string Escaped(std::string_view text);
