@@ -13,8 +13,9 @@ namespace rtf2html {
 // ignored) into `html`, a fragment without a document wrapper. Texts are
 // Windows-1252; the document's own text is escaped for HTML. Each call starts
 // afresh (tables, held-back tags, options). False when the conversion failed
-// (a font or colour the document's tables do not have, a table that cannot be
-// read, a size option above 32767); `html` is then left unchanged.
+// (a font its font table does not have, a colour while it has no colour
+// table, a table that cannot be read, a size option above 32767); `html` is
+// then left unchanged. A colour number beyond the colour table is ignored.
 bool ConvertRtf(std::string_view text, std::string_view options, std::string& html);
 
 }  // namespace rtf2html

@@ -11,6 +11,11 @@
 namespace rtf2html {
 namespace {
 
+// Face names are a few dozen characters at most. A longer "face" is no font
+// (a table that lost its ";", or a document made to be large): it is left
+// out, as it would otherwise be copied into every font tag of the output.
+constexpr size_t kMaxFaceLength = 255;
+
 // A colour value: the character at `at`, which must be a digit, and each of
 // the next two that is one.
 bool ColorValue(std::string_view group, size_t at, int* value) {
@@ -82,7 +87,8 @@ bool ParseFontTable(std::string group, CodeEngine& engine) {
     if (from > text.size()) return false;
     if (semicolon == std::string_view::npos || semicolon < from) semicolon = text.find(';', from);
     if (semicolon == std::string_view::npos) return false;
-    const std::string_view face = text.substr(from, semicolon - from);
+    std::string_view face = text.substr(from, semicolon - from);
+    if (face.size() > kMaxFaceLength) face = {};
     if (i < engine.fontTable.size()) {
       engine.fontTable[i] = face;
     } else {

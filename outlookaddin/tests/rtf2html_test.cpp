@@ -175,6 +175,14 @@ TEST(Rtf2Html, FailsWithoutResultOnWhatTheTablesCannotGive) {
       {"colour values", "{\\colortbl;\\red0\\green128\\blue255;\\red300\\green7\\blue09;}\\cf2 x", "",
        "<font color=\"#12C0709\">x</font>"},
   });
+  // A face longer than any font's name is left out rather than copied into
+  // every font tag (a small mail would otherwise give gigabytes).
+  const std::string longest(255, 'F');
+  RunCases({
+      {"longest face", "{\\fonttbl{\\f0 " + longest + ";}}\\f0 x\\fs24 y", "",
+       "<font face=\"" + longest + "\">x</font><font face=\"" + longest + "\" size=3>y</font>"},
+      {"face too long", "{\\fonttbl{\\f0 " + longest + "F;}}\\f0 x\\fs24 y", "", "x<font size=3>y</font>"},
+  });
 }
 
 TEST(Rtf2Html, EveryConversionStartsFresh) {
