@@ -180,7 +180,7 @@ TEST(DialLinksText, LookAlikeMarkupStays) {
   EXPECT_EQ("</QV>" + lookAlikes[0] + " 555-234-5678 " + lookAlikes[4] + "1-800-GREETER", out);
 }
 
-TEST(DialLinksText, MarkupIsThePiecesInOrder) {
+TEST(DialLinksText, MarkupIsTheStartTheNumberAndTheEnd) {
   EXPECT_EQ("<TESSAROVAL><A HREF=\"qvc://5552345678\"></QV>(555) 234-5678</A></TESSAROVAL>",
             DialLinkMarkup("(555) 234-5678"));
 }
