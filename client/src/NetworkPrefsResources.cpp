@@ -92,8 +92,8 @@ std::vector<DialogItem> NetworkItems() {
 std::vector<DialogItem> AdvNetworkItems() {
   return {
       Label(IDC_STATIC, "Verify my connection stability every", 8, 8, 124),
-      Box(IDC_ADV_INTERVAL, 134, 8, 22),
-      Label(IDC_STATIC, "seconds", 160, 8, 32),
+      Box(IDC_ADV_INTERVAL, 134, 8, 26),
+      Label(IDC_STATIC, "seconds", 164, 8, 32),
       Label(IDC_STATIC, "Maintain connection as:", 8, 28, 84),
       Button(IDC_ADV_ONE_WAY, "1-way", 96, 30, 40, kFirstRadio),
       Button(IDC_ADV_TWO_WAY, "2-way", 140, 30, 40, kRadio),

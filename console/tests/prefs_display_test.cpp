@@ -163,7 +163,19 @@ TEST_F(PrefsDisplayTest, EveryPageFitsTheTabAreaWithItsTextsWhole) {
   const DisplayState now = rig_.State();
   const ShownWindow* prefs = now.FindFrame(kPrefsTitle);
   ASSERT_TRUE(prefs && now.FindControl(*prefs, kAdvanced));
-  ASSERT_TRUE(rig_.Click(*now.FindControl(*prefs, kAdvanced)));
+  // A click right after the page shows is now and then lost under Xvfb (seen
+  // about once in four runs): click again while the Preferences dialog still
+  // takes input, that is while no modal dialog has started.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_TRUE(rig_.Click(*now.FindControl(*prefs, kAdvanced)));
+    if (rig_.WaitFor(
+            [](const DisplayState& s) {
+              const ShownWindow* d = s.FindFrame(kPrefsTitle);
+              return s.FindFrame(kAdvancedTitle) || (d && !d->enabled);
+            },
+            std::chrono::seconds(5)))
+      break;
+  }
   std::vector<std::string> faults{"the dialog did not show"};
   auto advanced = rig_.WaitFor([&](const DisplayState& s) {
     const ShownWindow* d = s.FindFrame(kAdvancedTitle);
