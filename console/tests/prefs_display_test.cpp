@@ -179,7 +179,8 @@ TEST_F(PrefsDisplayTest, EveryPageFitsTheTabAreaWithItsTextsWhole) {
   std::vector<std::string> faults{"the dialog did not show"};
   auto advanced = rig_.WaitFor([&](const DisplayState& s) {
     const ShownWindow* d = s.FindFrame(kAdvancedTitle);
-    faults = d ? Faults(s, *d, kAdvancedControls, *d, 0) : std::vector<std::string>{"the dialog did not show"};
+    faults =
+        d ? Faults(s, *d, kAdvancedControls, *d, 0) : std::vector<std::string>{"the dialog did not show"};
     return faults.empty();
   });
   EXPECT_EQ(std::vector<std::string>{}, faults);
