@@ -54,6 +54,9 @@ constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
 
 std::vector<DialogItem> NetworkItems() {
   constexpr short kBoxLeft = 92;
+  // The proxy's labels: "Proxy Address:" takes 73 pixels of a real display's
+  // font, more than 48 units (72 pixels) give.
+  constexpr short kProxyLabelLeft = 38;
   return {
       {.id = IDC_STATIC,
        .kind = "Button",
@@ -75,12 +78,12 @@ std::vector<DialogItem> NetworkItems() {
       Button(IDC_NET_BROWSER_PROXY, "Use proxy server info from Internet Explorer", 30, 102, 210,
              kFirstRadio),
       Button(IDC_NET_MANUAL_PROXY, "Manually configure my proxy server info", 30, 114, 210, kRadio),
-      Label(IDC_STATIC, "Proxy Type:", 42, 128, 48),
+      Label(IDC_STATIC, "Proxy Type:", kProxyLabelLeft, 128, kBoxLeft - 2 - kProxyLabelLeft),
       Button(IDC_NET_HTTP, "HTTP", kBoxLeft, 130, 40, kFirstRadio),
       Button(IDC_NET_SOCKS, "SOCKS", 136, 130, 44, kRadio),
-      Label(IDC_STATIC, "Proxy Address:", 42, 144, 48),
+      Label(IDC_STATIC, "Proxy Address:", kProxyLabelLeft, 144, kBoxLeft - 2 - kProxyLabelLeft),
       Box(IDC_NET_PROXY_ADDRESS, kBoxLeft, 144, 120),
-      Label(IDC_STATIC, "Port Number:", 42, 160, 48),
+      Label(IDC_STATIC, "Port Number:", kProxyLabelLeft, 160, kBoxLeft - 2 - kProxyLabelLeft),
       Box(IDC_NET_PROXY_PORT, kBoxLeft, 160, 40),
       {.id = IDC_STATIC, .kind = "Static", .text = kNote, .x = 12, .y = 176, .cx = 236, .cy = 9},
   };
@@ -89,8 +92,8 @@ std::vector<DialogItem> NetworkItems() {
 std::vector<DialogItem> AdvNetworkItems() {
   return {
       Label(IDC_STATIC, "Verify my connection stability every", 8, 8, 124),
-      Box(IDC_ADV_INTERVAL, 134, 8, 22),
-      Label(IDC_STATIC, "seconds", 160, 8, 32),
+      Box(IDC_ADV_INTERVAL, 134, 8, 26),
+      Label(IDC_STATIC, "seconds", 164, 8, 32),
       Label(IDC_STATIC, "Maintain connection as:", 8, 28, 84),
       Button(IDC_ADV_ONE_WAY, "1-way", 96, 30, 40, kFirstRadio),
       Button(IDC_ADV_TWO_WAY, "2-way", 140, 30, 40, kRadio),
