@@ -177,6 +177,9 @@ write_client_install() { # root install-folder program host port
     echo '"AppName" = sz:"Tessaroval"'
     echo "\"SvrIp\" = sz:$(quote "$host")"
     printf '"DirectPort" = dword:%08x\n' "$port"
+    # Through a SOCKS proxy the client asks for the service's SOCKS port: the
+    # local service has one port for both.
+    printf '"SocksPort" = dword:%08x\n' "$port"
     echo "END"
   } > "$root/machine/machine.reg"
 }
