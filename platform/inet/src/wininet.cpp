@@ -2,6 +2,7 @@
 // handles in inet_handle.*, the exchange over libcurl in inet_transfer.*.
 #include "win32/wininet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -304,12 +305,14 @@ BOOL InternetCrackUrlA(LPCSTR lpszUrl, DWORD dwUrlLength, DWORD dwFlags, LPURL_C
                 FALSE);
   }
   URL_COMPONENTSA& c = *lpUrlComponents;
-  const bool fits = GivePart(parts.scheme, c.lpszScheme, c.dwSchemeLength, lpszUrl) &
-                    GivePart(parts.host, c.lpszHostName, c.dwHostNameLength, lpszUrl) &
-                    GivePart(parts.user, c.lpszUserName, c.dwUserNameLength, lpszUrl) &
-                    GivePart(parts.password, c.lpszPassword, c.dwPasswordLength, lpszUrl) &
-                    GivePart(parts.path, c.lpszUrlPath, c.dwUrlPathLength, lpszUrl) &
-                    GivePart(parts.extra, c.lpszExtraInfo, c.dwExtraInfoLength, lpszUrl);
+  // Every part is given, even after one did not fit.
+  const bool given[] = {GivePart(parts.scheme, c.lpszScheme, c.dwSchemeLength, lpszUrl),
+                        GivePart(parts.host, c.lpszHostName, c.dwHostNameLength, lpszUrl),
+                        GivePart(parts.user, c.lpszUserName, c.dwUserNameLength, lpszUrl),
+                        GivePart(parts.password, c.lpszPassword, c.dwPasswordLength, lpszUrl),
+                        GivePart(parts.path, c.lpszUrlPath, c.dwUrlPathLength, lpszUrl),
+                        GivePart(parts.extra, c.lpszExtraInfo, c.dwExtraInfoLength, lpszUrl)};
+  const bool fits = std::all_of(std::begin(given), std::end(given), [](bool b) { return b; });
   if (!fits) return Fail(ERROR_INSUFFICIENT_BUFFER, FALSE);
   c.nScheme = kt::inet::IEquals(parts.scheme, "http")    ? INTERNET_SCHEME_HTTP
               : kt::inet::IEquals(parts.scheme, "https") ? INTERNET_SCHEME_HTTPS
