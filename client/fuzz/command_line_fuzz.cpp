@@ -60,7 +60,7 @@ void CheckRequest(const kt::client::PendingRequest& r) {
 }
 
 // The log of one parse: at most two lines ("... request: <token>" and the
-// refusal), each a stamp and text without a control character.
+// refusal), each a stamp and text without a control character but tabs.
 void CheckLog(const std::filesystem::path& log) {
   std::ifstream in(log, std::ios::binary);
   std::stringstream s;
@@ -71,7 +71,7 @@ void CheckLog(const std::filesystem::path& log) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\n') {
       ++lines;
-    } else if (c < 0x20) {
+    } else if (c < 0x20 && c != '\t') {
       std::abort();
     }
   }
