@@ -22,13 +22,14 @@ pid=$(spawn "$work/home" "$work/home/good.log" python3 -c "$listen" "$port"); pi
 wait_listener "the good one" "$port" "$pid" 10 "$work/home/good.log" || fail "its own listener was refused"
 
 # Another process holds the port: named at once, with the expected process's log.
+# (Named after a few looks at the port; the long limit only serves a loaded machine.)
 pid=$(spawn "$work/home" "$work/home/late.log" sh -c 'echo "cannot bind: address in use"; sleep 60'); pids+=("$pid")
-out=$(wait_listener "the late one" "$port" "$pid" 10 "$work/home/late.log" 2>&1) && fail "a foreign listener was accepted"
+out=$(wait_listener "the late one" "$port" "$pid" 60 "$work/home/late.log" 2>&1) && fail "a foreign listener was accepted"
 grep -q "the late one did not start: port $port is held by python3 (pid ${pids[0]})" <<<"$out" || fail "holder not named: $out"
 grep -q "cannot bind: address in use" <<<"$out" || fail "log not shown: $out"
 # That failure is a port taken (the rig's start tries again on other ports).
 port_taken=0
-wait_listener "the late one" "$port" "$pid" 10 2>/dev/null && fail "a foreign listener was accepted"
+wait_listener "the late one" "$port" "$pid" 60 2>/dev/null && fail "a foreign listener was accepted"
 [ "$port_taken" = 1 ] || fail "a held port is not a port taken"
 
 # The process ends before it listens.

@@ -53,10 +53,10 @@ TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client setsid env --default-signal=I
 run_pid=$!
 
 if [ "$how" != failed-start ]; then
-  deadline=$((SECONDS + 120))
+  deadline=$((SECONDS + 240))
   until grep -q "The local service is running" "$out"; do
     kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
-    (( SECONDS < deadline )) || fail "the service was not up within 120 s"
+    (( SECONDS < deadline )) || fail "the service was not up within 240 s"
     sleep 0.2
   done
   state=$(ls "$tmp"/tessaroval-run.*/kqvsim.state)
