@@ -263,16 +263,24 @@ void Mirror::CreateFrame(Entry& e) {
     const UINT command = it->second;
     input::Later([hwnd, command] { input::PickMenuCommand(hwnd, command); });
   });
-  frame->Bind(wxEVT_MENU_OPEN, [this, hwnd](wxMenuEvent&) {
+  frame->Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& ev) {
+    if (open_menus_.erase(ev.GetMenu()) && !state_path_.empty()) WriteState();
+  });
+  frame->Bind(wxEVT_MENU_OPEN, [this, hwnd](wxMenuEvent& ev) {
+    if (!ev.IsPopup()) open_menus_.insert(ev.GetMenu());
     // The program brings its items up to date, then they show so.
     HMENU bar = GetMenu(hwnd);
-    if (!bar) return;
+    if (!bar) {
+      if (!state_path_.empty()) WriteState();
+      return;
+    }
     SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
       if (HMENU sub = GetSubMenu(bar, i))
         SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, 0));
     }
     if (Entry* now = Find(hwnd)) UpdateMenuBar(*now);
+    if (!state_path_.empty()) WriteState();
   });
   keys_.RouteKeys(frame);
   keys_.RouteCharacters(e.canvas);
@@ -302,6 +310,7 @@ void Mirror::UpdateMenuBar(Entry& e) {
     wxMenuBar* old = e.frame->GetMenuBar();
     e.frame->SetMenuBar(menubar);
     delete old;
+    open_menus_.clear();  // the old drop-downs are gone with their bar
     e.menu_signature = shape;
     e.frame->SetClientSize(ClientSize(e.view));
   }
@@ -437,6 +446,7 @@ void Mirror::SyncFocus() {
 void Mirror::WriteState() {
   StateReport report;
   report.popup_open = popup_open_;
+  report.menu_open = !open_menus_.empty();
   for (HWND hwnd : order_) {
     Entry* e = Find(hwnd);
     if (!e) continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 class wxWindow;
 class wxFrame;
+class wxMenu;
 class wxMenuBar;
 class wxRadioButton;
 
@@ -112,6 +114,7 @@ class Mirror {
   HWND presented_ = nullptr;     // the frame last given the keyboard focus
   bool syncing_ = false;         // toolkit events raised by our own setters are not input
   bool popup_open_ = false;
+  std::set<const wxMenu*> open_menus_;  // the menu bar's drop-downs on the screen
   std::string state_path_;
   std::string last_state_;
   int first_paint_fd_ = -1;

@@ -25,6 +25,7 @@ std::string Escaped(const std::string& text) {
 
 std::string StateReport::Render() const {
   std::string out = std::string("popup ") + (popup_open ? "1" : "0") + "\n";
+  out += std::string("menu ") + (menu_open ? "1" : "0") + "\n";
   char line[160];
   for (const Window& w : windows) {
     const WindowView& v = *w.view;

@@ -59,6 +59,7 @@ struct StateReport {
     std::vector<Box> row_boxes;    // a list view's rows, in order
   };
   bool popup_open = false;
+  bool menu_open = false;  // a drop-down of a menu bar shows
   std::vector<Window> windows;
 
   std::string Render() const;

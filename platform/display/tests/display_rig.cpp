@@ -170,6 +170,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
     std::istringstream in(rest);
     if (key == "popup") {
       state.popup_open = rest == "1";
+    } else if (key == "menu") {
+      state.menu_open = rest == "1";
     } else if (key == "window") {
       state.windows.emplace_back();
       w = &state.windows.back();
@@ -373,6 +375,9 @@ bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
   if (title >= w.menu_titles.size()) return false;
   const ShownWindow::Box& t = w.menu_titles[title];
   if (!ClickAt(t.x + t.width / 2, t.y + t.height / 2)) return false;
+  // A loaded machine may show the drop-down late; a click before it shows
+  // lands on the window underneath.
+  if (!WaitFor([](const DisplayState& s) { return s.menu_open; }, std::chrono::seconds(10))) return false;
   // The menu drops below its title; items are about a title's height apart
   // (separators less, which a short offset into the item absorbs).
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

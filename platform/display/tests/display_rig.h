@@ -58,6 +58,7 @@ struct ShownWindow {
 
 struct DisplayState {
   bool popup_open = false;
+  bool menu_open = false;  // a drop-down of a menu bar shows
   std::vector<ShownWindow> windows;
 
   // The shown top-level window titled `title`.
