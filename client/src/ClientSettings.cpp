@@ -100,6 +100,7 @@ void ClientSettings::ReadAtStart() {
   m_nLoadCnt = Dword(LoadCnt);
   Text(m_szAppName, AppName);
   Text(m_szUpdatesURL, AppUpdatesURL);
+  Text(m_szUpdateKeyFile, UpdateKeyFile);
   Text(m_szCompanyURL, AppCompanyURL);
   Text(m_szSignUpURL, SignUpURL);
   Text(m_szAboutUsURL, AboutUsURL);

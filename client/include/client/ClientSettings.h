@@ -84,6 +84,7 @@ class ClientSettings {
   int m_bAllowTollFree = 0;
   char m_szAppName[64] = "Tessaroval";
   char m_szUpdatesURL[256] = {};
+  char m_szUpdateKeyFile[512] = {};
   char m_szCompanyURL[256] = {};
   char m_szSignUpURL[256] = {};
   char m_szAboutUsURL[256] = {};

@@ -56,6 +56,9 @@ inline constexpr QV_SETTINGS_VALUE InstallPath{"InstallPath", REG_SZ, 0, "", 512
 inline constexpr QV_SETTINGS_VALUE AppExecName{"AppExecName", REG_SZ, 0, "", 64, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppName{"AppName", REG_SZ, 0, "Tessaroval", 64, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppUpdatesURL{"AppUpdatesURL", REG_SZ, 0, "", 256, QV_MACHINE};
+// The public key (PEM file) that a downloaded updater's detached signature
+// must verify against before it is started; empty: no updater is started.
+inline constexpr QV_SETTINGS_VALUE UpdateKeyFile{"UpdateKeyFile", REG_SZ, 0, "", 512, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppCompanyURL{"AppCompanyURL", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE SignUpURL{"SignUpURL", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AboutUsURL{"AboutUsURL", REG_SZ, 0, "", 256, QV_MACHINE};
