@@ -28,6 +28,7 @@
 #include "afx/afxwin.h"
 #include "afx/dialog.h"
 #include "client/Picture.h"
+#include "win32/thread.h"
 #include "win32/wininet.h"
 
 // Posted by the worker to the dialog: wParam 0 finished (complete, or stopped
@@ -154,7 +155,8 @@ class CHttpDownloadDlg : public CDialog {
   virtual void SetStatus(const std::string& sCaption);
   virtual void SetTransferRate(double KbPerSecond);
   virtual void PlayAnimation();
-  virtual void UpdateControls(DWORD dwStartTicks, DWORD dwTotalBytesRead, DWORD dwFileSize, bool bGotFileSize);
+  virtual void UpdateControls(DWORD dwStartTicks, DWORD dwTotalBytesRead, DWORD dwFileSize,
+                              bool bGotFileSize);
 
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
@@ -186,6 +188,10 @@ class CHttpDownloadDlg : public CDialog {
   void CloseRequest();
   // The worker's control changes: text and messages to the controls.
   void SetItemText(int nID, const std::string& text);
+  // Posts WM_DOWNLOAD_FINISHED with `result` to the dialog.
+  void Post(WPARAM result);
+  // Ends after an abort: the unfinished file goes, then the finish message.
+  void FinishAborted();
 
   std::string m_sError;
 
@@ -213,6 +219,9 @@ class CHttpDownloadDlg : public CDialog {
   HANDLE m_pThread = nullptr;
 
  private:
+  // The dialog's window for the worker: set when it is made, cleared when it goes.
+  std::atomic<HWND> m_hPostTo{nullptr};
+  bool m_bAbortTimerSet = false;  // the user-interface thread's
   // The worker's progress bookkeeping (UpdateControls).
   DWORD m_dwLastRateTicks = 0;
   DWORD m_dwLastRateTotal = 0;
