@@ -249,11 +249,11 @@ LRESULT CHttpDownloadDlg::OnDownloadFinished(WPARAM wParam, LPARAM) {
 
 LRESULT CHttpDownloadDlg::OnAuthenticate(WPARAM, LPARAM lParam) {
   if (m_bAbort) return ERROR_CANCELLED;
-  return static_cast<LRESULT>(InternetErrorDlg(m_hWnd, reinterpret_cast<HINTERNET>(lParam),
-                                               ERROR_INTERNET_INCORRECT_PASSWORD,
-                                               FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_GENERATE_DATA |
-                                                   FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS,
-                                               nullptr));
+  return static_cast<LRESULT>(
+      InternetErrorDlg(m_hWnd, reinterpret_cast<HINTERNET>(lParam), ERROR_INTERNET_INCORRECT_PASSWORD,
+                       FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_GENERATE_DATA |
+                           FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS,
+                       nullptr));
 }
 
 void CHttpDownloadDlg::OnPaint() {
@@ -292,11 +292,14 @@ void CHttpDownloadDlg::SetProgressRange(DWORD dwFileSize) {
 
 void CHttpDownloadDlg::SetProgress(DWORD dwBytesRead) {
   if (const HWND dialog = m_hPostTo.load()) {
-    ::SendDlgItemMessageA(dialog, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(dwBytesRead / 1024), 0);
+    ::SendDlgItemMessageA(dialog, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(dwBytesRead / 1024),
+                          0);
   }
 }
 
-void CHttpDownloadDlg::SetStatusFormat(UINT nID, LPCSTR lpsz1) { SetStatus(FormatText(nID, lpsz1 ? lpsz1 : "")); }
+void CHttpDownloadDlg::SetStatusFormat(UINT nID, LPCSTR lpsz1) {
+  SetStatus(FormatText(nID, lpsz1 ? lpsz1 : ""));
+}
 
 void CHttpDownloadDlg::SetStatusResource(UINT nID) { SetStatus(LoadText(nID)); }
 
@@ -308,6 +311,7 @@ void CHttpDownloadDlg::SetTransferRate(double KbPerSecond) {
 
 void CHttpDownloadDlg::PlayAnimation() {
   if (const HWND dialog = m_hPostTo.load()) {
-    ::SendDlgItemMessageA(dialog, IDC_DOWNLOAD_ANIMATE, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
+    ::SendDlgItemMessageA(dialog, IDC_DOWNLOAD_ANIMATE, ACM_PLAY, static_cast<WPARAM>(-1),
+                          MAKELPARAM(0, 0xFFFF));
   }
 }

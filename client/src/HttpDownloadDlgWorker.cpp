@@ -83,9 +83,9 @@ bool CHttpDownloadDlg::OpenSession() {
   const DWORD access = m_nAccessType == 1   ? INTERNET_OPEN_TYPE_DIRECT
                        : m_nAccessType == 2 ? INTERNET_OPEN_TYPE_PROXY
                                             : INTERNET_OPEN_TYPE_PRECONFIG;
-  m_hInternetSession = InternetOpenA(agent.c_str(), access,
-                                     access == INTERNET_OPEN_TYPE_PROXY ? m_sProxyServer.c_str() : nullptr,
-                                     nullptr, 0);
+  m_hInternetSession =
+      InternetOpenA(agent.c_str(), access,
+                    access == INTERNET_OPEN_TYPE_PROXY ? m_sProxyServer.c_str() : nullptr, nullptr, 0);
   if (!m_hInternetSession) {
     HandleError(IDS_HTTPDOWNLOAD_GENERIC_ERROR, 0);
     return false;
@@ -108,10 +108,9 @@ bool CHttpDownloadDlg::OpenSession() {
     return false;
   }
   const auto context = reinterpret_cast<DWORD_PTR>(this);
-  m_hHttpConnection =
-      InternetConnectA(m_hInternetSession, m_sServer.c_str(), m_nPort,
-                       m_sUserName.empty() ? nullptr : m_sUserName.c_str(),
-                       m_sUserName.empty() ? nullptr : m_sPassword.c_str(), INTERNET_SERVICE_HTTP, 0, context);
+  m_hHttpConnection = InternetConnectA(
+      m_hInternetSession, m_sServer.c_str(), m_nPort, m_sUserName.empty() ? nullptr : m_sUserName.c_str(),
+      m_sUserName.empty() ? nullptr : m_sPassword.c_str(), INTERNET_SERVICE_HTTP, 0, context);
   if (!m_hHttpConnection) {
     HandleError(IDS_HTTPDOWNLOAD_FAIL_CONNECT_SERVER, 0);
     return false;
@@ -123,12 +122,12 @@ bool CHttpDownloadDlg::OpenSession() {
   PlayAnimation();
 
   static LPCSTR kAccept[] = {"*/*", nullptr};
-  DWORD flags =
-      INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_PRAGMA_NOCACHE;
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_KEEP_CONNECTION |
+                INTERNET_FLAG_PRAGMA_NOCACHE;
   // The server's certificate is always checked in full by the internet client.
   if (m_dwServiceType == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-  HINTERNET request =
-      HttpOpenRequestA(m_hHttpConnection, nullptr, m_sObject.c_str(), "HTTP/1.1", nullptr, kAccept, flags, context);
+  HINTERNET request = HttpOpenRequestA(m_hHttpConnection, nullptr, m_sObject.c_str(), "HTTP/1.1", nullptr,
+                                       kAccept, flags, context);
   if (!request) {
     HandleError(IDS_HTTPDOWNLOAD_FAIL_CONNECT_SERVER, 0);
     return false;
@@ -152,8 +151,8 @@ bool CHttpDownloadDlg::SendUntilAnswered(DWORD& dwStatusCode) {
     }
     dwStatusCode = 0;
     DWORD size = sizeof dwStatusCode;
-    if (!HttpQueryInfoA(m_hHttpFile.load(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &dwStatusCode, &size,
-                        nullptr)) {
+    if (!HttpQueryInfoA(m_hHttpFile.load(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &dwStatusCode,
+                        &size, nullptr)) {
       HandleErrorText(IDS_HTTPDOWNLOAD_INVALID_SERVER_RESPONSE);
       return false;
     }
@@ -192,8 +191,8 @@ bool CHttpDownloadDlg::Authenticate(DWORD dwStatusCode) {
   std::string user = proxy ? m_sProxyUserName : m_sUserName;
   std::string password = proxy ? m_sProxyPassword : m_sPassword;
   if (!user.empty()) {
-    InternetSetOptionA(request, proxy ? INTERNET_OPTION_PROXY_USERNAME : INTERNET_OPTION_USERNAME, user.data(),
-                       static_cast<DWORD>(user.size() + 1));
+    InternetSetOptionA(request, proxy ? INTERNET_OPTION_PROXY_USERNAME : INTERNET_OPTION_USERNAME,
+                       user.data(), static_cast<DWORD>(user.size() + 1));
     InternetSetOptionA(request, proxy ? INTERNET_OPTION_PROXY_PASSWORD : INTERNET_OPTION_PASSWORD,
                        password.data(), static_cast<DWORD>(password.size() + 1));
     return true;
@@ -201,8 +200,8 @@ bool CHttpDownloadDlg::Authenticate(DWORD dwStatusCode) {
   // The question is a window: the user-interface thread puts it.
   const HWND dialog = m_hPostTo.load();
   if (!dialog || m_bAbort) return false;
-  const auto answer =
-      static_cast<DWORD>(::SendMessageA(dialog, WM_DOWNLOAD_AUTHENTICATE, 0, reinterpret_cast<LPARAM>(request)));
+  const auto answer = static_cast<DWORD>(
+      ::SendMessageA(dialog, WM_DOWNLOAD_AUTHENTICATE, 0, reinterpret_cast<LPARAM>(request)));
   return answer == ERROR_INTERNET_FORCE_RETRY;
 }
 
@@ -210,8 +209,9 @@ void CHttpDownloadDlg::ReadBody() {
   SetStatusResource(IDS_HTTPDOWNLOAD_GETTING_FILE_INFORMATION);
   DWORD length = 0;
   DWORD size = sizeof length;
-  const bool got_length = HttpQueryInfoA(m_hHttpFile.load(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER,
-                                         &length, &size, nullptr) != FALSE;
+  const bool got_length =
+      HttpQueryInfoA(m_hHttpFile.load(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
+                     nullptr) != FALSE;
   if (got_length) SetProgressRange(length);
   SetItemText(IDC_DOWNLOAD_FILEDESC, "A newer version of Tessaroval Desktop is now available:");
   SetStatus("+ Retrieving the update...");
@@ -289,14 +289,16 @@ void CHttpDownloadDlg::UpdateControls(DWORD dwStartTicks, DWORD dwTotalBytesRead
   m_dwLastRateTicks = now;
   m_dwLastRateTotal = dwTotalBytesRead;
   if (bGotFileSize && dwTotalBytesRead > 0) {
-    const double left = dwFileSize > dwTotalBytesRead ? static_cast<double>(dwFileSize - dwTotalBytesRead) : 0.0;
+    const double left =
+        dwFileSize > dwTotalBytesRead ? static_cast<double>(dwFileSize - dwTotalBytesRead) : 0.0;
     const double seconds = static_cast<double>(now - dwStartTicks) / dwTotalBytesRead * left / 1000;
     SetTimeLeft(static_cast<DWORD>(seconds), dwTotalBytesRead, dwFileSize);
   }
 }
 
 void CALLBACK CHttpDownloadDlg::OnStatusCallback(HINTERNET, DWORD_PTR dwContext, DWORD dwInternetStatus,
-                                                 LPVOID lpvStatusInformation, DWORD dwStatusInformationLength) {
+                                                 LPVOID lpvStatusInformation,
+                                                 DWORD dwStatusInformationLength) {
   auto* self = reinterpret_cast<CHttpDownloadDlg*>(dwContext);
   if (!self) return;
   UINT id = 0;
@@ -320,6 +322,7 @@ void CALLBACK CHttpDownloadDlg::OnStatusCallback(HINTERNET, DWORD_PTR dwContext,
       return;
   }
   const auto* text = static_cast<const char*>(lpvStatusInformation);
-  const std::string notice = text ? std::string(text, strnlen(text, dwStatusInformationLength)) : std::string();
+  const std::string notice =
+      text ? std::string(text, strnlen(text, dwStatusInformationLength)) : std::string();
   self->SetStatusFormat(id, notice.c_str());
 }

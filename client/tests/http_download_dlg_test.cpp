@@ -60,12 +60,14 @@ class RecordingDownloadDlg : public CHttpDownloadDlg {
   void SetProgressRange(DWORD dwFileSize) override {
     CHttpDownloadDlg::SetProgressRange(dwFileSize);
     PBRANGE range{};
-    ::SendDlgItemMessageA(window_, IDC_DOWNLOAD_PROGRESS, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
+    ::SendDlgItemMessageA(window_, IDC_DOWNLOAD_PROGRESS, PBM_GETRANGE, TRUE,
+                          reinterpret_cast<LPARAM>(&range));
     Note("range " + std::to_string(range.iLow) + "-" + std::to_string(range.iHigh));
   }
   void SetProgress(DWORD dwBytesRead) override {
     CHttpDownloadDlg::SetProgress(dwBytesRead);
-    Note("progress " + std::to_string(::SendDlgItemMessageA(window_, IDC_DOWNLOAD_PROGRESS, PBM_GETPOS, 0, 0)));
+    Note("progress " +
+         std::to_string(::SendDlgItemMessageA(window_, IDC_DOWNLOAD_PROGRESS, PBM_GETPOS, 0, 0)));
   }
   void SetTransferRate(double rate) override {
     CHttpDownloadDlg::SetTransferRate(rate);
@@ -147,7 +149,8 @@ TEST_F(HttpDownloadDlgTest, ACompleteDownloadShowsProgressRateAndTimeLeft) {
     // Two reads of 1,024 bytes; the third waits for more.
     ASSERT_TRUE(ui().RunUntil([&] { return dialog.Saw("progress 2"); })) << dialog.SeenText();
     WaitForRead(kDownloadNetworkTimeoutMs);
-    EXPECT_EQ("A newer version of Tessaroval Desktop is now available:", ui().Text(window, IDC_DOWNLOAD_FILEDESC));
+    EXPECT_EQ("A newer version of Tessaroval Desktop is now available:",
+              ui().Text(window, IDC_DOWNLOAD_FILEDESC));
     EXPECT_EQ("+ Retrieving the update...", ui().Text(window, IDC_DOWNLOAD_STATUS));
     kt::ui::AnimationState animation;
     ASSERT_TRUE(kt::ui::GetAnimationState(::GetDlgItem(window, IDC_DOWNLOAD_ANIMATE), &animation));
@@ -159,9 +162,10 @@ TEST_F(HttpDownloadDlgTest, ACompleteDownloadShowsProgressRateAndTimeLeft) {
   EXPECT_EQ(kDownloadComplete, Run(dialog, Url("/updates/setup.bin")));
   EXPECT_EQ(body, Target());
   const std::string seen = dialog.SeenText();
-  for (const char* entry : {"status Getting file information", "range 0-10", "caption 10% of setup.bin Completed",
-                            "caption 51% of setup.bin Completed", "caption 100% of setup.bin Completed",
-                            "progress 9", "rate 1.54 KB/Sec", "left 4 sec (3.0 KB of 9.8 KB copied)"}) {
+  for (const char* entry :
+       {"status Getting file information", "range 0-10", "caption 10% of setup.bin Completed",
+        "caption 51% of setup.bin Completed", "caption 100% of setup.bin Completed", "progress 9",
+        "rate 1.54 KB/Sec", "left 4 sec (3.0 KB of 9.8 KB copied)"}) {
     EXPECT_TRUE(dialog.Saw(entry)) << entry << "\n" << seen;
   }
   EXPECT_NE(std::string::npos, seen.find("status Connected to ")) << seen;
@@ -176,6 +180,29 @@ TEST_F(HttpDownloadDlgTest, ACompleteDownloadShowsProgressRateAndTimeLeft) {
   EXPECT_EQ("no-cache", request.header("Pragma"));
   EXPECT_EQ("", request.header("Range"));
   EXPECT_TRUE(ui().script().Boxes().empty());
+}
+
+TEST_F(HttpDownloadDlgTest, ABandwidthLimitPausesTheWorkerWhileTheAverageRateIsAboveIt) {
+  net_.Serve([&](const HttpExchange&) { return net_.Paced(Body(4096)); });
+  net_.gate.Allow(2048);
+  RecordingDownloadDlg dialog;
+  dialog.m_dbLimit = 0.5;  // bytes per millisecond
+  ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND) {
+    // Two reads at once: no time has passed, so no average to compare.
+    ASSERT_TRUE(ui().RunUntil([&] { return dialog.Saw("progress 2"); })) << dialog.SeenText();
+    WaitForRead(kDownloadNetworkTimeoutMs);
+    ui().Advance(1000);
+    net_.gate.Open();
+    // 2,048 bytes in 1,000 ms: 2.048 per ms, four times the limit, so the
+    // pause makes the average the limit: 1000 * 2.048 / 0.5 - 1000.
+    ASSERT_TRUE(ui().RunUntil([&] { return ui().clock().WaitForDeadline(1000 + 3096, 1ms); }));
+    ui().Advance(3096);
+    // Then 3,072 bytes in 4,096 ms: 0.75 per ms.
+    ASSERT_TRUE(ui().RunUntil([&] { return ui().clock().WaitForDeadline(4096 + 2048, 1ms); }));
+    ui().Advance(2048);
+  });
+  EXPECT_EQ(kDownloadComplete, Run(dialog, Url("/f")));
+  EXPECT_EQ((std::vector<std::uint64_t>{3096, 2048}), ui().clock().Pauses());
 }
 
 TEST_F(HttpDownloadDlgTest, AnAnswerOtherThanTheFileEndsWithItsErrorTextAndNoFile) {
@@ -220,7 +247,8 @@ TEST_F(HttpDownloadDlgTest, RedirectsAreFollowedOnlyFromHttpsToHttps) {
 
   CHttpDownloadDlg refused;
   EXPECT_EQ(kDownloadFailed, Run(refused, Url("/to-http")));
-  EXPECT_EQ("An error occurred connecting to the server, Error:" + std::to_string(ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR),
+  EXPECT_EQ("An error occurred connecting to the server, Error:" +
+                std::to_string(ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR),
             refused.ErrorText());
   EXPECT_FALSE(TargetExists());
   EXPECT_TRUE(plain.exchanges().empty());
@@ -303,7 +331,8 @@ TEST_F(HttpDownloadDlgTest, ARefusalIsAnsweredWithStoredCredentialsOrTheUsersAtM
   }
   {
     CHttpDownloadDlg cancelled;
-    ui().script().OnModal(kt::inet::kPasswordDlgCaption, [&](HWND question) { ui().Click(question, IDCANCEL); });
+    ui().script().OnModal(kt::inet::kPasswordDlgCaption,
+                          [&](HWND question) { ui().Click(question, IDCANCEL); });
     EXPECT_EQ(kDownloadFailed, Run(cancelled, Url("/f")));
     EXPECT_EQ("An error occurred while attempting to download the file, Error:401", cancelled.ErrorText());
     EXPECT_FALSE(TargetExists());
@@ -407,13 +436,14 @@ TEST_F(HttpDownloadDlgTest, ClosingTheWindowWhileTheWorkerRunsWaitsForIt) {
 TEST(HttpDownloadTextsTest, SizesTimesRatesAndFileNames) {
   RegisterHttpDownloadDlgResources();
   const std::pair<std::uint64_t, const char*> sizes[] = {
-      {0, "0 Bytes"},          {1023, "1023 Bytes"},       {1024, "1.0 KB"},
-      {1048575, "1024.0 KB"},  {1048576, "1.00 MB"},       {5767168, "5.50 MB"},
+      {0, "0 Bytes"},         {1023, "1023 Bytes"}, {1024, "1.0 KB"},
+      {1048575, "1024.0 KB"}, {1048576, "1.00 MB"}, {5767168, "5.50 MB"},
   };
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(text, DownloadSizeText(bytes)) << bytes;
 
   const std::pair<double, const char*> rates[] = {
-      {0.5, "512 Bytes/Sec"}, {12.3, "12 KB/Sec"}, {2.5, "2.50 KB/Sec"}, {10.0, "10 KB/Sec"}, {1.0, "1.00 KB/Sec"},
+      {0.5, "512 Bytes/Sec"}, {12.3, "12 KB/Sec"},  {2.5, "2.50 KB/Sec"},
+      {10.0, "10 KB/Sec"},    {1.0, "1.00 KB/Sec"},
   };
   for (const auto& [rate, text] : rates) EXPECT_EQ(text, DownloadRateText(rate)) << rate;
 
@@ -423,8 +453,11 @@ TEST(HttpDownloadTextsTest, SizesTimesRatesAndFileNames) {
   EXPECT_EQ("42% of setup.bin Completed", DownloadPercentageText(42, "setup.bin"));
 
   const std::pair<const char*, const char*> names[] = {
-      {"/updates/setup.bin", "setup.bin"}, {"setup.bin", "setup.bin"}, {"\\dir\\tool.exe", "tool.exe"},
-      {"/a/b", "/a/b"},                    {"/", "/"},
+      {"/updates/setup.bin", "setup.bin"},
+      {"setup.bin", "setup.bin"},
+      {"\\dir\\tool.exe", "tool.exe"},
+      {"/a/b", "/a/b"},
+      {"/", "/"},
   };
   for (const auto& [object, name] : names) EXPECT_EQ(name, DownloadFileName(object)) << object;
 }

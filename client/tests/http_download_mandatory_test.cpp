@@ -45,14 +45,15 @@ TEST_F(MandatoryDownloadTest, FailuresOfAMandatoryUpdateAreShown) {
     EXPECT_TRUE(ui().script().Boxes().empty());
 
     main.m_bUpdateMandatory = 1;
-    ui().script().ExpectBox("File Download Failed",
-                            "The software update failed: Failed to receive a valid HTTP response from the server, "
-                            "Response Code:404\r\n\r\nVerify your Internet connection is active and try again. If "
-                            "this problem persists, please contact us for assistance.",
-                            IDOK);
+    ui().script().ExpectBox(
+        "File Download Failed",
+        "The software update failed: Failed to receive a valid HTTP response from the server, "
+        "Response Code:404\r\n\r\nVerify your Internet connection is active and try again. If "
+        "this problem persists, please contact us for assistance.",
+        IDOK);
     EXPECT_EQ(kDownloadFailed, Download(404));
-    ui().script().ExpectBox("The software update is temporarily unavailable.", "The software update was cancelled",
-                            IDOK);
+    ui().script().ExpectBox("The software update is temporarily unavailable.",
+                            "The software update was cancelled", IDOK);
     EXPECT_EQ(kDownloadUnavailable, Download(503));
     const auto boxes = ui().script().Boxes();
     ASSERT_EQ(2u, boxes.size());

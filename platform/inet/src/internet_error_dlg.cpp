@@ -89,7 +89,8 @@ DWORD Apply(HWND dialog, const Question& q) {
   const DWORD password_option = q.proxy ? INTERNET_OPTION_PROXY_PASSWORD : INTERNET_OPTION_PASSWORD;
   const bool set =
       InternetSetOptionA(q.request, user_option, user.data(), static_cast<DWORD>(user.size() + 1)) &&
-      InternetSetOptionA(q.request, password_option, password.data(), static_cast<DWORD>(password.size() + 1));
+      InternetSetOptionA(q.request, password_option, password.data(),
+                         static_cast<DWORD>(password.size() + 1));
   const DWORD error = set ? ERROR_INTERNET_FORCE_RETRY : GetLastError();
   Wipe(user);
   Wipe(password);

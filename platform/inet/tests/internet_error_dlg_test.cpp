@@ -19,8 +19,8 @@ using kt::inet::kPasswordDlgPrompt;
 using kt::inet::kPasswordDlgUserName;
 using kt::inet::testing::InetHandle;
 
-constexpr DWORD kFlags =
-    FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_GENERATE_DATA | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS;
+constexpr DWORD kFlags = FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_GENERATE_DATA |
+                         FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS;
 // "ann:s3cret" in base64.
 constexpr char kAnnBasic[] = "Basic YW5uOnMzY3JldA==";
 
@@ -96,8 +96,11 @@ TEST_F(InternetErrorDlgTest, AProxyRefusalAsksForTheProxyCredentials) {
 }
 
 TEST_F(InternetErrorDlgTest, NothingIsAskedWithoutARefusalOrForOtherErrors) {
-  server_ = std::make_unique<TestHttpServer>([](const HttpExchange&) { return HttpReply{200, "OK", {}, "x"}; },
-                                             pem_);
+  server_ = std::make_unique<TestHttpServer>(
+      [](const HttpExchange&) {
+        return HttpReply{200, "OK", {}, "x"};
+      },
+      pem_);
   root_.emplace(OpenRoot());
   request_ = OpenRequest(root_->get(), "127.0.0.1", server_->port(), "/", INTERNET_FLAG_SECURE);
   // Not sent yet: no status to look at.
