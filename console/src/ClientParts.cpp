@@ -2,6 +2,7 @@
 
 #include "client/LoginDlg.h"
 #include "client/PrefsDlg.h"
+#include "client/ProblemsDlg.h"
 #include "client/SetupDlg.h"
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
@@ -41,6 +42,10 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.recording = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::RecordingDialogPart> {
     return std::make_unique<RecDlg>(main);
   };
+  parts.problems = [](CTessarovalDlg& main, const char* text) {
+    ProblemsDlg problems(main, text);
+    problems.DoModal();
+  };
   return parts;
 }
 
@@ -54,6 +59,7 @@ void RegisterClientResources() {
   kt::client::RegisterPrefsDlgResources();
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
+  kt::client::RegisterProblemsDlgResources();
 }
 
 }  // namespace kt::console

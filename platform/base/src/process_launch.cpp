@@ -28,6 +28,7 @@ struct Orphans {
   std::mutex mu;
   std::vector<pid_t> pids;
   std::string url_opener = "xdg-open";
+  std::string mail_opener = "xdg-email";
 };
 
 Orphans& Children() {
@@ -187,6 +188,16 @@ bool IsAddress(const std::string& s) {
   return i >= 2 && i < s.size() && s[i] == ':';
 }
 
+// A "mailto:" address (the scheme without regard to case).
+bool IsMailAddress(const std::string& s) {
+  constexpr std::string_view kScheme = "mailto:";
+  if (s.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+
 std::intptr_t ShellError(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -214,6 +225,12 @@ void SetUrlOpener(std::string program) {
   o.url_opener = std::move(program);
 }
 
+void SetMailOpener(std::string program) {
+  Orphans& o = Children();
+  std::lock_guard<std::mutex> g(o.mu);
+  o.mail_opener = std::move(program);
+}
+
 std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory) {
   if (detail::RecordShellCall(verb, file, parameters, directory)) return 42;
   std::string v = verb ? verb : "";
@@ -228,7 +245,7 @@ std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dire
     {
       Orphans& o = Children();
       std::lock_guard<std::mutex> g(o.mu);
-      opener = o.url_opener;
+      opener = IsMailAddress(target) ? o.mail_opener : o.url_opener;
     }
     error = StartDetached(opener, {opener, target}, "");
   } else {
