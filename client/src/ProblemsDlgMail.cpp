@@ -58,7 +58,8 @@ constexpr std::size_t kActUserMax = 256;
 
 void LogActFailure(kt::act::Object& object) {
   const HRESULT hr = object.TakeFailure();
-  if (FAILED(hr)) LogMessage("ACT! did not answer a call (error 0x%08X) (ProblemsDlg)", static_cast<unsigned>(hr));
+  if (FAILED(hr))
+    LogMessage("ACT! did not answer a call (error 0x%08X) (ProblemsDlg)", static_cast<unsigned>(hr));
 }
 
 }  // namespace
@@ -79,15 +80,14 @@ bool ProblemsDlg::MailThroughOutlook(const std::string& attachment) {
   // Failures inside Outlook from here on are logged, not shown.
   kt::outlook::_MailItem item{outlook.CreateItem(kt::outlook::kMailItem).Dispatch()};
   const HRESULT results[] = {
-      item.Attachments().Add(attachment),
-      item.PutTo(m_main.m_settings.m_szSupportEmail),
-      item.PutSubject(kSupportSubject),
-      item.PutBody(SupportMailBody()),
+      item.Attachments().Add(attachment),    item.PutTo(m_main.m_settings.m_szSupportEmail),
+      item.PutSubject(kSupportSubject),      item.PutBody(SupportMailBody()),
       item.Display(kt::com::Variant(false)),
   };
   for (const HRESULT hr : results) {
     if (FAILED(hr)) {
-      LogMessage("Outlook did not take the support mail (error 0x%08X) (ProblemsDlg)", static_cast<unsigned>(hr));
+      LogMessage("Outlook did not take the support mail (error 0x%08X) (ProblemsDlg)",
+                 static_cast<unsigned>(hr));
       break;
     }
   }
@@ -105,7 +105,8 @@ bool ProblemsDlg::MailThroughAct(const std::string& attachment) {
   }
   kt::act::Object app;
   if (const HRESULT hr = kt::act::CreateObject(kt::act::kAppObjectProgId, &app); FAILED(hr)) {
-    LogMessage("ACT! did not answer (error 0x%08X): no support mail (ProblemsDlg)", static_cast<unsigned>(hr));
+    LogMessage("ACT! did not answer (error 0x%08X): no support mail (ProblemsDlg)",
+               static_cast<unsigned>(hr));
     return false;
   }
   if (!app.Bool(dispid::kDatabaseLoaded)) {
@@ -126,7 +127,8 @@ bool ProblemsDlg::MailThroughAct(const std::string& attachment) {
                MB_ICONERROR);
     return true;
   }
-  if (view.Text(dispid::kEmailUser, {}, kActUserMax) != system) view.Call(dispid::kSetEmailUser, {Variant(system)});
+  if (view.Text(dispid::kEmailUser, {}, kActUserMax) != system)
+    view.Call(dispid::kSetEmailUser, {Variant(system)});
   kt::act::Object message = view.Child(dispid::kNewMessage);
   message.Call(dispid::kMessageSubject, {Variant(kSupportSubject)});
   message.Call(dispid::kMessageBody, {Variant(SupportMailBody())});
@@ -146,8 +148,9 @@ bool ProblemsDlg::MailThroughDefaultProgram(const std::string& log, const std::s
   const std::string support = m_main.m_settings.m_szSupportEmail;
   if (desktop_copied || !report.empty()) {
     // Only the copy in the data folder made: the box names where it is.
-    const std::string where = desktop_copied ? std::string("has been saved to your system's desktop")
-                                             : "has been saved to " + report.substr(0, report.find_last_of('/'));
+    const std::string where = desktop_copied
+                                  ? std::string("has been saved to your system's desktop")
+                                  : "has been saved to " + report.substr(0, report.find_last_of('/'));
     const std::string text = "The file \"TBSHOOT.LOG\" " + where +
                              ".\n\nTo expedite customer service, attach a copy of this file in an email and "
                              "send your inquiry to: " +

@@ -244,8 +244,8 @@ TEST_F(ProblemsDlgTest, OutlookShowsAnAddressedMailWithTheFreshCopyAttached) {
     EXPECT_NE(std::string::npos, mail.find("To \"support@example.com\"\n")) << dump;
     EXPECT_NE(std::string::npos, mail.find("Body " + Quoted(kMailBody) + "\n")) << dump;
   }
-  EXPECT_NE(std::string::npos,
-            one.find("  attachment " + Quoted(ReportCopy().string()) + " type=1 position=0 name=\"TBSHOOT.LOG\"\n"))
+  EXPECT_NE(std::string::npos, one.find("  attachment " + Quoted(ReportCopy().string()) +
+                                        " type=1 position=0 name=\"TBSHOOT.LOG\"\n"))
       << dump;
   EXPECT_NE(std::string::npos,
             two.find("  attachment " + Quoted(LogPath().string()) + " type=1 position=0 name=\"KQV.LOG\"\n"))
@@ -262,7 +262,8 @@ TEST_F(ProblemsDlgTest, OutlookMissingClosesAndOutlookNotRunningSaysSo) {
     EXPECT_TRUE(ui().script().Boxes().empty());
     InstallOutlook();
     ASSERT_TRUE(OutlookProgram::Register());
-    ReportStaying(main, "Please launch Microsoft Outlook before creating your email invitation", MB_ICONERROR);
+    ReportStaying(main, "Please launch Microsoft Outlook before creating your email invitation",
+                  MB_ICONERROR);
   });
   EXPECT_TRUE(shell_.Calls().empty());
   EXPECT_NE(std::string::npos, ReadAll(ReportCopy()).find("no outlook"));
@@ -281,8 +282,8 @@ TEST_F(ProblemsDlgTest, ActStoresTheMessageOrSaysWhatIsMissing) {
     }
     ASSERT_TRUE(StartAct());
     Report(main, [&](HWND dialog) {
-      ui().script().ExpectBox(kSupportCaption, "Please set up an email system in ACT! before using this feature.",
-                              IDOK);
+      ui().script().ExpectBox(kSupportCaption,
+                              "Please set up an email system in ACT! before using this feature.", IDOK);
       ASSERT_TRUE(ui().Click(dialog, IDC_PROBLEMS_EMAIL));
       EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), ui().script().Boxes().back().icon());
     });
@@ -290,8 +291,8 @@ TEST_F(ProblemsDlgTest, ActStoresTheMessageOrSaysWhatIsMissing) {
     ReportClosing(main, "act report");
   });
   const std::string dump = act_.Dump();
-  EXPECT_NE(std::string::npos, dump.find("\n  1=\"Desktop Customer Service Request\"\n  2=" + Quoted(kMailBody) +
-                                         "\n  3=" + Quoted(ReportCopy().string()) + "\n"))
+  EXPECT_NE(std::string::npos, dump.find("\n  1=\"Desktop Customer Service Request\"\n  2=" +
+                                         Quoted(kMailBody) + "\n  3=" + Quoted(ReportCopy().string()) + "\n"))
       << dump;
   EXPECT_NE(std::string::npos, ReadAll(ReportCopy()).find("act report"));
   EXPECT_EQ(act_was_missing ? 2u : 1u, ui().script().Boxes().size());
@@ -352,11 +353,12 @@ TEST_F(ProblemsDlgTest, DefaultMailProgramGetsTheAddressAndTheDesktopTheCopy) {
 TEST_F(ProblemsDlgTest, WithoutADesktopCopyTheBoxNamesTheDataFolder) {
   fs::create_directories(DesktopCopy() / "in the way");
   RunWith(-1, kMailViaDefault, [&](CTessarovalDlg& main) {
-    ui().script().ExpectBox(kSupportCaption,
-                            "The file \"TBSHOOT.LOG\" has been saved to " + DataFolder().string() +
-                                ".\n\nTo expedite customer service, attach a copy of this file in an email and "
-                                "send your inquiry to: support@example.com",
-                            IDOK);
+    ui().script().ExpectBox(
+        kSupportCaption,
+        "The file \"TBSHOOT.LOG\" has been saved to " + DataFolder().string() +
+            ".\n\nTo expedite customer service, attach a copy of this file in an email and "
+            "send your inquiry to: support@example.com",
+        IDOK);
     ReportClosing(main, "desktop blocked");
   });
   EXPECT_EQ(1u, ui().script().Boxes().size());

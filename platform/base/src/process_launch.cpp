@@ -28,8 +28,10 @@ struct Orphans {
   std::mutex mu;
   std::vector<pid_t> pids;
   std::string url_opener = "xdg-open";
-  std::string mail_opener = "xdg-email";
 };
+
+// Opens a new mail in the user's mail program for a "mailto:" address.
+constexpr char kMailOpener[] = "xdg-email";
 
 Orphans& Children() {
   static Orphans* orphans = new Orphans;
@@ -225,12 +227,6 @@ void SetUrlOpener(std::string program) {
   o.url_opener = std::move(program);
 }
 
-void SetMailOpener(std::string program) {
-  Orphans& o = Children();
-  std::lock_guard<std::mutex> g(o.mu);
-  o.mail_opener = std::move(program);
-}
-
 std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory) {
   if (detail::RecordShellCall(verb, file, parameters, directory)) return 42;
   std::string v = verb ? verb : "";
@@ -245,7 +241,7 @@ std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dire
     {
       Orphans& o = Children();
       std::lock_guard<std::mutex> g(o.mu);
-      opener = IsMailAddress(target) ? o.mail_opener : o.url_opener;
+      opener = IsMailAddress(target) ? std::string(kMailOpener) : o.url_opener;
     }
     error = StartDetached(opener, {opener, target}, "");
   } else {
