@@ -1,4 +1,4 @@
-// Template 356, the problem report: 240 x 86 dialog units, the picture's band
+// Template 356, the problem report: 240 x 90 dialog units, the picture's band
 // at the left (drawn, not a control), the text beside it, and "Email
 // Customer Service" and "Cancel" under the text.
 #include "client/ProblemsDlg.h"
@@ -17,20 +17,20 @@ const DialogTemplate& ProblemsTemplate() {
       .id = IDD_PROBLEMS,
       .caption = "Problems?",
       .cx = 240,
-      .cy = 86,
+      .cy = 90,
       .items = {
           {.id = IDC_PROBLEMS_TEXT,
            .kind = "Static",
            .text = "If you are having trouble logging on or making calls, contact customer service:",
            .x = kTextLeft,
-           .y = 10,
+           .y = 8,
            .cx = 188,
-           .cy = 44},
+           .cy = 52},
           {.id = IDC_PROBLEMS_EMAIL,
            .kind = "Button",
            .text = "Email Customer Service",
            .x = kTextLeft,
-           .y = 62,
+           .y = 66,
            .cx = 100,
            .cy = 14,
            .style = BS_DEFPUSHBUTTON | WS_TABSTOP},
@@ -38,7 +38,7 @@ const DialogTemplate& ProblemsTemplate() {
            .kind = "Button",
            .text = "Cancel",
            .x = 182,
-           .y = 62,
+           .y = 66,
            .cx = 50,
            .cy = 14,
            .style = BS_PUSHBUTTON | WS_TABSTOP},
