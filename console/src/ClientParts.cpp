@@ -3,6 +3,7 @@
 #include "client/HttpDownloadDlg.h"
 #include "client/LoginDlg.h"
 #include "client/PrefsDlg.h"
+#include "client/ProblemsDlg.h"
 #include "client/SetupDlg.h"
 #include "client/TessarovalDlg.h"
 #include "console/AddPDlg.h"
@@ -42,6 +43,10 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.recording = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::RecordingDialogPart> {
     return std::make_unique<RecDlg>(main);
   };
+  parts.problems = [](CTessarovalDlg& main, const char* text) {
+    ProblemsDlg problems(main, text);
+    problems.DoModal();
+  };
   return parts;
 }
 
@@ -57,6 +62,7 @@ void RegisterClientResources() {
   RegisterRecDlgResources();
   // The software update's download dialog (template 308) and its strings.
   kt::client::RegisterHttpDownloadDlgResources();
+  kt::client::RegisterProblemsDlgResources();
 }
 
 }  // namespace kt::console

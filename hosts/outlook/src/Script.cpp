@@ -210,6 +210,10 @@ std::string DumpState(HostState& state) {
            Quote(item.messageClass) + (&i == activeInspector ? " active" : "") + "\n";
     if (item.entryId.empty()) {
       DumpFields(item, "  ", &out);
+      for (const Attachment& a : item.attachments) {
+        out += "  attachment " + Quote(a.source) + " type=" + std::to_string(a.type) +
+               " position=" + std::to_string(a.position) + " name=" + Quote(a.displayName) + "\n";
+      }
       for (const Recipient& r : item.recipients)
         out += "  recipient " + Quote(r.name) + " " + Quote(r.address) + "\n";
     }

@@ -100,7 +100,8 @@
 //       recipient "NAME" "ADDRESS"
 //   explorer N folder="NAME"|none selection=ENTRYID,... [active]
 //   inspector N item=ENTRYID|unsaved "MESSAGECLASS" [active]
-//     FIELD "VALUE"                        (the fields and recipients of an unsaved item)
+//     FIELD "VALUE"                        (the fields, attachments and recipients of an
+//                                          unsaved item)
 //   addin PROGID connected|disconnected|failed   each add-in listed for the start
 //   box "CAPTION" "TEXT" answer=ID          each message box shown so far
 #pragma once

@@ -30,6 +30,9 @@ struct Orphans {
   std::string url_opener = "xdg-open";
 };
 
+// Opens a new mail in the user's mail program for a "mailto:" address.
+constexpr char kMailOpener[] = "xdg-email";
+
 Orphans& Children() {
   static Orphans* orphans = new Orphans;
   return *orphans;
@@ -187,6 +190,16 @@ bool IsAddress(const std::string& s) {
   return i >= 2 && i < s.size() && s[i] == ':';
 }
 
+// A "mailto:" address (the scheme without regard to case).
+bool IsMailAddress(const std::string& s) {
+  constexpr std::string_view kScheme = "mailto:";
+  if (s.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+
 std::intptr_t ShellError(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -228,7 +241,7 @@ std::intptr_t ShellOpen(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR dire
     {
       Orphans& o = Children();
       std::lock_guard<std::mutex> g(o.mu);
-      opener = o.url_opener;
+      opener = IsMailAddress(target) ? std::string(kMailOpener) : o.url_opener;
     }
     error = StartDetached(opener, {opener, target}, "");
   } else {

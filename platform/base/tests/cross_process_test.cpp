@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -248,14 +249,35 @@ TEST_F(LaunchTest, TheShellStartsProgramsAndHandsAddressesToTheOpener) {
   EXPECT_EQ((std::vector<std::string>{(root_ / "Program Files" / "Kt Probe").string(), "-r"}), argv);
 
   kt::process::SetUrlOpener(kProbe);
-  const char* mail = "mailto:support@example.com?subject=Problem report&body=line one%0Aline two";
-  EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteA(0, "open", mail, nullptr, nullptr, 1)), 32);
+  const char* page = "https://www.example.com/help?topic=log in&id=7";
+  EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecuteA(0, "open", page, nullptr, nullptr, 1)), 32);
   ASSERT_EQ('1', ready_.Read());
-  EXPECT_EQ((std::vector<std::string>{kProbe, mail}), ReadRecord(root_ / "record").second);
+  EXPECT_EQ((std::vector<std::string>{kProbe, page}), ReadRecord(root_ / "record").second);
 
   EXPECT_GT(WinExec((program + " 99").c_str(), 1), 31u);
   ASSERT_EQ('1', ready_.Read());
   EXPECT_EQ("99", ReadRecord(root_ / "record").second.at(1));
+}
+
+// A "mailto:" address goes to the real xdg-email, which hands it on whole,
+// spaces in the subject and all, to the user's mail program: here its hook
+// (xdg-email-hook.sh, found on PATH before anything else) records it.
+TEST_F(LaunchTest, TheShellHandsMailAddressesToXdgEmail) {
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(kProbe, bin / "xdg-email-hook.sh");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const char* mail =
+      "mailto:support@example.com?subject=Desktop Customer Service Request&body=[Describe it here]%0A%0Aend";
+  const auto result = reinterpret_cast<std::intptr_t>(ShellExecuteA(0, "OPEN", mail, nullptr, nullptr, 1));
+  const char ready = ready_.Read();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_GT(result, 32);
+  ASSERT_EQ('1', ready);
+  const std::vector<std::string> argv = ReadRecord(root_ / "record").second;
+  ASSERT_EQ(2u, argv.size());
+  EXPECT_EQ(mail, argv[1]);
 }
 
 TEST_F(LaunchTest, StartFailuresAreReportedWithTheirCodes) {

@@ -70,8 +70,9 @@ std::string CommandLineFromArgs(int argc, const char* const* argv);
 // among them when its name matches.
 std::vector<DWORD> FindProcessesByName(std::string_view name);
 
-// The program that opens addresses ("mailto:", "http:", ...) for
-// ShellExecute; "xdg-open" unless set. Tests set their own.
+// The program that opens addresses ("http:", "qvc:", ...) for ShellExecute;
+// "xdg-open" unless set. Tests set their own. A "mailto:" address always goes
+// to "xdg-email", which opens a new mail in the user's mail program.
 void SetUrlOpener(std::string program);
 
 // One running process of this user: its id and its program file's base name.
@@ -122,10 +123,10 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTE
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_BAD_FORMAT.
 UINT WinExec(LPCSTR command_line, UINT show);
 
-// The shell's "open": an address goes to the address opener as its one
-// argument; a program (its path may be enclosed in quotes) starts with
-// `parameters` as its argument text in `directory`. The owner window and the
-// show state are not used.
+// The shell's "open": an address goes to the address opener ("xdg-email" for
+// "mailto:") as its one argument; a program (its path may be enclosed in
+// quotes) starts with `parameters` as its argument text in `directory`. The
+// owner window and the show state are not used.
 template <class Owner>
 HINSTANCE ShellExecuteA(Owner /*owner*/, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         INT /*show*/) {

@@ -117,6 +117,11 @@ class Attachments : public Object {
  public:
   using Object::Object;
   HRESULT Add(std::string_view source, long type, long position, std::string_view display_name) const;
+  // The file at `source`, with the type, position and display name left out.
+  HRESULT Add(std::string_view source) const {
+    return Call(dispid::kAttachmentsAdd, nullptr,
+                {Variant(source), Variant::Missing(), Variant::Missing(), Variant::Missing()});
+  }
 };
 
 class Links : public Object {
