@@ -1,9 +1,12 @@
 #include "console/ClientParts.h"
 
+#include "client/AboutDlg.h"
 #include "client/LoginDlg.h"
 #include "client/PrefsDlg.h"
 #include "client/SetupDlg.h"
+#include "client/SysInfoDlg.h"
 #include "client/TessarovalDlg.h"
+#include "client/VersionProbes.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
 #include "console/HelpDlg.h"
@@ -41,6 +44,16 @@ kt::client::MainWindowParts MakeMainWindowParts() {
   parts.recording = [](CTessarovalDlg& main) -> std::unique_ptr<kt::client::RecordingDialogPart> {
     return std::make_unique<RecDlg>(main);
   };
+  // The start-up version probes, System Information and About.
+  parts.probe_versions = [](CTessarovalDlg& main) { kt::client::ProbeVersions(main); };
+  parts.system_information = [](CTessarovalDlg& main) {
+    SysInfoDlg dialog(main);
+    dialog.DoModal();
+  };
+  parts.about = [](CTessarovalDlg& main) {
+    CAboutDlg dialog(main);
+    dialog.DoModal();
+  };
   return parts;
 }
 
@@ -54,6 +67,8 @@ void RegisterClientResources() {
   kt::client::RegisterPrefsDlgResources();
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
+  kt::client::RegisterSysInfoDlgResources();
+  kt::client::RegisterAboutDlgResources();
 }
 
 }  // namespace kt::console
