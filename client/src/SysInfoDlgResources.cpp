@@ -2,6 +2,8 @@
 // system's; the geometry (dialog units) is ours: a caption column at the
 // left, the values beside it (the operating system two lines high), the
 // hidden ACT! pair under them, "Close" at the bottom.
+#include <vector>
+
 #include "client/SysInfoDlg.h"
 #include "win32/controls.h"
 #include "win32/dialog.h"
@@ -38,32 +40,32 @@ DialogItem Value(UINT id, short y, short cy = 9, bool hidden = false) {
           .hidden = hidden};
 }
 
+std::vector<DialogItem> SysInfoItems() {
+  return {
+      Caption(IDC_STATIC, "Operating System:", 10),
+      Value(IDC_SYSINFO_OS, 10, 18),
+      Caption(IDC_SYSINFO_CLIENT_CAPTION, "", 32),
+      Value(IDC_SYSINFO_CLIENT, 32),
+      Caption(IDC_SYSINFO_ADDIN_CAPTION, "", 46),
+      Value(IDC_SYSINFO_ADDIN, 46),
+      Caption(IDC_SYSINFO_OUTLOOK_CAPTION, "Outlook Version:", 60),
+      Value(IDC_SYSINFO_OUTLOOK, 60),
+      Caption(IDC_SYSINFO_ACT_CAPTION, "ACT! Version:", 74, true),
+      Value(IDC_SYSINFO_ACT, 74, 9, true),
+      {.id = IDOK,
+       .kind = "Button",
+       .text = "Close",
+       .x = 113,
+       .y = 96,
+       .cx = 50,
+       .cy = 14,
+       .style = BS_DEFPUSHBUTTON | WS_TABSTOP},
+  };
+}
+
 const DialogTemplate& SysInfoTemplate() {
   static const DialogTemplate sysinfo{
-      .id = IDD_SYSINFO,
-      .caption = "System Information",
-      .cx = 276,
-      .cy = 118,
-      .items = {
-          Caption(IDC_STATIC, "Operating System:", 10),
-          Value(IDC_SYSINFO_OS, 10, 18),
-          Caption(IDC_SYSINFO_CLIENT_CAPTION, "", 32),
-          Value(IDC_SYSINFO_CLIENT, 32),
-          Caption(IDC_SYSINFO_ADDIN_CAPTION, "", 46),
-          Value(IDC_SYSINFO_ADDIN, 46),
-          Caption(IDC_SYSINFO_OUTLOOK_CAPTION, "Outlook Version:", 60),
-          Value(IDC_SYSINFO_OUTLOOK, 60),
-          Caption(IDC_SYSINFO_ACT_CAPTION, "ACT! Version:", 74, true),
-          Value(IDC_SYSINFO_ACT, 74, 9, true),
-          {.id = IDOK,
-           .kind = "Button",
-           .text = "Close",
-           .x = 113,
-           .y = 96,
-           .cx = 50,
-           .cy = 14,
-           .style = BS_DEFPUSHBUTTON | WS_TABSTOP},
-      }};
+      .id = IDD_SYSINFO, .caption = "System Information", .cx = 276, .cy = 118, .items = SysInfoItems()};
   return sysinfo;
 }
 

@@ -26,7 +26,8 @@ enum class MachineText { kNoKey, kNoValue, kFound };
 // of another type, or one longer than a path can be, counts as missing.
 MachineText ReadMachineText(const char* key_path, const char* name, std::string& text) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return MachineText::kNoKey;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return MachineText::kNoKey;
   char buffer[4096] = {};
   DWORD size = sizeof buffer - 1;
   DWORD type = REG_NONE;
@@ -187,7 +188,8 @@ void ProbeOutlookVersion(char (&outlook)[128], char (&addin)[64], char (&addin_s
       break;
   }
   // The value ends with its separator: the library's name follows directly.
-  const std::optional<std::string> file_version = ReadFileVersionString(folder + kOutlookLibrary, "FileVersion");
+  const std::optional<std::string> file_version =
+      ReadFileVersionString(folder + kOutlookLibrary, "FileVersion");
   if (!file_version) {
     LogMessage("Outlook version could not be determined");
     return;

@@ -59,7 +59,8 @@ class SystemInformationTest : public MainWindowTest {
   // An Outlook whose library carries `file_version`, found through App Paths.
   void InstallOutlook(const std::string& file_version) {
     Stamp(root_ / "outlook" / "outllib.dll", {{"FileVersion", file_version}});
-    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, kOutlookAppPathKey, "Path", (root_ / "outlook").string() + "/");
+    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, kOutlookAppPathKey, "Path",
+                             (root_ / "outlook").string() + "/");
   }
 
   // The texts of System Information's labels by id, and which are visible,
@@ -75,9 +76,10 @@ class SystemInformationTest : public MainWindowTest {
     kt::skin::ClearSkinCalls();
     ui().script().OnModal(IDD_SYSINFO, [&](HWND dialog) {
       shown.caption = ui().Text(dialog);
-      for (int id : std::initializer_list<int>{IDC_SYSINFO_OS, IDC_SYSINFO_CLIENT, IDC_SYSINFO_CLIENT_CAPTION, IDC_SYSINFO_ADDIN,
-                     IDC_SYSINFO_ADDIN_CAPTION, IDC_SYSINFO_OUTLOOK, IDC_SYSINFO_OUTLOOK_CAPTION,
-                     IDC_SYSINFO_ACT, IDC_SYSINFO_ACT_CAPTION, IDOK}) {
+      for (int id : std::initializer_list<int>{IDC_SYSINFO_OS, IDC_SYSINFO_CLIENT, IDC_SYSINFO_CLIENT_CAPTION,
+                                               IDC_SYSINFO_ADDIN, IDC_SYSINFO_ADDIN_CAPTION,
+                                               IDC_SYSINFO_OUTLOOK, IDC_SYSINFO_OUTLOOK_CAPTION,
+                                               IDC_SYSINFO_ACT, IDC_SYSINFO_ACT_CAPTION, IDOK}) {
         shown.texts[id] = ui().Text(dialog, id);
         shown.visible[id] = ui().IsVisible(dialog, id);
       }
@@ -130,15 +132,15 @@ TEST_F(SystemInformationTest, ShowsWhatTheProbesFound) {
     EXPECT_FALSE(shown.visible.at(IDC_SYSINFO_ACT_CAPTION));
     EXPECT_TRUE(shown.visible.at(IDC_SYSINFO_OUTLOOK));
     const std::map<int, std::pair<std::string, LONG>> skins = {
-        {IDC_SYSINFO_OS, {"EditLgt", 1}},      {IDC_SYSINFO_CLIENT, {"EditLgt", 0}},
-        {IDC_SYSINFO_ADDIN, {"EditLgt", 0}},   {IDC_SYSINFO_OUTLOOK, {"EditLgt", 0}},
+        {IDC_SYSINFO_OS, {"EditLgt", 1}},    {IDC_SYSINFO_CLIENT, {"EditLgt", 0}},
+        {IDC_SYSINFO_ADDIN, {"EditLgt", 0}}, {IDC_SYSINFO_OUTLOOK, {"EditLgt", 0}},
         {IDC_SYSINFO_ACT, {"EditLgt", 0}},
     };
     EXPECT_EQ(skins, shown.skins);
   });
-  for (const char* line : {"Outlook version: Microsoft Outlook 2003 (11.0.5329.0) Beta", "QV Addin version: 2.29.0012",
-                           "Act not installed", "Operating system: Microsoft Windows XP Professional 5.1",
-                           "QV version: 3.0.2"}) {
+  for (const char* line : {"Outlook version: Microsoft Outlook 2003 (11.0.5329.0) Beta",
+                           "QV Addin version: 2.29.0012", "Act not installed",
+                           "Operating system: Microsoft Windows XP Professional 5.1", "QV version: 3.0.2"}) {
     EXPECT_TRUE(Logged(line)) << line;
   }
 }
@@ -183,7 +185,8 @@ TEST_F(SystemInformationTest, AboutShowsTheCompanyTextsAndOpensTheLink) {
     kt::skin::ClearSkinCalls();
     ui().script().OnModal(IDD_ABOUTBOX, [&](HWND dialog) {
       EXPECT_EQ("About", ui().Text(dialog));
-      for (int id : std::initializer_list<int>{IDC_ABOUT_VERSION, IDC_ABOUT_COMPANY, IDC_ABOUT_COPYRIGHT, IDC_ABOUT_LINK, IDOK}) {
+      for (int id : std::initializer_list<int>{IDC_ABOUT_VERSION, IDC_ABOUT_COMPANY, IDC_ABOUT_COPYRIGHT,
+                                               IDC_ABOUT_LINK, IDOK}) {
         texts[id] = ui().Text(dialog, id);
       }
       for (const kt::skin::SkinCall& call : kt::skin::SkinCalls()) {

@@ -114,8 +114,8 @@ TEST_F(VersionProbesTest, WindowsTextFollowsTheNamingRules) {
        "Microsoft Windows NT Workstation 4.0 (Build 1381: Service Pack 6)"},
       {"2003 DataCenter", 2, 5, 2, 3790, "", VER_NT_SERVER, VER_SUITE_DATACENTER, false, nullptr,
        "Microsoft Windows 2003 DataCenter Edition 5.2 (Build 3790: )"},
-      {"2000 DataCenter", 2, 5, 0, 2195, "", VER_NT_SERVER, VER_SUITE_DATACENTER | VER_SUITE_ENTERPRISE, false,
-       nullptr, "Microsoft Windows 2000 DataCenter Server 5.0 (Build 2195: )"},
+      {"2000 DataCenter", 2, 5, 0, 2195, "", VER_NT_SERVER, VER_SUITE_DATACENTER | VER_SUITE_ENTERPRISE,
+       false, nullptr, "Microsoft Windows 2000 DataCenter Server 5.0 (Build 2195: )"},
       {"2000 Advanced Server", 2, 5, 0, 2195, "", VER_NT_SERVER, VER_SUITE_ENTERPRISE, false, nullptr,
        "Microsoft Windows 2000 Advanced Server 5.0 (Build 2195: )"},
       {"2003 Enterprise", 2, 5, 2, 3790, "", VER_NT_SERVER, VER_SUITE_ENTERPRISE, false, nullptr,
@@ -272,14 +272,11 @@ TEST_F(VersionProbesTest, OutlookNotFoundLeavesBothFieldsEmpty) {
   };
   const Case cases[] = {
       {"no key", [] {}, "Outlook not installed"},
-      {"no Path value",
-       [] { PutAppPath(kOutlookAppPathKey, "Other", "/"); },
+      {"no Path value", [] { PutAppPath(kOutlookAppPathKey, "Other", "/"); },
        "Outlook version could not be determined"},
-      {"a Path of another type",
-       [] { Put(HKEY_LOCAL_MACHINE, "Path", DWORD{1}, kOutlookAppPathKey); },
+      {"a Path of another type", [] { Put(HKEY_LOCAL_MACHINE, "Path", DWORD{1}, kOutlookAppPathKey); },
        "Outlook version could not be determined"},
-      {"no library",
-       [this] { PutAppPath(kOutlookAppPathKey, "Path", (root_ / "nowhere").string() + "/"); },
+      {"no library", [this] { PutAppPath(kOutlookAppPathKey, "Path", (root_ / "nowhere").string() + "/"); },
        "Outlook version could not be determined"},
       {"a library without a note",
        [this] {
@@ -321,15 +318,21 @@ TEST_F(VersionProbesTest, ActFromItsProgramsFileVersion) {
   };
   const Case cases[] = {
       {"ACT! 2000",
-       [this] { PutAppPath(kActAppPathKey, "", Stamped("act", {{"FileVersion", "5.0.3.1"}})); },
+       [this] {
+         PutAppPath(kActAppPathKey, "", Stamped("act", {{"FileVersion", "5.0.3.1"}}));
+       },
        "ACT! 2000 5.0.3.1", "Act version: ACT! 2000 5.0.3.1"},
       {"a later ACT!",
-       [this] { PutAppPath(kActAppPathKey, "", Stamped("act", {{"FileVersion", "6.0.1"}})); }, "ACT! 6.0.1",
-       "Act version: ACT! 6.0.1"},
+       [this] {
+         PutAppPath(kActAppPathKey, "", Stamped("act", {{"FileVersion", "6.0.1"}}));
+       },
+       "ACT! 6.0.1", "Act version: ACT! 6.0.1"},
       {"no key", [] {}, "", "Act not installed"},
       {"no default value",
-       [this] { PutAppPath(kActAppPathKey, "Path", Stamped("act", {{"FileVersion", "5.0"}})); }, "",
-       "Act version could not be determined"},
+       [this] {
+         PutAppPath(kActAppPathKey, "Path", Stamped("act", {{"FileVersion", "5.0"}}));
+       },
+       "", "Act version could not be determined"},
       {"a program without a note", [this] { PutAppPath(kActAppPathKey, "", Unstamped("act")); }, "",
        "Act version could not be determined"},
   };

@@ -25,7 +25,8 @@ class CTessarovalDlg;
 namespace kt::client {
 
 // HKLM keys the probes read.
-inline constexpr char kOutlookAppPathKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\OUTLOOK.EXE";
+inline constexpr char kOutlookAppPathKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\OUTLOOK.EXE";
 inline constexpr char kActAppPathKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\act.exe";
 inline constexpr char kProductOptionsKey[] = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
 // The Outlook library whose FileVersion tells the Outlook release, in the

@@ -93,9 +93,8 @@ bool RegisterAppPath(bool add) {
   }
   const std::string program = OwnPath();
   HKEY key = nullptr;
-  if (program.empty() ||
-      RegCreateKeyEx(HKEY_LOCAL_MACHINE, kAppPathKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-          ERROR_SUCCESS) {
+  if (program.empty() || RegCreateKeyEx(HKEY_LOCAL_MACHINE, kAppPathKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                        &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   const LONG written = RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),

@@ -73,8 +73,8 @@ TEST_F(ActProgramTest, ScriptFileThenWaitServesUntilASignal) {
 TEST_F(ActProgramTest, RegisterAndUnregisterTheClassesAndTheProgramsPath) {
   const auto app_path = []() -> std::string {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\act.exe", 0,
-                     KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\act.exe",
+                     0, KEY_READ, &key) != ERROR_SUCCESS) {
       return "none";
     }
     char path[1024] = {};
