@@ -22,19 +22,27 @@ namespace {
 
 enum class MachineText { kNoKey, kNoValue, kFound };
 
+// Texts longer than this (a path, a product type) are not taken.
+constexpr DWORD kMachineTextMax = 64 * 1024;
+
 // A text value of an HKLM key (`name` null for the default value). A value
-// of another type, or one longer than a path can be, counts as missing.
+// of another type, or an overlong one, counts as missing.
 MachineText ReadMachineText(const char* key_path, const char* name, std::string& text) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS)
     return MachineText::kNoKey;
-  char buffer[4096] = {};
-  DWORD size = sizeof buffer - 1;
   DWORD type = REG_NONE;
-  const LONG read = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+  DWORD size = 0;
+  LONG read = RegQueryValueEx(key, name, nullptr, &type, nullptr, &size);
+  std::string buffer;
+  if (read == ERROR_SUCCESS && type == REG_SZ && size <= kMachineTextMax) {
+    buffer.resize(size);
+    read = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
+  }
   RegCloseKey(key);
-  if (read != ERROR_SUCCESS || type != REG_SZ) return MachineText::kNoValue;
-  text.assign(buffer, strnlen(buffer, std::min<std::size_t>(size, sizeof buffer - 1)));
+  if (read != ERROR_SUCCESS || type != REG_SZ || size > buffer.size()) return MachineText::kNoValue;
+  buffer.resize(size);
+  text.assign(buffer.c_str(), strnlen(buffer.c_str(), buffer.size()));
   return MachineText::kFound;
 }
 
