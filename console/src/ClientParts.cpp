@@ -1,11 +1,14 @@
 #include "console/ClientParts.h"
 
+#include "client/AboutDlg.h"
 #include "client/HttpDownloadDlg.h"
 #include "client/LoginDlg.h"
 #include "client/PrefsDlg.h"
 #include "client/ProblemsDlg.h"
 #include "client/SetupDlg.h"
+#include "client/SysInfoDlg.h"
 #include "client/TessarovalDlg.h"
+#include "client/VersionProbes.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
 #include "console/HelpDlg.h"
@@ -47,6 +50,16 @@ kt::client::MainWindowParts MakeMainWindowParts() {
     ProblemsDlg problems(main, text);
     problems.DoModal();
   };
+  // The start-up version probes, System Information and About.
+  parts.probe_versions = [](CTessarovalDlg& main) { kt::client::ProbeVersions(main); };
+  parts.system_information = [](CTessarovalDlg& main) {
+    SysInfoDlg dialog(main);
+    dialog.DoModal();
+  };
+  parts.about = [](CTessarovalDlg& main) {
+    CAboutDlg dialog(main);
+    dialog.DoModal();
+  };
   return parts;
 }
 
@@ -63,6 +76,8 @@ void RegisterClientResources() {
   // The software update's download dialog (template 308) and its strings.
   kt::client::RegisterHttpDownloadDlgResources();
   kt::client::RegisterProblemsDlgResources();
+  kt::client::RegisterSysInfoDlgResources();
+  kt::client::RegisterAboutDlgResources();
 }
 
 }  // namespace kt::console

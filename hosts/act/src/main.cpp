@@ -3,7 +3,8 @@
 // its user does (script.h).
 //
 //   act [--store PATH] [--script FILE]   serve; the script comes from FILE or stdin
-//   act --register | --unregister        write (remove) the classes' registration
+//   act --register | --unregister        write (remove) the classes' registration and the
+//                                        program's App Paths entry (what marks ACT! installed)
 //
 // It prints "ready" once it serves, then the script's answers. It ends at the
 // script's end or "quit", or on SIGTERM or SIGINT; after "wait" it serves
@@ -70,11 +71,36 @@ int Usage() {
   return 2;
 }
 
-std::vector<kt::com::LocalServerInfo> Registrations() {
+std::string OwnPath() {
   std::error_code error;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+std::vector<kt::com::LocalServerInfo> Registrations() {
+  const std::string self = OwnPath();
   return {{kt::act_host::kAppObjectClsid, "ACT! application", "ACTOLE.APPOBJECT", "", self},
           {kt::act_host::kDatabaseClsid, "ACT! database", "ACTOLE.DATABASE", "", self}};
+}
+
+// Where an installed ACT! names its program (the default value), whose
+// version note names the ACT! release.
+constexpr char kAppPathKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\act.exe";
+
+bool RegisterAppPath(bool add) {
+  if (!add) {
+    const LONG deleted = RegDeleteTree(HKEY_LOCAL_MACHINE, kAppPathKey);
+    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
+  }
+  const std::string program = OwnPath();
+  HKEY key = nullptr;
+  if (program.empty() || RegCreateKeyEx(HKEY_LOCAL_MACHINE, kAppPathKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                        &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LONG written = RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                                     static_cast<DWORD>(program.size() + 1));
+  RegCloseKey(key);
+  return written == ERROR_SUCCESS;
 }
 
 int Register(bool add) {
@@ -86,6 +112,10 @@ int Register(bool add) {
                    info.progId.c_str(), static_cast<unsigned>(hr));
       return 1;
     }
+  }
+  if (!RegisterAppPath(add)) {
+    std::fprintf(stderr, "act: cannot %s %s\n", add ? "write" : "remove", kAppPathKey);
+    return 1;
   }
   return 0;
 }

@@ -3,13 +3,16 @@
 // process as a client reaches them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "act/automation.h"
 #include "act_program.h"
 #include "kt_test_root.h"
 #include "win32/com.h"
 #include "win32/registry.h"
+#include "win32/version.h"
 
 namespace {
 
@@ -65,13 +68,39 @@ TEST_F(ActProgramTest, ScriptFileThenWaitServesUntilASignal) {
   again.Stop();
 }
 
-TEST_F(ActProgramTest, RegisterAndUnregisterTheClasses) {
+// The classes, and the App Paths entry that names the program, whose
+// version note names ACT! 2000.
+TEST_F(ActProgramTest, RegisterAndUnregisterTheClassesAndTheProgramsPath) {
+  const auto app_path = []() -> std::string {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\act.exe",
+                     0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return "none";
+    }
+    char path[1024] = {};
+    DWORD size = sizeof path;
+    const LONG read = RegQueryValueEx(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS ? std::string(path) : "no value";
+  };
   EXPECT_EQ(0, RunOnce({"--register"}));
   EXPECT_TRUE(ClassKeyExists("ACTOLE.APPOBJECT\\CLSID"));
   EXPECT_TRUE(ClassKeyExists("ACTOLE.DATABASE\\CLSID"));
+  EXPECT_EQ(std::filesystem::canonical(KT_ACT_PATH).string(), app_path());
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSize(KT_ACT_PATH, &handle);
+  ASSERT_NE(0u, size);
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfo(KT_ACT_PATH, handle, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValue(block.data(), "\\StringFileInfo\\040904b0\\FileVersion", &value, &length));
+  EXPECT_EQ('5', *static_cast<const char*>(value));
+
   EXPECT_EQ(0, RunOnce({"--unregister"}));
   EXPECT_FALSE(ClassKeyExists("ACTOLE.APPOBJECT"));
   EXPECT_FALSE(ClassKeyExists("ACTOLE.DATABASE"));
+  EXPECT_EQ("none", app_path());
 }
 
 TEST_F(ActProgramTest, ClientReachesTheProgramsObjects) {

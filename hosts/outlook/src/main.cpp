@@ -4,7 +4,8 @@
 // for its start (AddinHost.h), and takes a script of user actions (see
 // Script.h) from --script FILE or standard input.
 //
-//   outlook --register | --unregister      writes (removes) the classes' registry entries
+//   outlook --register | --unregister      writes (removes) the classes' registry entries and
+//                                          what marks Outlook installed (InstallRoot, App Paths)
 //   outlook --register-addin LIBRARY       runs an add-in library's own (un)registration,
 //   outlook --unregister-addin LIBRARY     as an installer does
 //   outlook [--store PATH] [--script FILE] [--automation] [--version TEXT]
@@ -83,19 +84,25 @@ std::string OwnPath() {
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Where an installed Outlook names its folder; programs that work with Outlook
-// look for it before they start it.
-constexpr char kInstallRootKey[] = "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot";
+// What marks Outlook installed, each key with the program's folder (ending
+// with its separator) as its value "Path": the install root, which programs
+// that work with Outlook look for before they start it, and the App Paths
+// entry, through which programs find the stamped library "outllib.dll"
+// (built beside the host) whose version names the Outlook release.
+constexpr const char* kInstalledKeys[] = {
+    "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot",
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\OUTLOOK.EXE",
+};
 
-// Writes (removes) the install root with the program's folder as its "Path".
-bool RegisterInstallRoot(bool add, const std::string& program) {
+// Writes (removes) `key_path` with the program's folder as its "Path".
+bool RegisterFolderKey(bool add, const char* key_path, const std::string& program) {
   if (!add) {
-    const LONG deleted = RegDeleteTree(HKEY_LOCAL_MACHINE, kInstallRootKey);
+    const LONG deleted = RegDeleteTree(HKEY_LOCAL_MACHINE, key_path);
     return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
   }
   const std::string folder = program.substr(0, program.rfind('/') + 1);
   HKEY key = nullptr;
-  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kInstallRootKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS) {
     return false;
   }
@@ -117,9 +124,11 @@ int Register(bool add) {
       status = 1;
     }
   }
-  if (!RegisterInstallRoot(add, program)) {
-    std::fprintf(stderr, "outlook: cannot %s the install root\n", add ? "write" : "remove");
-    status = 1;
+  for (const char* key_path : kInstalledKeys) {
+    if (!RegisterFolderKey(add, key_path, program)) {
+      std::fprintf(stderr, "outlook: cannot %s %s\n", add ? "write" : "remove", key_path);
+      status = 1;
+    }
   }
   return status;
 }

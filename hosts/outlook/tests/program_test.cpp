@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "addin_list.h"
 #include "com/classes.h"
@@ -17,6 +18,7 @@
 #include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/safearray.h"
+#include "win32/version.h"
 
 namespace {
 
@@ -170,27 +172,44 @@ TEST_F(OutlookProgramTest, SigtermEndsItCleanlyAndItsObjectsThenFail) {
 }
 
 // The install step also leaves what marks Outlook installed for the programs
-// that look before they call it; removing the host removes that too.
+// that look before they call it (the install root) and read its version (the
+// App Paths entry, whose folder holds the stamped "outllib.dll"); removing
+// the host removes both.
 TEST_F(OutlookProgramTest, RegisteringMarksOutlookInstalledAndUnregisteringUndoesIt) {
-  const auto install_path = []() -> std::string {
+  const auto folder_of = [](const char* key_path) -> std::string {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot", 0,
-                     KEY_READ, &key) != ERROR_SUCCESS) {
-      return "none";
-    }
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "none";
     char path[1024] = {};
     DWORD size = sizeof path;
     const LONG read = RegQueryValueEx(key, "Path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size);
     RegCloseKey(key);
     return read == ERROR_SUCCESS ? std::string(path) : "no path";
   };
+  constexpr const char* kKeys[] = {
+      "SOFTWARE\\Microsoft\\Office\\10.0\\Outlook\\InstallRoot",
+      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\OUTLOOK.EXE",
+  };
   CLSID clsid{};
-  EXPECT_EQ("none", install_path());
+  for (const char* key : kKeys) EXPECT_EQ("none", folder_of(key)) << key;
   ASSERT_TRUE(OutlookProgram::Register());
-  EXPECT_EQ(std::filesystem::path(OutlookProgram::Path()).parent_path().string() + "/", install_path());
+  const std::string folder = std::filesystem::path(OutlookProgram::Path()).parent_path().string() + "/";
+  for (const char* key : kKeys) EXPECT_EQ(folder, folder_of(key)) << key;
   EXPECT_EQ(S_OK, CLSIDFromProgID(u"Outlook.Application", &clsid));
+
+  // The library beside the program names Outlook 2003 by its FileVersion.
+  const std::string library = folder + "outllib.dll";
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSize(library.c_str(), &handle);
+  ASSERT_NE(0u, size) << library;
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfo(library.c_str(), handle, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValue(block.data(), "\\StringFileInfo\\040904b0\\FileVersion", &value, &length));
+  EXPECT_STREQ("11.0.5510.0", static_cast<const char*>(value));
+
   ASSERT_EQ(0, KtHostProgram::Run(OutlookProgram::Path(), {"--unregister"}));
-  EXPECT_EQ("none", install_path());
+  for (const char* key : kKeys) EXPECT_EQ("none", folder_of(key)) << key;
   EXPECT_TRUE(FAILED(CLSIDFromProgID(u"Outlook.Application", &clsid)));
 }
 

@@ -84,7 +84,18 @@ TEST_F(VersionTest, OsVersionComesFromTheKernelUnlessATestSetsIt) {
   uname(&uts);
   EXPECT_EQ(VER_PLATFORM_WIN32_NT, ex.dwPlatformId);
   EXPECT_EQ(static_cast<DWORD>(std::atoi(uts.release)), ex.dwMajorVersion);
-  EXPECT_EQ(std::string(uts.sysname) + " " + uts.release, ex.szCSDVersion);
+  EXPECT_EQ(0, ex.wProductType) << "no Windows edition is claimed";
+  // The distribution's name (when os-release gives one), then the kernel.
+  const std::string kernel = std::string(uts.sysname) + " " + uts.release;
+  const std::string text = ex.szCSDVersion;
+  EXPECT_TRUE(text == kernel || text.ends_with(", " + kernel)) << text;
+  std::ifstream os_release("/etc/os-release");
+  for (std::string line; std::getline(os_release, line);) {
+    // The common form, PRETTY_NAME="..." without escapes.
+    if (line.starts_with("PRETTY_NAME=\"") && line.ends_with('"') && line.find('\\') == std::string::npos) {
+      EXPECT_EQ(line.substr(13, line.size() - 14) + ", " + kernel, text);
+    }
+  }
 
   kt::version::OsVersion xp;
   xp.info.dwMajorVersion = 5;

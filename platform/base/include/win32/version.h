@@ -61,9 +61,11 @@ using OSVERSIONINFOEX = OSVERSIONINFOEXA;
 using LPOSVERSIONINFO = OSVERSIONINFOA*;
 
 // Fills the record whose size dwOSVersionInfoSize names (either of the two).
-// By default: the NT platform, a workstation, the kernel's release numbers as
-// major, minor and build, and the kernel's name and release as the
-// service-pack text.
+// By default: the NT platform with no Windows product type (0), the kernel's
+// release numbers as major, minor and build, and as the service-pack text the
+// distribution's name (PRETTY_NAME of os-release), a comma, and the kernel's
+// name and release: "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"
+// (only the kernel's part without an os-release).
 BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInformation);
 
 namespace kt::version {
