@@ -278,7 +278,8 @@ class Parser {
     if (out_.site.size() >= 100) return fail("more than 100 site paths");
     const size_t space = value.find_first_of(" \t");
     const std::string_view kind = value.substr(0, space);
-    const std::string_view arg = space == std::string_view::npos ? std::string_view() : trim(value.substr(space));
+    const std::string_view arg =
+        space == std::string_view::npos ? std::string_view() : trim(value.substr(space));
     SitePath p;
     p.path = key;
     static const std::pair<std::string_view, SiteKind> file_kinds[] = {{"file", SiteKind::File},

@@ -53,17 +53,17 @@ struct Account {
 
 // What the update site does for a path.
 enum class SiteKind {
-  File,         // the file, and its signature at path + ".sig"
-  BadSignature, // the file, and a signature that does not match it
-  NoSignature,  // the file; path + ".sig" is not found
-  Cut,          // Content-Length of the whole file, half of it sent, then the connection closed
-  Stall,        // headers and half of the file, then nothing until the client goes
-  Status,       // only the status code `code`
-  Redirect,     // 302 to `target`
+  File,          // the file, and its signature at path + ".sig"
+  BadSignature,  // the file, and a signature that does not match it
+  NoSignature,   // the file; path + ".sig" is not found
+  Cut,           // Content-Length of the whole file, half of it sent, then the connection closed
+  Stall,         // headers and half of the file, then nothing until the client goes
+  Status,        // only the status code `code`
+  Redirect,      // 302 to `target`
 };
 
 struct SitePath {
-  std::string path;    // "/..." as requested
+  std::string path;  // "/..." as requested
   SiteKind kind = SiteKind::File;
   std::string target;  // the file's name in the site folder, or the redirect's URL
   int code = 0;        // SiteKind::Status

@@ -64,10 +64,11 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.header_limit(kHeaderLimit);
     parser_.body_limit(kBodyLimit);
     beast::get_lowest_layer(stream_).expires_after(kRequestTime);
-    http::async_read(stream_, buffer_, parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->drop("request dropped: " + ec.message());
-      self->answer();
-    });
+    http::async_read(stream_, buffer_, parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) return self->drop("request dropped: " + ec.message());
+                       self->answer();
+                     });
   }
 
   void answer() {
@@ -78,7 +79,8 @@ class Session : public std::enable_shared_from_this<Session> {
     request.path = std::string(target.substr(0, target.find('?')));
     request.body = req.body();
     reply_ = dispatch(routes_, request);
-    log_line("site: " + request.method + " " + printable(request.path) + " -> " + std::to_string(reply_.status));
+    log_line("site: " + request.method + " " + printable(request.path) + " -> " +
+             std::to_string(reply_.status));
 
     http::response<http::empty_body> head{static_cast<http::status>(reply_.status), req.version()};
     head.set(http::field::server, "kqvsim");
@@ -93,10 +95,11 @@ class Session : public std::enable_shared_from_this<Session> {
     const size_t sent = reply_.delivery == HttpReply::Delivery::Whole ? body.size() : body.size() / 2;
     out_.append(body, 0, sent);
     beast::get_lowest_layer(stream_).expires_after(kReplyTime);
-    net::async_write(stream_, net::buffer(out_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->drop("reply not sent: " + ec.message());
-      self->finish();
-    });
+    net::async_write(stream_, net::buffer(out_),
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) return self->drop("reply not sent: " + ec.message());
+                       self->finish();
+                     });
   }
 
   void finish() {
@@ -111,9 +114,8 @@ class Session : public std::enable_shared_from_this<Session> {
       case HttpReply::Delivery::Stall:
         // Holds the connection until the client closes it (or a long time passes).
         beast::get_lowest_layer(stream_).expires_after(kStallTime);
-        stream_.async_read_some(net::buffer(byte_), [self = shared_from_this()](beast::error_code, std::size_t) {
-          self->close();
-        });
+        stream_.async_read_some(net::buffer(byte_), [self = shared_from_this()](
+                                                        beast::error_code, std::size_t) { self->close(); });
         break;
     }
   }

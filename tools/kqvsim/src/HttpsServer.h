@@ -29,8 +29,8 @@ struct HttpReply {
   };
   int status = 200;
   std::string content_type = "application/octet-stream";
-  std::string location;                    // set for redirects
-  std::shared_ptr<const std::string> body; // may be null: no body
+  std::string location;                     // set for redirects
+  std::shared_ptr<const std::string> body;  // may be null: no body
   Delivery delivery = Delivery::Whole;
 };
 

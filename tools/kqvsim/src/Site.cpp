@@ -120,11 +120,13 @@ bool add_site_routes(const Config& config, const std::string& folder, const std:
     const HttpReply::Delivery delivery = p.kind == SiteKind::Cut     ? HttpReply::Delivery::Cut
                                          : p.kind == SiteKind::Stall ? HttpReply::Delivery::Stall
                                                                      : HttpReply::Delivery::Whole;
-    if (!add(p.path, [body, delivery](const HttpRequest&) { return file_reply(body, delivery); })) return false;
+    if (!add(p.path, [body, delivery](const HttpRequest&) { return file_reply(body, delivery); }))
+      return false;
     if (p.kind == SiteKind::NoSignature) continue;
     // A bad signature is a good one of other bytes.
     std::string signature;
-    if (!sign_file_data(key_file, p.kind == SiteKind::BadSignature ? *body + "tampered" : *body, signature, error))
+    if (!sign_file_data(key_file, p.kind == SiteKind::BadSignature ? *body + "tampered" : *body, signature,
+                        error))
       return false;
     auto sig = std::make_shared<const std::string>(std::move(signature));
     if (!add(p.path + ".sig",

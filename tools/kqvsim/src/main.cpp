@@ -25,11 +25,12 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets t
 void on_signal(int) { g_stop.store(true); }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: kqvsim [--rig-env <file>] [--ready-file <file>]\n"
-               "              [--site-folder <dir> --site-key <pem> --site-cert <pem> [--site-port-file <file>]]\n"
-               "              <config>\n"
-               "       kqvsim --list-accounts <config>\n");
+  std::fprintf(
+      stderr,
+      "usage: kqvsim [--rig-env <file>] [--ready-file <file>]\n"
+      "              [--site-folder <dir> --site-key <pem> --site-cert <pem> [--site-port-file <file>]]\n"
+      "              <config>\n"
+      "       kqvsim --list-accounts <config>\n");
   return 2;
 }
 
@@ -47,9 +48,8 @@ bool write_port_file(const std::string& path, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::map<std::string, std::string> opts{{"--rig-env", ""},     {"--ready-file", ""},
-                                          {"--site-folder", ""}, {"--site-key", ""},
-                                          {"--site-cert", ""},   {"--site-port-file", ""}};
+  std::map<std::string, std::string> opts{{"--rig-env", ""},  {"--ready-file", ""}, {"--site-folder", ""},
+                                          {"--site-key", ""}, {"--site-cert", ""},  {"--site-port-file", ""}};
   std::string config_path;
   bool list_accounts = false;
   for (int i = 1; i < argc; ++i) {

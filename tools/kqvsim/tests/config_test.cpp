@@ -125,12 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Config, ReadsSitePathsAndAccountVersions) {
   Config c;
   std::string error;
-  ASSERT_TRUE(parse_config("[versions]\nv1 = 1.0\n"
-                           "[account a]\nuser = 1\npasscode = 1\nuserid = 1\nv2 = 2.5\nmandatory = 1\n"
-                           "[site]\n/u/qvupdate.exe = file qvupdate\n/bad = badsig qvupdate\n"
-                           "/no = nosig x.bin\n/cut = cut qvupdate\n/stall = stall qvupdate\n"
-                           "/gone = status 404\n/away = redirect http://localhost:9/x\n",
-                           "t.conf", c, error))
+  ASSERT_TRUE(
+      parse_config("[versions]\nv1 = 1.0\n"
+                   "[account a]\nuser = 1\npasscode = 1\nuserid = 1\nv2 = 2.5\nmandatory = 1\n"
+                   "[site]\n/u/qvupdate.exe = file qvupdate\n/bad = badsig qvupdate\n"
+                   "/no = nosig x.bin\n/cut = cut qvupdate\n/stall = stall qvupdate\n"
+                   "/gone = status 404\n/away = redirect http://localhost:9/x\n",
+                   "t.conf", c, error))
       << error;
   ASSERT_EQ(7u, c.site.size());
   EXPECT_EQ("/u/qvupdate.exe", c.site[0].path);

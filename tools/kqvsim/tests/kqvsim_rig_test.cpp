@@ -11,8 +11,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -223,8 +223,9 @@ TEST_F(KqvsimRig, TheUpdateSiteServesTheSignedUpdater) {
   ASSERT_NE(nullptr, key);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   EXPECT_EQ(1, EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key));
-  EXPECT_EQ(1, EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                                reinterpret_cast<const unsigned char*>(updater.data()), updater.size()));
+  EXPECT_EQ(1,
+            EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                             reinterpret_cast<const unsigned char*>(updater.data()), updater.size()));
   EVP_MD_CTX_free(ctx);
   EVP_PKEY_free(key);
   EXPECT_EQ(404, https_get(site + "/missing/qvupdate.exe", rig_.ca_file, other));

@@ -59,14 +59,15 @@ class SiteTest : public ::testing::Test {
     ASSERT_NE(nullptr, public_key_);
 
     std::string error;
-    ASSERT_TRUE(parse_config("[site]\n/qvupdate.exe = file qvupdate\n/bad/qvupdate.exe = badsig qvupdate\n"
-                             "/no/qvupdate.exe = nosig qvupdate\n/cut/qvupdate.exe = cut qvupdate\n"
-                             "/stall/qvupdate.exe = stall qvupdate\n/busy = status 503\n"
-                             "/tohttp = redirect http://localhost:9/qvupdate.exe\n",
-                             "site.conf", config_, error))
+    ASSERT_TRUE(
+        parse_config("[site]\n/qvupdate.exe = file qvupdate\n/bad/qvupdate.exe = badsig qvupdate\n"
+                     "/no/qvupdate.exe = nosig qvupdate\n/cut/qvupdate.exe = cut qvupdate\n"
+                     "/stall/qvupdate.exe = stall qvupdate\n/busy = status 503\n"
+                     "/tohttp = redirect http://localhost:9/qvupdate.exe\n",
+                     "site.conf", config_, error))
         << error;
-    ASSERT_TRUE(add_site_routes(config_, (dir_ / "files").string(), (dir_ / "site.key").string(), server_,
-                                error))
+    ASSERT_TRUE(
+        add_site_routes(config_, (dir_ / "files").string(), (dir_ / "site.key").string(), server_, error))
         << error;
     ASSERT_TRUE(server_.start(pki_.server("DNS:localhost"), 0, error)) << error;
   }
@@ -92,7 +93,8 @@ class SiteTest : public ::testing::Test {
     f.code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &f.status);
     char* location = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) f.location = location;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+      f.location = location;
     curl_off_t length = -1;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     f.length = static_cast<double>(length);
@@ -103,10 +105,10 @@ class SiteTest : public ::testing::Test {
 
   bool verifies(const std::string& data, const std::string& signature) {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok = EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, public_key_) == 1 &&
-                    EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
-                                     signature.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                                     data.size()) == 1;
+    const bool ok =
+        EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, public_key_) == 1 &&
+        EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                         reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
     EVP_MD_CTX_free(ctx);
     return ok;
   }
@@ -172,9 +174,10 @@ TEST_F(SiteTest, AStalledBodyHoldsTheConnection) {
 }
 
 TEST_F(SiteTest, OversizedAndMalformedRequestsAreDroppedAndTheSiteServesOn) {
-  for (const auto& [method, header] : {std::pair<std::string, std::string>{"GET", "X-Big: " + std::string(20000, 'a')},
-                                       {"GE T", ""},
-                                       {"GET", "Content-Length: 999999999"}}) {
+  for (const auto& [method, header] :
+       {std::pair<std::string, std::string>{"GET", "X-Big: " + std::string(20000, 'a')},
+        {"GE T", ""},
+        {"GET", "Content-Length: 999999999"}}) {
     const Fetched f = get("/qvupdate.exe", method, header);
     EXPECT_NE(CURLE_OK, f.code) << method << " " << header.substr(0, 20);
     EXPECT_EQ(0, f.status) << "no answer";
