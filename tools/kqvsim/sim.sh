@@ -81,7 +81,7 @@ make_site() { # dir rig-dir
   "${RIG_AS[@]}" mkdir -m 700 "$dir/site"
   for f in "$here"/site/*; do
     [ -f "$f" ] || continue
-    # shellcheck disable=SC2016
+    # shellcheck disable=SC2016,SC2094
     "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/site/$(basename "$f")" < "$f"
   done
   "${RIG_AS[@]}" openssl ecparam -name prime256v1 -genkey -noout -out "$dir/site.key" 2>/dev/null ||
