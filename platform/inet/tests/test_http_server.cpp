@@ -164,7 +164,15 @@ void TestHttpServer::Serve(int fd) {
       wait_for_close();
       break;
     }
-    ok = send_all(out + reply.body);
+    if (reply.pacer && reply.piece_size > 0) {
+      ok = send_all(out);
+      for (std::size_t sent = 0; ok && sent < reply.body.size(); sent += reply.piece_size) {
+        ok = reply.pacer(sent) && send_all(std::string_view(reply.body).substr(sent, reply.piece_size));
+      }
+      if (!ok) break;
+    } else {
+      ok = send_all(out + reply.body);
+    }
     if (strcasecmp(x.header("Connection").c_str(), "close") == 0) break;
   }
   if (ssl != nullptr) SSL_free(ssl);
