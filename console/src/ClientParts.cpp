@@ -4,6 +4,7 @@
 #include "client/PrefsDlg.h"
 #include "client/SetupDlg.h"
 #include "client/TessarovalDlg.h"
+#include "client/UpdateDlg.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
 #include "console/HelpDlg.h"
@@ -54,6 +55,7 @@ void RegisterClientResources() {
   kt::client::RegisterPrefsDlgResources();
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
+  kt::client::RegisterUpdateDlgResources();
 }
 
 }  // namespace kt::console
