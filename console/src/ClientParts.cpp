@@ -1,5 +1,6 @@
 #include "console/ClientParts.h"
 
+#include "client/HttpDownloadDlg.h"
 #include "client/LoginDlg.h"
 #include "client/PrefsDlg.h"
 #include "client/SetupDlg.h"
@@ -56,6 +57,8 @@ void RegisterClientResources() {
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
   kt::client::RegisterUpdateDlgResources();
+  // The software update's download dialog (template 308) and its strings.
+  kt::client::RegisterHttpDownloadDlgResources();
 }
 
 }  // namespace kt::console
