@@ -1,5 +1,6 @@
 #include "console/ClientParts.h"
 
+#include "client/HttpDownloadDlg.h"
 #include "client/LoginDlg.h"
 #include "client/PrefsDlg.h"
 #include "client/SetupDlg.h"
@@ -56,6 +57,7 @@ void RegisterClientResources() {
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
   kt::client::RegisterUpdateDlgResources();
+  kt::client::RegisterHttpDownloadDlgResources();
 }
 
 }  // namespace kt::console
