@@ -99,6 +99,8 @@ void UpdateDlg::Prepare() {
     SetDlgItemText(IDC_UPDATE_TEXT, text);
     SetDlgItemText(IDCANCEL, "Update Later");
     m_nTimerId = SetTimer(kCountdownTimer, kCountdownTickMs);
+  } else {
+    SetDlgItemText(IDC_UPDATE_TEXT, kUpdateTemplateText);
   }
 }
 

@@ -36,8 +36,7 @@ void RegisterUpdateDlgResources() {
       .cx = 260,
       .cy = 172,
       .items = {
-          Text(IDC_UPDATE_TEXT, "One or more components are currently out of date and may require an update.",
-               8, 8, 244, 26),
+          Text(IDC_UPDATE_TEXT, kUpdateTemplateText, 8, 8, 244, 26),
           Text(IDC_UPDATE_BEGINS_IN, "The update will automatically begin in", 8, 40, 130, 9),
           Text(IDC_UPDATE_COUNTDOWN, "30", 140, 40, 14, 9),
           Text(IDC_UPDATE_SECONDS, "seconds.", 156, 40, 40, 9),

@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "kt_test_bmp.h"
 #include "main_window_fixture.h"
 #include "win32/clock.h"
+#include "win32/list_view.h"
 
 namespace {
 
@@ -171,6 +173,19 @@ class SoftwareUpdateTest : public MainWindowTest {
     return count;
   }
   int VersionRequests() const { return SessionCalls("GetVersionInfo"); }
+  static std::vector<std::string> Row(HWND list, int row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < 4; ++column) {
+      char text[128] = {};
+      LVITEMA item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      cells.emplace_back(text);
+    }
+    return cells;
+  }
   static HWND UpdateWindow() { return ::FindWindowA(nullptr, "Software Update Alert"); }
 
   struct Download {
@@ -482,9 +497,28 @@ TEST_F(SoftwareUpdateTest, AnOptionalUpdateWaitsForAnIdleHourWithNoPartyOnTheCal
         "we "
         "recommend installing the update now.",
         ui().Text(alert, IDC_UPDATE_TEXT));
+    // The component list (never shown): the client and the add-in rows.
+    const HWND list = ::GetDlgItem(alert, IDC_UPDATE_COMPONENTS);
+    EXPECT_FALSE(::IsWindowVisible(list));
+    EXPECT_EQ(2, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"Tessaroval - Client", "3.0", "3.1", "Out of date"}), Row(list, 0));
+    EXPECT_EQ((std::vector<std::string>{"Tessaroval - Addin", "", "", "Current"}), Row(list, 1));
+    const auto skin = kt::skin::SkinCalls();
+    const DWORD countdown = kt::ui::HwndToValue(::GetDlgItem(alert, IDC_UPDATE_COUNTDOWN));
+    EXPECT_TRUE(std::any_of(skin.begin(), skin.end(), [&](const kt::skin::SkinCall& c) {
+      return c.dispid == 6 && c.args.size() == 2 && c.args[0].ToLong() == static_cast<LONG>(countdown) &&
+             c.args[1].ToLong() == 1;
+    }));
     ui().Advance(1000);
     EXPECT_EQ("29", ui().Text(alert, IDC_UPDATE_COUNTDOWN));
     EXPECT_TRUE(downloads_.empty());
+
+    // Prepared for a mandatory update: the template's text, no countdown.
+    main.m_bUpdateMandatory = 1;
+    main.ShowUpdateDlg();
+    EXPECT_EQ(kUpdateTemplateText, ui().Text(alert, IDC_UPDATE_TEXT));
+    ui().Advance(5000);
+    EXPECT_EQ("30", ui().Text(alert, IDC_UPDATE_COUNTDOWN));
   });
 }
 
