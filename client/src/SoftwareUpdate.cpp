@@ -64,7 +64,7 @@ int RunDownloadDialog(const std::string& url, const std::string& path) {
 // of this user, without following a link.
 Fd OpenOwned(const std::filesystem::path& path, bool folder, const char*& problem) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
-  struct stat st{};
+  struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) {
     problem = errno == ELOOP || errno == ENOTDIR ? "it is a link or not a folder" : std::strerror(errno);
     return Fd(-1);
@@ -108,7 +108,8 @@ bool PrepareUpdateFolder() {
     return false;
   }
   if (::fchmod(fd.get(), kPrivateMode) != 0) {
-    LogMessage("@E The update folder cannot be made private: %s (PrepareUpdateFolder())", std::strerror(errno));
+    LogMessage("@E The update folder cannot be made private: %s (PrepareUpdateFolder())",
+               std::strerror(errno));
     return false;
   }
   return true;
@@ -153,9 +154,8 @@ int DownloadCheckedUpdater(CTessarovalDlg& main) {
 
 bool StartUpdater() {
   const std::string path = UpdaterPath().string();
-  const auto started =
-      reinterpret_cast<std::intptr_t>(ShellExecuteA(nullptr, "open", path.c_str(), kUpdaterParameters, nullptr,
-                                                    SW_SHOWNORMAL));
+  const auto started = reinterpret_cast<std::intptr_t>(
+      ShellExecuteA(nullptr, "open", path.c_str(), kUpdaterParameters, nullptr, SW_SHOWNORMAL));
   if (started <= 32) {
     LogMessage("@E The updater could not be started (%ld) (StartUpdater())", static_cast<long>(started));
     return false;

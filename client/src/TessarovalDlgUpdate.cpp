@@ -102,7 +102,8 @@ void CTessarovalDlg::RunUpdateNow() {
 void CTessarovalDlg::RunUpdater() {
   if (!PrepareUpdateFolder()) {
     MessageBox(
-        "There was an error retrieving the update. If this problem persists, please contact us for assistance.",
+        "There was an error retrieving the update. If this problem persists, please contact us for "
+        "assistance.",
         "Update Error", MB_ICONERROR);
     return;
   }
@@ -119,10 +120,11 @@ void CTessarovalDlg::RunUpdater() {
   if (m_pDialout) m_pDialout->SetLastActivity(kt::clock::Time());
   if (m_bUpdateMandatory == 1) {
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "You will not be able to use %s Desktop until you complete this update. \n\nYou will now be "
-                  "logged out.",
-                  m_settings.m_szAppName);
+    std::snprintf(
+        text, sizeof text,
+        "You will not be able to use %s Desktop until you complete this update. \n\nYou will now be "
+        "logged out.",
+        m_settings.m_szAppName);
     MessageBox(text, "Update Required", MB_ICONERROR);
     OnLogOut();
   } else {

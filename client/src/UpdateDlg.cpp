@@ -22,8 +22,12 @@ using namespace kt::client;
 namespace {
 
 const ControlSkin kUpdateSkins[] = {
-    {IDC_UPDATE_TEXT, "StaticDrk"},  {IDC_UPDATE_BEGINS_IN, "StaticDrk"}, {IDC_UPDATE_SECONDS, "StaticDrk"},
-    {IDC_UPDATE_LATER_HINT, "StaticDrk"}, {IDOK, "ButtonDrk"},             {IDCANCEL, "ButtonDrk"},
+    {IDC_UPDATE_TEXT, "StaticDrk"},
+    {IDC_UPDATE_BEGINS_IN, "StaticDrk"},
+    {IDC_UPDATE_SECONDS, "StaticDrk"},
+    {IDC_UPDATE_LATER_HINT, "StaticDrk"},
+    {IDOK, "ButtonDrk"},
+    {IDCANCEL, "ButtonDrk"},
 };
 
 // The skin control's call (dispid 6) that the countdown number gets, with
@@ -54,8 +58,9 @@ BOOL UpdateDlg::OnInitDialog() {
   SkinControls(m_hWnd, kUpdateSkins);
   if (IDispatch* skin = Skin()) {
     const HWND countdown = ::GetDlgItem(m_hWnd, IDC_UPDATE_COUNTDOWN);
-    kt::com::Invoke(skin, kSkinCountdownCall, DISPATCH_METHOD, nullptr,
-                    {kt::com::Variant(static_cast<int>(kt::ui::HwndToValue(countdown))), kt::com::Variant(1)});
+    kt::com::Invoke(
+        skin, kSkinCountdownCall, DISPATCH_METHOD, nullptr,
+        {kt::com::Variant(static_cast<int>(kt::ui::HwndToValue(countdown))), kt::com::Variant(1)});
   }
   m_logo.LoadFile(InstallFilePath("logo.bmp").c_str());  // kept, not drawn
   m_components.SubclassDlgItem(IDC_UPDATE_COMPONENTS, this);
@@ -86,13 +91,16 @@ void UpdateDlg::Prepare() {
   AddComponentRow(1, "%s - Addin", m_main.m_settings.m_szVersionInfoAddin, m_main.LatestVersion(2));
   if (m_main.m_bUpdateMandatory == 0) {
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "A newer version of %s Desktop is now available. To ensure you have the latest enhancements, "
-                  "we recommend installing the update now.",
-                  m_main.m_settings.m_szAppName);
+    std::snprintf(
+        text, sizeof text,
+        "A newer version of %s Desktop is now available. To ensure you have the latest enhancements, "
+        "we recommend installing the update now.",
+        m_main.m_settings.m_szAppName);
     SetDlgItemText(IDC_UPDATE_TEXT, text);
     SetDlgItemText(IDCANCEL, "Update Later");
     m_nTimerId = SetTimer(kCountdownTimer, kCountdownTickMs);
+  } else {
+    SetDlgItemText(IDC_UPDATE_TEXT, kUpdateTemplateText);
   }
 }
 
@@ -136,7 +144,8 @@ bool UpdateDlg::DownloadAndRun() {
     m_main.m_bAutoUpdateRunning = 0;
     m_main.SetMiscInfo("Software download aborted");
     LogMessage(
-        "There was an error retrieving the update. If this problem persists, please contact us for assistance.");
+        "There was an error retrieving the update. If this problem persists, please contact us for "
+        "assistance.");
     OnCancel();
     return false;
   }
@@ -164,10 +173,11 @@ void UpdateDlg::OnCancel() {
   RenewActivity();
   if (m_main.m_bUpdateMandatory == 1) {
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "You will not be able to use %s Desktop until you successfully run the update. \n\n%s Desktop "
-                  "will now exit.",
-                  m_main.m_settings.m_szAppName, m_main.m_settings.m_szAppName);
+    std::snprintf(
+        text, sizeof text,
+        "You will not be able to use %s Desktop until you successfully run the update. \n\n%s Desktop "
+        "will now exit.",
+        m_main.m_settings.m_szAppName, m_main.m_settings.m_szAppName);
     m_main.MessageBox(text, "Update Required", MB_ICONERROR);
     m_main.OnExitAndLogOff();
     return;

@@ -72,7 +72,8 @@ bool FetchUpdateSignature(const std::string& url, std::string& signature, std::s
   }
   DWORD status = 0;
   DWORD size = sizeof status;
-  if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+  if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                      nullptr) ||
       status != HTTP_STATUS_OK) {
     char text[96];
     std::snprintf(text, sizeof text, "no signature was found (HTTP %lu)", static_cast<unsigned long>(status));
@@ -141,9 +142,8 @@ bool VerifyUpdateSignature(const std::string& file, const std::string& signature
     reason = "the downloaded update cannot be read";
     return false;
   }
-  const int verified =
-      EVP_DigestVerifyFinal(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                            signature.size());
+  const int verified = EVP_DigestVerifyFinal(
+      context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size());
   ERR_clear_error();
   if (verified != 1) {
     reason = "the update's signature is not valid";

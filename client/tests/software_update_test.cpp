@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "kt_test_bmp.h"
 #include "main_window_fixture.h"
 #include "win32/clock.h"
+#include "win32/list_view.h"
 
 namespace {
 
@@ -37,7 +39,8 @@ constexpr char kUpdaterBytes[] = "#!/bin/sh\necho updated\n";
 constexpr char kLatestText[] =
     "You have the latest version of Tessaroval Desktop. No upgrade is available at this time.";
 constexpr char kRequiredText[] =
-    "You will not be able to use Tessaroval Desktop until you complete this update. \n\nYou will now be logged out.";
+    "You will not be able to use Tessaroval Desktop until you complete this update. \n\nYou will now be "
+    "logged out.";
 
 TEST(VersionOrder, ComparesEachDotSeparatedComponentAsANumberThenItsText) {
   struct Case {
@@ -45,10 +48,22 @@ TEST(VersionOrder, ComparesEachDotSeparatedComponentAsANumberThenItsText) {
     const char* b;
     int order;
   } cases[] = {
-      {"3.0", "3.0.1", -1},   {"3.9", "3.10", -1},  {"3.10", "3.9", 1},  {"3.0", "3.0.0", 0},
-      {"3.0.0.1", "3.0", 1},  {"", "", 0},          {"", "3.0", -1},     {"3.0", "", 1},
-      {"", "0.0", 0},         {"03.01", "3.1", 0},  {"3.0b", "3.0", 1},  {"3.0a", "3.0b", -1},
-      {"3.1a", "3.2", -1},    {"3.x", "3.0", 1},    {"4", "3.99", 1},    {"3.", "3.0", 0},
+      {"3.0", "3.0.1", -1},
+      {"3.9", "3.10", -1},
+      {"3.10", "3.9", 1},
+      {"3.0", "3.0.0", 0},
+      {"3.0.0.1", "3.0", 1},
+      {"", "", 0},
+      {"", "3.0", -1},
+      {"3.0", "", 1},
+      {"", "0.0", 0},
+      {"03.01", "3.1", 0},
+      {"3.0b", "3.0", 1},
+      {"3.0a", "3.0b", -1},
+      {"3.1a", "3.2", -1},
+      {"3.x", "3.0", 1},
+      {"4", "3.99", 1},
+      {"3.", "3.0", 0},
       {"1.99999999999999999999", "1.100000000000000000000", -1},
   };
   for (const Case& c : cases) {
@@ -80,8 +95,8 @@ class UpdateKey {
     std::size_t size = 0;
     std::string out;
     if (EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key_) == 1 &&
-        EVP_DigestSign(ctx, nullptr, &size, reinterpret_cast<const unsigned char*>(data.data()), data.size()) ==
-            1) {
+        EVP_DigestSign(ctx, nullptr, &size, reinterpret_cast<const unsigned char*>(data.data()),
+                       data.size()) == 1) {
       out.resize(size);
       EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(out.data()), &size,
                      reinterpret_cast<const unsigned char*>(data.data()), data.size());
@@ -102,8 +117,11 @@ class SoftwareUpdateTest : public MainWindowTest {
     RegisterUpdateDlgResources();
     std::filesystem::create_directories(root_ / "install");
     const std::vector<std::uint8_t> bmp = kt_test::SolidBmp(8, 8, 0x40);
-    std::ofstream(root_ / "install" / "logo.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    for (const char* name : {"logo.bmp", "logo3.bmp"}) {
+      std::ofstream(root_ / "install" / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    }
+    RegisterHttpDownloadDlgResources();
     key_.WritePublic(root_ / "update-key.pem");
     PutMachine("UpdateKeyFile", (root_ / "update-key.pem").string());
     PutMachine("AppUpdatesURL", server_.base() + "/site/qvupdate.exe");
@@ -139,12 +157,13 @@ class SoftwareUpdateTest : public MainWindowTest {
   }
   std::vector<std::string> Started() const {
     std::vector<std::string> started;
-    for (const auto& call : shell_.Calls()) started.push_back(call.verb + " " + call.file + " " + call.parameters);
+    for (const auto& call : shell_.Calls())
+      started.push_back(call.verb + " " + call.file + " " + call.parameters);
     return started;
   }
   std::string Updater() const { return UpdaterPath().string(); }
   static mode_t Mode(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
   }
   // The library calls of `op` made so far.
@@ -154,6 +173,19 @@ class SoftwareUpdateTest : public MainWindowTest {
     return count;
   }
   int VersionRequests() const { return SessionCalls("GetVersionInfo"); }
+  static std::vector<std::string> Row(HWND list, int row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < 4; ++column) {
+      char text[128] = {};
+      LVITEMA item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      cells.emplace_back(text);
+    }
+    return cells;
+  }
   static HWND UpdateWindow() { return ::FindWindowA(nullptr, "Software Update Alert"); }
 
   struct Download {
@@ -172,14 +204,20 @@ class SoftwareUpdateTest : public MainWindowTest {
   std::mutex mu_;
   std::string signature_;  // under mu_
   int signature_status_ = 200;
-  TestHttpServer server_{[this](const HttpExchange& x) {
-                           std::lock_guard<std::mutex> g(mu_);
-                           if (x.target != "/site/qvupdate.exe.sig" || signature_status_ != 200) {
-                             return HttpReply{signature_status_ == 200 ? 404 : signature_status_, "No", {}, ""};
-                           }
-                           return HttpReply{200, "OK", {}, signature_};
-                         },
-                         pki_.server("IP:127.0.0.1,DNS:localhost")};
+  int file_status_ = 200;
+  TestHttpServer server_{
+      [this](const HttpExchange& x) {
+        std::lock_guard<std::mutex> g(mu_);
+        if (x.target == "/site/qvupdate.exe") {
+          return HttpReply{
+              file_status_, file_status_ == 200 ? "OK" : "No", {}, file_status_ == 200 ? kUpdaterBytes : ""};
+        }
+        if (x.target != "/site/qvupdate.exe.sig" || signature_status_ != 200) {
+          return HttpReply{signature_status_ == 200 ? 404 : signature_status_, "No", {}, ""};
+        }
+        return HttpReply{200, "OK", {}, signature_};
+      },
+      pki_.server("IP:127.0.0.1,DNS:localhost")};
   int result_ = kDownloadComplete;
   std::vector<Download> downloads_;
 };
@@ -285,9 +323,9 @@ TEST_F(SoftwareUpdateTest, ACheckByHandWithANewerVersionDownloadsChecksAndStarts
 TEST_F(SoftwareUpdateTest, AnUpdaterThatFailsItsCheckIsAFailedDownload) {
   struct Case {
     const char* name;
-    int status;             // of the signature's address
-    bool wrong_signature;   // signed over other bytes
-    bool key_setting;       // UpdateKeyFile set
+    int status;            // of the signature's address
+    bool wrong_signature;  // signed over other bytes
+    bool key_setting;      // UpdateKeyFile set
     int mandatory;
     const char* reason;
   } cases[] = {
@@ -340,11 +378,8 @@ TEST_F(SoftwareUpdateTest, ADownloadThatDoesNotCompleteLeavesTheUpdatePendingOrL
     int pending;
     int logouts;
   } cases[] = {
-      {kDownloadUnavailable, 0, 1, 0},
-      {kDownloadUnavailable, 1, 1, 0},
-      {kDownloadCancelled, 0, 1, 0},
-      {kDownloadFailed, 0, 1, 0},
-      {kDownloadCancelled, 1, 0, 1},
+      {kDownloadUnavailable, 0, 1, 0}, {kDownloadUnavailable, 1, 1, 0}, {kDownloadCancelled, 0, 1, 0},
+      {kDownloadFailed, 0, 1, 0},      {kDownloadCancelled, 1, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "result " << c.result << ", mandatory " << c.mandatory);
@@ -379,10 +414,10 @@ TEST_F(SoftwareUpdateTest, AnUpdateFolderThatIsALinkIsRefused) {
   Run([&](CTessarovalDlg& main) {
     LogIn();
     main.m_bManualUpdateCheck = 1;
-    ui().script().ExpectBox(
-        "Update Error",
-        "There was an error retrieving the update. If this problem persists, please contact us for assistance.",
-        IDOK);
+    ui().script().ExpectBox("Update Error",
+                            "There was an error retrieving the update. If this problem persists, please "
+                            "contact us for assistance.",
+                            IDOK);
     Answer(main, "3.1", "", "3.0", "", 0);
     EXPECT_TRUE(downloads_.empty());
     EXPECT_TRUE(main.IsWindowEnabled());
@@ -458,12 +493,32 @@ TEST_F(SoftwareUpdateTest, AnOptionalUpdateWaitsForAnIdleHourWithNoPartyOnTheCal
     EXPECT_EQ(0, main.m_bUpdatePending);
     EXPECT_EQ("30", ui().Text(alert, IDC_UPDATE_COUNTDOWN));
     EXPECT_EQ(
-        "A newer version of Tessaroval Desktop is now available. To ensure you have the latest enhancements, we "
+        "A newer version of Tessaroval Desktop is now available. To ensure you have the latest enhancements, "
+        "we "
         "recommend installing the update now.",
         ui().Text(alert, IDC_UPDATE_TEXT));
+    // The component list (never shown): the client and the add-in rows.
+    const HWND list = ::GetDlgItem(alert, IDC_UPDATE_COMPONENTS);
+    EXPECT_FALSE(::IsWindowVisible(list));
+    EXPECT_EQ(2, ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"Tessaroval - Client", "3.0", "3.1", "Out of date"}), Row(list, 0));
+    EXPECT_EQ((std::vector<std::string>{"Tessaroval - Addin", "", "", "Current"}), Row(list, 1));
+    const auto skin = kt::skin::SkinCalls();
+    const DWORD countdown = kt::ui::HwndToValue(::GetDlgItem(alert, IDC_UPDATE_COUNTDOWN));
+    EXPECT_TRUE(std::any_of(skin.begin(), skin.end(), [&](const kt::skin::SkinCall& c) {
+      return c.dispid == 6 && c.args.size() == 2 && c.args[0].ToLong() == static_cast<LONG>(countdown) &&
+             c.args[1].ToLong() == 1;
+    }));
     ui().Advance(1000);
     EXPECT_EQ("29", ui().Text(alert, IDC_UPDATE_COUNTDOWN));
     EXPECT_TRUE(downloads_.empty());
+
+    // Prepared for a mandatory update: the template's text, no countdown.
+    main.m_bUpdateMandatory = 1;
+    main.ShowUpdateDlg();
+    EXPECT_EQ(kUpdateTemplateText, ui().Text(alert, IDC_UPDATE_TEXT));
+    ui().Advance(5000);
+    EXPECT_EQ("30", ui().Text(alert, IDC_UPDATE_COUNTDOWN));
   });
 }
 
@@ -555,6 +610,54 @@ TEST_F(SoftwareUpdateTest, UpdateLaterWaitsAndUpdateNowDownloadsAtOnce) {
   });
   ASSERT_EQ(1u, downloads_.size());
   EXPECT_EQ(std::vector<std::string>{"open " + Updater() + " /SILENT"}, Started());
+}
+
+// The real download dialog against the local HTTPS server: a complete file
+// whose signature verifies is started; a 404 or a wrong signature leaves
+// nothing behind and the update pending.
+TEST_F(SoftwareUpdateTest, TheDownloadDialogFetchesTheUpdaterThenItsSignatureIsChecked) {
+  SetUpdateDownloadRun(nullptr);
+  struct Case {
+    const char* name;
+    int file_status;
+    bool wrong_signature;
+    bool started;
+  } cases[] = {
+      {"not found", 404, false, false},
+      {"wrong signature", 200, true, false},
+      {"verified", 200, false, true},  // last: the shell's record keeps its start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      file_status_ = c.file_status;
+      signature_ = c.wrong_signature ? key_.Sign("other bytes") : key_.Sign(kUpdaterBytes);
+    }
+    const std::size_t before = server_.exchanges().size();
+    const bool ended = Run([&](CTessarovalDlg& main) {
+      LogIn();
+      main.m_bManualUpdateCheck = 1;
+      Answer(main, "3.1", "", "3.0", "", 0);
+      if (!c.started) {
+        EXPECT_EQ(1, main.m_bUpdatePending);
+        EXPECT_FALSE(std::filesystem::exists(UpdaterPath()));
+      }
+    });
+    EXPECT_EQ(c.started, ended);
+    const auto exchanges = server_.exchanges();
+    ASSERT_LT(before, exchanges.size());
+    EXPECT_EQ("/site/qvupdate.exe", exchanges[before].target);
+    EXPECT_EQ(c.file_status == 200 ? before + 2 : before + 1, exchanges.size());
+    if (c.started) {
+      EXPECT_EQ(std::vector<std::string>{"open " + Updater() + " /SILENT"}, Started());
+      EXPECT_EQ(0700u, Mode(UpdaterPath()));
+      std::ifstream in(UpdaterPath(), std::ios::binary);
+      EXPECT_EQ(kUpdaterBytes, std::string(std::istreambuf_iterator<char>(in), {}));
+    } else {
+      EXPECT_TRUE(Started().empty());
+    }
+  }
 }
 
 }  // namespace

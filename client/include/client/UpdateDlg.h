@@ -28,6 +28,9 @@ enum UpdateDlgIds : UINT {
   IDC_UPDATE_COMPONENTS = 1237,
 };
 
+// Text 1227 as the template has it (a mandatory update keeps it).
+inline constexpr char kUpdateTemplateText[] =
+    "One or more components are currently out of date and may require an update.";
 inline constexpr UINT_PTR kCountdownTimer = 1;
 inline constexpr UINT kCountdownTickMs = 1000;
 inline constexpr int kCountdownSeconds = 30;
