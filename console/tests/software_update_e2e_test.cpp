@@ -209,11 +209,10 @@ TEST_F(SoftwareUpdateE2e, ManualCheckWithoutANewerVersion) {
   Run([&](CTessarovalDlg& main) {
     ASSERT_TRUE(LogInAs(main));
     EXPECT_EQ(0, main.m_bUpdatePending);
-    ui().script().ExpectBox(
-        "Update Information",
-        std::string("You have the latest version of ") + main.m_settings.m_szAppName +
-            " Desktop. No upgrade is available at this time.",
-        IDOK);
+    ui().script().ExpectBox("Update Information",
+                            std::string("You have the latest version of ") + main.m_settings.m_szAppName +
+                                " Desktop. No upgrade is available at this time.",
+                            IDOK);
     CheckForUpdates(main);
     ASSERT_TRUE(WaitBox("Update Information")) << Log();
     EXPECT_EQ(0, main.m_bManualUpdateCheck);
@@ -260,12 +259,13 @@ TEST_P(SoftwareUpdateFailureE2e, NoUpdaterRunsAndTheClientRunsOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Site, SoftwareUpdateFailureE2e,
-    ::testing::Values(FailedDownload{"update4", "/badsig/qvupdate.exe", "The downloaded update was refused"},
-                      FailedDownload{"update5", "/nosig/qvupdate.exe", "The downloaded update was refused"},
-                      FailedDownload{"update6", "/missing/qvupdate.exe", "Software update download ended with 3"},
-                      FailedDownload{"update7", "/cut/qvupdate.exe", "Software update download ended with 3"},
-                      FailedDownload{"update8", "/tohttp/qvupdate.exe", "Software update download ended with 3"},
-                      FailedDownload{"update9", "/busy/qvupdate.exe", "Software update download ended with 0"}),
+    ::testing::Values(
+        FailedDownload{"update4", "/badsig/qvupdate.exe", "The downloaded update was refused"},
+        FailedDownload{"update5", "/nosig/qvupdate.exe", "The downloaded update was refused"},
+        FailedDownload{"update6", "/missing/qvupdate.exe", "Software update download ended with 3"},
+        FailedDownload{"update7", "/cut/qvupdate.exe", "Software update download ended with 3"},
+        FailedDownload{"update8", "/tohttp/qvupdate.exe", "Software update download ended with 3"},
+        FailedDownload{"update9", "/busy/qvupdate.exe", "Software update download ended with 0"}),
     [](const ::testing::TestParamInfo<FailedDownload>& info) { return std::string(info.param.account); });
 
 // A mandatory update whose updater does not verify: the user is told the
