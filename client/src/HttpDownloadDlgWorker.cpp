@@ -1,6 +1,6 @@
 // The download dialog's worker: opens the session, connection and request,
 // sends it (answering 401 and 407 a few times at most), reads the body into
-// the local file in pieces of 1,024 bytes under the stall timer, keeps the
+// the local file in reads of 1,024 bytes under the stall timer, keeps the
 // progress, rate and time left up to date, and posts how it ended.
 //
 // Every ending closes the local file; only a complete body keeps it. A
@@ -182,10 +182,10 @@ bool CHttpDownloadDlg::SendUntilAnswered(DWORD& dwStatusCode) {
 
 bool CHttpDownloadDlg::Authenticate(DWORD dwStatusCode) {
   const HINTERNET request = m_hHttpFile.load();
-  char piece[50];
+  char refusal[50];
   DWORD got = 0;
   for (DWORD drained = 0; drained < kRefusalBodyLimit; drained += got) {
-    if (!InternetReadFile(request, piece, sizeof piece, &got) || got == 0) break;
+    if (!InternetReadFile(request, refusal, sizeof refusal, &got) || got == 0) break;
   }
   const bool proxy = dwStatusCode == HTTP_STATUS_PROXY_AUTH_REQ;
   std::string user = proxy ? m_sProxyUserName : m_sUserName;

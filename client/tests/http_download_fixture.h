@@ -21,7 +21,7 @@ using kt::inet::testing::ScopedEnv;
 // Lets the server send the body up to a mark the test moves, or cut it there.
 class Gate {
  public:
-  // Before the piece that starts at `sent`: waits until it may go; false
+  // Before the chunk that starts at `sent`: waits until it may go; false
   // cuts the connection.
   bool Pass(std::size_t sent) {
     std::unique_lock<std::mutex> lock(mu_);
@@ -61,10 +61,10 @@ struct DownloadServer {
   void Serve(TestHttpServer::Handler handler, bool tls = true) {
     server = std::make_unique<TestHttpServer>(std::move(handler), tls ? pem : "");
   }
-  // 200 with `body`, in pieces of `piece` bytes that pass the gate.
-  HttpReply Paced(const std::string& body, std::size_t piece = 512) {
+  // 200 with `body`, in chunks of `chunk` bytes that pass the gate.
+  HttpReply Paced(const std::string& body, std::size_t chunk = 512) {
     HttpReply reply{200, "OK", {}, body};
-    reply.piece_size = piece;
+    reply.chunk_size = chunk;
     reply.pacer = [this](std::size_t sent) { return gate.Pass(sent); };
     return reply;
   }

@@ -2,6 +2,7 @@
 // window's flag) is told why its download failed; any other is not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,6 +61,11 @@ TEST_F(MandatoryDownloadTest, FailuresOfAMandatoryUpdateAreShown) {
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), boxes[0].icon());
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), boxes[1].icon());
   });
+  // Each dialog was framed by the skin control (its handle, 1).
+  const auto skin = kt::skin::SkinCalls();
+  EXPECT_EQ(4, std::count_if(skin.begin(), skin.end(), [](const kt::skin::SkinCall& c) {
+              return c.dispid == 6 && c.args.size() == 2 && c.args[1].ToLong() == 1;
+            }));
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ void RegisterClientResources() {
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
   kt::client::RegisterUpdateDlgResources();
+  // The software update's download dialog (template 308) and its strings.
   kt::client::RegisterHttpDownloadDlgResources();
 }
 

@@ -164,10 +164,10 @@ void TestHttpServer::Serve(int fd) {
       wait_for_close();
       break;
     }
-    if (reply.pacer && reply.piece_size > 0) {
+    if (reply.pacer && reply.chunk_size > 0) {
       ok = send_all(out);
-      for (std::size_t sent = 0; ok && sent < reply.body.size(); sent += reply.piece_size) {
-        ok = reply.pacer(sent) && send_all(std::string_view(reply.body).substr(sent, reply.piece_size));
+      for (std::size_t sent = 0; ok && sent < reply.body.size(); sent += reply.chunk_size) {
+        ok = reply.pacer(sent) && send_all(std::string_view(reply.body).substr(sent, reply.chunk_size));
       }
       if (!ok) break;
     } else {

@@ -41,10 +41,10 @@ struct HttpReply {
   std::string body;
   Mode mode = Mode::kAnswer;
   std::size_t stall_after = 0;
-  // kAnswer with a pacer: the body goes in pieces of `piece_size` bytes, and
+  // kAnswer with a pacer: the body goes in chunks of `chunk_size` bytes, and
   // before each the pacer is called with the bytes sent so far; it may wait,
   // and false ends the connection there (a cut).
-  std::size_t piece_size = 0;
+  std::size_t chunk_size = 0;
   std::function<bool(std::size_t sent)> pacer = nullptr;
 };
 
