@@ -165,8 +165,8 @@ ended() {
 # Gives the client a folder of its own with what its installation would write:
 # the machine-wide values naming its program and install folder, and the
 # service's host (the name on the rig's certificate) and TLS port.
-write_client_install() { # root install-folder program host port
-  local root=$1 install=$2 program=$3 host=$4 port=$5
+write_client_install() { # root install-folder program host port [updates-url update-key-file]
+  local root=$1 install=$2 program=$3 host=$4 port=$5 updates=${6:-} update_key=${7:-}
   quote() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
   mkdir -p "$root/machine"
   {
@@ -180,6 +180,9 @@ write_client_install() { # root install-folder program host port
     # Through a SOCKS proxy the client asks for the service's SOCKS port: the
     # local service has one port for both.
     printf '"SocksPort" = dword:%08x\n' "$port"
+    # The updater's address and the key its signature must verify against.
+    [ -z "$updates" ] || echo "\"AppUpdatesURL\" = sz:$(quote "$updates")"
+    [ -z "$update_key" ] || echo "\"UpdateKeyFile\" = sz:$(quote "$update_key")"
     echo "END"
   } > "$root/machine/machine.reg"
 }
@@ -291,7 +294,7 @@ cmd_run() {
   # background with its pid added to run_pids; stop_run ends them first.
   local client_root="$run_dir/client"
   write_client_install "$client_root" "$(dirname "$TESSAROVAL_BIN")" "$(basename "$TESSAROVAL_BIN")" \
-    "$RIG_DOMAIN" "$RIG_TLS_PORT"
+    "$RIG_DOMAIN" "$RIG_TLS_PORT" "$KQVSIM_SITE/qvupdate.exe" "$KQVSIM_SITE_KEY"
   write_demo_contacts "$client_root"
   # Dial links ("qvc://<number>", as in mails) start this client: it hands the
   # number to the one running.
@@ -327,6 +330,7 @@ The local service is running (Ctrl-C stops it):
   Log in with     user id ${RIG_ACCOUNT_DEMO%%:*}, passcode ${RIG_ACCOUNT_DEMO#*:}
   Test numbers    see tools/kqvsim/demo.conf (answer, ring out, busy, fail)
   Simulator log   $KQVSIM_LOG
+  Update site     $KQVSIM_SITE/qvupdate.exe (signatures: $KQVSIM_SITE_KEY)
   SOCKS5 proxy    $RIG_HOST port $RIG_SOCKS_PORT (user $RIG_SOCKS_USER)
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
   Proxy passwords RIG_SOCKS_PASS and RIG_HTTP_PROXY_PASS in $env

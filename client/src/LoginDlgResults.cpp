@@ -89,7 +89,7 @@ LRESULT LoginDlg::OnSucceeded(WPARAM, LPARAM) {
     return 0;
   }
   SetTrayTip("Logged In");
-  m_main.StartUpdateCheckTimer();
+  m_main.StartUpdateTimer();
   // The version answer that carries out a dial waiting for the log-in may
   // have come before this: the dial could not start then, it starts now.
   if (!m_main.m_bLoginCompleting && m_main.m_nPendingAutoDial != 0 && panel) {

@@ -9,6 +9,7 @@
 #include "client/Message.h"
 #include "client/SkinControl.h"
 #include "client/TessarovalApp.h"
+#include "client/UpdateDlg.h"
 #include "win32/images.h"
 #include "win32/sync.h"
 #include "win32/version.h"

@@ -189,14 +189,6 @@ void CTessarovalDlg::ShowHelp(CWnd* owner, const char* text) {
   m_parts.show_help(owner, text);
 }
 
-void CTessarovalDlg::OnCheckForUpdates() {
-  if (!m_parts.check_for_updates) {
-    LogMessage("The software update is not available in this build (OnCheckForUpdates())");
-    return;
-  }
-  m_parts.check_for_updates(*this);
-}
-
 void CTessarovalDlg::OnSystemInformation() {
   if (!m_parts.system_information) {
     LogMessage("System information is not available in this build (OnSystemInformation())");

@@ -1,7 +1,7 @@
 // The network's event records reach the main window as posted messages from
 // the library's dispatcher thread; each is handed to the conference panel on
 // the user-interface thread, unless its session has been logged out since.
-// Also the version answer's values and its message.
+// Also the version answer's values (its message: TessarovalDlgUpdate.cpp).
 #include <memory>
 
 #include "client/LogMessage.h"
@@ -35,20 +35,6 @@ void CTessarovalDlg::SetLatestVersions(const char* first, const char* second, co
   CopyField(m_szLatestVersion[2], second ? second : "");
   CopyField(m_szLatestVersion[3], fourth ? fourth : "");
   if (mandatory) m_bUpdateMandatory = *mandatory;
-}
-
-LRESULT CTessarovalDlg::OnVersionInfo(WPARAM, LPARAM) {
-  m_bLoginCompleting = 0;
-  // Until the software update exists every answer is handled as "no update".
-  LogMessage("Update check not available yet: no update offered (OnVersionInfo())");
-  if (m_bManualUpdateCheck) {
-    m_nPendingAutoDial = 0;
-    m_bManualUpdateCheck = 0;
-  } else if (m_nPendingAutoDial != 0 && m_pDialout) {
-    m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
-  }
-  ResumeHeldRequests();
-  return 0;
 }
 
 void CTessarovalDlg::OnDestroy() {

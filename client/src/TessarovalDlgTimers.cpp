@@ -98,16 +98,12 @@ void CTessarovalDlg::StopRecordAckTimer() {
   StopTimer(*this, m_nRecordAckTimer, "DEBUG: Record ack timer stopped");
 }
 
-void CTessarovalDlg::StartUpdateCheckTimer() {
-  LogMessage("The update check is not available yet (StartUpdateCheckTimer())");
-}
-
 void CTessarovalDlg::OnTimer(UINT_PTR nIDEvent) {
   // Ids of timers not running are 0 and never match.
   if (m_nCallTimer && nIDEvent == m_nCallTimer) {
     UpdateCallClock();
   } else if (m_nUpdateCheckTimer && nIDEvent == m_nUpdateCheckTimer) {
-    LogMessage("The update check is not available yet (OnTimer())");
+    RunUpdateTimerRule();
   } else if (m_nDeferredStartTimer && nIDEvent == m_nDeferredStartTimer) {
     RunDeferredStart();
   } else if (m_nModeratorOnlyTimer && nIDEvent == m_nModeratorOnlyTimer) {

@@ -32,13 +32,16 @@
 #include "win32/shellapi.h"
 #include "win32/version.h"
 
-// The library's session: only log-out answers, with `logout_result`.
+// The library's session: only log-out and the version request answer, with
+// `logout_result` and `version_info_result`.
 class LogoutOnlySession : public kt::client::testing::RecordingSession {
  public:
   int logout_result = 0;
+  int version_info_result = 0;
 
  protected:
   int Answer(kt::client::testing::SessionCall& call) override {
+    if (call.op == "GetVersionInfo") return version_info_result;
     return call.op == "Logout" ? logout_result : 0;
   }
 };
@@ -61,6 +64,7 @@ class FakePanel : public kt::client::ConferencePanel {
   bool group_file = false;      // a group dial list file exists
   bool group_loaded = false;    // the group dial list is loaded
   std::optional<int> selected;  // the selected row's DataId
+  std::time_t last_activity = 0;
   std::vector<std::string> calls;
   LogoutOnlySession* logout_ = nullptr;
 
@@ -86,6 +90,8 @@ class FakePanel : public kt::client::ConferencePanel {
   void SetModerator(const char* name, const char*, const char*, const char*) override {
     Record(std::string("SetModerator ") + name);
   }
+  std::time_t LastActivity() const override { return last_activity; }
+  void SetLastActivity(std::time_t when) override { last_activity = when; }
   void RenewActivity() override { Record("RenewActivity"); }
   void OnDialbut() override { Record("Dial"); }
   void OnStartbut() override { Record("Start"); }

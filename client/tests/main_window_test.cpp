@@ -70,11 +70,10 @@ TEST_F(MainWindowTest, AfterStartItShowsTitleMenusStatusStripAndTrayIcon) {
 
 TEST_F(MainWindowTest, MenuCommandsReachTheirPartsAndPages) {
   std::vector<std::string> problems;
-  int sysinfo = 0, about = 0, updates = 0;
+  int sysinfo = 0, about = 0;
   parts_.problems = [&](CTessarovalDlg&, const char* text) { problems.push_back(text); };
   parts_.system_information = [&](CTessarovalDlg&) { ++sysinfo; };
   parts_.about = [&](CTessarovalDlg&) { ++about; };
-  parts_.check_for_updates = [&](CTessarovalDlg&) { ++updates; };
   Run([&](CTessarovalDlg& main) {
     ASSERT_TRUE(kt::ui::PickMenuItem(main, ID_VIEW_RECORDINGS));
     ASSERT_TRUE(kt::ui::PickMenuItem(main, ID_HELP_TOPICS));
@@ -82,6 +81,8 @@ TEST_F(MainWindowTest, MenuCommandsReachTheirPartsAndPages) {
     ASSERT_TRUE(kt::ui::PickMenuItem(main, ID_ABOUT_US));
     ASSERT_TRUE(kt::ui::PickMenuItem(main, ID_PROBLEMS));
     ASSERT_TRUE(kt::ui::PickMenuItem(main, ID_SYSINFO));
+    // Logged out: the update check asks for a log-in.
+    ui().script().ExpectBox("Please Log In", "To check for updates, please log in.", IDOK);
     ASSERT_TRUE(kt::ui::PickMenuItem(main, ID_CHECK_UPDATES));
     ASSERT_TRUE(kt::ui::PickMenuItem(main, ID_ABOUTBOX));
     ui().RunUntilIdle();
@@ -122,7 +123,6 @@ TEST_F(MainWindowTest, MenuCommandsReachTheirPartsAndPages) {
       problems);
   EXPECT_EQ(1, sysinfo);
   EXPECT_EQ(2, about);
-  EXPECT_EQ(1, updates);
 }
 
 TEST_F(MainWindowTest, PartyViewShowsConnectedPartiesOnlyWhenThereAreSome) {

@@ -8,6 +8,7 @@
 #include "client/SetupDlg.h"
 #include "client/SysInfoDlg.h"
 #include "client/TessarovalDlg.h"
+#include "client/UpdateDlg.h"
 #include "client/VersionProbes.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
@@ -73,6 +74,7 @@ void RegisterClientResources() {
   kt::client::RegisterPrefsDlgResources();
   RegisterHelpDlgResources();
   RegisterRecDlgResources();
+  kt::client::RegisterUpdateDlgResources();
   // The software update's download dialog (template 308) and its strings.
   kt::client::RegisterHttpDownloadDlgResources();
   kt::client::RegisterProblemsDlgResources();

@@ -320,9 +320,10 @@ TEST_F(ClientRequestsE2e, ARequestDuringTheLogInsCompletionIsCarriedOutAfterIt) 
     version_answer.Release();
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
     EXPECT_EQ(kPartyOn, ModeratorStatus());
+    // The version answer's handling resumes the held request.
     EXPECT_TRUE(LoggedInOrder({"WM_INITZENTRIMAX held until the client is ready (log-in completing)",
-                               "(OnVersionInfo())", "Resuming 1 held request(s)",
-                               "LegID=0 | CallId=0: CONNECTED", "LegID=1 | CallId=*: CONNECTED"}));
+                               "Resuming 1 held request(s)", "LegID=0 | CallId=0: CONNECTED",
+                               "LegID=1 | CallId=*: CONNECTED"}));
     EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
   });
 }
@@ -372,7 +373,11 @@ TEST_F(ClientRequestsE2e, ADialLinkWhileLoggedOutIsCalledOnceLoggedIn) {
 
     MessageHold success(Dialog(), WM_LOGIN_SUCCEEDED);
     Submit();
-    ASSERT_TRUE(ui().RunUntil([&] { return success.Held() > 0 && Logged("(OnVersionInfo())"); })) << Log();
+    // The version answer was handled: its versions are stored, and its
+    // handling cleared the flag that the account check set.
+    ASSERT_TRUE(ui().RunUntil([&] {
+      return success.Held() > 0 && main.LatestVersion(1)[0] != '\0' && main.m_bLoginCompleting == 0;
+    })) << Log();
     success.Release();
     ASSERT_TRUE(WaitStatusOf("555-010-0003", kPartyOn)) << Log();
     EXPECT_EQ(kPartyOn, ModeratorStatus());

@@ -427,9 +427,9 @@ TEST_F(SessionEventsTest, PostedMessages) {
   });
 }
 
-// The version answer ends the log-in's completion; until the software update
-// exists it offers no update, carrying out a waiting start-up dial unless
-// the check was asked for by hand.
+// The version answer ends the log-in's completion; one that offers no update
+// carries out a waiting start-up dial, unless the check was asked for by hand
+// (then the user is told the version is the latest).
 TEST_F(SessionEventsTest, VersionAnswerWithoutUpdate) {
   struct Case {
     int manual;
@@ -447,11 +447,15 @@ TEST_F(SessionEventsTest, VersionAnswerWithoutUpdate) {
       main.m_nPendingAutoDial = c.pending;
       Requests();
       Mark();
+      if (c.manual) {
+        ui().script().ExpectBox(
+            "Update Information",
+            "You have the latest version of Tessaroval Desktop. No upgrade is available at this time.", IDOK);
+      }
       Deliver(KTSTATUS_VERSIONINFO, KTSTATUS_OK, -1);
       EXPECT_EQ(0, main.m_bLoginCompleting);
       EXPECT_EQ(0, main.m_bManualUpdateCheck);
       EXPECT_EQ(0, main.m_nPendingAutoDial);
-      EXPECT_TRUE(Wrote("Update check not available yet: no update offered (OnVersionInfo())"));
       const std::vector<std::string> requests = Requests();
       EXPECT_EQ(c.dials, !requests.empty()) << (requests.empty() ? "" : requests.front());
     });

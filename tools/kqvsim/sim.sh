@@ -12,6 +12,13 @@
 # pid (KQVSIM_PID=...). stop ends that process by pid and removes <state-file>.
 # The program is taken from $KQVSIM_BIN.
 #
+# A configuration with a [site] section also gets the HTTPS update site: the
+# files of tools/kqvsim/site are copied into the simulator's folder, a signing
+# key pair (ECDSA P-256) is made there, the site uses the rig's localhost
+# certificate, and once it runs start writes RIG_KQVSIM_SITE=https://localhost:<port>
+# and RIG_KQVSIM_SITE_KEY=<public key file> into <rig-env> (and KQVSIM_SITE,
+# KQVSIM_SITE_KEY into <state-file>).
+#
 # The simulator runs as the rig's servers do (see tests/rig/rig_procs.sh), from
 # a private folder inside the rig's folder that holds its copies of the
 # program, the configuration and the rig env file, so that it needs no access
@@ -53,11 +60,36 @@ update_env() { # env accounts config
   {
     awk 'NR == FNR { drop["RIG_ACCOUNT_" toupper($1)] = 1; next }
          { key = substr($0, 1, index($0, "=") - 1) }
-         !(key in drop) && key != "RIG_KQVSIM_CONF"' <(printf '%s\n' "$2") "$env"
+         !(key in drop) && key != "RIG_KQVSIM_CONF" && key != "RIG_KQVSIM_SITE" &&
+         key != "RIG_KQVSIM_SITE_KEY"' <(printf '%s\n' "$2") "$env"
     awk 'NF == 3 { print "RIG_ACCOUNT_" toupper($1) "=" $2 ":" $3 }' <<<"$2"
     echo "RIG_KQVSIM_CONF=$3"
   } > "$tmp"
   mv -f "$tmp" "$env"
+}
+
+# A [site] section in the configuration.
+has_site() { # config
+  grep -Eq '^[[:space:]]*\[[[:space:]]*site[[:space:]]*\][[:space:]]*$' "$1"
+}
+
+# The site's files and its signing key pair, in the simulator's folder, made
+# by the simulator's user (RIG_AS is set). The private key stays in that 0700
+# folder; the public key is readable for the clients that check signatures.
+make_site() { # dir rig-dir
+  local dir=$1 f
+  "${RIG_AS[@]}" mkdir -m 700 "$dir/site"
+  for f in "$here"/site/*; do
+    [ -f "$f" ] || continue
+    # shellcheck disable=SC2016,SC2094
+    "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/site/$(basename "$f")" < "$f"
+  done
+  "${RIG_AS[@]}" openssl ecparam -name prime256v1 -genkey -noout -out "$dir/site.key" 2>/dev/null ||
+    die "cannot make the update site's signing key"
+  "${RIG_AS[@]}" openssl pkey -in "$dir/site.key" -pubout -out "$dir/site-key.pub" 2>/dev/null ||
+    die "cannot write the update site's public key"
+  "${RIG_AS[@]}" chmod 600 "$dir/site.key"
+  "${RIG_AS[@]}" chmod 644 "$dir/site-key.pub"
 }
 
 state_value() { # state-file key
@@ -117,6 +149,12 @@ cmd_start() { # env config state-file
   dir=$("${RIG_AS[@]}" mktemp -d "$rig_dir/kqvsim.XXXXXX") || die "cannot make the simulator's folder"
   local log="$state.log"
   printf 'KQVSIM_DIR=%s\nKQVSIM_LOG=%s\n' "$dir" "$log" > "$state"
+  local site_args=() port=""
+  if has_site "$conf"; then
+    make_site "$dir" "$rig_dir"
+    site_args=(--site-folder "$dir/site" --site-key "$dir/site.key" --site-cert "$rig_dir/server.pem"
+      --site-port-file "$dir/site-port")
+  fi
   # The copies are written by the simulator's user; root only reads the originals.
   # shellcheck disable=SC2016
   "${RIG_AS[@]}" sh -c 'cat > "$1" && chmod 700 "$1"' sh "$dir/kqvsim" < "$bin"
@@ -125,7 +163,8 @@ cmd_start() { # env config state-file
   # shellcheck disable=SC2016
   "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/rig.env" < "$env"
 
-  setsid "${RIG_AS[@]}" "$dir/kqvsim" --rig-env "$dir/rig.env" --ready-file "$dir/ready" "$dir/config" \
+  setsid "${RIG_AS[@]}" "$dir/kqvsim" --rig-env "$dir/rig.env" --ready-file "$dir/ready" \
+    ${site_args[@]+"${site_args[@]}"} "$dir/config" \
     </dev/null >"$log" 2>&1 &
   local pid=$!
   echo "KQVSIM_PID=$pid" >> "$state"
@@ -142,8 +181,16 @@ cmd_start() { # env config state-file
     fi
     sleep 0.05
   done
+  if [ ${#site_args[@]} -gt 0 ]; then
+    port=$(cat "$dir/site-port" 2>/dev/null) || true
+    [[ "$port" =~ ^[0-9]+$ ]] || die "the update site did not say its port"
+    printf 'KQVSIM_SITE=https://localhost:%s\nKQVSIM_SITE_KEY=%s\n' "$port" "$dir/site-key.pub" >> "$state"
+    local tmp="$env.kqvsim.$$"
+    { cat "$env"; printf 'RIG_KQVSIM_SITE=https://localhost:%s\nRIG_KQVSIM_SITE_KEY=%s\n' "$port" "$dir/site-key.pub"; } > "$tmp"
+    mv -f "$tmp" "$env"
+  fi
   trap - EXIT INT TERM HUP
-  echo "kqvsim: logged in (pid $pid, log $log)"
+  echo "kqvsim: logged in (pid $pid, log $log)${port:+, update site on https://localhost:$port}"
 }
 
 case "${1:-}" in

@@ -7,6 +7,7 @@
 // window then shows "Error Creating <class> Object").
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,11 @@ class ConferencePanel : public CDialog {
   virtual void InvalidateBottomArea() = 0;
   virtual void SetModerator(const char* name, const char* company, const char* number,
                             const char* extension) = 0;
+
+  // The last-activity time (seconds) that measures idleness: user activity
+  // in the panel sets it, and so do the software update's steps.
+  virtual std::time_t LastActivity() const = 0;
+  virtual void SetLastActivity(std::time_t when) = 0;
 
   // Commands.
   virtual void RenewActivity() = 0;

@@ -14,7 +14,8 @@
 // TessarovalDlgTimers.cpp (the five timers and the deferred start),
 // TessarovalDlgMessages.cpp (the private messages of other threads and
 // processes), TessarovalDlgEvents.cpp (the network's event records handed to
-// the conference panel, the latest versions).
+// the conference panel, the latest versions), TessarovalDlgUpdate.cpp (the
+// software update).
 //
 // Lives on the user-interface thread; other threads only post to it.
 #pragma once
@@ -116,6 +117,8 @@ CTessarovalDlg* TheMainWindow();
 
 }  // namespace kt::client
 
+class UpdateDlg;
+
 class CTessarovalDlg : public CDialog,
                        public kt::client::MainWindowHost,
                        public kt::client::MainWindowStatus {
@@ -158,8 +161,6 @@ class CTessarovalDlg : public CDialog,
   // The running timer's id, or the new one's.
   UINT_PTR StartRecordAckTimer();
   void StopRecordAckTimer();
-  // The update check (timer 5).
-  void StartUpdateCheckTimer();
   bool CallTimerRunning() const { return m_nCallTimer != 0; }
   bool ModeratorOnlyTimerRunning() const { return m_nModeratorOnlyTimer != 0; }
   bool RecordAckTimerRunning() const { return m_nRecordAckTimer != 0; }
@@ -172,6 +173,16 @@ class CTessarovalDlg : public CDialog,
   void SetLatestVersions(const char* first, const char* second, const char* third, const char* fourth,
                          const int* mandatory);
   const char* LatestVersion(int n) const { return n >= 1 && n <= 4 ? m_szLatestVersion[n - 1] : ""; }
+
+  // The software update (TessarovalDlgUpdate.cpp): whether the latest
+  // versions call for an update (1) or not (0); timer 5, started at each
+  // successful log-in; the download at once with the window disabled
+  // (RunUpdateNow around RunUpdater); the optional update's silent countdown.
+  int IsUpdateAvailable() const;
+  void StartUpdateTimer();
+  void RunUpdateNow();
+  void RunUpdater();
+  void ShowUpdateDlg();
 
   // The problem report (ProblemsDlg), modal, with `text`.
   void ShowProblemsDlg(const char* text);
@@ -351,6 +362,9 @@ class CTessarovalDlg : public CDialog,
   void CreateConferencePanelWindow();
   void LayOut();
   void RunDeferredStart();
+  // Timer 5's rule: a pending update runs once the panel has been idle long
+  // enough with no party on the call.
+  void RunUpdateTimerRule();
   // The after-call entry of WM_JOURNAL_COMPLETED_CALL / _ATTEMPTED_CALL for
   // the party with `data_id` (wParam).
   void WriteJournal(int data_id, int completed);
@@ -405,7 +419,7 @@ class CTessarovalDlg : public CDialog,
   kt::client::PostedRecords<QV_COPYDATA_COMMAND> m_postedRequests;
   std::unique_ptr<kt::client::ConferencePanel> m_pDialout;
   std::unique_ptr<kt::client::MeetMeDialogPart> m_pMeetMe;
-  std::unique_ptr<CDialog> m_pUpdateDlg;
+  std::unique_ptr<UpdateDlg> m_pUpdateDlg;
   std::unique_ptr<kt::client::PrefsDialogPart> m_pPrefsDlg;
   std::unique_ptr<kt::client::LoginDialogPart> m_pLoginDlg;
   std::unique_ptr<kt::client::SetupDialogPart> m_pSetupDlg;

@@ -301,9 +301,10 @@ class CDialout : public kt::client::ConferencePanel,
   int GetModeratorNumbers(kt::client::ModeratorNumbers& numbers) override;
   void SetModeratorCallback(const std::string& number, const std::string& extension, int index) override;
 
-  // ConferenceActivity: the session client's requests renew the activity time.
+  // ConferenceActivity and ConferencePanel: the session client's requests and
+  // the software update renew the activity time; the update's idle rule reads it.
   void SetLastActivity(std::time_t when) override { m_tLastActivity = when; }
-  std::time_t LastActivity() const { return m_tLastActivity; }
+  std::time_t LastActivity() const override { return m_tLastActivity; }
   int ReconnectCount() const { return m_nReconnects; }
   // The recording flag as the recording's acknowledgement sets it.
   void SetRecordingFlag(int recording) { m_bRecording = recording; }

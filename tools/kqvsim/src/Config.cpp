@@ -124,8 +124,8 @@ class Parser {
       for (int i = 0; i < 4; ++i)
         setters_["v" + std::to_string(i + 1)] = field_text(out_.versions[size_t(i)]);
       setters_["mandatory"] = int_in(out_.mandatory, 0, 1);
-    } else if (inner == "numbers") {
-      // keys are numbers: handled in entry()
+    } else if (inner == "numbers" || inner == "site") {
+      // keys are numbers or paths: handled in entry()
     } else if (inner.substr(0, 7) == "account" && inner.size() > 7 && (inner[7] == ' ' || inner[7] == '\t')) {
       return account_section(trim(inner.substr(7)));
     } else {
@@ -202,6 +202,20 @@ class Parser {
     setters_["pin_flag3"] = int_in(a.pin_flag3, -2147483647, 2147483647);
     setters_["pin_text4"] = field_text(a.pin_text4);
     setters_["pin_value6"] = int_in(a.pin_value6, -2147483647, 2147483647);
+    for (size_t i = 0; i < 4; ++i) {
+      setters_["v" + std::to_string(i + 1)] = [&a, i](std::string_view v) -> std::string {
+        std::string text;
+        if (const std::string why = field_text(text)(v); !why.empty()) return why;
+        a.versions[i] = text;
+        return {};
+      };
+    }
+    setters_["mandatory"] = [&a](std::string_view v) -> std::string {
+      int n = 0;
+      if (const std::string why = int_in(n, 0, 1)(v); !why.empty()) return why;
+      a.mandatory = n;
+      return {};
+    };
     return true;
   }
 
@@ -231,6 +245,7 @@ class Parser {
     if (section_.empty()) return fail("'" + key + "' outside a section");
     if (!seen_keys_.insert(key).second) return fail("'" + key + "' given twice in [" + section_ + "]");
     if (section_ == "numbers") return number(key, value);
+    if (section_ == "site") return site_path(key, value);
     const auto it = setters_.find(key);
     if (it == setters_.end()) return fail("unknown key '" + key + "' in [" + section_ + "]");
     const std::string why = it->second(value);
@@ -250,6 +265,58 @@ class Parser {
     if (!all_of(key, 1, 32, is_digit)) return fail("a number is 1 to 32 digits, or 'default'");
     if (out_.numbers.size() >= kMaxNumbers) return fail("more than 10000 numbers");
     out_.numbers[key] = kind;
+    return true;
+  }
+
+  // "/<path> = <kind> <argument>"
+  bool site_path(const std::string& key, std::string_view value) {
+    const bool path_ok =
+        all_of(key, 2, 200,
+               [](char c) { return is_alnum(c) || c == '/' || c == '.' || c == '_' || c == '-'; }) &&
+        key.front() == '/' && key.find("..") == std::string::npos && key.find("//") == std::string::npos;
+    if (!path_ok) return fail("a site path is '/' and up to 200 of a-z, A-Z, 0-9, '/', '.', '_', '-'");
+    if (out_.site.size() >= 100) return fail("more than 100 site paths");
+    const size_t space = value.find_first_of(" \t");
+    const std::string_view kind = value.substr(0, space);
+    const std::string_view arg =
+        space == std::string_view::npos ? std::string_view() : trim(value.substr(space));
+    SitePath p;
+    p.path = key;
+    static const std::pair<std::string_view, SiteKind> file_kinds[] = {{"file", SiteKind::File},
+                                                                       {"badsig", SiteKind::BadSignature},
+                                                                       {"nosig", SiteKind::NoSignature},
+                                                                       {"cut", SiteKind::Cut},
+                                                                       {"stall", SiteKind::Stall}};
+    bool known = false;
+    for (const auto& [name, k] : file_kinds) {
+      if (kind != name) continue;
+      known = true;
+      if (!all_of(arg, 1, 64, [](char c) { return is_alnum(c) || c == '.' || c == '_' || c == '-'; }) ||
+          arg.front() == '.') {
+        return fail("'" + key + "' expects the name of a file in the site folder");
+      }
+      p.kind = k;
+      p.target = arg;
+    }
+    if (kind == "status") {
+      known = true;
+      p.kind = SiteKind::Status;
+      if (!parse_int(arg, p.code) || p.code < 200 || p.code > 599) {
+        return fail("'" + key + "' status expects a code from 200 to 599");
+      }
+    } else if (kind == "redirect") {
+      known = true;
+      p.kind = SiteKind::Redirect;
+      if (!all_of(arg, 1, 512, [](char c) { return c > 0x20 && c < 0x7f; })) {
+        return fail("'" + key + "' redirect expects an address");
+      }
+      p.target = arg;
+    }
+    if (!known) return fail("'" + key + "' expects file, badsig, nosig, cut, stall, status or redirect");
+    for (const SitePath& other : out_.site) {
+      if (other.path == p.path) return fail("'" + key + "' given twice in [site]");
+    }
+    out_.site.push_back(std::move(p));
     return true;
   }
 
@@ -297,6 +364,16 @@ const Account* Config::find_account(std::string_view user) const {
     if (same_user(a.user, user)) return &a;
   }
   return nullptr;
+}
+
+VersionAnswer Config::versions_for(const Account* account) const {
+  VersionAnswer answer{versions, mandatory};
+  if (!account) return answer;
+  for (size_t i = 0; i < 4; ++i) {
+    if (account->versions[i]) answer.versions[i] = *account->versions[i];
+  }
+  if (account->mandatory) answer.mandatory = *account->mandatory;
+  return answer;
 }
 
 LineKind Config::line_for(std::string_view number) const {

@@ -5,11 +5,15 @@
 //   [versions]          v1..v4 (the version answer's fields 1..4), mandatory
 //   [numbers]           <digits> = answer|ringout|busy|fail|refuse|linebusy; default = ...
 //   [account <label>]   user, passcode, userid, reseller, maxports, email, intl, phone,
-//                       pin_text2, pin_flag3, pin_text4, pin_value6
+//                       pin_text2, pin_flag3, pin_text4, pin_value6,
+//                       v1..v4, mandatory (this account's version answer)
+//   [site]              /<path> = file|badsig|nosig|cut|stall <name>, status <code>,
+//                       redirect <url> (the HTTPS update site)
 #pragma once
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +46,33 @@ struct Account {
   int pin_flag3 = 0;
   std::string pin_text4;
   int pin_value6 = 0;
+  // Overrides of [versions] for this account; unset fields keep [versions].
+  std::array<std::optional<std::string>, 4> versions;
+  std::optional<int> mandatory;
+};
+
+// What the update site does for a path.
+enum class SiteKind {
+  File,          // the file, and its signature at path + ".sig"
+  BadSignature,  // the file, and a signature that does not match it
+  NoSignature,   // the file; path + ".sig" is not found
+  Cut,           // Content-Length of the whole file, half of it sent, then the connection closed
+  Stall,         // headers and half of the file, then nothing until the client goes
+  Status,        // only the status code `code`
+  Redirect,      // 302 to `target`
+};
+
+struct SitePath {
+  std::string path;  // "/..." as requested
+  SiteKind kind = SiteKind::File;
+  std::string target;  // the file's name in the site folder, or the redirect's URL
+  int code = 0;        // SiteKind::Status
+};
+
+// The version answer's fields: v1..v4 and the mandatory flag.
+struct VersionAnswer {
+  std::array<std::string, 4> versions;
+  int mandatory = 0;
 };
 
 struct Delays {      // milliseconds
@@ -70,7 +101,10 @@ struct Config {
   LineKind default_line = LineKind::Answer;
   std::array<std::string, 4> versions{"1.0.0.0", "1.0.0.0", "1.0.0.0", "1.0.0.0"};
   int mandatory = 0;
+  std::vector<SitePath> site;  // empty: no update site
 
+  // The version answer for `account` (nullptr: the [versions] section).
+  VersionAnswer versions_for(const Account* account) const;
   // The account whose Jabber user is `user` (compared without regard to case).
   const Account* find_account(std::string_view user) const;
   LineKind line_for(std::string_view number) const;

@@ -113,8 +113,11 @@ std::vector<Outgoing> Service::handle(std::string_view from_view, std::string_vi
         drop_request(from, "malformed version request");
         break;
       }
-      out.push_back({from, join(kGetVersion, config_.versions[0], config_.versions[1], config_.versions[2],
-                                config_.versions[3], config_.mandatory)});
+      {
+        const VersionAnswer v = config_.versions_for(c.account);
+        out.push_back({from, join(kGetVersion, v.versions[0], v.versions[1], v.versions[2], v.versions[3],
+                                  v.mandatory)});
+      }
       break;
     case kStartSession:
       start_session(from, c, f, now, out);

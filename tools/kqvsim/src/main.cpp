@@ -1,17 +1,21 @@
 // kqvsim: plays the conference service for the desktop client in tests and
 // the demo. Usage (see tools/kqvsim/README.md):
-//   kqvsim [--rig-env <file>] [--ready-file <file>] <config>
+//   kqvsim [--rig-env <file>] [--ready-file <file>]
+//          [--site-folder <dir> --site-key <pem> --site-cert <pem> [--site-port-file <file>]] <config>
 //   kqvsim --list-accounts <config>     one "label user passcode" line per account
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "Config.h"
+#include "HttpsServer.h"
 #include "Log.h"
 #include "Responder.h"
 #include "RigEnvFile.h"
 #include "Service.h"
+#include "Site.h"
 
 namespace {
 
@@ -21,21 +25,37 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets t
 void on_signal(int) { g_stop.store(true); }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: kqvsim [--rig-env <file>] [--ready-file <file>] <config>\n"
-               "       kqvsim --list-accounts <config>\n");
+  std::fprintf(
+      stderr,
+      "usage: kqvsim [--rig-env <file>] [--ready-file <file>]\n"
+      "              [--site-folder <dir> --site-key <pem> --site-cert <pem> [--site-port-file <file>]]\n"
+      "              <config>\n"
+      "       kqvsim --list-accounts <config>\n");
   return 2;
+}
+
+// Writes the site's port to `path` (whole, then renamed).
+bool write_port_file(const std::string& path, int port) {
+  const std::string tmp = path + ".tmp";
+  bool ok = false;
+  if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
+    ok = std::fprintf(f, "%d\n", port) > 0;
+    ok = std::fclose(f) == 0 && ok;
+  }
+  return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string rig_env, ready_file, config_path;
+  std::map<std::string, std::string> opts{{"--rig-env", ""},  {"--ready-file", ""}, {"--site-folder", ""},
+                                          {"--site-key", ""}, {"--site-cert", ""},  {"--site-port-file", ""}};
+  std::string config_path;
   bool list_accounts = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--rig-env" || arg == "--ready-file") && i + 1 < argc) {
-      (arg == "--rig-env" ? rig_env : ready_file) = argv[++i];
+    if (opts.count(arg) && i + 1 < argc) {
+      opts[arg] = argv[++i];
     } else if (arg == "--list-accounts") {
       list_accounts = true;
     } else if (!arg.empty() && arg[0] != '-' && config_path.empty()) {
@@ -58,6 +78,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  const std::string& rig_env = opts["--rig-env"];
   if (!rig_env.empty() && !kqvsim::apply_rig_env(rig_env, config.server, error)) {
     std::fprintf(stderr, "kqvsim: %s\n", error.c_str());
     return 1;
@@ -78,7 +99,28 @@ int main(int argc, char** argv) {
 
   kqvsim::log_line("starting with " + config_path + ": " + std::to_string(config.accounts.size()) +
                    " accounts, " + std::to_string(config.numbers.size()) + " numbers");
+  // The update site listens before the log-in, so that it is up once the ready file exists.
+  kqvsim::HttpsServer site;
+  if (!config.site.empty()) {
+    if (opts["--site-folder"].empty() || opts["--site-key"].empty() || opts["--site-cert"].empty()) {
+      std::fprintf(stderr, "kqvsim: %s: [site] needs --site-folder, --site-key and --site-cert\n",
+                   config_path.c_str());
+      return 1;
+    }
+    if (!kqvsim::add_site_routes(config, opts["--site-folder"], opts["--site-key"], site, error) ||
+        !site.start(opts["--site-cert"], 0, error)) {
+      std::fprintf(stderr, "kqvsim: %s\n", error.c_str());
+      return 1;
+    }
+    kqvsim::log_line("update site on https://localhost:" + std::to_string(site.port()) + "/ (" +
+                     std::to_string(config.site.size()) + " paths)");
+    if (!opts["--site-port-file"].empty() && !write_port_file(opts["--site-port-file"], site.port())) {
+      std::fprintf(stderr, "kqvsim: cannot write %s\n", opts["--site-port-file"].c_str());
+      return 1;
+    }
+  }
+
   kqvsim::Service service(config, s.domain);
-  kqvsim::Responder responder(s, service, ready_file);
+  kqvsim::Responder responder(s, service, opts["--ready-file"]);
   return responder.run(g_stop);
 }

@@ -107,7 +107,51 @@ INSTANTIATE_TEST_SUITE_P(
                 "5: account 'a' given twice"},
         BadCase{"[account a]\nuser = 1\npasscode = 1\nuserid = 1\n[account b]\nuser = 1\npasscode = "
                 "2\nuserid = 2\n",
-                "5: [account b] repeats the user '1'"}));
+                "5: [account b] repeats the user '1'"},
+        BadCase{"[account a]\nmandatory = 2\n", "2: 'mandatory' expects a whole number from 0 to 1"},
+        BadCase{"[account a]\nv1 = 1,2\n", "2: 'v1' expects at most 128 printable characters without ','"},
+        BadCase{"[site]\nqvupdate.exe = file qvupdate\n",
+                "2: a site path is '/' and up to 200 of a-z, A-Z, 0-9, '/', '.', '_', '-'"},
+        BadCase{"[site]\n/../etc = file qvupdate\n",
+                "2: a site path is '/' and up to 200 of a-z, A-Z, 0-9, '/', '.', '_', '-'"},
+        BadCase{"[site]\n/u = file ../secret\n", "2: '/u' expects the name of a file in the site folder"},
+        BadCase{"[site]\n/u = file .hidden\n", "2: '/u' expects the name of a file in the site folder"},
+        BadCase{"[site]\n/u = status 99\n", "2: '/u' status expects a code from 200 to 599"},
+        BadCase{"[site]\n/u = redirect\n", "2: '/u' redirect expects an address"},
+        BadCase{"[site]\n/u = serve qvupdate\n",
+                "2: '/u' expects file, badsig, nosig, cut, stall, status or redirect"},
+        BadCase{"[site]\n/u = status 404\n/u = status 503\n", "3: '/u' given twice in [site]"}));
+
+TEST(Config, ReadsSitePathsAndAccountVersions) {
+  Config c;
+  std::string error;
+  ASSERT_TRUE(
+      parse_config("[versions]\nv1 = 1.0\n"
+                   "[account a]\nuser = 1\npasscode = 1\nuserid = 1\nv2 = 2.5\nmandatory = 1\n"
+                   "[site]\n/u/qvupdate.exe = file qvupdate\n/bad = badsig qvupdate\n"
+                   "/no = nosig x.bin\n/cut = cut qvupdate\n/stall = stall qvupdate\n"
+                   "/gone = status 404\n/away = redirect http://localhost:9/x\n",
+                   "t.conf", c, error))
+      << error;
+  ASSERT_EQ(7u, c.site.size());
+  EXPECT_EQ("/u/qvupdate.exe", c.site[0].path);
+  EXPECT_EQ(SiteKind::File, c.site[0].kind);
+  EXPECT_EQ("qvupdate", c.site[0].target);
+  EXPECT_EQ(SiteKind::BadSignature, c.site[1].kind);
+  EXPECT_EQ(SiteKind::NoSignature, c.site[2].kind);
+  EXPECT_EQ(SiteKind::Cut, c.site[3].kind);
+  EXPECT_EQ(SiteKind::Stall, c.site[4].kind);
+  EXPECT_EQ(SiteKind::Status, c.site[5].kind);
+  EXPECT_EQ(404, c.site[5].code);
+  EXPECT_EQ(SiteKind::Redirect, c.site[6].kind);
+  EXPECT_EQ("http://localhost:9/x", c.site[6].target);
+
+  const VersionAnswer own = c.versions_for(&c.accounts[0]);
+  EXPECT_EQ((std::array<std::string, 4>{"1.0", "2.5", "1.0.0.0", "1.0.0.0"}), own.versions);
+  EXPECT_EQ(1, own.mandatory);
+  EXPECT_EQ("1.0.0.0", c.versions_for(nullptr).versions[1]);
+  EXPECT_EQ(0, c.versions_for(nullptr).mandatory);
+}
 
 TEST(ConfigLimits, LongLineAndNulCharacter) {
   Config c;

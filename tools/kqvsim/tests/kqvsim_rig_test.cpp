@@ -3,14 +3,20 @@
 // kqvserver@<domain>/kqvserver in the XML-RPC form the network library reads,
 // statuses follow a dial, and malformed requests get nothing. One test runs a
 // private rig and simulator and restarts the Jabber server under them.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <strophe.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +173,62 @@ TEST_F(KqvsimRig, AccountCheckAnswersTheConfiguredFields) {
   check_account(c);
   c.send_rpc("62");
   EXPECT_EQ(Texts{"62,2.5.0.1,1.3.0.0,1.1.0.2,3.0.0.0,0"}, c.wait_answers(1));
+}
+
+TEST_F(KqvsimRig, AnAccountsOwnVersionsAreAnswered) {
+  const ktrig::Account own = rig_.account("simupdate");
+  RpcClient c(rig_, own, "versions");
+  ASSERT_TRUE(c.connect());
+  c.send_rpc("60," + own.password + ",0");
+  ASSERT_EQ(1u, c.wait_answers(1).size());
+  c.clear();
+  c.send_rpc("62");
+  EXPECT_EQ(Texts{"62,3.10.0.0,1.3.0.0,1.1.0.2,3.0.0.0,1"}, c.wait_answers(1));
+}
+
+size_t collect(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// GET over HTTPS trusting only the rig's CA; the status, or 0 on a failure.
+long https_get(const std::string& url, const std::string& ca_file, std::string& body) {
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  long status = 0;
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  return status;
+}
+
+TEST_F(KqvsimRig, TheUpdateSiteServesTheSignedUpdater) {
+  const std::string site = rig_.raw("RIG_KQVSIM_SITE");
+  const std::string key_file = rig_.raw("RIG_KQVSIM_SITE_KEY");
+  ASSERT_EQ(0u, site.rfind("https://localhost:", 0)) << "the fixture did not publish the site: " << site;
+  std::string updater, signature, other;
+  ASSERT_EQ(200, https_get(site + "/qvupdate.exe", rig_.ca_file, updater));
+  ASSERT_EQ(200, https_get(site + "/qvupdate.exe.sig", rig_.ca_file, signature));
+  std::ostringstream shipped;
+  shipped << std::ifstream(KQVSIM_SITE_DIR "/qvupdate", std::ios::binary).rdbuf();
+  EXPECT_EQ(shipped.str(), updater);
+
+  std::FILE* f = std::fopen(key_file.c_str(), "r");
+  ASSERT_NE(nullptr, f) << key_file;
+  EVP_PKEY* key = PEM_read_PUBKEY(f, nullptr, nullptr, nullptr);
+  std::fclose(f);
+  ASSERT_NE(nullptr, key);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EXPECT_EQ(1, EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key));
+  EXPECT_EQ(1,
+            EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                             reinterpret_cast<const unsigned char*>(updater.data()), updater.size()));
+  EVP_MD_CTX_free(ctx);
+  EVP_PKEY_free(key);
+  EXPECT_EQ(404, https_get(site + "/missing/qvupdate.exe", rig_.ca_file, other));
 }
 
 TEST_F(KqvsimRig, RefusedAccountGetsUserIdZero) {

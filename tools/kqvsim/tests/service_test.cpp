@@ -25,7 +25,7 @@ const char kConfig[] =
     "[account mod]\nuser = 7001\npasscode = 1234\nuserid = 7001\nreseller = 77\nmaxports = 10\n"
     "email = a@b.c\nintl = 1\nphone = 5550001111\npin_text2 = T2\npin_flag3 = 1\npin_text4 = T4\npin_value6 "
     "= 6\n"
-    "[account other]\nuser = 7002\npasscode = 4321\nuserid = 7002\n"
+    "[account other]\nuser = 7002\npasscode = 4321\nuserid = 7002\nv1 = 9.10\nv4 = e\nmandatory = 0\n"
     "[account refused]\nuser = 7099\npasscode = 9999\nuserid = 0\n";
 
 const char kRefusal[] = "60,0,,0,,0,0,,0,,0";
@@ -73,6 +73,13 @@ TEST_F(ServiceTest, AccountCheckAndVersions) {
   EXPECT_EQ(Texts{"60,7001,T2,1,T4,77,6,a@b.c,1,5550001111,10"}, req("60,1234,0"));
   EXPECT_EQ(Texts{"62,a,b,c,d,1"}, req("62"));
   EXPECT_EQ(Texts{}, req("61,0,7001,5550100000,77,6")) << "no answer is expected";
+}
+
+TEST_F(ServiceTest, AnAccountsVersionsOverrideTheSection) {
+  ASSERT_EQ(1u, req("60,4321,0", kOther).size());
+  EXPECT_EQ(Texts{"62,9.10,b,c,e,0"}, req("62", kOther)) << "v1, v4 and mandatory are the account's";
+  req("60,1234,0");
+  EXPECT_EQ(Texts{"62,a,b,c,d,1"}, req("62")) << "an account without overrides";
 }
 
 TEST_F(ServiceTest, RefusedAccountChecksAnswerUserIdZeroAndAllowNothing) {
