@@ -15,7 +15,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev unrtf
   # network library
   libace-dev libace-ssl-dev libssl-dev openssl libexpat1-dev
-  # browser band regular expressions
+  # browser band regular expressions (its Boost headers also give the service
+  # simulator's HTTPS site Beast and Asio)
   libboost-regex-dev
   # HTTP(S), stand-in host stores, HTML pages
   libcurl4-openssl-dev libsqlite3-dev libxml2-dev
