@@ -75,7 +75,8 @@ has_site() { # config
 
 # The site's files and its signing key pair, in the simulator's folder, made
 # by the simulator's user (RIG_AS is set). The private key stays in that 0700
-# folder; the public key is readable for the clients that check signatures.
+# folder; the public key is private too (the rig's folder shows nothing to
+# others): the clients that check signatures run as this user or as root.
 make_site() { # dir rig-dir
   local dir=$1 f
   "${RIG_AS[@]}" mkdir -m 700 "$dir/site"
@@ -89,7 +90,7 @@ make_site() { # dir rig-dir
   "${RIG_AS[@]}" openssl pkey -in "$dir/site.key" -pubout -out "$dir/site-key.pub" 2>/dev/null ||
     die "cannot write the update site's public key"
   "${RIG_AS[@]}" chmod 600 "$dir/site.key"
-  "${RIG_AS[@]}" chmod 644 "$dir/site-key.pub"
+  "${RIG_AS[@]}" chmod 600 "$dir/site-key.pub"
 }
 
 state_value() { # state-file key

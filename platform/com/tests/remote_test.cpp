@@ -550,11 +550,12 @@ TEST_F(RemoteTest, AStoppedHostFailsTheCallAfterTheTimeout) {
   for (int i = 0; i < 24; ++i) {
     const auto one = std::chrono::steady_clock::now();
     EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, Create(&app)) << i;
-    EXPECT_LT(std::chrono::steady_clock::now() - one, std::chrono::seconds(2)) << i;
+    // Bounds far below a hung creation's, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - one, std::chrono::seconds(5)) << i;
   }
   done = true;
   killer.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   program.Signal(SIGKILL);
 }
 

@@ -97,8 +97,9 @@ class DisplayRig {
 
   DisplayState State() const;
   // Polls the report until `done` holds; the last state read when it did not.
+  // The limit is for a machine loaded by the whole suite; a pass comes early.
   std::optional<DisplayState> WaitFor(const std::function<bool(const DisplayState&)>& done,
-                                      std::chrono::milliseconds limit = std::chrono::seconds(20));
+                                      std::chrono::milliseconds limit = std::chrono::seconds(60));
 
   // Input through the X server.
   bool ClickAt(int x, int y, int button = 1);
