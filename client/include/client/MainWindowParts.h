@@ -207,7 +207,6 @@ struct MainWindowParts {
   std::function<void(CTessarovalDlg& main)> system_information;          // SysInfoDlg
   std::function<void(CTessarovalDlg& main)> about;                       // CAboutDlg
   std::function<void(CTessarovalDlg& main, const char* text)> problems;  // ProblemsDlg
-  std::function<void(CTessarovalDlg& main)> check_for_updates;
   // Closes the help-text window when one is open.
   std::function<void(CTessarovalDlg& main)> close_help_window;
   // Shows `text` in the modal help window owned by `owner`.
