@@ -10,6 +10,7 @@
 #include "act_host_fixture.h"
 #include "act_program.h"
 #include "client/MailRoute.h"
+#include "kt_dump_quoted.h"
 #include "meet_me_fixture.h"
 #include "outlook_program.h"
 
@@ -34,30 +35,6 @@ constexpr char kCalendarText[] =
     "automatically when the moderator joins. \r\n\r\n"
     "Note: During the conference call, you can press * 6 to mute / unmute your own line. \r\n\r\n"
     "Tessaroval Reservationless Conferencing \r\nPowered by KelmoTech \r\nhttps://meet.example.net \r\n";
-
-// `text` in double quotes, escaped as both hosts' dumps write it.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
-}
 
 class MeetMeInviteTest : public MeetMeTest {
  protected:

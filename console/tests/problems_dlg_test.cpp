@@ -20,6 +20,7 @@
 #include "client/MailRoute.h"
 #include "client/ProblemsDlg.h"
 #include "console/ClientParts.h"
+#include "kt_dump_quoted.h"
 #include "main_window_fixture.h"
 #include "outlook_program.h"
 #include "win32/files.h"
@@ -56,30 +57,6 @@ constexpr char kMailtoAddress[] =
 constexpr char kDesktopBox[] =
     "The file \"TBSHOOT.LOG\" has been saved to your system's desktop.\n\nTo expedite customer service, "
     "attach a copy of this file in an email and send your inquiry to: support@example.com";
-
-// `text` in double quotes, escaped as both hosts' dumps write it.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -275,11 +252,20 @@ TEST_F(ProblemsDlgTest, OutlookMissingClosesAndOutlookNotRunningSaysSo) {
 TEST_F(ProblemsDlgTest, ActStoresTheMessageOrSaysWhatIsMissing) {
   bool act_was_missing = false;
   RunWith(1, kMailViaAct, [&](CTessarovalDlg& main) {
-    // An "act" of another test running beside this one would count as ACT! running.
-    if (kt::process::FindProcessesByName("act.exe").empty()) {
+    // An "act" of another test running beside this one would count as ACT! running:
+    // the process table is read just before the click, to keep that window short.
+    Report(main, [&](HWND dialog) {
+      if (!kt::process::FindProcessesByName("act.exe").empty()) {
+        ASSERT_TRUE(ui().Click(dialog, IDCANCEL));
+        return;
+      }
       act_was_missing = true;
-      ReportStaying(main, "Please launch ACT! before emailing support", MB_ICONERROR);
-    }
+      ui().script().ExpectBox(kSupportCaption, "Please launch ACT! before emailing support", IDOK);
+      ASSERT_TRUE(ui().Click(dialog, IDC_PROBLEMS_EMAIL));
+      EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), ui().script().Boxes().back().icon());
+      EXPECT_TRUE(::IsWindowVisible(dialog)) << "the report stays open";
+      ASSERT_TRUE(ui().Click(dialog, IDCANCEL));
+    });
     ASSERT_TRUE(StartAct());
     Report(main, [&](HWND dialog) {
       ui().script().ExpectBox(kSupportCaption,
