@@ -33,6 +33,10 @@ class OneFrame : public wxFrame {
   bool signalled_ = false;
 };
 
+}  // namespace
+
+// Outside the unnamed namespace: the app macro's wxGetApp() returns it and
+// would otherwise be an unused function of this file alone.
 class OneFrameApp : public wxApp {
  public:
   bool OnInit() override {
@@ -40,7 +44,5 @@ class OneFrameApp : public wxApp {
     return true;
   }
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(OneFrameApp);

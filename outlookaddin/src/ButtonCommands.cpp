@@ -98,7 +98,9 @@ std::list<EventConnection> ConnectClicks(const ToolbarControls& c, const ClickHa
       {c.dial[2].Get(), BarButton::DialMobile},  {c.dial[3].Get(), BarButton::DialHome},
       {c.dial[4].Get(), BarButton::DialOther},   {c.optionsButton.Get(), BarButton::Options}};
   std::list<EventConnection> connections;
-  for (const auto& [button, which] : buttons) {
+  for (const auto& entry : buttons) {
+    IDispatch* const button = entry.first;
+    const BarButton which = entry.second;
     if (!button) continue;
     ConnectEvents(
         connections.emplace_back(), button, kt::office::DIID_CommandBarButtonEvents,

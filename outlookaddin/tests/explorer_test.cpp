@@ -66,7 +66,6 @@ class ExplorerTest : public WrapperTest {
   }
 };
 
-constexpr char kContactShown[] = "1:E1 2:Dial Jo,on 3:Add Jo,tag=E1,S1,on 4:off last=L1";
 constexpr char kNoContact[] = "1: 2:Dial Party,off 3:Add Party,tag=,S1,off 4:on last=";
 constexpr char kSeveral[] = "1: 2:Dial Jo,off 3:Add Parties,tag=,S1,on 4:off last=L1";
 
