@@ -63,12 +63,7 @@ void CAboutDlg::OnLink() {
 void CAboutDlg::OnPaint() {
   CPaintDC dc(this);
   Default();
-  if (!m_logo.MeasureOnDC(&dc)) return;
-  // At its own size, 2 % of the client width in from the left and 35 % of
-  // its own height down.
   RECT client{};
   GetClientRect(&client);
-  const int x = client.left + static_cast<int>(0.02 * (client.right - client.left));
-  const int y = static_cast<int>(0.35 * m_logo.m_Height);
-  m_logo.Paint(&dc, x, y, m_logo.m_Width, m_logo.m_Height, 0, 0);
+  m_logo.PaintInDialogCorner(&dc, client);
 }

@@ -167,3 +167,10 @@ void CPicture::FreePictureData() {
   m_Size = 0;
   m_Width = 0;
 }
+
+BOOL CPicture::PaintInDialogCorner(CDC* pDC, const RECT& client) {
+  if (!MeasureOnDC(pDC)) return FALSE;
+  const int x = client.left + static_cast<int>(0.02 * (client.right - client.left));
+  const int y = static_cast<int>(0.35 * m_Height);
+  return Paint(pDC, x, y, m_Width, m_Height, 0, 0);
+}

@@ -50,10 +50,7 @@ void ProblemsDlg::OnPaint() {
   Default();
   RECT client{};
   GetClientRect(&client);
-  if (!m_help.MeasureOnDC(&dc)) return;
-  const int x = client.left + static_cast<int>(0.02 * client.right);
-  const int y = static_cast<int>(0.35 * m_help.m_Height);
-  m_help.Paint(&dc, x, y, m_help.m_Width, m_help.m_Height, 0, 0);
+  m_help.PaintInDialogCorner(&dc, client);
 }
 
 void ProblemsDlg::OnEmailCustomerService() {

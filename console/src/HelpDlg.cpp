@@ -111,8 +111,5 @@ void HelpDlg::OnPaint() {
   Default();
   RECT client{};
   GetClientRect(&client);
-  if (!m_help.MeasureOnDC(&dc)) return;
-  const int x = client.left + static_cast<int>(0.02 * (client.right - client.left));
-  const int y = static_cast<int>(0.35 * m_help.m_Height);
-  m_help.Paint(&dc, x, y, m_help.m_Width, m_help.m_Height, 0, 0);
+  m_help.PaintInDialogCorner(&dc, client);
 }

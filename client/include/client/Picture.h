@@ -38,6 +38,10 @@ class CPicture {
   // Draws the picture into the rectangle at (x, y) of cx by cy, grown by the
   // picture's size times the magnifications.
   BOOL Paint(CDC* pDC, int x, int y, int cx, int cy, int magnifyX, int magnifyY);
+  // The dialogs' mark (logo, help picture): measured on `pDC`, then drawn at
+  // its own size 2 % of the client width in from the left and 35 % of its own
+  // height down. FALSE when it could not be measured.
+  BOOL PaintInDialogCorner(CDC* pDC, const RECT& client);
   // Releases the picture and zeroes the fields below.
   void FreePictureData();
 
