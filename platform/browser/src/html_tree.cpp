@@ -49,6 +49,23 @@ std::string Dump(xmlNode* node, bool children_only) {
   return text;
 }
 
+// The parser keeps bytes it could not decode as they came (a page that is not
+// UTF-8 after all). Text positions count UTF-16 units of the decoded text, so
+// every text node is made valid UTF-8 once, each bad byte becoming U+FFFD.
+void MakeTextValid(xmlNode* node) {
+  for (xmlNode* n = node; n; n = n->next) {
+    if (n->type == XML_TEXT_NODE && n->content) {
+      std::string_view bytes(reinterpret_cast<const char*>(n->content));
+      std::string valid = kt::com::Utf8FromUtf16(kt::com::Utf16FromUtf8(bytes));
+      if (valid != bytes) {
+        xmlNodeSetContentLen(n, reinterpret_cast<const xmlChar*>(valid.data()),
+                             static_cast<int>(valid.size()));
+      }
+    }
+    if (n->children && n->type != XML_ENTITY_REF_NODE) MakeTextValid(n->children);
+  }
+}
+
 void SetTreeDoc(xmlNode* node, xmlDoc* doc) {
   if (node->doc != doc) xmlSetTreeDoc(node, doc);
 }
@@ -56,8 +73,10 @@ void SetTreeDoc(xmlNode* node, xmlDoc* doc) {
 }  // namespace
 
 DocPtr ParsePage(std::string_view bytes, const std::string& url) {
-  return DocPtr(
+  DocPtr doc(
       htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, kParseOptions));
+  if (doc) MakeTextValid(doc->children);
+  return doc;
 }
 
 std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html) {
@@ -68,6 +87,7 @@ std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html) {
   std::vector<xmlNode*> nodes;
   xmlNode* body = parsed ? BodyOf(parsed.get()) : nullptr;
   if (!body) return nodes;
+  MakeTextValid(body->children);
   while (xmlNode* child = body->children) {
     xmlUnlinkNode(child);
     xmlSetTreeDoc(child, doc);

@@ -119,6 +119,10 @@ TEST(TextRange, PasteReplacesTheRangeAcrossTags) {
       {"<p>212-<b>555</b>-1234!</p>", "212-555-1234", u"<a>N</a>", "<p><a>N</a>!</p>"},
       {"<p><i>x 212</i>-555</p>", "212-555", u"<a>N</a>", "<p><i>x <a>N</a></i></p>"},
       {"<p>abc</p>", "b", u"&lt;b&gt;", "<p>a&lt;b&gt;c</p>"},
+      // Bytes that are not UTF-8 count as one character each, wherever the range lands.
+      {"<p>\xf0\x9f\x98\x80&\xff 212-555-1234 x \xf0\x9f\x98\x80 303-555-1234</p>", "303-555-1234",
+       u"<a>N</a>",
+       "<p>\xf0\x9f\x98\x80&amp;\xef\xbf\xbd 212-555-1234 x \xc3\xb0\xc2\x9f\xc2\x98\xc2\x80 <a>N</a></p>"},
   };
   for (const Case& c : cases) {
     auto doc = Page(std::string("<body>") + c.body + "</body>");
