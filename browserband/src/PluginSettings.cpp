@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qvshared/QvSettings.h"
+#include "win32/dpapi.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool IsNumberValue(const char* name) {
 }
 
 bool IsTextValue(const char* name) {
-  for (const char* n : {kLinkColorValue, "ModPhone1", "ModPhone1Ext"}) {
+  for (const char* n : {kLinkColorValue, "AuthCode", "ModPhone1", "ModPhone1Ext"}) {
     if (std::strcmp(n, name) == 0) return true;
   }
   return false;
@@ -69,6 +70,21 @@ LONG WritePluginDword(const char* name, DWORD value) {
 
 LONG WritePluginString(const char* name, const std::string& text) {
   if (!IsTextValue(name)) return ERROR_INVALID_PARAMETER;
+  if (std::strcmp(name, "AuthCode") == 0) {
+    // The PIN is kept only in the form protected for the current user.
+    HKEY key = nullptr;
+    const LONG open = RegOpenKeyEx(HKEY_CURRENT_USER, QV_PLUGIN_KEY, 0, KEY_READ | KEY_SET_VALUE, &key);
+    if (open != ERROR_SUCCESS) return open;
+    RegCloseKey(key);
+    DATA_BLOB in{static_cast<DWORD>(text.size()), reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))};
+    DATA_BLOB out{0, nullptr};
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+      return static_cast<LONG>(GetLastError());
+    }
+    const LONG rc = Write(name, REG_BINARY, out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return rc;
+  }
   return Write(name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                static_cast<DWORD>(text.size() + 1));
 }

@@ -28,9 +28,10 @@ std::optional<std::string> ReadPluginString(const char* name, std::size_t buffer
 
 // Writers of plug-in values: a name of the writer's kind only (numbers:
 // EnableLinking, EnableHttpProt, ShowUnderline, WarnBeforeDial,
-// MaxHistoryCount; texts: LinkColor, ModPhone1, ModPhone1Ext), into the
-// existing key only. The registry's result (ERROR_INVALID_PARAMETER for a
-// name of another kind).
+// MaxHistoryCount; texts: LinkColor, AuthCode, ModPhone1, ModPhone1Ext), into
+// the existing key only; AuthCode is stored protected for the current user
+// (REG_BINARY). The registry's result (ERROR_INVALID_PARAMETER for a name of
+// another kind).
 LONG WritePluginDword(const char* name, DWORD value);
 LONG WritePluginString(const char* name, const std::string& text);
 

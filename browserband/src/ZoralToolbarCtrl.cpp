@@ -4,9 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "CallProgressDlg.h"
+#include "CallSetUpDlg.h"
+#include "CallSettings.h"
 #include "ClientLauncher.h"
+#include "ConfirmCallDlg.h"
 #include "DialNumberText.h"
 #include "OptionsDlg.h"
+#include "PinDlg.h"
 #include "PluginSettings.h"
 #include "Superclass.h"
 #include "ZoralPluginResources.h"
@@ -446,14 +451,30 @@ void CZoralToolbarCtrl::DialNumber(const std::string& number) {
   std::memcpy(display, work, sizeof display);
   FormatDialNumber(display, sizeof display);
   if (warn_before_dial_) {
-    // The confirmation before a dial comes with the call dialogs; until then
-    // a dial the user asked to confirm is not placed unconfirmed.
-    std::fprintf(stderr, "ZoralPlugin: the dial confirmation is not available; %s not dialled\n", display);
-    return;
+    if (ReadEnableHttpProt() != 0) {
+      CallSettings settings;
+      if (ReadCallSettings(&settings) == kCallSettingsNoPin) {
+        CPinDlg pin;
+        pin.SetToolbar(this);
+        if (pin.DoModal(GetActiveWindow()) == 0) return;
+      }
+      char own[kDialNumberBuffer] = {};
+      if (ReadCallSettings(&settings) != kCallSettingsNoPin && settings.own_number[0] != '\0') {
+        std::memcpy(own, settings.own_number, sizeof settings.own_number);
+        FormatDialNumber(own, sizeof own);
+      }
+      CCallSetUpDlg setup(display, own);
+      setup.SetToolbar(this);
+      if (setup.DoModal(GetActiveWindow()) == 0) return;
+    } else {
+      CConfirmCallDlg confirm(display);
+      confirm.SetToolbar(this);
+      if (confirm.DoModal(GetActiveWindow()) == 0) return;
+    }
   }
   combo_.AddToHistory(display);
   if (ReadEnableHttpProt() != 0) {
-    DialByCallRequest(work, display);
+    DialLinkByCallRequest(display);
     return;
   }
   std::string address;
@@ -469,10 +490,51 @@ void CZoralToolbarCtrl::DialNumber(const std::string& number) {
   }
 }
 
-DialOutcome CZoralToolbarCtrl::DialByCallRequest(const std::string&, const std::string& display) {
-  // The direct call request to the service comes with the call dialogs;
-  // until then this route places no call and says so in the log.
-  std::fprintf(stderr, "ZoralPlugin: the direct call request is not available; %s not dialled\n",
-               display.c_str());
-  return DialOutcome::kStopped;
+void CZoralToolbarCtrl::DialLinkByCallRequest(const char* display) {
+  CallSettings settings;
+  if (ReadCallSettings(&settings) == kCallSettingsNoPin) {
+    CPinDlg pin;
+    pin.SetToolbar(this);
+    if (pin.DoModal(GetActiveWindow()) == 0) return;
+  }
+  if (ReadCallSettings(&settings) == kCallSettingsNoOwnNumber) {
+    CCallSetUpDlg setup(display, "");
+    setup.SetToolbar(this);
+    if (setup.DoModal(GetActiveWindow()) == 0) return;
+  }
+  if (ReadCallSettings(&settings) != kCallSettingsComplete) return;
+  StartCall(settings.server, settings.own_number, settings.own_extension, current_number_.c_str(),
+            settings.pin, settings.reseller_id);
+}
+
+DialOutcome CZoralToolbarCtrl::DialByCallRequest(const std::string& digits, const std::string& display) {
+  CallSettings settings;
+  if (ReadCallSettings(&settings) == kCallSettingsNoPin) {
+    CPinDlg pin;
+    pin.SetToolbar(this);
+    if (pin.DoModal(GetActiveWindow()) == 0) return DialOutcome::kStopped;
+  }
+  const int read = ReadCallSettings(&settings);
+  if (read == kCallSettingsNoOwnNumber || (read == kCallSettingsComplete && warn_before_dial_)) {
+    char own[kDialNumberBuffer] = {};
+    if (read == kCallSettingsComplete) {
+      std::memcpy(own, settings.own_number, sizeof settings.own_number);
+      FormatDialNumber(own, sizeof own);
+    }
+    CCallSetUpDlg setup(display.c_str(), own);
+    setup.SetToolbar(this);
+    if (setup.DoModal(GetActiveWindow()) == 0) return DialOutcome::kStopped;
+  }
+  if (ReadCallSettings(&settings) != kCallSettingsComplete) return DialOutcome::kStopped;
+  StartCall(settings.server, settings.own_number, settings.own_extension, digits.c_str(), settings.pin,
+            settings.reseller_id);
+  return DialOutcome::kCallStarted;
+}
+
+void CZoralToolbarCtrl::StartCall(const char* server, const char* own_number, const char* own_extension,
+                                  const char* dial_number, const char* pin, int reseller_id) {
+  CCallProgressDlg dialog;
+  dialog.SetCallParameters(server, own_number, own_extension, dial_number, pin, reseller_id);
+  dialog.SetToolbar(this);
+  dialog.DoModal(GetActiveWindow());
 }

@@ -19,7 +19,8 @@ enum class DialOutcome {
   kInvalidNumber,  // "Invalid Phone Number" shown
   kHandedOff,      // the client accepted the request
   kLoginRequired,  // "Log In Required" shown
-  kStopped,        // another route ended it without a call (see DialByCallRequest)
+  kStopped,        // the direct route ended without a call (a dialog cancelled, settings incomplete)
+  kCallStarted,    // the direct route ran the call-progress dialog
 };
 
 class CZoralToolbarCtrl {
@@ -66,6 +67,10 @@ class CZoralToolbarCtrl {
   DialOutcome DialText(const std::string& text, HWND owner, const char* source_name, bool reselect);
   // The dial of a page link (a number of at most 20 characters).
   void DialNumber(const std::string& number);
+  // Runs the call-progress dialog with the six call parameters, owned by
+  // the active window; the dialog places the direct call request.
+  void StartCall(const char* server, const char* own_number, const char* own_extension,
+                 const char* dial_number, const char* pin, int reseller_id);
 
   // Page operations: links the numbers of the page shown when `link` and
   // linking is on, else removes the page's dial links.
@@ -96,8 +101,12 @@ class CZoralToolbarCtrl {
   void OnOptions();
   void OnAbout();
   void OnLaunch();
-  // The direct call request route (EnableHttpProt not 0).
+  // The direct call request route of the toolbar's own dial entry points
+  // (EnableHttpProt not 0): the PIN and set-up dialogs as needed, then the call.
   DialOutcome DialByCallRequest(const std::string& digits, const std::string& display);
+  // The same route for a page link, after its confirmation: `display` is the
+  // number's display form; the current number is what is dialled.
+  void DialLinkByCallRequest(const char* display);
   void ShowWarning(HWND owner, const char* text, const char* caption);
   LRESULT CallToolbar(UINT msg, WPARAM wparam, LPARAM lparam);
 

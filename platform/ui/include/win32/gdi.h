@@ -39,6 +39,8 @@ struct HPEN__;
 using HPEN = HPEN__*;
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
+struct HRGN__;
+using HRGN = HRGN__*;
 using HGDIOBJ = void*;
 
 // Background modes.
