@@ -29,4 +29,7 @@ void CCallProgressDlg::SetCallParameters(const char* server, const char* own_num
 }
 
 // Placeholder until the dialog is built: places no call.
-INT_PTR CCallProgressDlg::DoModal(HWND) { return 0; }
+INT_PTR CCallProgressDlg::DoModal(HWND owner) {
+  m_hWnd = owner;
+  return 0;
+}

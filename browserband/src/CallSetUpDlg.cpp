@@ -8,4 +8,7 @@ CCallSetUpDlg::CCallSetUpDlg(const char* dial_number, const char* own_number) {
 }
 
 // Placeholder until the dialog is built: ends as cancelled.
-INT_PTR CCallSetUpDlg::DoModal(HWND) { return 0; }
+INT_PTR CCallSetUpDlg::DoModal(HWND owner) {
+  m_hWnd = owner;
+  return 0;
+}

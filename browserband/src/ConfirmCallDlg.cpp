@@ -7,4 +7,7 @@ CConfirmCallDlg::CConfirmCallDlg(const char* number) {
 }
 
 // Placeholder until the dialog is built: ends as cancelled.
-INT_PTR CConfirmCallDlg::DoModal(HWND) { return 0; }
+INT_PTR CConfirmCallDlg::DoModal(HWND owner) {
+  m_hWnd = owner;
+  return 0;
+}

@@ -21,4 +21,10 @@ bool CSkinnedDialog::HandleMessage(HWND, UINT msg, WPARAM, LPARAM, INT_PTR* resu
   return false;
 }
 
-void CSkinnedDialog::EndSkin() {}
+void CSkinnedDialog::EndSkin() {
+  outline_ = nullptr;
+  screen_dc_ = nullptr;
+  dragging_ = false;
+  grip_ = {};
+  last_outline_ = {};
+}
