@@ -18,8 +18,9 @@ CCallProgressDlg::CCallProgressDlg() = default;
 
 CCallProgressDlg::~CCallProgressDlg() { WipeSecret(pin_, sizeof pin_); }
 
-void CCallProgressDlg::SetCallParameters(const char* server, const char* own_number, const char* own_extension,
-                                         const char* dial_number, const char* pin, int reseller_id) {
+void CCallProgressDlg::SetCallParameters(const char* server, const char* own_number,
+                                         const char* own_extension, const char* dial_number, const char* pin,
+                                         int reseller_id) {
   CopyField(server_, server);
   CopyField(own_number_, own_number);
   CopyField(own_extension_, own_extension);
