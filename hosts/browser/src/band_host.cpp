@@ -1,5 +1,7 @@
 #include "band_host.h"
 
+#include <optional>
+
 #include "com/classes.h"
 #include "com/object.h"
 #include "win32/registry.h"
@@ -49,6 +51,37 @@ std::vector<std::string> RegisteredBands() {
   return names;
 }
 
+// Band names compare as class ids, whatever their letters' case.
+bool SameClass(const std::string& a, const std::string& b) {
+  const std::optional<GUID> x = kt::com::ParseGuid(a);
+  return x && x == kt::com::ParseGuid(b);
+}
+
+// The user's choice for the band: shown unless switched off.
+bool UserShowsBand(const std::string& clsid) {
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kBandChoiceKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  DWORD value = 1;
+  DWORD size = sizeof value;
+  DWORD type = 0;
+  const LONG rc = RegQueryValueEx(key, clsid.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return rc != ERROR_SUCCESS || type != REG_DWORD || value != 0;
+}
+
+bool RememberChoice(const std::string& clsid, bool on) {
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, kBandChoiceKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                     nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const DWORD value = on ? 1 : 0;
+  const LONG rc =
+      RegSetValueEx(key, clsid.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 BandHost::~BandHost() { UnloadBands(); }
@@ -83,7 +116,8 @@ void BandHost::LoadBands(std::vector<std::string>* errors) {
       band.info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_INTEGRAL | DBIM_ACTUAL | DBIM_TITLE |
                          DBIM_MODEFLAGS | DBIM_BKCOLOR;
       desk->GetBandInfo(0, DBIF_VIEWMODE_NORMAL, &band.info);
-      desk->ShowDW(TRUE);
+      band.shown = UserShowsBand(name);
+      desk->ShowDW(band.shown ? TRUE : FALSE);
     }
   }
 }
@@ -94,6 +128,7 @@ void BandHost::UnloadBands() {
     if (SUCCEEDED(band.band->QueryInterface(desk.GetAddressOf()))) {
       desk->ShowDW(FALSE);
       desk->CloseDW(0);
+      band.shown = false;
     }
     band.band->SetSite(nullptr);
   }
@@ -102,10 +137,20 @@ void BandHost::UnloadBands() {
 
 bool BandHost::ShowBand(const std::string& clsid, bool show) {
   for (LoadedBand& band : bands_) {
-    if (band.clsid != clsid) continue;
+    if (!SameClass(band.clsid, clsid)) continue;
     ComPtr<IDeskBand> desk;
-    if (SUCCEEDED(band.band->QueryInterface(desk.GetAddressOf()))) desk->ShowDW(show ? TRUE : FALSE);
+    if (SUCCEEDED(band.band->QueryInterface(desk.GetAddressOf()))) {
+      desk->ShowDW(show ? TRUE : FALSE);
+      band.shown = show;
+    }
     return true;
+  }
+  return false;
+}
+
+bool BandHost::SwitchBand(const std::string& clsid, bool on) {
+  for (const LoadedBand& band : bands_) {
+    if (SameClass(band.clsid, clsid)) return RememberChoice(band.clsid, on) && ShowBand(band.clsid, on);
   }
   return false;
 }

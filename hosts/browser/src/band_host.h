@@ -5,6 +5,12 @@
 // HKEY_LOCAL_MACHINE "Software\Microsoft\Internet Explorer\Toolbar"; its
 // class is an in-process server registered under HKEY_CLASSES_ROOT.
 //
+// Which bands a new window shows is the user's choice, remembered per user
+// as a REG_DWORD value named by the band's CLSID under HKEY_CURRENT_USER
+// kBandChoiceKey: 0 when the user switched the band off; any other value, or
+// none, shows it. A program may still show or hide a band in one window
+// (IWebBrowser2::ShowBrowserBar) without changing that choice.
+//
 // The site each band gets answers IOleWindow (the band area, the browser's
 // rebar window), IServiceProvider (SID_SWebBrowserApp: the browser) and
 // IInputObjectSite (the band tells when it gains or loses the focus).
@@ -21,12 +27,14 @@
 namespace browserhost {
 
 inline constexpr const char* kToolbarKey = "Software\\Microsoft\\Internet Explorer\\Toolbar";
+inline constexpr const char* kBandChoiceKey = "Software\\Microsoft\\Internet Explorer\\Toolbar\\WebBrowser";
 
 struct LoadedBand {
   std::string clsid;
   ComPtr<IObjectWithSite> band;
   HWND window = nullptr;  // IOleWindow::GetWindow of the band
   DESKBANDINFO info{};
+  bool shown = false;                                               // the last ShowDW
   std::shared_ptr<bool> has_focus = std::make_shared<bool>(false);  // as the band last reported it
 };
 
@@ -43,6 +51,10 @@ class BandHost {
   std::vector<LoadedBand>& Bands() { return bands_; }
   // Shows or hides the band of that CLSID (ShowDW); false when not loaded.
   bool ShowBand(const std::string& clsid, bool show);
+  // The user switches the band on or off: shown or hidden here, and
+  // remembered for new windows; false when no such band is loaded or the
+  // choice cannot be stored.
+  bool SwitchBand(const std::string& clsid, bool on);
   // Offers a key message to the band that has the focus (IInputObject); true when it took it.
   bool TranslateKey(MSG* msg);
 

@@ -123,6 +123,9 @@ bool BrowserApp::Start() {
   browser_->on_show_bar = [this](const std::string& clsid, bool show) { bands_->ShowBand(clsid, show); };
   std::vector<std::string> errors;
   bands_->LoadBands(&errors);
+  // Helper objects come once the bands are there: one may ask for a band to be shown.
+  helpers_ = std::make_unique<HelperHost>(browser_);
+  helpers_->LoadHelpers(&errors);
   for (const std::string& error : errors) Say("error " + error);
   Pump();
   return true;
@@ -131,8 +134,10 @@ bool BrowserApp::Start() {
 void BrowserApp::Stop() {
   if (bands_) {
     browser_->Quit();
+    if (helpers_) helpers_->UnloadHelpers();
     bands_->UnloadBands();
     Pump();
+    helpers_.reset();
     bands_.reset();
   }
   browser_ = nullptr;
@@ -212,6 +217,8 @@ bool BrowserApp::RunCommand(const std::string& raw) {
   } else if (command == "pick") {
     kt::ui::QueuePopupPick(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 10)));
     Say("ok");
+  } else if (command == "bar") {
+    Bar(rest);
   } else if (command == "answer") {
     Answer(rest);
   } else if (command == "dialog") {
@@ -322,6 +329,19 @@ void BrowserApp::Press(const std::string& button) {
   Say("pressed " + button);
 }
 
+// bar <band CLSID> <on|off>: the user switches a band on or off.
+void BrowserApp::Bar(const std::string& spec) {
+  const size_t space = spec.find(' ');
+  const std::string clsid = spec.substr(0, space);
+  const std::string state = space == std::string::npos ? "" : spec.substr(space + 1);
+  if (state != "on" && state != "off") {
+    Say("error bar needs a band and on or off");
+    return;
+  }
+  Say(bands_->SwitchBand(clsid, state == "on") ? "bar " + clsid + " " + state
+                                               : "error cannot switch band " + clsid);
+}
+
 // answer <caption>|<text or empty for any>|<ok|cancel|yes|no|number>
 void BrowserApp::Answer(const std::string& spec) {
   std::vector<std::string> parts = Split(spec, '|');
@@ -392,9 +412,11 @@ void BrowserApp::Dump() {
   Say("status " + OneLine(browser_->StatusText()));
   for (const LoadedBand& band : bands_->Bands()) {
     Say("band " + band.clsid + " actual " + std::to_string(band.info.ptActual.x) + "x" +
-        std::to_string(band.info.ptActual.y) + (*band.has_focus ? " focus" : ""));
+        std::to_string(band.info.ptActual.y) + (band.shown ? " shown" : " hidden") +
+        (*band.has_focus ? " focus" : ""));
     if (band.window) DumpWindow(band.window, 1);
   }
+  for (const LoadedHelper& helper : helpers_->Helpers()) Say("helper " + helper.clsid);
   for (const kt::ui::MessageBoxRecord& box : script_.Boxes()) {
     Say("box " + OneLine(box.caption) + "|" + OneLine(box.text) + "|" + std::to_string(box.answer));
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "band_host.h"
+#include "helper_host.h"
 #include "ui/headless_interaction.h"
 #include "web_browser.h"
 
@@ -19,8 +20,8 @@ class BrowserApp {
   BrowserApp(const BrowserApp&) = delete;
   BrowserApp& operator=(const BrowserApp&) = delete;
 
-  // Makes the windows and loads the registered bands; false when the window
-  // system or the runtime cannot start.
+  // Makes the windows and loads the registered bands, then the registered
+  // helper objects; false when the window system or the runtime cannot start.
   bool Start();
   // Runs one script line; false after "quit".
   bool RunCommand(const std::string& line);
@@ -40,6 +41,7 @@ class BrowserApp {
   void Key(const std::string& name);
   void Drop(const std::string& text);
   void Press(const std::string& button);
+  void Bar(const std::string& spec);
   void Answer(const std::string& spec);
   void Dialog(const std::string& spec);
   void Save(const std::string& path);
@@ -51,6 +53,7 @@ class BrowserApp {
   HWND rebar_ = nullptr;
   ComPtr<WebBrowser> browser_;
   std::unique_ptr<BandHost> bands_;
+  std::unique_ptr<HelperHost> helpers_;
   kt::ui::HeadlessInteraction script_;
   kt::ui::InteractionProvider* previous_provider_ = nullptr;
   bool com_ = false;

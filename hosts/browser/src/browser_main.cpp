@@ -1,5 +1,5 @@
-// The browser stand-in: shows pages with the toolbar bands registered for the
-// browser, and acts as a person would from a script (standard input, or the
+// The browser stand-in: shows pages with the toolbar bands and helper objects
+// registered for the browser, and acts as a person would from a script (standard input, or the
 // file given with --script), one command per line:
 //   load <file or file:// address>   show a page (BeforeNavigate2 may cancel)
 //   reload                           read the page again
@@ -10,13 +10,16 @@
 //   drop <text>                      drop text onto the band's combo box
 //   press <dial|options|show-hide|product|command id>   click a band toolbar button
 //   pick <command id>                the next pop-up menu picks that item
+//   bar <band CLSID> <on|off>        switch a band on or off, as from the browser's menu
+//                                    (new windows remember it)
 //   answer <caption>|<text>|<ok|cancel|yes|no|id>   answer the next such message box
 //   dialog <caption>|click|<id>  dialog <caption>|set|<id>|<text>  dialog <caption>|check|<id>|<0|1>
 //                                    one step in the next modal dialog with that caption
 //   save <file>                      write the page as it is now
-//   dump                             the address, the bands' controls, message boxes, the page
+//   dump                             the address, the bands (shown or hidden) and their controls,
+//                                    the helper objects, message boxes, the page
 //   quit
-// It prints "ready" when its bands are loaded, and one line per command.
+// It prints "ready" when its bands and helper objects are loaded, and one line per command.
 //   browser --register <library>     registers a server library (as regsvr32 does) and ends
 //   browser --unregister <library>
 #include <fcntl.h>
@@ -40,7 +43,8 @@ volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Register(const std::string& library, bool add) {
-  // Registering writes HKEY_CLASSES_ROOT and the toolbar list: an installer's right.
+  // Registering writes HKEY_CLASSES_ROOT and the browser's lists of toolbars and
+  // helper objects: an installer's right.
   kt::registry::AllowMachineWrites(true);
   HRESULT hr = add ? kt::com::RegisterServerLibrary(library) : kt::com::UnregisterServerLibrary(library);
   kt::registry::AllowMachineWrites(false);
