@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   if (kt::display::DisplayWanted()) {
     std::string error;
     display = kt::display::Display::Start(argc, argv, &error);
-    if (!display) std::fprintf(stderr, "crmlaunchreg: %s; its messages go to standard error.\n", error.c_str());
+    if (!display)
+      std::fprintf(stderr, "crmlaunchreg: %s; its messages go to standard error.\n", error.c_str());
   }
   AfxWinMain(argc, argv);
   return 0;

@@ -45,7 +45,7 @@ using Lines = std::vector<std::string>;
 const Lines kTest{"auxcall 3 \"qv.exe\""};
 const Lines kRemove{"auxcall 8 1 \"qv.exe\"", "auxcall 8 2 \"qv.exe\"", "auxcall 8 3 \"qv.exe\"",
                     "auxcall 8 4 \"qv.exe\"", "auxcall 2 \"qv.exe\""};
-const Lines kAdd{"auxcall 1 \"qv.exe\"",    "auxcall 3 \"qv.exe\"",    "auxcall 7 1 \"qv.exe\"",
+const Lines kAdd{"auxcall 1 \"qv.exe\"",   "auxcall 3 \"qv.exe\"",   "auxcall 7 1 \"qv.exe\"",
                  "auxcall 7 2 \"qv.exe\"", "auxcall 7 3 \"qv.exe\"", "auxcall 7 4 \"qv.exe\""};
 
 Lines Join(std::initializer_list<Lines> parts) {
@@ -114,8 +114,9 @@ class CrmLaunchRegTest : public KtTestRoot {
     auto store = kt::act_host::Store::Open(path, &error);
     EXPECT_TRUE(store) << error;
     if (store && held) {
-      EXPECT_EQ(kt::act_host::Store::AddResult::kAdded,
-                store->AddCommand({"qv.exe", "old line", "old folder", "Dial Selected Contacts", "old", "p", "p"}));
+      EXPECT_EQ(
+          kt::act_host::Store::AddResult::kAdded,
+          store->AddCommand({"qv.exe", "old line", "old folder", "Dial Selected Contacts", "old", "p", "p"}));
     }
     return path;
   }
@@ -242,7 +243,8 @@ TEST_F(CrmLaunchRegTest, MissingHostOrOleEndsWithItsMessage) {
   EXPECT_EQ(Lines{kNoAct}, Run({"/u"}, {kNoAct}));
 
   const auto fail_ole = [] { kt::com::FailNext(kt::com::Call::Initialize, E_OUTOFMEMORY); };
-  EXPECT_EQ(Lines{"Unable to initialize OLE object."}, Run({}, {"Unable to initialize OLE object."}, fail_ole));
+  EXPECT_EQ(Lines{"Unable to initialize OLE object."},
+            Run({}, {"Unable to initialize OLE object."}, fail_ole));
   EXPECT_EQ(Lines{}, Run({"/s"}, {}, fail_ole));
 }
 
@@ -257,7 +259,10 @@ TEST_F(CrmLaunchRegTest, FailedCallEndsTheRunAtThatCall) {
     Lines boxes;
     Lines calls;
   } cases[] = {
-      {kt::act::dispid::kAuxExists, {}, {"Looking up the auxiliary command in ACT! failed (error 0x80004005)."}, {}},
+      {kt::act::dispid::kAuxExists,
+       {},
+       {"Looking up the auxiliary command in ACT! failed (error 0x80004005)."},
+       {}},
       {kt::act::dispid::kAuxRemove,
        {"/u"},
        {"Removing the auxiliary command from ACT! failed (error 0x80004005)."},
@@ -282,8 +287,9 @@ TEST_F(CrmLaunchRegTest, HostRunsTheInstalledCommandWhichStartsTheClientWith99) 
   std::filesystem::create_directories(install);
   const std::filesystem::path client = install / "qv.exe";
   // A stand-in client: writes its folder and arguments, one a line, next to itself.
-  std::ofstream(client) << "#!/bin/sh\n"
-                           "{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
+  std::ofstream(client)
+      << "#!/bin/sh\n"
+         "{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
   std::filesystem::permissions(client, std::filesystem::perms::owner_all);
   SetSetting(qv_settings::InstallPath.name, install.string());
 

@@ -38,8 +38,9 @@ class AuxCommandsObject : public kt::com::DispatchObject<IDispatch> {
   explicit AuxCommandsObject(std::shared_ptr<Host> host) : host_(std::move(host)) {
     Members().Method("Add", dispid::kAuxAdd, 8, 8, [this](const DispArgs& args, VARIANT* result) {
       AuxCommand command;
-      std::string* texts[] = {&command.name,  &command.command_line, &command.folder,       &command.menu_text,
-                              &command.title, &command.program,      &command.program_again};
+      std::string* texts[] = {&command.name,         &command.command_line, &command.folder,
+                              &command.menu_text,    &command.title,        &command.program,
+                              &command.program_again};
       for (UINT i = 0; i < 7; ++i) {
         if (HRESULT hr = TextArg(args, i, texts[i]); FAILED(hr)) return hr;
       }
