@@ -127,7 +127,8 @@ std::vector<kt::com::ClassEntry> Host::Classes() {
     };
   };
   return {{kAppObjectClsid, "ACTOLE.APPOBJECT", make(&CreateApplication)},
-          {kDatabaseClsid, "ACTOLE.DATABASE", make(&CreateDatabase)}};
+          {kDatabaseClsid, "ACTOLE.DATABASE", make(&CreateDatabase)},
+          {kAuxCommandsClsid, "ACTOLE.AUXCMDS", make(&CreateAuxCommands)}};
 }
 
 }  // namespace kt::act_host

@@ -1,6 +1,6 @@
-// act: the stand-in ACT! contact manager. It serves "ACTOLE.APPOBJECT" and
-// "ACTOLE.DATABASE" to other programs of the user and takes a script of what
-// its user does (script.h).
+// act: the stand-in ACT! contact manager. It serves "ACTOLE.APPOBJECT",
+// "ACTOLE.DATABASE" and "ACTOLE.AUXCMDS" to other programs of the user and
+// takes a script of what its user does (script.h).
 //
 //   act [--store PATH] [--script FILE]   serve; the script comes from FILE or stdin
 //   act --register | --unregister        write (remove) the classes' registration and the
@@ -79,7 +79,8 @@ std::string OwnPath() {
 std::vector<kt::com::LocalServerInfo> Registrations() {
   const std::string self = OwnPath();
   return {{kt::act_host::kAppObjectClsid, "ACT! application", "ACTOLE.APPOBJECT", "", self},
-          {kt::act_host::kDatabaseClsid, "ACT! database", "ACTOLE.DATABASE", "", self}};
+          {kt::act_host::kDatabaseClsid, "ACT! database", "ACTOLE.DATABASE", "", self},
+          {kt::act_host::kAuxCommandsClsid, "ACT! auxiliary commands", "ACTOLE.AUXCMDS", "", self}};
 }
 
 // Where an installed ACT! names its program (the default value), whose

@@ -187,6 +187,11 @@ std::string Run(Host& host, const std::vector<std::string>& words) {
     if (n != 2) return "error: user TEXT";
     return store.SetSetting("email-setup", words[1]) ? "ok" : "error: " + store.LastError();
   }
+  if (command == "run-command") {
+    if (n != 2) return "error: run-command NAME";
+    error = RunAuxCommand(host, words[1]);
+    return error.empty() ? "ok" : "error: " + error;
+  }
   return "error: unknown command " + command;
 }
 
@@ -252,6 +257,20 @@ std::string Dump(Host& host) {
           out += "  member " + member + "\n";
       }
     }
+  }
+  for (const AuxCommand& command : store.Commands()) {
+    out += "auxcommand \"" + Escape(command.name) + "\"\n";
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"line", &command.command_line}, {"folder", &command.folder},   {"menu", &command.menu_text},
+        {"title", &command.title},       {"program", &command.program}, {"program2", &command.program_again}};
+    for (const auto& [label, text] : texts) out += std::string("  ") + label + "=\"" + Escape(*text) + "\"\n";
+    out += "  flags=" + std::to_string(command.flags) + "\n";
+  }
+  for (const AuxCall& call : host.aux_calls) {
+    out += "auxcall " + std::to_string(call.dispid);
+    if (call.dispid == kt::act::dispid::kAuxAdded || call.dispid == kt::act::dispid::kAuxBeforeRemove)
+      out += " " + std::to_string(call.n);
+    out += " \"" + Escape(call.name) + "\"\n";
   }
   return out + "end\n";
 }

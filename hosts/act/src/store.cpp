@@ -17,7 +17,14 @@ constexpr const char* kSchema =
     "  id TEXT NOT NULL, field INTEGER NOT NULL, value TEXT NOT NULL, PRIMARY KEY(id, field));"
     "CREATE TABLE IF NOT EXISTS members("
     "  grp TEXT NOT NULL, member TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY(grp, member));"
-    "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS aux_commands("
+    "  seq INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE NOT NULL, command_line TEXT NOT NULL,"
+    "  folder TEXT NOT NULL, menu_text TEXT NOT NULL, title TEXT NOT NULL, program TEXT NOT NULL,"
+    "  program_again TEXT NOT NULL, flags INTEGER NOT NULL);";
+
+constexpr const char* kCommandColumns =
+    "SELECT name, command_line, folder, menu_text, title, program, program_again, flags FROM aux_commands ";
 
 // One prepared statement, finalized when it goes.
 class Statement {
@@ -56,6 +63,15 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   bool ok_ = false;
 };
+
+}  // namespace
+
+namespace {
+
+AuxCommand CommandOfRow(const Statement& row) {
+  return AuxCommand{row.Text(0), row.Text(1), row.Text(2), row.Text(3),
+                    row.Text(4), row.Text(5), row.Text(6), static_cast<int>(row.Integer(7))};
+}
 
 }  // namespace
 
@@ -201,6 +217,41 @@ bool Store::SetSetting(const std::string& name, const std::string& value) {
       "INSERT INTO settings(name, value) VALUES(?, ?) "
       "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
       {name, value});
+}
+
+Store::AddResult Store::AddCommand(const AuxCommand& command) {
+  // A name already held keeps its command.
+  Statement statement(
+      db_,
+      "INSERT OR IGNORE INTO aux_commands(name, command_line, folder, menu_text, title, program,"
+      " program_again, flags) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!statement.Bind({command.name, command.command_line, command.folder, command.menu_text, command.title,
+                       command.program, command.program_again, static_cast<long long>(command.flags)}) ||
+      statement.Step() != SQLITE_DONE) {
+    error_ = sqlite3_errmsg(db_);
+    return AddResult::kFailed;
+  }
+  return sqlite3_changes(db_) > 0 ? AddResult::kAdded : AddResult::kHeld;
+}
+
+std::optional<AuxCommand> Store::Command(const std::string& name) const {
+  Statement statement(db_, (std::string(kCommandColumns) + "WHERE name = ?").c_str());
+  if (!statement.Bind({name}) || statement.Step() != SQLITE_ROW) return std::nullopt;
+  return CommandOfRow(statement);
+}
+
+bool Store::RemoveCommand(const std::string& name, bool* removed) {
+  *removed = false;
+  if (!Exec("DELETE FROM aux_commands WHERE name = ?", {name})) return false;
+  *removed = sqlite3_changes(db_) > 0;
+  return true;
+}
+
+std::vector<AuxCommand> Store::Commands() const {
+  std::vector<AuxCommand> out;
+  Statement statement(db_, (std::string(kCommandColumns) + "ORDER BY seq").c_str());
+  while (statement.Step() == SQLITE_ROW) out.push_back(CommandOfRow(statement));
+  return out;
 }
 
 }  // namespace kt::act_host

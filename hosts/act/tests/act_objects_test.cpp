@@ -2,8 +2,12 @@
 // this process, and its script.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "act/automation.h"
 #include "act_host_fixture.h"
+#include "com/invoke.h"
 #include "kt_test_root.h"
 
 namespace {
@@ -204,6 +208,73 @@ TEST_F(ActObjectsTest, ScriptAnswersErrorsPlainly) {
   for (const auto& c : cases) EXPECT_EQ(c.answer, Script(c.line)) << c.line;
   // A refused command leaves nothing behind.
   EXPECT_EQ(std::string::npos, objects_->Dump().find("contact ")) << objects_->Dump();
+}
+
+// The auxiliary commands: added, tested and removed by name; the calls noted
+// in order; a call of the wrong shape refused without a trace.
+TEST_F(ActObjectsTest, AuxiliaryCommandsByNameAndBadCallsRefused) {
+  Object aux;
+  ASSERT_TRUE(SUCCEEDED(kt::act::CreateObject(kt::act::kAuxCommandsProgId, &aux)));
+  const auto add = [&](const char* name) {
+    return aux.Long(dispid::kAuxAdd, {Variant(name), Variant("C:\\X\\prog 99"), Variant("C:\\X"),
+                                      Variant("Dial Selected Contacts"), Variant("T Desktop"),
+                                      Variant("C:\\X\\prog"), Variant("C:\\X\\prog"), Variant(short{0})});
+  };
+  EXPECT_EQ(0, aux.Long(dispid::kAuxExists, {Variant("prog")}));
+  EXPECT_EQ(1, add("prog"));
+  EXPECT_EQ(0, add("prog"));  // a held name keeps its command
+  EXPECT_EQ(0, add(""));      // a command needs a name
+  EXPECT_NE(0, aux.Long(dispid::kAuxExists, {Variant("prog")}));
+  EXPECT_EQ(0, aux.Long(dispid::kAuxExists, {Variant("PROG")}));
+  EXPECT_TRUE(SUCCEEDED(aux.Call(dispid::kAuxAdded, {Variant(2), Variant("prog")})));
+  EXPECT_TRUE(SUCCEEDED(aux.Call(dispid::kAuxBeforeRemove, {Variant(short{3}), Variant("prog")})));
+
+  const struct {
+    DISPID member;
+    std::vector<Variant> args;
+    HRESULT hr;
+  } bad[] = {
+      {dispid::kAuxExists, {}, DISP_E_BADPARAMCOUNT},
+      {dispid::kAuxExists, {Variant("prog"), Variant("prog")}, DISP_E_BADPARAMCOUNT},
+      {dispid::kAuxExists, {Variant(3)}, DISP_E_TYPEMISMATCH},
+      {dispid::kAuxRemove, {Variant(true)}, DISP_E_TYPEMISMATCH},
+      {dispid::kAuxAdd, {Variant("other"), Variant("line")}, DISP_E_BADPARAMCOUNT},
+      {dispid::kAuxAdd,
+       {Variant("other"), Variant("l"), Variant("f"), Variant("m"), Variant("t"), Variant("p"), Variant("p"),
+        Variant("0")},
+       DISP_E_TYPEMISMATCH},
+      {dispid::kAuxAdd,
+       {Variant("other"), Variant(1), Variant("f"), Variant("m"), Variant("t"), Variant("p"), Variant("p"),
+        Variant(short{0})},
+       DISP_E_TYPEMISMATCH},
+      {dispid::kAuxAdded, {Variant("1"), Variant("prog")}, DISP_E_TYPEMISMATCH},
+      {dispid::kAuxBeforeRemove, {Variant(1), Variant(2)}, DISP_E_TYPEMISMATCH},
+      {dispid::kAuxBeforeRemove, {Variant(1)}, DISP_E_BADPARAMCOUNT},
+  };
+  for (const auto& c : bad) {
+    Variant result;
+    const std::span<const VARIANT> args(static_cast<const VARIANT*>(c.args.data()), c.args.size());
+    EXPECT_EQ(c.hr, kt::com::Invoke(aux.Get(), c.member, DISPATCH_METHOD, &result, args)) << c.member;
+  }
+
+  EXPECT_EQ(1, aux.Long(dispid::kAuxRemove, {Variant("prog")}));
+  EXPECT_EQ(0, aux.Long(dispid::kAuxRemove, {Variant("prog")}));
+  EXPECT_EQ(S_OK, aux.Failure());
+  const std::string dump = objects_->Dump();
+  EXPECT_EQ(std::string::npos, dump.find("auxcommand")) << dump;
+  EXPECT_NE(std::string::npos, dump.find("auxcall 3 \"prog\"\n"
+                                         "auxcall 1 \"prog\"\n"
+                                         "auxcall 1 \"prog\"\n"
+                                         "auxcall 1 \"\"\n"
+                                         "auxcall 3 \"prog\"\n"
+                                         "auxcall 3 \"PROG\"\n"
+                                         "auxcall 7 2 \"prog\"\n"
+                                         "auxcall 8 3 \"prog\"\n"
+                                         "auxcall 2 \"prog\"\n"
+                                         "auxcall 2 \"prog\"\nend\n"))
+      << dump;
+  EXPECT_EQ("error: no such command: prog", Script("run-command prog"));
+  EXPECT_EQ("error: run-command NAME", Script("run-command"));
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ TEST_F(ActProgramTest, RegisterAndUnregisterTheClassesAndTheProgramsPath) {
   EXPECT_EQ(0, RunOnce({"--register"}));
   EXPECT_TRUE(ClassKeyExists("ACTOLE.APPOBJECT\\CLSID"));
   EXPECT_TRUE(ClassKeyExists("ACTOLE.DATABASE\\CLSID"));
+  EXPECT_TRUE(ClassKeyExists("ACTOLE.AUXCMDS\\CLSID"));
   EXPECT_EQ(std::filesystem::canonical(KT_ACT_PATH).string(), app_path());
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSize(KT_ACT_PATH, &handle);
@@ -100,6 +101,7 @@ TEST_F(ActProgramTest, RegisterAndUnregisterTheClassesAndTheProgramsPath) {
   EXPECT_EQ(0, RunOnce({"--unregister"}));
   EXPECT_FALSE(ClassKeyExists("ACTOLE.APPOBJECT"));
   EXPECT_FALSE(ClassKeyExists("ACTOLE.DATABASE"));
+  EXPECT_FALSE(ClassKeyExists("ACTOLE.AUXCMDS"));
   EXPECT_EQ("none", app_path());
 }
 
@@ -121,6 +123,46 @@ TEST_F(ActProgramTest, ClientReachesTheProgramsObjects) {
     EXPECT_TRUE(FAILED(view.Failure()));
   }
   CoUninitialize();
+}
+
+// An auxiliary command added by another program is kept in the database; the
+// calls made on the way are not.
+TEST_F(ActProgramTest, AuxiliaryCommandOutlivesARestart) {
+  ASSERT_EQ(0, RunOnce({"--register"}));
+  const std::string folder = (root_ / "no such folder").string();
+  {
+    ActProgram act;
+    ASSERT_TRUE(act.Start({"--store", store()}));
+    CoInitialize(nullptr);
+    {
+      kt::act::Object aux;
+      ASSERT_EQ(S_OK, kt::act::CreateObject(kt::act::kAuxCommandsProgId, &aux));
+      EXPECT_EQ(
+          1, aux.Long(dispid::kAuxAdd, {Variant("prog"), Variant("C:\\X\\prog 99"), Variant(folder),
+                                        Variant("Dial Selected Contacts"), Variant("T \"Desktop\""),
+                                        Variant("C:\\X\\prog"), Variant("C:\\X\\prog"), Variant(short{0})}));
+    }
+    CoUninitialize();
+    EXPECT_EQ(0, act.Stop());
+  }
+  ActProgram act;
+  ASSERT_TRUE(act.Start({"--store", store()}));
+  EXPECT_EQ(
+      "database \"Contacts\" loaded\n"
+      "auxcommand \"prog\"\n"
+      "  line=\"C:\\\\X\\\\prog 99\"\n"
+      "  folder=\"" +
+          folder +
+          "\"\n"
+          "  menu=\"Dial Selected Contacts\"\n"
+          "  title=\"T \\\"Desktop\\\"\"\n"
+          "  program=\"C:\\\\X\\\\prog\"\n"
+          "  program2=\"C:\\\\X\\\\prog\"\n"
+          "  flags=0\n",
+      act.Dump());
+  EXPECT_EQ("error: no such program: C:/X/prog", act.Command("run-command prog"));
+  act.Command("quit");
+  EXPECT_EQ(0, act.Stop());
 }
 
 }  // namespace

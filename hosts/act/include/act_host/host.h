@@ -25,9 +25,17 @@
 
 namespace kt::act_host {
 
-// Class ids the host serves ("ACTOLE.APPOBJECT", "ACTOLE.DATABASE").
+// Class ids the host serves ("ACTOLE.APPOBJECT", "ACTOLE.DATABASE", "ACTOLE.AUXCMDS").
 inline constexpr CLSID kAppObjectClsid = kt::com::Guid("{8E4C2A61-5B7D-4F19-A3C2-1D6E9B0F4A71}");
 inline constexpr CLSID kDatabaseClsid = kt::com::Guid("{8E4C2A62-5B7D-4F19-A3C2-1D6E9B0F4A71}");
+inline constexpr CLSID kAuxCommandsClsid = kt::com::Guid("{8E4C2A63-5B7D-4F19-A3C2-1D6E9B0F4A71}");
+
+// One call a program made on the auxiliary commands object.
+struct AuxCall {
+  DISPID dispid = 0;
+  long n = 0;  // the number that members 7 and 8 take; 0 for the others
+  std::string name;
+};
 
 // View types, as the views collection and member 1105 give them.
 enum ViewType : int {
@@ -78,6 +86,10 @@ class Host : public std::enable_shared_from_this<Host> {
   // E-mail view and the user object.
   std::string email_user;
 
+  // Every call made on the auxiliary commands objects, in order (the
+  // commands themselves are in the store).
+  std::vector<AuxCall> aux_calls;
+
   // Lists: rows (record ids) and the selection. `owner`: the group or contact
   // the list belongs to.
   std::vector<std::string> Rows(ListKind kind, const std::string& owner) const;
@@ -98,5 +110,12 @@ class Host : public std::enable_shared_from_this<Host> {
 // Makes the host's automation objects (objects.cpp).
 HRESULT CreateApplication(std::shared_ptr<Host> host, REFIID riid, void** ppv);
 HRESULT CreateDatabase(std::shared_ptr<Host> host, REFIID riid, void** ppv);
+HRESULT CreateAuxCommands(std::shared_ptr<Host> host, REFIID riid, void** ppv);
+
+// Starts the auxiliary command `name` as the user's pick of it in the menu
+// does (aux_command_run.cpp): its program with the arguments that follow the
+// program in its command line, in its folder, without a shell. "" when it
+// started, else why not.
+std::string RunAuxCommand(Host& host, const std::string& name);
 
 }  // namespace kt::act_host

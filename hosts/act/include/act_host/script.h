@@ -15,6 +15,8 @@
 //   mode N                                          the contact view's mode
 //   database NAME | unload | load                   the database's name; whether one is loaded
 //   user TEXT                                       the user's e-mail set-up
+//   run-command NAME                                the user picks the auxiliary command NAME:
+//                                                   its program starts (see RunAuxCommand)
 //   dump                                            everything stored, then a line "end"
 //   wait, quit                                      (the program's: see main.cpp)
 // A value is a word or a double-quoted text (\" \\ \r \n escapes). Every
@@ -34,7 +36,13 @@ bool SplitCommand(const std::string& line, std::vector<std::string>* words);
 // Runs one command (not "wait" or "quit") and answers its output, ending in a line end.
 std::string RunCommand(Host& host, const std::string& line);
 
-// The stable text of everything the host stores, each record with its fields.
+// The stable text of everything the host stores, each record with its fields;
+// then each auxiliary command with its texts:
+//   auxcommand "NAME"
+//     line="..." folder="..." menu="..." title="..." program="..." program2="..."  (a line each)
+//     flags=N
+// and each call made on the auxiliary commands objects, in order:
+//   auxcall 3 "NAME"   (1 add, 2 remove, 3 test)      auxcall 8 N "NAME"   (7, 8: with their number)
 std::string Dump(Host& host);
 
 }  // namespace kt::act_host

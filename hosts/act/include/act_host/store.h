@@ -1,7 +1,7 @@
 // The ACT! host's database: records (contacts, activities, groups, history
-// entries, attachments, e-mail messages) with numbered text fields, kept in
-// SQLite. Every query is parameterised: no value a record holds reaches the
-// text of a statement.
+// entries, attachments, e-mail messages) with numbered text fields, and the
+// user's auxiliary commands, kept in SQLite. Every query is parameterised: no value a record holds reaches
+// the text of a statement.
 //
 // A record id is 12 characters: one letter for the record's type and 11
 // digits. Owned records (activities, history entries, attachments) name their
@@ -34,6 +34,18 @@ struct Record {
   int subtype = 0;    // a history entry's kind
   std::string owner;  // the contact of an activity, history entry or attachment
   std::string file;   // an attachment's file
+};
+
+// An auxiliary command: a menu entry that starts a program, known by its name.
+struct AuxCommand {
+  std::string name;
+  std::string command_line;  // the program path and its arguments
+  std::string folder;        // where the program starts
+  std::string menu_text;
+  std::string title;
+  std::string program;
+  std::string program_again;
+  int flags = 0;
 };
 
 class Store {
@@ -69,6 +81,14 @@ class Store {
   // Named values of the database itself (its name, the user's e-mail set-up).
   std::string Setting(const std::string& name) const;
   bool SetSetting(const std::string& name, const std::string& value);
+
+  // Auxiliary commands, by name (exact); in the order they were added.
+  enum class AddResult { kAdded, kHeld, kFailed };
+  AddResult AddCommand(const AuxCommand& command);
+  std::optional<AuxCommand> Command(const std::string& name) const;
+  // False when the database could not be changed; *removed: a command of that name was there.
+  bool RemoveCommand(const std::string& name, bool* removed);
+  std::vector<AuxCommand> Commands() const;
 
   const std::string& LastError() const { return error_; }
 

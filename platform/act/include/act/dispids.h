@@ -10,6 +10,7 @@ namespace kt::act {
 
 inline constexpr char kAppObjectProgId[] = "ACTOLE.APPOBJECT";
 inline constexpr char kDatabaseProgId[] = "ACTOLE.DATABASE";
+inline constexpr char kAuxCommandsProgId[] = "ACTOLE.AUXCMDS";
 
 // Record ids are texts of this many characters; a list of ids is their concatenation.
 inline constexpr int kRecordIdLength = 12;
@@ -104,6 +105,13 @@ inline constexpr DISPID kTableCount = 207;   // g I4
 inline constexpr DISPID kTableField = 308;   // g (I2 field) VARIANT
 inline constexpr DISPID kTableNext = 215;    // m
 inline constexpr DISPID kTableAtEnd = 209;   // g BOOL
+// "ACTOLE.AUXCMDS": the user's auxiliary commands (menu entries that start a program)
+inline constexpr DISPID kAuxAdd = 1;     // m (BSTR name, BSTR command line, BSTR folder, BSTR menu text,
+                                         //    BSTR title, BSTR program, BSTR program, I2 0) I4
+inline constexpr DISPID kAuxRemove = 2;  // m (BSTR name) I4
+inline constexpr DISPID kAuxExists = 3;  // m (BSTR name) I4, not 0 when held
+inline constexpr DISPID kAuxAdded = 7;   // m (I4 n, BSTR name) I4, n 1 to 4 after an addition
+inline constexpr DISPID kAuxBeforeRemove = 8;  // m (I4 n, BSTR name) I4, n 1 to 4 before a removal
 }  // namespace dispid
 
 }  // namespace kt::act

@@ -9,7 +9,8 @@
 //
 // AfxWinMain sets the command line (the text after the program, m_lpCmdLine)
 // and calls InitInstance; when that answers TRUE it runs the message loop
-// (Run) until WM_QUIT. ExitInstance's result is the program's.
+// (Run) until WM_QUIT. ExitInstance's result is the program's. OLE started
+// by AfxOleInit (afx/afxdisp.h) ends after it.
 #pragma once
 
 #include <string>
@@ -46,7 +47,9 @@ class CWinApp : public CWinThread {
   HINSTANCE m_hInstance = nullptr;
 
   virtual BOOL InitApplication() { return TRUE; }
+  // The three-dimensional look of controls: the only look there is.
   BOOL Enable3dControls() { return TRUE; }
+  BOOL Enable3dControlsStatic() { return TRUE; }
 
   // Sets the program name and the command line from main's arguments.
   void SetCommandLine(int argc, const char* const* argv);

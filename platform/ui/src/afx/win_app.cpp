@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "afx/afxdisp.h"
 #include "win32/process.h"
 
 namespace {
@@ -108,6 +109,7 @@ int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (!app) return -1;
   app->SetCommandLine(argc, argv);
-  if (!app->InitApplication() || !app->InitInstance()) return app->ExitInstance();
-  return app->Run();
+  const int result = !app->InitApplication() || !app->InitInstance() ? app->ExitInstance() : app->Run();
+  AfxOleTerm();
+  return result;
 }
