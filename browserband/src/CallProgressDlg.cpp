@@ -129,8 +129,9 @@ CCallProgressDlg::~CCallProgressDlg() {
   WipeSecret(body_, sizeof body_);
 }
 
-void CCallProgressDlg::SetCallParameters(const char* server, const char* own_number, const char* own_extension,
-                                         const char* dial_number, const char* pin, int reseller_id) {
+void CCallProgressDlg::SetCallParameters(const char* server, const char* own_number,
+                                         const char* own_extension, const char* dial_number, const char* pin,
+                                         int reseller_id) {
   CopyField(server_, server);
   CopyField(own_number_, own_number);
   CopyField(own_extension_, own_extension);
@@ -147,9 +148,10 @@ bool CCallProgressDlg::BuildRequestBody(const char* number, const char* dial_num
   char reseller[16];
   std::snprintf(reseller, sizeof reseller, "%d", reseller_id);
   const bool fits = AppendText(out, size, used, "number=") && AppendEncoded(out, size, used, number) &&
-                    AppendText(out, size, used, "&dialnumber=") && AppendEncoded(out, size, used, dial_number) &&
-                    AppendText(out, size, used, "&pin=") && AppendEncoded(out, size, used, pin) &&
-                    AppendText(out, size, used, "&resellid=") && AppendText(out, size, used, reseller);
+                    AppendText(out, size, used, "&dialnumber=") &&
+                    AppendEncoded(out, size, used, dial_number) && AppendText(out, size, used, "&pin=") &&
+                    AppendEncoded(out, size, used, pin) && AppendText(out, size, used, "&resellid=") &&
+                    AppendText(out, size, used, reseller);
   if (!fits) WipeSecret(out, size);
   return fits;
 }
@@ -287,12 +289,13 @@ void CCallProgressDlg::OnTimer(UINT_PTR id) {
 }
 
 void CCallProgressDlg::StartRequest() {
-  internet_ = InternetOpenA("ZentrimaxAgent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+  internet_ =
+      InternetOpenA("ZentrimaxAgent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
   if (internet_ == nullptr) return;  // the waiting panel stays until Cancel
   InternetSetStatusCallback(internet_, &CCallProgressDlg::CallProgressStatusCallback);
-  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                       INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
-                       INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+  for (DWORD option :
+       {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
+        INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
     DWORD ms = kRequestTimeoutMs;
     InternetSetOptionA(internet_, option, &ms, sizeof ms);
   }
@@ -301,8 +304,9 @@ void CCallProgressDlg::StartRequest() {
   SplitServer(server_, host, sizeof host, port);
   connection_ = InternetConnectA(internet_, host, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, link_);
   if (connection_ == nullptr) return;
-  request_ = HttpOpenRequestA(connection_, "POST", "kelmodial", nullptr, nullptr, nullptr,
-                              INTERNET_FLAG_SECURE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, link_);
+  request_ =
+      HttpOpenRequestA(connection_, "POST", "kelmodial", nullptr, nullptr, nullptr,
+                       INTERNET_FLAG_SECURE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, link_);
   if (request_ == nullptr) return;
   InternetSetStatusCallback(request_, &CCallProgressDlg::CallProgressStatusCallback);
 
@@ -328,7 +332,8 @@ bool CCallProgressDlg::ReadAnswer(char* text, std::size_t size) {
   std::size_t used = 0;
   while (used + 1 < size) {
     DWORD got = 0;
-    if (!InternetReadFile(request_, text + used, static_cast<DWORD>(size - 1 - used), &got) || got == 0) break;
+    if (!InternetReadFile(request_, text + used, static_cast<DWORD>(size - 1 - used), &got) || got == 0)
+      break;
     used += got;
   }
   text[used] = '\0';

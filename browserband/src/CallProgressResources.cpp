@@ -16,7 +16,8 @@ using kt::ui::DialogItem;
 using kt::ui::DialogTemplate;
 
 DialogItem Picture(int id, short y, short cy, bool hidden) {
-  return {.id = id, .kind = "Static", .x = 0, .y = y, .cx = 240, .cy = cy, .style = SS_BITMAP, .hidden = hidden};
+  return {
+      .id = id, .kind = "Static", .x = 0, .y = y, .cx = 240, .cy = cy, .style = SS_BITMAP, .hidden = hidden};
 }
 
 DialogTemplate ProgressTemplate() {

@@ -165,9 +165,11 @@ TEST_F(CallProgressTest, SuccessCountsDownAndClosesAfterFiveSeconds) {
     ended = !IsWindowVisible(dialog);
   });
   EXPECT_TRUE(ended);
-  const std::vector<std::vector<int>> expected = {
-      {IDC_PROGRESS_CONNECTING_1}, {IDC_PROGRESS_CONNECTING_1}, {IDC_PROGRESS_CONNECTING_2},
-      {IDC_PROGRESS_CONNECTING_2}, {IDC_PROGRESS_CONNECTING_3}};
+  const std::vector<std::vector<int>> expected = {{IDC_PROGRESS_CONNECTING_1},
+                                                  {IDC_PROGRESS_CONNECTING_1},
+                                                  {IDC_PROGRESS_CONNECTING_2},
+                                                  {IDC_PROGRESS_CONNECTING_2},
+                                                  {IDC_PROGRESS_CONNECTING_3}};
   EXPECT_EQ(expected, strips);
 }
 
@@ -239,8 +241,10 @@ TEST_F(CallProgressTest, AnEmptyServerLeavesTheWaitingPanelUntilCancel) {
 }
 
 TEST_F(CallProgressTest, DisplayFormAndBodyBounds) {
-  const std::pair<const char*, const char*> forms[] = {
-      {"8185551212", "(818) 555-1212"}, {"", "() -"}, {"81855", "(818) 55-"}, {"818555121299", "(818) 555-1299"}};
+  const std::pair<const char*, const char*> forms[] = {{"8185551212", "(818) 555-1212"},
+                                                       {"", "() -"},
+                                                       {"81855", "(818) 55-"},
+                                                       {"818555121299", "(818) 555-1299"}};
   for (const auto& [number, shown] : forms) {
     char out[40];
     CCallProgressDlg::DisplayForm(number, out, sizeof out);

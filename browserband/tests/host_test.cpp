@@ -137,10 +137,11 @@ TEST_F(BandInBrowserTest, APageLinkPlacesTheDirectCallThroughTheService) {
   // The service's call-request endpoint, as the simulator serves it.
   kqvsim::Config config;
   std::string error;
-  ASSERT_TRUE(kqvsim::parse_config("[numbers]\n5550100000 = answer\ndefault = answer\n"
-                                   "[account mod]\nuser = mod\npasscode = p1\nuserid = 1\n"
-                                   "phone = 5550100000\npin = 4321\n[callrequest]\n",
-                                   "call.conf", config, error))
+  ASSERT_TRUE(
+      kqvsim::parse_config("[numbers]\n5550100000 = answer\ndefault = answer\n"
+                           "[account mod]\nuser = mod\npasscode = p1\nuserid = 1\n"
+                           "phone = 5550100000\npin = 4321\n[callrequest]\n",
+                           "call.conf", config, error))
       << error;
   TestPki pki;
   setenv("TESSAROVAL_CA_FILE", pki.ca_file().c_str(), 1);

@@ -48,7 +48,8 @@ class AsyncSendTest : public InetTest {
     g_done.clear();
   }
   static InetHandle OpenAsyncRoot() {
-    HINTERNET root = InternetOpenA("inet-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+    HINTERNET root =
+        InternetOpenA("inet-test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, INTERNET_FLAG_ASYNC);
     EXPECT_NE(root, nullptr);
     InternetSetStatusCallback(root, &OnNotice);
     return InetHandle(root);
@@ -66,7 +67,11 @@ class AsyncSendTest : public InetTest {
 };
 
 TEST_F(AsyncSendTest, SendIsPendingAndCompletesOnAnotherThread) {
-  TestHttpServer server([](const HttpExchange& x) { return HttpReply{200, "OK", {}, "got " + x.body}; }, pem_);
+  TestHttpServer server(
+      [](const HttpExchange& x) {
+        return HttpReply{200, "OK", {}, "got " + x.body};
+      },
+      pem_);
   InetHandle root = OpenAsyncRoot();
   InetHandle request(OpenRequest(root.get(), "127.0.0.1", server.port(), "/", INTERNET_FLAG_SECURE, 7));
   std::string body = "a=1";

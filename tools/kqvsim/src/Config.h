@@ -117,7 +117,7 @@ struct Config {
   LineKind default_line = LineKind::Answer;
   std::array<std::string, 4> versions{"1.0.0.0", "1.0.0.0", "1.0.0.0", "1.0.0.0"};
   int mandatory = 0;
-  std::vector<SitePath> site;  // empty: no update site
+  std::vector<SitePath> site;                       // empty: no update site
   std::optional<CallRequestSettings> call_request;  // set by a [callrequest] section
 
   // The version answer for `account` (nullptr: the [versions] section).

@@ -81,7 +81,7 @@ class Session : public std::enable_shared_from_this<Session> {
     reply_ = dispatch(routes_, request);
     log_line("site: " + request.method + " " + printable(request.path) + " -> " +
              (reply_.delivery == HttpReply::Delivery::Silent ? std::string("no answer")
-                                                              : std::to_string(reply_.status)));
+                                                             : std::to_string(reply_.status)));
 
     if (reply_.delivery == HttpReply::Delivery::Silent) return finish();
     http::response<http::empty_body> head{static_cast<http::status>(reply_.status), req.version()};

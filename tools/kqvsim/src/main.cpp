@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "Config.h"
 #include "CallRequest.h"
+#include "Config.h"
 #include "HttpsServer.h"
 #include "Log.h"
 #include "Responder.h"
@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   kqvsim::HttpsServer site;
   if (!config.site.empty() || config.call_request) {
     if (opts["--site-folder"].empty() || opts["--site-key"].empty() || opts["--site-cert"].empty()) {
-      std::fprintf(stderr, "kqvsim: %s: [site] and [callrequest] need --site-folder, --site-key and --site-cert\n",
+      std::fprintf(stderr,
+                   "kqvsim: %s: [site] and [callrequest] need --site-folder, --site-key and --site-cert\n",
                    config_path.c_str());
       return 1;
     }

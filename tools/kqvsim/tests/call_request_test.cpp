@@ -80,8 +80,9 @@ TEST(CallRequestTest, TheSectionForcesItsAnswer) {
   EXPECT_EQ(HttpReply::Delivery::Silent,
             answer_call_request(Load("[callrequest]\nmode = stall\n"), good).delivery);
   EXPECT_EQ("Call Initiated Successfully", Body(answer_call_request(Load("[callrequest]\n"), good)));
-  for (const char* bad : {"[callrequest]\nmode = status 99\n", "[callrequest]\nmode = loud\n",
-                          "[callrequest]\n[callrequest]\n", "[account x]\nuser = x\npasscode = x\nuserid = 1\npin = 12\n"}) {
+  for (const char* bad :
+       {"[callrequest]\nmode = status 99\n", "[callrequest]\nmode = loud\n", "[callrequest]\n[callrequest]\n",
+        "[account x]\nuser = x\npasscode = x\nuserid = 1\npin = 12\n"}) {
     Config c;
     std::string error;
     EXPECT_FALSE(parse_config(std::string(kConfig) + bad, "bad.conf", c, error)) << bad;
