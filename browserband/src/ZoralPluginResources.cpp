@@ -167,6 +167,7 @@ void RegisterBandResources() {
     kt::ui::RegisterDialogTemplates(BandModule(), templates);
     const std::vector<kt::ui::MenuResource> menus = Menus();
     kt::ui::RegisterMenuResources(BandModule(), menus);
+    RegisterCallProgressResources();
   });
 }
 

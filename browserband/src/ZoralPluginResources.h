@@ -50,3 +50,29 @@ HINSTANCE BandModule();
 void RegisterBandResources();
 // The string resource `id`, or null when there is none.
 const char* BandString(UINT id);
+
+// The call-progress dialog: template 235, its controls and its pictures.
+inline constexpr UINT IDD_CALL_PROGRESS = 235;
+inline constexpr int IDC_PROGRESS_BACKGROUND = 246;
+inline constexpr int IDC_PROGRESS_FAILED_BANNER = 242;
+inline constexpr int IDC_PROGRESS_NOT_COMPLETED_BANNER = 243;
+inline constexpr int IDC_PROGRESS_NUMBER = 211;
+inline constexpr int IDC_PROGRESS_WAITING_1 = 245;
+inline constexpr int IDC_PROGRESS_WAITING_2 = 238;
+inline constexpr int IDC_PROGRESS_CONNECTING_1 = 239;
+inline constexpr int IDC_PROGRESS_CONNECTING_2 = 240;
+inline constexpr int IDC_PROGRESS_CONNECTING_3 = 241;
+inline constexpr int IDC_PROGRESS_TRY_AGAIN = 248;
+inline constexpr UINT IDB_PROGRESS_BACKGROUND = 254;
+inline constexpr UINT IDB_PROGRESS_FAILED_BANNER = 259;
+inline constexpr UINT IDB_PROGRESS_NOT_COMPLETED_BANNER = 260;
+inline constexpr UINT IDB_PROGRESS_WAITING_1 = 250;
+inline constexpr UINT IDB_PROGRESS_WAITING_2 = 251;
+inline constexpr UINT IDB_PROGRESS_CONNECTING_1 = 266;
+inline constexpr UINT IDB_PROGRESS_CONNECTING_2 = 267;
+inline constexpr UINT IDB_PROGRESS_CONNECTING_3 = 268;
+inline constexpr UINT IDB_PROGRESS_TRY_AGAIN = 255;
+inline constexpr UINT IDR_PROGRESS_REGION = 239;
+// Registers the call-progress template and pictures (called once by
+// RegisterBandResources).
+void RegisterCallProgressResources();

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
+#include "CallRequest.h"
+#include "Config.h"
+#include "HttpsServer.h"
 #include "client_probe_run.h"
 #include "kt_host_program.h"
 #include "kt_test_root.h"
+#include "test_pki.h"
+#include "win32/dpapi.h"
 #include "win32/registry.h"
 
 namespace {
@@ -39,6 +45,27 @@ std::optional<DWORD> PluginDword(const char* name) {
 }
 
 class BandInBrowserTest : public KtTestRoot {};
+
+// The band's settings as its dialogs store them.
+void SetPluginValue(const char* name, DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Tessaroval\\Zentrimax Plugin", 0,
+                                          nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueEx(key, name, 0, type, static_cast<const BYTE*>(data), size));
+  RegCloseKey(key);
+}
+void SetPluginDword(const char* name, DWORD value) { SetPluginValue(name, REG_DWORD, &value, sizeof value); }
+void SetPluginString(const char* name, const std::string& text) {
+  SetPluginValue(name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+void SetProtectedPin(const std::string& pin) {
+  std::string copy = pin;
+  DATA_BLOB in{static_cast<DWORD>(copy.size()), reinterpret_cast<BYTE*>(copy.data())};
+  DATA_BLOB out{0, nullptr};
+  ASSERT_TRUE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+  SetPluginValue("AuthCode", REG_BINARY, out.pbData, out.cbData);
+  LocalFree(out.pbData);
+}
 
 TEST_F(BandInBrowserTest, APersonDialsFromTheToolbarAndFromThePage) {
   ASSERT_NE(std::string::npos, RunBrowser({"--register", KT_ZORAL_PLUGIN_PATH}).find("register 0x00000000"));
@@ -104,6 +131,57 @@ TEST_F(BandInBrowserTest, AReloadedPageIsLinkedAgain) {
     html << std::ifstream(saved).rdbuf();
     EXPECT_NE(std::string::npos, html.str().find("qvc://5558675309")) << saved << html.str();
   }
+}
+
+TEST_F(BandInBrowserTest, APageLinkPlacesTheDirectCallThroughTheService) {
+  // The service's call-request endpoint, as the simulator serves it.
+  kqvsim::Config config;
+  std::string error;
+  ASSERT_TRUE(
+      kqvsim::parse_config("[numbers]\n5550100000 = answer\ndefault = answer\n"
+                           "[account mod]\nuser = mod\npasscode = p1\nuserid = 1\n"
+                           "phone = 5550100000\npin = 4321\n[callrequest]\n",
+                           "call.conf", config, error))
+      << error;
+  TestPki pki;
+  setenv("TESSAROVAL_CA_FILE", pki.ca_file().c_str(), 1);
+  std::mutex mu;
+  std::vector<std::string> forms;
+  kqvsim::HttpsServer service;
+  service.route("POST", kqvsim::kCallRequestPath, [&](const kqvsim::HttpRequest& request) {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      forms.push_back(request.body);
+    }
+    return kqvsim::answer_call_request(config, request.body);
+  });
+  ASSERT_TRUE(service.start(pki.server("IP:127.0.0.1"), 0, error)) << error;
+
+  ASSERT_NE(std::string::npos, RunBrowser({"--register", KT_ZORAL_PLUGIN_PATH}).find("register 0x00000000"));
+  SetPluginDword("EnableHttpProt", 1);
+  SetPluginDword("WarnBeforeDial", 0);
+  SetPluginString("ModPhone1", "555-010-0000");
+  SetPluginString("ServerName", "127.0.0.1:" + std::to_string(service.port()));
+  SetProtectedPin("4321");
+
+  const std::filesystem::path page = root_ / "team.html";
+  std::ofstream(page) << "<html><body><p>Sales: 555-867-5309</p></body></html>";
+  const std::filesystem::path script = root_ / "script.txt";
+  // The dialog ends by itself five seconds after the service's answer.
+  std::ofstream(script) << "load " << page.string() << "\n"
+                        << "press show-hide\n"
+                        << "click 555-867-5309\n"
+                        << "dump\n"
+                        << "quit\n";
+  ClientProbe client(1, root_ / "requests.txt");
+  const std::string output = RunBrowser({"--script", script.string()});
+  unsetenv("TESSAROVAL_CA_FILE");
+  EXPECT_EQ(std::string::npos, output.find("unexpected")) << output;
+  EXPECT_EQ(std::string::npos, output.find("box ")) << output;
+  EXPECT_TRUE(client.Requests().empty());
+  std::lock_guard<std::mutex> g(mu);
+  ASSERT_EQ(1u, forms.size()) << output;
+  EXPECT_EQ("number=5550100000&dialnumber=5558675309&pin=4321&resellid=0", forms[0]);
 }
 
 }  // namespace

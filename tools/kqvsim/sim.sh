@@ -12,7 +12,8 @@
 # pid (KQVSIM_PID=...). stop ends that process by pid and removes <state-file>.
 # The program is taken from $KQVSIM_BIN.
 #
-# A configuration with a [site] section also gets the HTTPS update site: the
+# A configuration with a [site] or [callrequest] section also gets the HTTPS
+# site (the update site and the call-request endpoint /kelmodial): the
 # files of tools/kqvsim/site are copied into the simulator's folder, a signing
 # key pair (ECDSA P-256) is made there, the site uses the rig's localhost
 # certificate, and once it runs start writes RIG_KQVSIM_SITE=https://localhost:<port>
@@ -68,9 +69,10 @@ update_env() { # env accounts config
   mv -f "$tmp" "$env"
 }
 
-# A [site] section in the configuration.
+# A [site] or [callrequest] section in the configuration: both are served by
+# the HTTPS site.
 has_site() { # config
-  grep -Eq '^[[:space:]]*\[[[:space:]]*site[[:space:]]*\][[:space:]]*$' "$1"
+  grep -Eq '^[[:space:]]*\[[[:space:]]*(site|callrequest)[[:space:]]*\][[:space:]]*$' "$1"
 }
 
 # The site's files and its signing key pair, in the simulator's folder, made

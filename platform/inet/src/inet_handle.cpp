@@ -110,12 +110,13 @@ DWORD InternetObject::Timeout(DWORD option) const {
   return parent_ ? parent_->Timeout(option) : ProcessTimeout(option);
 }
 
-Session::Session(std::string agent, DWORD access, std::string proxy, std::string bypass)
+Session::Session(std::string agent, DWORD access, std::string proxy, std::string bypass, bool async)
     : InternetObject(HandleKind::kSession, nullptr, 0),
       agent_(std::move(agent)),
       access_(access),
       proxy_(std::move(proxy)),
-      bypass_(std::move(bypass)) {}
+      bypass_(std::move(bypass)),
+      async_(async) {}
 
 void Session::ChooseProxy(const std::string& scheme, const std::string& host, TransferSetup& setup) const {
   if (access_ == INTERNET_OPEN_TYPE_PRECONFIG) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inet_transfer.h"
@@ -61,8 +62,10 @@ class InternetObject {
 // The root handle: user agent and proxy settings.
 class Session : public InternetObject {
  public:
-  Session(std::string agent, DWORD access, std::string proxy, std::string bypass);
+  Session(std::string agent, DWORD access, std::string proxy, std::string bypass, bool async = false);
   const std::string& agent() const { return agent_; }
+  // Opened with INTERNET_FLAG_ASYNC.
+  bool async() const { return async_; }
   // Fills the proxy part of `setup` for a request to `host` over `scheme`.
   void ChooseProxy(const std::string& scheme, const std::string& host, TransferSetup& setup) const;
 
@@ -71,6 +74,7 @@ class Session : public InternetObject {
   const DWORD access_;
   const std::string proxy_;
   const std::string bypass_;
+  const bool async_;
 };
 
 // A server: host, port and its credentials.
@@ -101,6 +105,11 @@ class Request : public InternetObject {
 
   // Sends the request and waits for the response's headers; 0 or the error.
   DWORD Send(const std::string& headers, const std::string& body);
+  // Sends the request on the worker thread, which reports the outcome as
+  // INTERNET_STATUS_REQUEST_COMPLETE; ERROR_IO_PENDING once it runs, else
+  // the error.
+  DWORD SendAsync(std::string headers, std::string body);
+  bool async() const;
   // Reads body bytes; 0 or the error.
   DWORD Read(char* buffer, DWORD size, DWORD& read);
   // The exchange whose headers arrived, or null (with the error to report).
@@ -112,6 +121,7 @@ class Request : public InternetObject {
  private:
   Connection& connection() const;
   Transfer::NoticeSink Sink();
+  void JoinWorker();
 
   const std::string verb_;
   const std::string object_;
@@ -124,6 +134,10 @@ class Request : public InternetObject {
   std::shared_ptr<Transfer> transfer_;
   bool answered_ = false;
   bool closed_ = false;
+  bool pending_ = false;  // an asynchronous send has not reported yet
+  // The asynchronous send's thread; joined by Close (or the destructor).
+  std::thread worker_;
+  std::mutex worker_mu_;  // guards worker_; never taken with mu_ held
 };
 
 // Enters an object and returns its new handle (never reused).

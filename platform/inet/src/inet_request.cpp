@@ -58,9 +58,54 @@ Request::Request(std::shared_ptr<InternetObject> connection, DWORD_PTR context, 
       flags_(flags) {}
 
 Request::~Request() {
+  JoinWorker();
   for (auto& [option, value] : credentials_) {
     if (!value.empty()) OPENSSL_cleanse(value.data(), value.size());
   }
+}
+
+bool Request::async() const { return connection().session().async(); }
+
+DWORD Request::SendAsync(std::string headers, std::string body) {
+  std::lock_guard<std::mutex> worker(worker_mu_);
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (closed_) return ERROR_INTERNET_OPERATION_CANCELLED;
+    if (pending_) return ERROR_INTERNET_INCORRECT_HANDLE_STATE;
+    pending_ = true;
+  }
+  // The previous send has reported: its thread is at its end.
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::thread([this, headers = std::move(headers), body = std::move(body)] {
+    const DWORD error = Send(headers, body);
+    bool report = false;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      pending_ = false;
+      report = !closed_;
+    }
+    if (!report) return;  // a closed handle hears nothing more
+    INTERNET_ASYNC_RESULT result{error == 0 ? static_cast<DWORD_PTR>(TRUE) : static_cast<DWORD_PTR>(FALSE),
+                                 error};
+    Notify(INTERNET_STATUS_REQUEST_COMPLETE, &result, sizeof(result));
+  });
+  return ERROR_IO_PENDING;
+}
+
+void Request::JoinWorker() {
+  std::thread worker;
+  {
+    std::lock_guard<std::mutex> g(worker_mu_);
+    worker = std::move(worker_);
+  }
+  if (!worker.joinable()) return;
+  if (worker.get_id() == std::this_thread::get_id()) {
+    // Closed from its own status callback, against the rule in wininet.h:
+    // the thread cannot wait for itself and is left to end on its own.
+    worker.detach();
+    return;
+  }
+  worker.join();
 }
 
 Connection& Request::connection() const { return static_cast<Connection&>(*parent()); }
@@ -195,6 +240,7 @@ void Request::Close() {
     transfer = transfer_;
   }
   if (transfer) transfer->Stop(ERROR_INTERNET_OPERATION_CANCELLED);
+  JoinWorker();
 }
 
 }  // namespace kt::inet

@@ -92,7 +92,7 @@ bool GivePart(std::string_view part, LPSTR& pointer, DWORD& length, const char* 
 
 HINTERNET InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR lpszProxy, LPCSTR lpszProxyBypass,
                         DWORD dwFlags) {
-  if (dwFlags != 0) return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
+  if ((dwFlags & ~INTERNET_FLAG_ASYNC) != 0) return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
   if (dwAccessType != INTERNET_OPEN_TYPE_PRECONFIG && dwAccessType != INTERNET_OPEN_TYPE_DIRECT &&
       dwAccessType != INTERNET_OPEN_TYPE_PROXY) {
     return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
@@ -103,7 +103,8 @@ HINTERNET InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR lpszProxy, 
   const std::string agent = Text(lpszAgent);
   if (agent.find_first_of("\r\n") != std::string::npos)
     return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
-  auto session = std::make_shared<Session>(agent, dwAccessType, Text(lpszProxy), Text(lpszProxyBypass));
+  auto session = std::make_shared<Session>(agent, dwAccessType, Text(lpszProxy), Text(lpszProxyBypass),
+                                           (dwFlags & INTERNET_FLAG_ASYNC) != 0);
   SetLastError(ERROR_SUCCESS);
   return kt::inet::AddHandle(std::move(session));
 }
@@ -162,7 +163,9 @@ BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLen
   const std::string body = lpOptional != nullptr
                                ? std::string(static_cast<const char*>(lpOptional), dwOptionalLength)
                                : std::string();
-  const DWORD error = static_cast<Request&>(*object).Send(headers, body);
+  auto& request = static_cast<Request&>(*object);
+  if (request.async()) return Fail(request.SendAsync(headers, body), FALSE);
+  const DWORD error = request.Send(headers, body);
   if (error != 0) return Fail(error, FALSE);
   SetLastError(ERROR_SUCCESS);
   return TRUE;

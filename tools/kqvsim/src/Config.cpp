@@ -124,6 +124,27 @@ class Parser {
       for (int i = 0; i < 4; ++i)
         setters_["v" + std::to_string(i + 1)] = field_text(out_.versions[size_t(i)]);
       setters_["mandatory"] = int_in(out_.mandatory, 0, 1);
+    } else if (inner == "callrequest") {
+      if (out_.call_request) return fail("[callrequest] given twice");
+      out_.call_request = CallRequestSettings{};
+      CallRequestSettings& c = *out_.call_request;
+      setters_["mode"] = [&c](std::string_view v) -> std::string {
+        int code = 0;
+        if (v == "normal") {
+          c.mode = CallRequestMode::Normal;
+        } else if (v == "nophrase") {
+          c.mode = CallRequestMode::NoPhrase;
+        } else if (v == "stall") {
+          c.mode = CallRequestMode::Stall;
+        } else if (v.substr(0, 7) == "status " && parse_int(trim(v.substr(7)), code) && code >= 200 &&
+                   code <= 599) {
+          c.mode = CallRequestMode::Status;
+          c.code = code;
+        } else {
+          return "expects 'normal', 'nophrase', 'stall' or 'status <200-599>'";
+        }
+        return {};
+      };
     } else if (inner == "numbers" || inner == "site") {
       // keys are numbers or paths: handled in entry()
     } else if (inner.substr(0, 7) == "account" && inner.size() > 7 && (inner[7] == ' ' || inner[7] == '\t')) {
@@ -198,6 +219,11 @@ class Parser {
     setters_["email"] = field_text(a.email);
     setters_["intl"] = int_in(a.intl, 0, 1);
     setters_["phone"] = field_text(a.phone);
+    setters_["pin"] = [&a](std::string_view v) -> std::string {
+      if (!all_of(v, 4, 14, [](char c) { return c >= '0' && c <= '9'; })) return "expects 4 to 14 digits";
+      a.pin = v;
+      return {};
+    };
     setters_["pin_text2"] = field_text(a.pin_text2);
     setters_["pin_flag3"] = int_in(a.pin_flag3, -2147483647, 2147483647);
     setters_["pin_text4"] = field_text(a.pin_text4);

@@ -9,6 +9,8 @@
 //                       v1..v4, mandatory (this account's version answer)
 //   [site]              /<path> = file|badsig|nosig|cut|stall <name>, status <code>,
 //                       redirect <url> (the HTTPS update site)
+//   [callrequest]       mode = normal|nophrase|stall|status <code> (the HTTPS call-request
+//                       endpoint; accounts give it their `pin`)
 #pragma once
 
 #include <array>
@@ -42,6 +44,7 @@ struct Account {
   std::string email;
   int intl = 0;
   std::string phone;
+  std::string pin;  // the moderator's PIN for the call request (4 to 14 digits); empty: none
   std::string pin_text2;
   int pin_flag3 = 0;
   std::string pin_text4;
@@ -67,6 +70,19 @@ struct SitePath {
   SiteKind kind = SiteKind::File;
   std::string target;  // the file's name in the site folder, or the redirect's URL
   int code = 0;        // SiteKind::Status
+};
+
+// What the call-request endpoint does.
+enum class CallRequestMode {
+  Normal,    // checks the form and the PIN, calls back through the line kinds
+  NoPhrase,  // 200 with a text that has none of the phrases
+  Stall,     // reads the request and never answers
+  Status,    // only the status code `code`
+};
+
+struct CallRequestSettings {
+  CallRequestMode mode = CallRequestMode::Normal;
+  int code = 0;  // CallRequestMode::Status
 };
 
 // The version answer's fields: v1..v4 and the mandatory flag.
@@ -101,7 +117,8 @@ struct Config {
   LineKind default_line = LineKind::Answer;
   std::array<std::string, 4> versions{"1.0.0.0", "1.0.0.0", "1.0.0.0", "1.0.0.0"};
   int mandatory = 0;
-  std::vector<SitePath> site;  // empty: no update site
+  std::vector<SitePath> site;                       // empty: no update site
+  std::optional<CallRequestSettings> call_request;  // set by a [callrequest] section
 
   // The version answer for `account` (nullptr: the [versions] section).
   VersionAnswer versions_for(const Account* account) const;

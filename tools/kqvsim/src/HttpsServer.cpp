@@ -80,8 +80,10 @@ class Session : public std::enable_shared_from_this<Session> {
     request.body = req.body();
     reply_ = dispatch(routes_, request);
     log_line("site: " + request.method + " " + printable(request.path) + " -> " +
-             std::to_string(reply_.status));
+             (reply_.delivery == HttpReply::Delivery::Silent ? std::string("no answer")
+                                                             : std::to_string(reply_.status)));
 
+    if (reply_.delivery == HttpReply::Delivery::Silent) return finish();
     http::response<http::empty_body> head{static_cast<http::status>(reply_.status), req.version()};
     head.set(http::field::server, "kqvsim");
     head.set(http::field::connection, "close");
@@ -112,6 +114,7 @@ class Session : public std::enable_shared_from_this<Session> {
         close();  // no TLS close: the connection breaks off
         break;
       case HttpReply::Delivery::Stall:
+      case HttpReply::Delivery::Silent:
         // Holds the connection until the client closes it (or a long time passes).
         beast::get_lowest_layer(stream_).expires_after(kStallTime);
         stream_.async_read_some(net::buffer(byte_), [self = shared_from_this()](

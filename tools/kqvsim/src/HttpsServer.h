@@ -23,9 +23,10 @@ struct HttpRequest {
 
 struct HttpReply {
   enum class Delivery {
-    Whole,  // the whole body, then the connection is closed
-    Cut,    // Content-Length of the whole body, half of it, then the connection is closed
-    Stall,  // Content-Length of the whole body, half of it, then nothing until the client goes
+    Whole,   // the whole body, then the connection is closed
+    Cut,     // Content-Length of the whole body, half of it, then the connection is closed
+    Stall,   // Content-Length of the whole body, half of it, then nothing until the client goes
+    Silent,  // no answer at all: nothing is sent until the client goes
   };
   int status = 200;
   std::string content_type = "application/octet-stream";

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "CallRequest.h"
 #include "Config.h"
 #include "HttpsServer.h"
 #include "Log.h"
@@ -99,21 +100,25 @@ int main(int argc, char** argv) {
 
   kqvsim::log_line("starting with " + config_path + ": " + std::to_string(config.accounts.size()) +
                    " accounts, " + std::to_string(config.numbers.size()) + " numbers");
-  // The update site listens before the log-in, so that it is up once the ready file exists.
+  // The update site and the call-request endpoint listen before the log-in,
+  // so that they are up once the ready file exists.
   kqvsim::HttpsServer site;
-  if (!config.site.empty()) {
+  if (!config.site.empty() || config.call_request) {
     if (opts["--site-folder"].empty() || opts["--site-key"].empty() || opts["--site-cert"].empty()) {
-      std::fprintf(stderr, "kqvsim: %s: [site] needs --site-folder, --site-key and --site-cert\n",
+      std::fprintf(stderr,
+                   "kqvsim: %s: [site] and [callrequest] need --site-folder, --site-key and --site-cert\n",
                    config_path.c_str());
       return 1;
     }
+    kqvsim::add_call_request_route(config, site);
     if (!kqvsim::add_site_routes(config, opts["--site-folder"], opts["--site-key"], site, error) ||
         !site.start(opts["--site-cert"], 0, error)) {
       std::fprintf(stderr, "kqvsim: %s\n", error.c_str());
       return 1;
     }
     kqvsim::log_line("update site on https://localhost:" + std::to_string(site.port()) + "/ (" +
-                     std::to_string(config.site.size()) + " paths)");
+                     std::to_string(config.site.size()) + " paths, call requests at " +
+                     kqvsim::kCallRequestPath + ")");
     if (!opts["--site-port-file"].empty() && !write_port_file(opts["--site-port-file"], site.port())) {
       std::fprintf(stderr, "kqvsim: cannot write %s\n", opts["--site-port-file"].c_str());
       return 1;

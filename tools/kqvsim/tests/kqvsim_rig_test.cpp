@@ -205,6 +205,35 @@ long https_get(const std::string& url, const std::string& ca_file, std::string& 
   return status;
 }
 
+// POST of a form over HTTPS, as the band's direct call request sends it.
+long https_post(const std::string& url, const std::string& ca_file, const std::string& form,
+                std::string& body) {
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  long status = 0;
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  return status;
+}
+
+TEST_F(KqvsimRig, TheSiteTakesCallRequestsWithTheModeratorsPin) {
+  const std::string site = rig_.raw("RIG_KQVSIM_SITE");
+  ASSERT_EQ(0u, site.rfind("https://localhost:", 0)) << "the fixture did not publish the site: " << site;
+  std::string placed, refused;
+  // e2e1's PIN, its own number (an answering line) and a party that answers.
+  ASSERT_EQ(200, https_post(site + "/kelmodial", rig_.ca_file,
+                            "number=5550100000&dialnumber=5550100001&pin=4321&resellid=77", placed));
+  EXPECT_EQ("Call Initiated Successfully", placed);
+  ASSERT_EQ(200, https_post(site + "/kelmodial", rig_.ca_file,
+                            "number=5550100000&dialnumber=5550100001&pin=1111&resellid=77", refused));
+  EXPECT_EQ("Illegal Call Parameters", refused);
+}
+
 TEST_F(KqvsimRig, TheUpdateSiteServesTheSignedUpdater) {
   const std::string site = rig_.raw("RIG_KQVSIM_SITE");
   const std::string key_file = rig_.raw("RIG_KQVSIM_SITE_KEY");

@@ -14,7 +14,10 @@
 //
 // Every call blocks its caller until it is done or a time-out passes; the
 // status callback of a handle runs on the thread that made the call, as it
-// does for a blocking session. Time-outs are measured on the installed clock
+// does for a blocking session. A session opened with INTERNET_FLAG_ASYNC
+// sends its requests on a worker thread instead: HttpSendRequestA answers
+// FALSE with ERROR_IO_PENDING at once, and the request's callback later gets
+// INTERNET_STATUS_REQUEST_COMPLETE on that worker thread. Time-outs are measured on the installed clock
 // (win32/clock.h). Any thread may close a handle while another thread waits
 // in a call on it: the waiting call ends with ERROR_INTERNET_OPERATION_CANCELLED.
 //
@@ -41,6 +44,9 @@ using INTERNET_PORT = WORD;
 #define INTERNET_DEFAULT_HTTPS_PORT 443
 
 #define INTERNET_SERVICE_HTTP 3
+
+// InternetOpenA flag: requests are sent asynchronously (see above).
+#define INTERNET_FLAG_ASYNC 0x10000000u
 
 // Request flags (HttpOpenRequestA). There is no cache: RELOAD and
 // NO_CACHE_WRITE always hold; PRAGMA_NOCACHE sends "Pragma: no-cache".
@@ -88,7 +94,10 @@ using INTERNET_PORT = WORD;
 //   SENDING_REQUEST, RECEIVING_RESPONSE: none (null, length 0);
 //   REQUEST_SENT, RESPONSE_RECEIVED: a DWORD, the bytes sent or received;
 //   REDIRECT: the new address as a NUL-terminated text;
-//   HANDLE_CLOSING: the HINTERNET being closed.
+//   HANDLE_CLOSING: the HINTERNET being closed;
+//   REQUEST_COMPLETE: an INTERNET_ASYNC_RESULT (dwResult TRUE, or FALSE with
+//     the error in dwError), once per asynchronous send.
+// CONNECTION_CLOSED is defined for callers that handle it; it is not sent.
 // Notices go only to handles opened with a context other than 0.
 #define INTERNET_STATUS_RESOLVING_NAME 10
 #define INTERNET_STATUS_NAME_RESOLVED 11
@@ -98,7 +107,9 @@ using INTERNET_PORT = WORD;
 #define INTERNET_STATUS_REQUEST_SENT 31
 #define INTERNET_STATUS_RECEIVING_RESPONSE 40
 #define INTERNET_STATUS_RESPONSE_RECEIVED 41
+#define INTERNET_STATUS_CONNECTION_CLOSED 51
 #define INTERNET_STATUS_HANDLE_CLOSING 70
+#define INTERNET_STATUS_REQUEST_COMPLETE 100
 #define INTERNET_STATUS_REDIRECT 110
 
 #define INTERNET_NO_CALLBACK 0
@@ -106,10 +117,19 @@ using INTERNET_PORT = WORD;
 using INTERNET_STATUS_CALLBACK = void (*)(HINTERNET hInternet, DWORD_PTR dwContext, DWORD dwInternetStatus,
                                           LPVOID lpvStatusInformation, DWORD dwStatusInformationLength);
 using LPINTERNET_STATUS_CALLBACK = INTERNET_STATUS_CALLBACK*;
+
+struct INTERNET_ASYNC_RESULT {
+  DWORD_PTR dwResult;
+  DWORD dwError;
+};
+using LPINTERNET_ASYNC_RESULT = INTERNET_ASYNC_RESULT*;
 #define INTERNET_INVALID_STATUS_CALLBACK \
   (reinterpret_cast<INTERNET_STATUS_CALLBACK>(static_cast<std::intptr_t>(-1)))
 
 // Error codes (GetLastError after a call that returned FALSE or null).
+#ifndef ERROR_IO_PENDING
+#define ERROR_IO_PENDING 997L
+#endif
 #define ERROR_INTERNET_OUT_OF_HANDLES 12001L
 #define ERROR_INTERNET_TIMEOUT 12002L
 #define ERROR_INTERNET_INTERNAL_ERROR 12004L
@@ -142,9 +162,8 @@ using LPINTERNET_STATUS_CALLBACK = INTERNET_STATUS_CALLBACK*;
 // proxy as "host:port", "http://host:port", "socks=host:port" (SOCKS5) or a
 // list of "http=...", "https=..." entries separated by spaces or ";";
 // `lpszProxyBypass` lists hosts that go direct ("<local>": names without a
-// dot). dwFlags must be 0: every call blocks (a caller that must not block
-// makes its calls on a thread of its own). Null with the error on bad
-// arguments.
+// dot). dwFlags is 0 (every call blocks) or INTERNET_FLAG_ASYNC (sends run
+// on a worker thread of the request). Null with the error on bad arguments.
 HINTERNET InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR lpszProxy, LPCSTR lpszProxyBypass,
                         DWORD dwFlags);
 
@@ -166,7 +185,13 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lpszObjec
 // Sends the request with the extra header lines ("Name: value\r\n", length
 // in bytes, or 0 or 0xFFFFFFFF for a NUL-terminated text) and the optional
 // body, and waits for the response's status line and headers. Sending again
-// on the same handle drops what was left of the previous response.
+// on the same handle drops what was left of the previous response. Under an
+// asynchronous session the wait happens on the request's worker thread: the
+// call answers FALSE with ERROR_IO_PENDING, and the outcome comes as
+// INTERNET_STATUS_REQUEST_COMPLETE (a send while one is pending:
+// ERROR_INTERNET_INCORRECT_HANDLE_STATE). Closing the request stops and
+// joins its worker; a status callback must not close the request it reports
+// on from within the callback.
 BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLength, LPVOID lpOptional,
                       DWORD dwOptionalLength);
 
