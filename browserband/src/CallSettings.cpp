@@ -109,6 +109,7 @@ int ReadCallSettings(CallSettings* settings) {
   if (auto ext = ReadPluginString(kModPhone1ExtValue, sizeof settings->own_extension)) {
     std::memcpy(settings->own_extension, ext->c_str(), ext->size() + 1);
   }
-  if (auto reseller = ReadPluginString(kResellerIdValue, 10)) settings->reseller_id = LeadingNumber(*reseller);
+  if (auto reseller = ReadPluginString(kResellerIdValue, 10))
+    settings->reseller_id = LeadingNumber(*reseller);
   return kCallSettingsComplete;
 }
