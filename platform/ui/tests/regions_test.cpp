@@ -35,8 +35,8 @@ TEST_F(RegionTest, ExtCreateRegionScalesTheRectanglesAndRefusesWhatItCannotTake)
   // A tab over a body, as a skinned window's outline has.
   const std::vector<unsigned char> data = RegionData({{20, 0, 100, 10}, {0, 10, 300, 200}}, {0, 0, 300, 200});
   const XFORM half{0.5f, 0, 0, 2.0f, 0, 0};
-  HRGN region = ExtCreateRegion(&half, static_cast<DWORD>(data.size()),
-                                reinterpret_cast<const RGNDATA*>(data.data()));
+  HRGN region =
+      ExtCreateRegion(&half, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
   ASSERT_NE(nullptr, region);
   EXPECT_EQ(static_cast<DWORD>(OBJ_REGION), GetObjectType(region));
   EXPECT_TRUE(Same(RECT{0, 0, 150, 400}, Box(region)));
@@ -53,7 +53,7 @@ TEST_F(RegionTest, ExtCreateRegionScalesTheRectanglesAndRefusesWhatItCannotTake)
     const XFORM* transform;
     DWORD size;
   } refused[] = {
-      {&shear, static_cast<DWORD>(data.size())},      // not a scaling
+      {&shear, static_cast<DWORD>(data.size())},       // not a scaling
       {nullptr, static_cast<DWORD>(data.size() - 1)},  // a rectangle cut short
       {nullptr, 31},                                   // not even a header
   };
@@ -121,7 +121,8 @@ TEST_F(RegionTest, FrameRgnIsRecordedWithTheRasterOperation) {
 }
 
 TEST_F(RegionTest, AWindowKeepsItsRegionAndDeletesTheOneBefore) {
-  HWND window = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND window =
+      CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   HRGN probe = CreateRectRgn(0, 0, 0, 0);
   EXPECT_EQ(ERROR, GetWindowRgn(window, probe));
   const std::size_t objects = kt::ui::LiveGdiObjects();
@@ -135,8 +136,11 @@ TEST_F(RegionTest, AWindowKeepsItsRegionAndDeletesTheOneBefore) {
   EXPECT_TRUE(SetWindowRgn(window, nullptr, FALSE));
   EXPECT_EQ(ERROR, GetWindowRgn(window, probe));
   EXPECT_EQ(objects, kt::ui::LiveGdiObjects());
-  DeleteObject(probe);
+  // A window destroyed deletes its region.
+  EXPECT_TRUE(SetWindowRgn(window, CreateRectRgn(0, 0, 5, 5), FALSE));
   DestroyWindow(window);
+  EXPECT_EQ(objects, kt::ui::LiveGdiObjects());
+  DeleteObject(probe);
 }
 
 TEST_F(RegionTest, CustomResourcesAreFoundByModuleTypeAndId) {

@@ -37,6 +37,7 @@ namespace kt::ui {
 
 // Registers (a copy of) `bytes` as resource `id` of `type`; a later
 // registration of the same module, type and id replaces it for later finds.
-void RegisterCustomResource(HINSTANCE module, const char* type, UINT id, std::span<const unsigned char> bytes);
+void RegisterCustomResource(HINSTANCE module, const char* type, UINT id,
+                            std::span<const unsigned char> bytes);
 
 }  // namespace kt::ui

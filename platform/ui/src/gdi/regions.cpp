@@ -46,10 +46,11 @@ std::vector<RECT> Cover(const std::vector<RECT>& a, const std::vector<RECT>& b, 
       }
     }
     // A row with the same spans as the one above it extends that one.
-    const bool same = !row.empty() && row.size() == previous_row.size() &&
-                      std::equal(row.begin(), row.end(), previous_row.begin(), [](const RECT& p, const RECT& q) {
-                        return p.left == q.left && p.right == q.right && p.top == q.bottom;
-                      });
+    const bool same =
+        !row.empty() && row.size() == previous_row.size() &&
+        std::equal(row.begin(), row.end(), previous_row.begin(), [](const RECT& p, const RECT& q) {
+          return p.left == q.left && p.right == q.right && p.top == q.bottom;
+        });
     if (same) {
       for (std::size_t k = 0; k < row.size(); ++k) out[out.size() - row.size() + k].bottom = row[k].bottom;
       for (RECT& r : previous_row) r.bottom = row.front().bottom;
@@ -120,7 +121,9 @@ HRGN ExtCreateRegion(const XFORM* transform, DWORD count, const RGNDATA* data) {
   for (DWORD i = 0; i < header.nCount; ++i) {
     RECT r{};
     std::memcpy(&r, bytes + i * sizeof(RECT), sizeof r);
-    auto map = [](LONG v, float scale, float offset) { return static_cast<LONG>(std::lround(v * scale + offset)); };
+    auto map = [](LONG v, float scale, float offset) {
+      return static_cast<LONG>(std::lround(v * scale + offset));
+    };
     RECT m{map(r.left, x.eM11, x.eDx), map(r.top, x.eM22, x.eDy), map(r.right, x.eM11, x.eDx),
            map(r.bottom, x.eM22, x.eDy)};
     if (m.left > m.right) std::swap(m.left, m.right);
