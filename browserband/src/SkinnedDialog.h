@@ -35,6 +35,7 @@ class CSkinnedDialog {
   float ScaleY() const { return scale_y_; }
   bool Dragging() const { return dragging_; }
   HRGN Outline() const { return outline_; }
+  HDC ScreenDc() const { return screen_dc_; }
 
  private:
   // Frames the outline 2 pixels wide, inverted, with the grip point at the
