@@ -54,8 +54,10 @@ INT_PTR CALLBACK CPinDlg::DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
   if (!self) return FALSE;
   INT_PTR result = 0;
   if (self->skin_.HandleMessage(hwnd, msg, wparam, lparam, &result)) return result;
-  if (msg == WM_DESTROY && self->picture_) {
-    DeleteObject(self->picture_);
+  if (msg == WM_DESTROY) {
+    // The PIN does not outlive the dialog in its edits.
+    for (int id : {IDC_PIN, IDC_PIN_AGAIN}) SetDlgItemTextA(hwnd, id, "");
+    if (self->picture_) DeleteObject(self->picture_);
     self->picture_ = nullptr;
   }
   if (msg != WM_COMMAND) return FALSE;

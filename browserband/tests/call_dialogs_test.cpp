@@ -196,7 +196,8 @@ TEST_F(CallDialogTest, SetUpChecksTheOwnNumberFirstAndStoresItsDigits) {
       {"818-555-12x2", "", kModerator,
        "Your phone number contains some invalid digits. \nPlease re-enter your phone number."},
       {"818-555-1212", "", kCallSetUp, "Please enter a Dial #"},
-      {"818-555-1212", "555", kCallSetUp, "The Dial # has an incorrect length. \nPlease re-enter your phone number."},
+      {"818-555-1212", "555", kCallSetUp,
+       "The Dial # has an incorrect length. \nPlease re-enter your phone number."},
       {"818-555-1212", "555-1234-abc", kCallSetUp,
        "The Dial # contains some invalid digits. \nPlease re-enter your phone number."},
   };
@@ -258,7 +259,8 @@ TEST_F(CallDialogTest, EscapeEndsEachDialogWithZeroAndStoresNothing) {
     UINT template_id;
     int field;
     const char* text;
-  } dialogs[] = {{IDD_PIN, IDC_PIN, "4321"}, {IDD_CALLSETUP, IDC_OWN_NUMBER, "818-555-1212"}, {IDD_CONFIRMCALL, 0, ""}};
+  } dialogs[] = {
+      {IDD_PIN, IDC_PIN, "4321"}, {IDD_CALLSETUP, IDC_OWN_NUMBER, "818-555-1212"}, {IDD_CONFIRMCALL, 0, ""}};
   for (const auto& d : dialogs) {
     if (d.field) ui_.script().OnModal(d.template_id, DialogControlStep("set", d.field, d.text));
     if (d.template_id == IDD_CALLSETUP || d.template_id == IDD_CONFIRMCALL) {
@@ -325,8 +327,9 @@ struct SkinnedTestDialog {
         .cx = 240,
         .cy = 130,
         .style = WS_POPUP,
-        .items = {{.id = kTestPicture, .kind = "Static", .x = 5, .y = 5, .cx = 20, .cy = 20, .style = SS_BITMAP},
-                  {.id = IDC_PIN, .kind = "Edit", .x = 102, .y = 56, .cx = 66, .cy = 12, .style = WS_TABSTOP}}};
+        .items = {
+            {.id = kTestPicture, .kind = "Static", .x = 5, .y = 5, .cx = 20, .cy = 20, .style = SS_BITMAP},
+            {.id = IDC_PIN, .kind = "Edit", .x = 102, .y = 56, .cx = 66, .cy = 12, .style = WS_TABSTOP}}};
     return DialogBoxIndirectParamA(nullptr, &kTemplate, owner, &Proc, reinterpret_cast<LPARAM>(this));
   }
 };

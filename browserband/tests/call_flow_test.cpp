@@ -23,10 +23,9 @@ class CallFlowTest : public BandTest {
   void SetUp() override {
     BandTest::SetUp();
     Site();
-    Toolbar().WatchStartCall([this](const char* server, const char* own, const char* ext, const char* dial,
-                                    const char* pin, int reseller) {
-      started_ = StartedCall{server, own, ext, dial, pin, reseller};
-    });
+    Toolbar().WatchStartCall(
+        [this](const char* server, const char* own, const char* ext, const char* dial, const char* pin,
+               int reseller) { started_ = StartedCall{server, own, ext, dial, pin, reseller}; });
     SetValue("ServerName", "calls.example.test");
     SetValue("ResellerId", "77");
   }
@@ -92,12 +91,24 @@ TEST_F(CallFlowTest, TheDirectRouteAsksForWhatIsMissingAndConfirmsWhenWanted) {
       {"link, settings stored", true, false, true, {}, nullptr, "(818) 555-1212"},
       {"link, nothing stored", true, false, false, {IDD_PIN, IDD_CALLSETUP}, nullptr, "8185551212"},
       {"link, confirm, stored", true, true, true, {IDD_CALLSETUP}, nullptr, "8185551212"},
-      {"link, confirm, nothing stored", true, true, false, {IDD_PIN, IDD_CALLSETUP}, "(212) 555-0199", "2125550199"},
+      {"link, confirm, nothing stored",
+       true,
+       true,
+       false,
+       {IDD_PIN, IDD_CALLSETUP},
+       "(212) 555-0199",
+       "2125550199"},
       // The Dial button dials the digits, or what the set-up dialog confirmed.
       {"button, settings stored", false, false, true, {}, nullptr, "8185551212"},
       {"button, nothing stored", false, false, false, {IDD_PIN, IDD_CALLSETUP}, nullptr, "8185551212"},
       {"button, confirm, stored", false, true, true, {IDD_CALLSETUP}, "(212) 555-0199", "2125550199"},
-      {"button, confirm, nothing stored", false, true, false, {IDD_PIN, IDD_CALLSETUP}, nullptr, "8185551212"},
+      {"button, confirm, nothing stored",
+       false,
+       true,
+       false,
+       {IDD_PIN, IDD_CALLSETUP},
+       nullptr,
+       "8185551212"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
