@@ -69,7 +69,7 @@ int TypeOf(const std::vector<RECT>& rects) {
 HRGN MakeRegion(std::vector<RECT> rects) {
   auto o = std::make_shared<GdiObject>();
   o->type = OBJ_REGION;
-  // Normalised: no overlaps, no empty pieces.
+  // Normalised: no overlaps, no empty rectangles.
   o->rects = Cover(rects, {}, [](bool in_a, bool) { return in_a; });
   return static_cast<HRGN>(AddGdiObject(std::move(o)));
 }
