@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SkinnedDialog.h"
+#include "win32/gdi.h"
 #include "win32/window.h"
 
 class CZoralToolbarCtrl;
@@ -18,6 +19,11 @@ class CCallSetUpDlg {
   INT_PTR DoModal(HWND owner);
 
  private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  void OnInitDialog();
+  void OnOK();
+  // The picture's bitmap, deleted when the dialog goes.
+  HBITMAP picture_ = nullptr;
   char dial_number_[21] = {};
   char own_number_[21] = {};
   CZoralToolbarCtrl* toolbar_ = nullptr;

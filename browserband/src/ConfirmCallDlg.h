@@ -14,6 +14,9 @@ class CConfirmCallDlg {
   INT_PTR DoModal(HWND owner);
 
  private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  void OnInitDialog();
+  void OnOK();
   char number_[21] = {};
   CZoralToolbarCtrl* toolbar_ = nullptr;
   HWND m_hWnd = nullptr;

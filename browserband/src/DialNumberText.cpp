@@ -28,6 +28,8 @@ int NormalizeDialNumber(std::string& text) {
   }
   if (plain.rfind("011", 0) == 0) return kDialNumberBadCharacter;
   if (digits.size() >= 10 && digits.front() == '1') digits.erase(0, 1);
+  // Looked at again once the leading 1 is gone: "1 011 ..." is no way abroad either.
+  if (digits.rfind("011", 0) == 0) return kDialNumberBadCharacter;
   if (digits.size() != 10) return kDialNumberWrongLength;
   text = digits;
   return kDialNumberValid;

@@ -22,7 +22,8 @@ char KeypadLetterToDigit(char letter);
 // Separators ". - ( ) /" and blanks are ignored, upper-case letters count as
 // their keypad digits, a leading 1 of an 11-digit number is dropped.
 // Results: 1 valid; 0 a character that is not allowed, or an international
-// number (011...); -1 wrong length; -2 empty.
+// number (011..., also after the leading 1 is dropped); -1 wrong length;
+// -2 empty.
 int NormalizeDialNumber(std::string& text);
 // The same on the NUL-terminated text in a buffer of `capacity` bytes.
 int NormalizeDialNumber(char* number, std::size_t capacity);

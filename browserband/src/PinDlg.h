@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SkinnedDialog.h"
+#include "win32/gdi.h"
 #include "win32/window.h"
 
 class CZoralToolbarCtrl;
@@ -14,6 +15,11 @@ class CPinDlg {
   INT_PTR DoModal(HWND owner);
 
  private:
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  void OnInitDialog();
+  void OnOK();
+  // The picture's bitmap, deleted when the dialog goes.
+  HBITMAP picture_ = nullptr;
   CZoralToolbarCtrl* toolbar_ = nullptr;
   CSkinnedDialog skin_;
   HWND m_hWnd = nullptr;

@@ -8,6 +8,10 @@
 #include "win32/messages.h"
 #include "win32/window.h"
 
+// Centres a dialog over its owner (over the work area when the owner is
+// hidden or minimised) and keeps it inside the work area.
+void CentreDialogOverOwner(HWND dialog);
+
 class CSkinnedDialog {
  public:
   CSkinnedDialog() = default;
@@ -30,8 +34,15 @@ class CSkinnedDialog {
   float ScaleX() const { return scale_x_; }
   float ScaleY() const { return scale_y_; }
   bool Dragging() const { return dragging_; }
+  HRGN Outline() const { return outline_; }
+  HDC ScreenDc() const { return screen_dc_; }
 
  private:
+  // Frames the outline 2 pixels wide, inverted, with the grip point at the
+  // screen point `at` (a second drawing at the same point restores the screen).
+  void DrawOutline(HWND dialog, POINT at);
+
+  HWND dialog_ = nullptr;
   float scale_x_ = 1.0f;
   float scale_y_ = 1.0f;
   HRGN outline_ = nullptr;

@@ -33,6 +33,28 @@ inline constexpr int IDC_COLOR_SWATCH = 215;
 inline constexpr int IDC_PROTOCOL_STANDARD = 216;
 inline constexpr int IDC_PROTOCOL_HTTP = 217;
 
+// The call set-up dialog: its picture and bitmap, the own number, the
+// "Don't Show Again" check box and the number to dial.
+inline constexpr UINT IDD_CALLSETUP = 216;
+inline constexpr int IDC_SETUP_PICTURE = 226;
+inline constexpr UINT IDB_CALLSETUP = 224;
+inline constexpr int IDC_OWN_NUMBER = 234;
+inline constexpr int IDC_DONT_SHOW = 212;
+inline constexpr int IDC_DIAL_NUMBER = 211;
+// The confirmation before a dial through the client (text 211 shows the
+// number, check box 212 as above).
+inline constexpr UINT IDD_CONFIRMCALL = 214;
+// The PIN dialog: its picture and bitmap, the PIN and its repetition.
+inline constexpr UINT IDD_PIN = 263;
+inline constexpr int IDC_PIN_PICTURE = 250;
+inline constexpr UINT IDB_PIN = 262;
+inline constexpr int IDC_PIN = 251;
+inline constexpr int IDC_PIN_AGAIN = 208;
+// "RGN" resources: the outlines of the skinned dialogs.
+inline constexpr UINT IDR_RGN_CALLSETUP = 235;
+inline constexpr UINT IDR_RGN_CALLPROGRESS = 239;
+inline constexpr UINT IDR_RGN_PIN = 261;
+
 // The toolbar resource: bitmap size and command list (0: a separator).
 struct ToolbarResource {
   WORD width;

@@ -508,6 +508,7 @@ void CZoralToolbarCtrl::DialLinkByCallRequest(const char* display) {
 }
 
 DialOutcome CZoralToolbarCtrl::DialByCallRequest(const std::string& digits, const std::string& display) {
+  std::string dialled = digits;
   CallSettings settings;
   if (ReadCallSettings(&settings) == kCallSettingsNoPin) {
     CPinDlg pin;
@@ -524,15 +525,21 @@ DialOutcome CZoralToolbarCtrl::DialByCallRequest(const std::string& digits, cons
     CCallSetUpDlg setup(display.c_str(), own);
     setup.SetToolbar(this);
     if (setup.DoModal(GetActiveWindow()) == 0) return DialOutcome::kStopped;
+    // The number the user confirmed there (its 10 digits) is the one dialled.
+    dialled = current_number_;
   }
   if (ReadCallSettings(&settings) != kCallSettingsComplete) return DialOutcome::kStopped;
-  StartCall(settings.server, settings.own_number, settings.own_extension, digits.c_str(), settings.pin,
+  StartCall(settings.server, settings.own_number, settings.own_extension, dialled.c_str(), settings.pin,
             settings.reseller_id);
   return DialOutcome::kCallStarted;
 }
 
 void CZoralToolbarCtrl::StartCall(const char* server, const char* own_number, const char* own_extension,
                                   const char* dial_number, const char* pin, int reseller_id) {
+  if (start_call_watcher_) {
+    start_call_watcher_(server, own_number, own_extension, dial_number, pin, reseller_id);
+    return;
+  }
   CCallProgressDlg dialog;
   dialog.SetCallParameters(server, own_number, own_extension, dial_number, pin, reseller_id);
   dialog.SetToolbar(this);

@@ -5,6 +5,7 @@
 // Window class "ZoralToolbarCtrl", a superclass of the common toolbar.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "BandComboBox.h"
@@ -72,6 +73,13 @@ class CZoralToolbarCtrl {
   void StartCall(const char* server, const char* own_number, const char* own_extension,
                  const char* dial_number, const char* pin, int reseller_id);
 
+  // Tests watch the call being started here instead of the call-progress
+  // dialog running (null: the dialog runs).
+  using StartCallWatcher =
+      std::function<void(const char* server, const char* own_number, const char* own_extension,
+                         const char* dial_number, const char* pin, int reseller_id)>;
+  void WatchStartCall(StartCallWatcher watcher) { start_call_watcher_ = std::move(watcher); }
+
   // Page operations: links the numbers of the page shown when `link` and
   // linking is on, else removes the page's dial links.
   void RescanPage(bool link);
@@ -124,4 +132,5 @@ class CZoralToolbarCtrl {
   bool show_underline_ = true;
   std::string current_number_;
   std::string company_address_;
+  StartCallWatcher start_call_watcher_;
 };

@@ -124,6 +124,8 @@ TEST_F(BandTest, TheDirectRouteDialsNothingUntilItIsThere) {
   MakePluginKey();
   Toolbar().SetEnableHttpProt(true);
   ClientProbe client(1, root_ / "requests.txt");
+  // Nothing stored: the PIN is asked for first; cancelled, nothing is dialled.
+  ui_.script().OnModal(IDD_PIN, kt::ui::DialogControlStep("click", IDCANCEL, ""));
   EXPECT_EQ(S_FALSE, EnterInCombo("555-123-4567"));
   EXPECT_TRUE(client.Requests().empty());
   EXPECT_TRUE(ui_.script().Boxes().empty());

@@ -6,6 +6,7 @@
 #include "cross/cross_process_link.h"
 #include "ui_lock.h"
 #include "win32/messages.h"
+#include "win32/regions.h"
 #include "window_internal.h"
 #include "window_table.h"
 
@@ -60,6 +61,7 @@ void FinishDestroy(HWND hwnd) {
   }
   for (HWND child : children) FinishDestroy(child);
   SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+  SetWindowRgn(hwnd, nullptr, FALSE);  // the window's region goes with it
   std::shared_ptr<WindowObject> gone;  // released after the lock
   UiGuard g(UiLock());
   WindowTable& table = WindowTable::Get();

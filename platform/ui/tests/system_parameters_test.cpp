@@ -31,7 +31,16 @@ TEST(SystemParametersTest, TheMessageFontMeasuresLikeTheDefaultFontAndBadRecords
   EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof short_record, &short_record, 0));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
   EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, nullptr, 0));
-  EXPECT_FALSE(SystemParametersInfoA(0x0030, sizeof ncm, &ncm, 0));
+  EXPECT_FALSE(SystemParametersInfoA(0x0031, sizeof ncm, &ncm, 0));
+}
+
+TEST(SystemParametersTest, TheWorkAreaIsTheScreen) {
+  RECT area{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+  EXPECT_EQ(0, area.left);
+  EXPECT_EQ(0, area.top);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), area.right);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), area.bottom);
 }
 
 TEST(SystemParametersTest, EdgesAreTwoPixelsAndTheStartUpCursorLoads) {

@@ -306,12 +306,13 @@ struct DecodedImage;
 // One recorded drawing operation.
 struct DrawOp {
   std::string kind;    // "fill", "frame", "rectangle", "line", "text", "frame-control",
-                       // "focus-rect", "icon", "image", "blt"
+                       // "focus-rect", "icon", "image", "blt", "frame-region"
   RECT rect{};         // where (for "text": the rectangle the text occupies)
   RECT clip{};         // "text": the rectangle DrawText was given, which bounds it
                        // unless the format has DT_NOCLIP
   std::string text;    // "text": the text as shown (prefixes and ellipsis applied)
-  UINT flags = 0;      // DrawText format, frame-control type << 16 | state, image-list draw style
+  UINT flags = 0;      // DrawText format, frame-control type << 16 | state, image-list draw style,
+                       // "frame-region": the raster operation (SetROP2)
   COLORREF color = 0;  // fill/brush colour, or the text colour
   COLORREF background = 0;
   int background_mode = OPAQUE;
@@ -324,6 +325,10 @@ struct DrawOp {
   // "picture": its decoded image, kept for as long as the operation is, so
   // that a replay after the picture's release still has its pixels.
   std::shared_ptr<const DecodedImage> picture;
+  // "frame-region": the region's rectangles (rect: their bounds) and the
+  // frame's width and height.
+  std::vector<RECT> region;
+  SIZE frame_size{};
 };
 
 // The operations drawn into `hwnd` (through any of its contexts) since the

@@ -11,6 +11,7 @@
 #include "win32/gdi.h"
 
 #define SPI_GETNONCLIENTMETRICS 0x0029u
+#define SPI_GETWORKAREA 0x0030u
 #define SPI_GETFOREGROUNDLOCKTIMEOUT 0x2000u
 #define SPI_SETFOREGROUNDLOCKTIMEOUT 0x2001u
 // fWinIni: broadcast WM_SETTINGCHANGE (wParam the action) after a change.
@@ -38,8 +39,10 @@ using NONCLIENTMETRICS = NONCLIENTMETRICSA;
 // SPI_GETNONCLIENTMETRICS: `param` must hold a record whose cbSize is its
 // size, and `size` that size too. SPI_GETFOREGROUNDLOCKTIMEOUT writes the
 // time-out to the DWORD at `param`; SPI_SETFOREGROUNDLOCKTIMEOUT takes the
-// value in `param` itself. Anything else: FALSE with ERROR_INVALID_PARAMETER. The fonts are the default font
-// of a device context (the captions bold); the sizes are those of GetSystemMetrics.
+// value in `param` itself. SPI_GETWORKAREA writes the work area (the whole
+// screen: there is no taskbar) to the RECT at `param`. Anything else: FALSE with ERROR_INVALID_PARAMETER. The
+// fonts are the default font of a device context (the captions bold); the sizes are those of
+// GetSystemMetrics.
 BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT win_ini);
 inline BOOL SystemParametersInfo(UINT a, UINT s, LPVOID p, UINT w) {
   return SystemParametersInfoA(a, s, p, w);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gdi_objects.h"
+#include "win32/regions.h"
 #include "window_table.h"
 
 namespace kt::ui::detail {
@@ -29,6 +30,7 @@ struct DeviceContext {
   HGDIOBJ pen = nullptr;
   HGDIOBJ bitmap = nullptr;
   POINT position{};
+  int rop2 = R2_COPYPEN;
   std::vector<DrawOp> ops;  // contexts without a window
 };
 
@@ -508,3 +510,30 @@ std::vector<DrawOp> kt::ui::DcOps(HDC hdc) {
 }
 
 void kt::ui::RecordDrawOp(HDC hdc, DrawOp op) { RecordOn(hdc, std::move(op)); }
+
+int SetROP2(HDC hdc, int mode) {
+  if (mode < R2_BLACK || mode > R2_WHITE) return 0;
+  return Swap(hdc, &DeviceContext::rop2, mode, 0);
+}
+
+int GetROP2(HDC hdc) { return Read(hdc, &DeviceContext::rop2, 0); }
+
+BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
+  COLORREF color = 0;
+  RECT box{};
+  if (!BrushColor(brush, &color) || GetRgnBox(region, &box) == ERROR) return FALSE;
+  DrawOp op;
+  op.kind = "frame-region";
+  op.rect = box;
+  op.color = color;
+  op.region = kt::ui::RegionRects(region);
+  op.frame_size = SIZE{width, height};
+  bool ok = WithDc(hdc, [&](DeviceContext& dc) { op.flags = static_cast<UINT>(dc.rop2); });
+  return ok && RecordOn(hdc, std::move(op));
+}
+
+std::size_t kt::ui::LiveDeviceContexts() {
+  DcTable& t = Dcs();
+  std::lock_guard<std::mutex> g(t.lock);
+  return t.dcs.size();
+}

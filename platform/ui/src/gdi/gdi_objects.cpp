@@ -100,6 +100,11 @@ std::shared_ptr<GdiObject> FindGdiObject(HGDIOBJ handle) {
   return Table().WithMap([&](auto& objects) { return objects.try_emplace(key, made).first->second; });
 }
 
+std::mutex& GdiMutex() {
+  static auto* mutex = new std::mutex;  // lives until exit
+  return *mutex;
+}
+
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) { return Table().Add<HGDIOBJ>(std::move(object)); }
 
 HBITMAP MakeBitmap(int width, int height, int bits_per_pixel, std::vector<COLORREF> pixels) {

@@ -11,7 +11,7 @@
 namespace kt::ui::detail {
 
 struct GdiObject {
-  DWORD type = 0;  // OBJ_FONT, OBJ_BRUSH, OBJ_PEN, OBJ_BITMAP
+  DWORD type = 0;  // OBJ_FONT, OBJ_BRUSH, OBJ_PEN, OBJ_BITMAP, OBJ_REGION
   bool stock = false;
   LOGFONTA font{};
   LOGBRUSH brush{};
@@ -23,6 +23,8 @@ struct GdiObject {
   int height = 0;
   int bits_per_pixel = 24;
   std::vector<COLORREF> pixels;
+  // Regions: non-overlapping rectangles.
+  std::vector<RECT> rects;
 };
 
 // Looks up a live object; null for a bad handle.
@@ -31,6 +33,12 @@ HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object);
 
 // A bitmap object made from decoded pixels.
 HBITMAP MakeBitmap(int width, int height, int bits_per_pixel, std::vector<COLORREF> pixels);
+
+// The rectangles of a region object, under the table's care (null when
+// `handle` is no region).
+std::shared_ptr<GdiObject> FindRegion(HGDIOBJ handle);
+// Guards the contents of region objects (never held while the table is asked).
+std::mutex& GdiMutex();
 
 // The font model (see win32/gdi.h).
 TEXTMETRICA FontMetrics(const LOGFONTA& font);
