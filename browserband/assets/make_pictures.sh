@@ -1,9 +1,9 @@
-#!/bin/sh
+#!/bin/bash
 # Makes the pictures of the PIN and call set-up dialogs (8-bit palettised
 # BMP files): the window's shape as the union of the rectangles of its
 # "RGN" resource (the same rectangles as in ZoralPluginResources.cpp), the
 # logo tab, the sentence and the labels beside the edits.
-# Run from this folder: sh make_pictures.sh
+# Run from this folder: bash make_pictures.sh
 set -eu
 FONT=DejaVu-Sans
 BOLD=DejaVu-Sans-Bold
@@ -11,32 +11,37 @@ NAVY='#1F3B73'
 PANEL='#E8EEF7'
 STRIP='#F2B632'
 
+# The logo tab and the body down to row 204, which both outlines share.
+TAB_AND_BODY=(
+    -draw 'rectangle 18,0 109,2'
+    -draw 'rectangle 17,3 110,5'
+    -draw 'rectangle 16,6 111,8'
+    -draw 'rectangle 15,9 112,11'
+    -draw 'rectangle 14,12 113,14'
+    -draw 'rectangle 13,15 114,17'
+    -draw 'rectangle 12,18 115,20'
+    -draw 'rectangle 11,21 116,22'
+    -draw 'rectangle 10,23 117,24'
+    -draw 'rectangle 10,25 349,25'
+    -draw 'rectangle 8,26 351,26'
+    -draw 'rectangle 6,27 353,27'
+    -draw 'rectangle 5,28 354,28'
+    -draw 'rectangle 4,29 355,29'
+    -draw 'rectangle 3,30 356,30'
+    -draw 'rectangle 2,31 357,32'
+    -draw 'rectangle 1,33 358,36'
+    -draw 'rectangle 0,37 359,197'
+    -draw 'rectangle 1,198 358,199'
+    -draw 'rectangle 2,200 357,200'
+    -draw 'rectangle 3,201 356,201'
+    -draw 'rectangle 4,202 355,202'
+    -draw 'rectangle 5,203 354,203'
+    -draw 'rectangle 6,204 353,204'
+)
+
 # Bitmap 224 (360 x 238) of the call set-up dialog; outline of region 235.
 convert -size 360x238 xc:white -fill "$NAVY" \
-    -draw 'rectangle 18,0 109,2' \
-    -draw 'rectangle 17,3 110,5' \
-    -draw 'rectangle 16,6 111,8' \
-    -draw 'rectangle 15,9 112,11' \
-    -draw 'rectangle 14,12 113,14' \
-    -draw 'rectangle 13,15 114,17' \
-    -draw 'rectangle 12,18 115,20' \
-    -draw 'rectangle 11,21 116,22' \
-    -draw 'rectangle 10,23 117,24' \
-    -draw 'rectangle 10,25 349,25' \
-    -draw 'rectangle 8,26 351,26' \
-    -draw 'rectangle 6,27 353,27' \
-    -draw 'rectangle 5,28 354,28' \
-    -draw 'rectangle 4,29 355,29' \
-    -draw 'rectangle 3,30 356,30' \
-    -draw 'rectangle 2,31 357,32' \
-    -draw 'rectangle 1,33 358,36' \
-    -draw 'rectangle 0,37 359,197' \
-    -draw 'rectangle 1,198 358,199' \
-    -draw 'rectangle 2,200 357,200' \
-    -draw 'rectangle 3,201 356,201' \
-    -draw 'rectangle 4,202 355,202' \
-    -draw 'rectangle 5,203 354,203' \
-    -draw 'rectangle 6,204 353,204' \
+    "${TAB_AND_BODY[@]}" \
     -draw 'rectangle 8,205 351,205' \
     -draw 'rectangle 10,206 349,206' \
     -draw 'rectangle 12,207 345,207' \
@@ -71,30 +76,7 @@ convert -size 360x238 xc:white -fill "$NAVY" \
 
 # Bitmap 262 (360 x 214) of the PIN dialog; outline of region 261.
 convert -size 360x214 xc:white -fill "$NAVY" \
-    -draw 'rectangle 18,0 109,2' \
-    -draw 'rectangle 17,3 110,5' \
-    -draw 'rectangle 16,6 111,8' \
-    -draw 'rectangle 15,9 112,11' \
-    -draw 'rectangle 14,12 113,14' \
-    -draw 'rectangle 13,15 114,17' \
-    -draw 'rectangle 12,18 115,20' \
-    -draw 'rectangle 11,21 116,22' \
-    -draw 'rectangle 10,23 117,24' \
-    -draw 'rectangle 10,25 349,25' \
-    -draw 'rectangle 8,26 351,26' \
-    -draw 'rectangle 6,27 353,27' \
-    -draw 'rectangle 5,28 354,28' \
-    -draw 'rectangle 4,29 355,29' \
-    -draw 'rectangle 3,30 356,30' \
-    -draw 'rectangle 2,31 357,32' \
-    -draw 'rectangle 1,33 358,36' \
-    -draw 'rectangle 0,37 359,197' \
-    -draw 'rectangle 1,198 358,199' \
-    -draw 'rectangle 2,200 357,200' \
-    -draw 'rectangle 3,201 356,201' \
-    -draw 'rectangle 4,202 355,202' \
-    -draw 'rectangle 5,203 354,203' \
-    -draw 'rectangle 6,204 353,204' \
+    "${TAB_AND_BODY[@]}" \
     -draw 'rectangle 7,205 352,205' \
     -draw 'rectangle 8,206 351,206' \
     -draw 'rectangle 10,207 349,207' \
