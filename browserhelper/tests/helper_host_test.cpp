@@ -15,7 +15,8 @@ const std::string kPlugin = KT_ZORAL_PLUGIN_PATH;
 const std::string kHelper = KT_HELPER_PATH;
 constexpr char kBand[] = "{CCB7F598-AC28-4238-93BC-51D30BFC8723}";
 constexpr char kHelperClsid[] = "{B9444050-8A07-4701-89BE-0BAB73D548C3}";
-constexpr char kHelpersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
+constexpr char kHelpersKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -54,7 +55,8 @@ TEST_F(HelperHostTest, ANewWindowShowsTheSwitchedOffBandOnlyWhileTheHelperIsRegi
     EXPECT_TRUE(Has(LineOf(host.Dump(), "band "), " shown"));
     EXPECT_EQ(std::string("bar ") + kBand + " off", host.Ask(std::string("bar ") + kBand + " off"));
     EXPECT_TRUE(Has(LineOf(host.Dump(), "band "), " hidden"));
-    EXPECT_EQ("error cannot switch band " + std::string(kHelperClsid), host.Ask(std::string("bar ") + kHelperClsid + " on"));
+    EXPECT_EQ("error cannot switch band " + std::string(kHelperClsid),
+              host.Ask(std::string("bar ") + kHelperClsid + " on"));
     EXPECT_EQ("error bar needs a band and on or off", host.Ask(std::string("bar ") + kBand));
     EXPECT_EQ(0, host.Finish());
   }
@@ -89,15 +91,16 @@ TEST_F(HelperHostTest, AnEntryThatIsNoHelperIsReportedAndTheOthersStillLoad) {
   kt::registry::AllowMachineWrites(true);
   for (const char* entry : {"not a class", "{00000000-0000-0000-0000-0000000000CC}"}) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE,
-                                            (std::string(kHelpersKey) + "\\" + entry).c_str(), 0, nullptr, 0,
-                                            KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyEx(HKEY_LOCAL_MACHINE, (std::string(kHelpersKey) + "\\" + entry).c_str(), 0,
+                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
     RegCloseKey(key);
   }
   kt::registry::AllowMachineWrites(false);
   HostProcess host;
   std::string lines;
-  for (std::string line = host.Line(); !line.empty() && line != "ready"; line = host.Line()) lines += line + "\n";
+  for (std::string line = host.Line(); !line.empty() && line != "ready"; line = host.Line())
+    lines += line + "\n";
   EXPECT_TRUE(Has(lines, "error not a class id: not a class\n")) << lines;
   EXPECT_TRUE(Has(lines, "error cannot create helper {00000000-0000-0000-0000-0000000000CC}")) << lines;
   const std::string dump = host.Dump();

@@ -27,7 +27,8 @@ const std::string kHelper = KT_HELPER_PATH;
 constexpr CLSID kHelperClsid = kt::com::Guid("{B9444050-8A07-4701-89BE-0BAB73D548C3}");
 constexpr IID kIIEBHOObj = kt::com::Guid("{DAF8B018-60D4-4992-83AE-8A6FC2F499DE}");
 constexpr char kClassKey[] = "CLSID\\{B9444050-8A07-4701-89BE-0BAB73D548C3}";
-constexpr char kHelpersKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
+constexpr char kHelpersKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 constexpr char kHelperEntry[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\"
     "{B9444050-8A07-4701-89BE-0BAB73D548C3}";
@@ -108,8 +109,8 @@ class RecordingBrowser : public kt::com::DispatchObject<IWebBrowser2> {
   HRESULT ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT* size) override {
     calls.push_back({clsid ? clsid->vt : kNoArgument,
                      clsid && clsid->vt == VT_BSTR ? kt::com::AnsiFromBstr(clsid->bstrVal) : "",
-                     show ? show->vt : kNoArgument, show && show->vt == VT_BOOL ? show->boolVal : VARIANT_BOOL{1},
-                     size != nullptr});
+                     show ? show->vt : kNoArgument,
+                     show && show->vt == VT_BOOL ? show->boolVal : VARIANT_BOOL{1}, size != nullptr});
     return answer;
   }
 
@@ -128,7 +129,9 @@ class RecordingBrowser : public kt::com::DispatchObject<IWebBrowser2> {
 class ServiceOnlySite : public kt::com::ComObject<IServiceProvider> {
  public:
   explicit ServiceOnlySite(IWebBrowser2* browser) : browser_(browser) {}
-  HRESULT QueryService(REFGUID, REFIID riid, void** ppv) override { return browser_->QueryInterface(riid, ppv); }
+  HRESULT QueryService(REFGUID, REFIID riid, void** ppv) override {
+    return browser_->QueryInterface(riid, ppv);
+  }
 
  private:
   ComPtr<IWebBrowser2> browser_;
@@ -268,7 +271,8 @@ TEST_F(HelperObjectTest, RegistrationWritesEveryKeyAnewAndUnregistrationKeepsThe
     EXPECT_EQ((std::pair{0, 0}), Contents(cr, own + "\\Programmable"));
     // The class key holds exactly what the registration wrote.
     EXPECT_EQ((std::pair{1, 5}), Contents(cr, own));
-    EXPECT_EQ("ZoralPluginBHO 1.0 Type Library", Text(cr, "TypeLib\\{AA152A55-3151-4292-B6BD-C2B84DBD0346}\\1.0"));
+    EXPECT_EQ("ZoralPluginBHO 1.0 Type Library",
+              Text(cr, "TypeLib\\{AA152A55-3151-4292-B6BD-C2B84DBD0346}\\1.0"));
     EXPECT_EQ("IIEBHOObj", Text(cr, "Interface\\{DAF8B018-60D4-4992-83AE-8A6FC2F499DE}"));
     EXPECT_EQ((std::pair{0, 0}), Contents(HKEY_LOCAL_MACHINE, kHelperEntry));
   }
@@ -315,8 +319,8 @@ TEST_F(HelperObjectTest, TheLibraryCarriesItsVersion) {
                                 std::pair{"ProductName", "ZoralPluginBHO Module"}}) {
     void* text = nullptr;
     UINT length = 0;
-    ASSERT_TRUE(VerQueryValue(block.data(), (std::string("\\StringFileInfo\\040904b0\\") + name).c_str(), &text,
-                              &length))
+    ASSERT_TRUE(VerQueryValue(block.data(), (std::string("\\StringFileInfo\\040904b0\\") + name).c_str(),
+                              &text, &length))
         << name;
     EXPECT_STREQ(expected, static_cast<const char*>(text));
   }
@@ -333,8 +337,9 @@ TEST_F(HelperObjectTest, TheExportsGiveOnlyTheHelpersFactoryAndUnloadWhenNothing
   EXPECT_EQ(S_OK, can_unload_now());
   EXPECT_EQ(E_POINTER, get_class_object(kHelperClsid, IID_IClassFactory, nullptr));
   void* other = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE,
-            get_class_object(kt::com::Guid("{CCB7F598-AC28-4238-93BC-51D30BFC8723}"), IID_IClassFactory, &other));
+  EXPECT_EQ(
+      CLASS_E_CLASSNOTAVAILABLE,
+      get_class_object(kt::com::Guid("{CCB7F598-AC28-4238-93BC-51D30BFC8723}"), IID_IClassFactory, &other));
   EXPECT_EQ(nullptr, other);
   {
     ComPtr<IClassFactory> factory;
