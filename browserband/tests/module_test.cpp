@@ -6,6 +6,7 @@
 
 #include "browser_site.h"
 #include "com/classes.h"
+#include "kt_server_exports.h"
 #include "kt_test_root.h"
 #include "ui/cross_process.h"
 #include "ui/harness.h"
@@ -127,34 +128,8 @@ TEST_F(PluginModuleTest, TheBrowserCreatesTheBandByItsClsidAndSitesIt) {
 }
 
 TEST_F(PluginModuleTest, TheExportsGiveOnlyTheBandsFactoryAndUnloadWhenNothingIsLive) {
-  void* library = dlopen(kPlugin.c_str(), RTLD_NOW);
-  ASSERT_NE(nullptr, library) << dlerror();
-  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
-  using CanUnloadNow = HRESULT (*)();
-  auto get_class_object = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
-  auto can_unload_now = reinterpret_cast<CanUnloadNow>(dlsym(library, "DllCanUnloadNow"));
-  ASSERT_TRUE(get_class_object && can_unload_now);
-  EXPECT_EQ(S_OK, can_unload_now());
-  EXPECT_EQ(E_POINTER, get_class_object(kBandClsid, IID_IClassFactory, nullptr));
-  void* other = reinterpret_cast<void*>(1);
-  EXPECT_EQ(
-      CLASS_E_CLASSNOTAVAILABLE,
-      get_class_object(kt::com::Guid("{00000000-0000-0000-0000-000000000001}"), IID_IClassFactory, &other));
-  EXPECT_EQ(nullptr, other);
-  {
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(S_OK, get_class_object(kBandClsid, IID_IClassFactory,
-                                     reinterpret_cast<void**>(factory.GetAddressOf())));
-    EXPECT_EQ(S_OK, factory->LockServer(TRUE));
-    EXPECT_EQ(S_FALSE, can_unload_now());
-    EXPECT_EQ(S_OK, factory->LockServer(FALSE));
-    ComPtr<IDeskBand> band;
-    ASSERT_EQ(S_OK,
-              factory->CreateInstance(nullptr, IID_IDeskBand, reinterpret_cast<void**>(band.GetAddressOf())));
-    EXPECT_EQ(S_FALSE, can_unload_now());
-  }
-  EXPECT_EQ(S_OK, can_unload_now());
-  dlclose(library);
+  kt_test::ExpectServerExports(kPlugin, kBandClsid, kt::com::Guid("{00000000-0000-0000-0000-000000000001}"),
+                               IID_IDeskBand);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "com/classes.h"
 #include "com/dispatch_object.h"
 #include "com/variant_value.h"
+#include "kt_registry_values.h"
+#include "kt_server_exports.h"
 #include "kt_test_root.h"
 #include "win32/exdisp.h"
 #include "win32/ocidl.h"
@@ -39,18 +41,6 @@ bool KeyExists(HKEY root, const std::string& path) {
   if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
-}
-
-std::optional<std::string> Text(HKEY root, const std::string& path, const char* name = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  char text[1024] = {};
-  DWORD size = sizeof text - 1;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  return std::string(text);
 }
 
 // Number of values and subkeys a key holds.
@@ -257,23 +247,25 @@ TEST_F(HelperObjectTest, RegistrationWritesEveryKeyAnewAndUnregistrationKeepsThe
     SCOPED_TRACE(round);
     ASSERT_EQ(S_OK, kt::com::RegisterServerLibrary(kHelper));
     const HKEY cr = HKEY_CLASSES_ROOT;
-    EXPECT_EQ("IEBHOObj Class", Text(cr, "ZoralPluginBHO.IEBHOObj.1"));
-    EXPECT_EQ("{B9444050-8A07-4701-89BE-0BAB73D548C3}", Text(cr, "ZoralPluginBHO.IEBHOObj.1\\CLSID"));
-    EXPECT_EQ("IEBHOObj Class", Text(cr, "ZoralPluginBHO.IEBHOObj"));
-    EXPECT_EQ("{B9444050-8A07-4701-89BE-0BAB73D548C3}", Text(cr, "ZoralPluginBHO.IEBHOObj\\CLSID"));
-    EXPECT_EQ("ZoralPluginBHO.IEBHOObj.1", Text(cr, "ZoralPluginBHO.IEBHOObj\\CurVer"));
-    EXPECT_EQ("IEBHOObj Class", Text(cr, own));
-    EXPECT_EQ("ZoralPluginBHO.IEBHOObj.1", Text(cr, own + "\\ProgID"));
-    EXPECT_EQ("ZoralPluginBHO.IEBHOObj", Text(cr, own + "\\VersionIndependentProgID"));
-    EXPECT_EQ(kHelper, Text(cr, own + "\\InprocServer32"));
-    EXPECT_EQ("Apartment", Text(cr, own + "\\InprocServer32", "ThreadingModel"));
-    EXPECT_EQ("{AA152A55-3151-4292-B6BD-C2B84DBD0346}", Text(cr, own + "\\TypeLib"));
+    EXPECT_EQ("IEBHOObj Class", kt_test::RegistryText(cr, "ZoralPluginBHO.IEBHOObj.1"));
+    EXPECT_EQ("{B9444050-8A07-4701-89BE-0BAB73D548C3}",
+              kt_test::RegistryText(cr, "ZoralPluginBHO.IEBHOObj.1\\CLSID"));
+    EXPECT_EQ("IEBHOObj Class", kt_test::RegistryText(cr, "ZoralPluginBHO.IEBHOObj"));
+    EXPECT_EQ("{B9444050-8A07-4701-89BE-0BAB73D548C3}",
+              kt_test::RegistryText(cr, "ZoralPluginBHO.IEBHOObj\\CLSID"));
+    EXPECT_EQ("ZoralPluginBHO.IEBHOObj.1", kt_test::RegistryText(cr, "ZoralPluginBHO.IEBHOObj\\CurVer"));
+    EXPECT_EQ("IEBHOObj Class", kt_test::RegistryText(cr, own));
+    EXPECT_EQ("ZoralPluginBHO.IEBHOObj.1", kt_test::RegistryText(cr, own + "\\ProgID"));
+    EXPECT_EQ("ZoralPluginBHO.IEBHOObj", kt_test::RegistryText(cr, own + "\\VersionIndependentProgID"));
+    EXPECT_EQ(kHelper, kt_test::RegistryText(cr, own + "\\InprocServer32"));
+    EXPECT_EQ("Apartment", kt_test::RegistryText(cr, own + "\\InprocServer32", "ThreadingModel"));
+    EXPECT_EQ("{AA152A55-3151-4292-B6BD-C2B84DBD0346}", kt_test::RegistryText(cr, own + "\\TypeLib"));
     EXPECT_EQ((std::pair{0, 0}), Contents(cr, own + "\\Programmable"));
     // The class key holds exactly what the registration wrote.
     EXPECT_EQ((std::pair{1, 5}), Contents(cr, own));
     EXPECT_EQ("ZoralPluginBHO 1.0 Type Library",
-              Text(cr, "TypeLib\\{AA152A55-3151-4292-B6BD-C2B84DBD0346}\\1.0"));
-    EXPECT_EQ("IIEBHOObj", Text(cr, "Interface\\{DAF8B018-60D4-4992-83AE-8A6FC2F499DE}"));
+              kt_test::RegistryText(cr, "TypeLib\\{AA152A55-3151-4292-B6BD-C2B84DBD0346}\\1.0"));
+    EXPECT_EQ("IIEBHOObj", kt_test::RegistryText(cr, "Interface\\{DAF8B018-60D4-4992-83AE-8A6FC2F499DE}"));
     EXPECT_EQ((std::pair{0, 0}), Contents(HKEY_LOCAL_MACHINE, kHelperEntry));
   }
   // Created by its ProgID, as a script would.
@@ -327,36 +319,8 @@ TEST_F(HelperObjectTest, TheLibraryCarriesItsVersion) {
 }
 
 TEST_F(HelperObjectTest, TheExportsGiveOnlyTheHelpersFactoryAndUnloadWhenNothingIsLive) {
-  void* library = dlopen(kHelper.c_str(), RTLD_NOW);
-  ASSERT_NE(nullptr, library) << dlerror();
-  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
-  using CanUnloadNow = HRESULT (*)();
-  auto get_class_object = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
-  auto can_unload_now = reinterpret_cast<CanUnloadNow>(dlsym(library, "DllCanUnloadNow"));
-  ASSERT_TRUE(get_class_object && can_unload_now);
-  EXPECT_EQ(S_OK, can_unload_now());
-  EXPECT_EQ(E_POINTER, get_class_object(kHelperClsid, IID_IClassFactory, nullptr));
-  void* other = reinterpret_cast<void*>(1);
-  EXPECT_EQ(
-      CLASS_E_CLASSNOTAVAILABLE,
-      get_class_object(kt::com::Guid("{CCB7F598-AC28-4238-93BC-51D30BFC8723}"), IID_IClassFactory, &other));
-  EXPECT_EQ(nullptr, other);
-  {
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(S_OK, get_class_object(kHelperClsid, IID_IClassFactory,
-                                     reinterpret_cast<void**>(factory.GetAddressOf())));
-    EXPECT_EQ(S_OK, factory->LockServer(TRUE));
-    EXPECT_EQ(S_FALSE, can_unload_now());
-    EXPECT_EQ(S_OK, factory->LockServer(FALSE));
-    EXPECT_EQ(S_OK, can_unload_now());
-    ComPtr<IObjectWithSite> helper;
-    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IObjectWithSite,
-                                            reinterpret_cast<void**>(helper.GetAddressOf())));
-    factory.Reset();
-    EXPECT_EQ(S_FALSE, can_unload_now());
-  }
-  EXPECT_EQ(S_OK, can_unload_now());
-  dlclose(library);
+  kt_test::ExpectServerExports(kHelper, kHelperClsid, kt::com::Guid("{CCB7F598-AC28-4238-93BC-51D30BFC8723}"),
+                               IID_IObjectWithSite);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "com/classes.h"
 #include "com/invoke.h"
+#include "kt_registry_values.h"
 #include "kt_test_root.h"
 #include "outlook/office.h"
 #include "win32/com.h"
@@ -23,30 +24,6 @@ constexpr CLSID kApplication = kt::com::Guid("{97D9BAE8-13B1-4732-9B5E-ED8BB59B0
 constexpr CLSID kOutAddIn = kt::com::Guid("{221CB6B0-EE95-49C9-BE95-F0A19FA78C2E}");
 constexpr IID kApplicationInterface = kt::com::Guid("{8A6D7B91-38D9-4C99-B48E-D42DF649DDC1}");
 constexpr IID kOutAddInInterface = kt::com::Guid("{B8885578-639F-482A-91BB-BB3519A61ACD}");
-
-std::optional<std::string> Text(HKEY root, const std::string& subkey, const char* name = nullptr) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  char text[1024] = {};
-  DWORD size = sizeof text - 1;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  return std::string(text);
-}
-
-std::optional<DWORD> Number(HKEY root, const std::string& subkey, const char* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  DWORD data = 0;
-  DWORD size = sizeof data;
-  DWORD type = 0;
-  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
-  return data;
-}
 
 bool Exists(HKEY root, const std::string& subkey) {
   HKEY key = nullptr;
@@ -71,9 +48,10 @@ class AddinModuleTest : public KtTestRoot {
 TEST_F(AddinModuleTest, RegistrationRoundTrip) {
   ASSERT_EQ(S_OK, kt::com::RegisterServerLibrary(kAddin));
   const std::string addinKey = std::string(kt::office::kOutlookAddinsKey) + "\\Tessaroval.Application";
-  EXPECT_EQ("Tessaroval", Text(HKEY_CURRENT_USER, addinKey, "FriendlyName"));
-  EXPECT_EQ("Outlook COM AddIn for Tessaroval", Text(HKEY_CURRENT_USER, addinKey, "Description"));
-  EXPECT_EQ(3u, Number(HKEY_CURRENT_USER, addinKey, "LoadBehavior"));
+  EXPECT_EQ("Tessaroval", kt_test::RegistryText(HKEY_CURRENT_USER, addinKey, "FriendlyName"));
+  EXPECT_EQ("Outlook COM AddIn for Tessaroval",
+            kt_test::RegistryText(HKEY_CURRENT_USER, addinKey, "Description"));
+  EXPECT_EQ(3u, kt_test::RegistryDword(HKEY_CURRENT_USER, addinKey, "LoadBehavior"));
   const struct {
     const char* progId;
     const char* clsid;
@@ -81,11 +59,13 @@ TEST_F(AddinModuleTest, RegistrationRoundTrip) {
                  {"Tessaroval.OutAddIn", "{221CB6B0-EE95-49C9-BE95-F0A19FA78C2E}"}};
   for (const auto& c : classes) {
     const std::string key = std::string("CLSID\\") + c.clsid;
-    EXPECT_EQ(c.clsid, Text(HKEY_CLASSES_ROOT, std::string(c.progId) + "\\CLSID"));
-    EXPECT_EQ(c.progId, Text(HKEY_CLASSES_ROOT, key + "\\ProgID"));
-    EXPECT_EQ(kAddin, Text(HKEY_CLASSES_ROOT, key + "\\InprocServer32"));
-    EXPECT_EQ("Apartment", Text(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"));
-    EXPECT_EQ("{BA9A7EA2-0944-4856-B300-4198E807CD5C}", Text(HKEY_CLASSES_ROOT, key + "\\TypeLib"));
+    EXPECT_EQ(c.clsid, kt_test::RegistryText(HKEY_CLASSES_ROOT, std::string(c.progId) + "\\CLSID"));
+    EXPECT_EQ(c.progId, kt_test::RegistryText(HKEY_CLASSES_ROOT, key + "\\ProgID"));
+    EXPECT_EQ(kAddin, kt_test::RegistryText(HKEY_CLASSES_ROOT, key + "\\InprocServer32"));
+    EXPECT_EQ("Apartment",
+              kt_test::RegistryText(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"));
+    EXPECT_EQ("{BA9A7EA2-0944-4856-B300-4198E807CD5C}",
+              kt_test::RegistryText(HKEY_CLASSES_ROOT, key + "\\TypeLib"));
   }
   EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, "TypeLib\\{BA9A7EA2-0944-4856-B300-4198E807CD5C}\\1.0"));
 

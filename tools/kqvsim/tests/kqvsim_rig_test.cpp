@@ -191,11 +191,15 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-// GET over HTTPS trusting only the rig's CA; the status, or 0 on a failure.
-long https_get(const std::string& url, const std::string& ca_file, std::string& body) {
+// A GET over HTTPS, or a POST of `form` when there is one (as the band's
+// direct call request sends it), trusting only the rig's CA; the status, or
+// 0 on a failure.
+long https_request(const std::string& url, const std::string& ca_file, const std::string* form,
+                   std::string& body) {
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
+  if (form) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
@@ -205,20 +209,13 @@ long https_get(const std::string& url, const std::string& ca_file, std::string& 
   return status;
 }
 
-// POST of a form over HTTPS, as the band's direct call request sends it.
+long https_get(const std::string& url, const std::string& ca_file, std::string& body) {
+  return https_request(url, ca_file, nullptr, body);
+}
+
 long https_post(const std::string& url, const std::string& ca_file, const std::string& form,
                 std::string& body) {
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-  long status = 0;
-  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  return status;
+  return https_request(url, ca_file, &form, body);
 }
 
 TEST_F(KqvsimRig, TheSiteTakesCallRequestsWithTheModeratorsPin) {
