@@ -22,7 +22,7 @@ namespace {
 // The requested number is taken as read, cut to this many characters.
 constexpr std::size_t kRequestedNumberMax = 40;
 // A name or company from Outlook is logged with at most as many characters as the import keeps.
-constexpr std::size_t kLoggedTextMax = 128;
+constexpr std::size_t kLoggedTextMax = kNameMax;
 
 // The contact's twelve text fields in the order of the import record.
 constexpr std::array<DISPID, 12> kContactFields = {
