@@ -91,6 +91,31 @@ TEST_F(OutlookImportTest, TheSelectionOfTheMainWindowIsImportedAndSelected) {
   }
 }
 
+// A later contact's box runs the message loop; a status change there
+// re-sorts the call list. The party loaded last is still the one selected
+// at the end, found by its DataId, not by the row it had.
+TEST_F(OutlookImportTest, TheLastLoadedPartyIsSelectedAfterALaterBoxReSortsTheList) {
+  FreshCallList();
+  Host({"explorer folder Contacts", "webview off"});
+  const std::string bo = AddContact("FullName=\"Bo\" BusinessTelephoneNumber=\"(212) 555-0140\"");
+  const std::string zed = AddContact("FullName=\"Zed\"");
+  Host({"select " + bo + " " + zed});
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    AddParty(50, "Cy");
+    main.m_nPendingAutoDial = 0;
+    ui().script().ExpectBox("Import Contacts",
+                            "Zed could not be added because they did not have a valid phone number.", IDOK,
+                            [&](HWND) {
+                              ASSERT_EQ(0, parties().FindParty("Bo", ""));
+                              SetStatus(parties().FindByDataId(50), kPartyTimedOut);
+                              ASSERT_EQ(1, parties().FindParty("Bo", ""));
+                            });
+    panel.LoadOutlookContact("", "", &main.m_nPendingAutoDial);
+    EXPECT_EQ((std::vector<std::string>{"Bo", "Cy"}), Names());
+    EXPECT_EQ(std::vector<std::string>{"Bo"}, Names(true));
+  });
+}
+
 TEST_F(OutlookImportTest, TheRequestedNumberTypeOfTheItemWindowAndOfAnEntryId) {
   const std::string no_mobile = AddContact("FullName=\"Bo Work\" BusinessTelephoneNumber=\"212-555-0120\"");
   const std::string with_mobile = AddContact(
