@@ -168,6 +168,7 @@ CDialout::CDialout(CTessarovalDlg* main, std::unique_ptr<kt::client::SessionApi>
 
 CDialout::~CDialout() {
   if (m_nStartDialTimer && m_hWnd) KillTimer(m_nStartDialTimer);
+  if (m_nDialReportTimer && m_hWnd) KillTimer(m_nDialReportTimer);
   if (g_panel == this) g_panel = nullptr;
   if (m_hWnd) DestroyWindow();
 }

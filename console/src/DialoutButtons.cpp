@@ -31,12 +31,16 @@ void CDialout::ShowStartOrDial(bool start) {
 }
 
 void CDialout::ShowCancelDial(bool show) {
-  CWnd* cancel = Item(IDC_CANCEL_DIAL);
   if (!show) {
-    Show(cancel, false);
+    Show(Item(IDC_CANCEL_DIAL), false);
     return;
   }
   StopStartDialTimer();
+  ShowCancelDialButton();
+}
+
+void CDialout::ShowCancelDialButton() {
+  CWnd* cancel = Item(IDC_CANCEL_DIAL);
   if (m_pMainWnd) m_pMainWnd->EnableEditPartyMenu(0);
   Show(Item(IDC_START), false);
   Show(Item(IDC_DIAL), false);
@@ -172,7 +176,10 @@ void CDialout::ApplyButtonRule(bool click) {
   if (!m_partyList.m_hWnd) return;
   if (click && m_partyList.IsDialing()) return;
   if (!click && !m_partyList.IsWindowEnabled()) {
-    ShowCancelDial(true);
+    // The list waits for a start's (or a dial's) first report: Cancel Dial.
+    // A refresh is no report, so the start-dial timer keeps watching; a
+    // request's selection refreshes the buttons while the start waits.
+    ShowCancelDialButton();
     UpdateHint();
     return;
   }
@@ -182,7 +189,15 @@ void CDialout::ApplyButtonRule(bool click) {
     if (click) EnableRemove(true);
     return;
   }
-  if (selected == 1) ApplyRowRule(m_partyList.GetStatus(m_partyList.GetSelectedRow()), click);
+  if (selected == 1) {
+    ApplyRowRule(m_partyList.GetStatus(m_partyList.GetSelectedRow()), click);
+  } else if (!click) {
+    // Nothing selected: nothing for the party buttons to act on (the end of
+    // a conference leaves Drop, Mute and Hold as the last selection had them),
+    // and Start or Dial as the conference is, greyed as at start.
+    ShowStartOrDial(CountActive() == 0);
+    DisableCallButtons();
+  }
   UpdateHint();
 }
 

@@ -1,10 +1,14 @@
 // The conference panel's dial commands: Start (a new conference with a
 // call-back to the moderator), Dial (a party added to the running
 // conference), the look-up of the party to dial, the "Last Dialed" copy,
-// the dial the main window asks for once logged in, and the log-in that a
-// dial pressed while logged out starts first.
+// what a refused request shows, the dial the main window asks for once
+// logged in (held while a start waits for its first report), and the log-in
+// that a dial pressed while logged out starts first.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CallControl.h"
 #include "client/LogMessage.h"
@@ -63,6 +67,11 @@ namespace {
 // new conference; any other value is the leg of a party it added to a
 // conference that was already running.
 constexpr int kNewConference = -1;
+
+constexpr char kDialNetworkProblem[] =
+    "Your call could not be completed because there was an error connecting to the network.\n"
+    "Please verify your Internet connection and try again.";
+constexpr char kDialRefused[] = "Your call could not be completed.\nPlease try your call again.";
 
 }  // namespace
 
@@ -137,11 +146,17 @@ void CDialout::OnStartbut() {
     // The session client found a conference running and added the party to it.
     LogMessage("AddParticipant() succeeded");
     PartyPlaced(*this, t.data_id, leg);
+    StartDialReportTimer();
     UpdateHint();
     return;
   }
   switch (result) {
     case KTMSGERR_OK:
+      if (!m_heldDials.empty()) {
+        // Held for a start that never came up: not for this one.
+        LogMessage("%zu held dial(s) dropped: a new conference starts", m_heldDials.size());
+        m_heldDials.clear();
+      }
       SetStartPendingButtons();
       PartyPlaced(*this, t.data_id, 1);
       StartStartDialTimer();
@@ -158,6 +173,7 @@ void CDialout::OnStartbut() {
       if (result == KTMSGERR_OK) {
         LogMessage("AddParticipant() succeeded");
         PartyPlaced(*this, t.data_id, leg);
+        StartDialReportTimer();
         UpdateHint();
         return;
       }
@@ -175,9 +191,9 @@ void CDialout::OnStartbut() {
       LogRequestFailure("StartSession", RequestKind::kDial, result);
       break;
   }
-  // Refused: nothing was dialled, so the row keeps its status and Start
-  // comes back.
+  // Refused: nothing was dialled; Start comes back and the row says why.
   EnableStart(true);
+  ShowDialRefused(t.data_id, result);
 }
 
 void CDialout::OnDialbut() {
@@ -237,19 +253,41 @@ void CDialout::OnDialbut() {
   } else if (result == KTMSGERR_CONNECTIONERR) {
     LogMessage("AddParticipant() failed: IP Connecton Lost");
     EnableDial(true);
-    WarnNetwork(
-        "Your call could not be completed because there was an error connecting to the network.\n"
-        "Please verify your Internet connection and try again.");
+    WarnNetwork(kDialNetworkProblem);
     return;
   } else if (result != KTMSGERR_OK) {
     LogRequestFailure("AddParticipant", RequestKind::kDial, result);
   }
   if (result != KTMSGERR_OK) {
-    // Refused: the row keeps its status and Dial comes back.
+    // Refused: nothing was dialled; Dial comes back and the row says why.
     EnableDial(true);
+    ShowDialRefused(t.data_id, result);
     return;
   }
   PartyPlaced(*this, t.data_id, leg);
+  StartDialReportTimer();
+  UpdateHint();
+}
+
+void CDialout::ShowDialRefused(int data_id, int result) {
+  // Never a dialling status: nothing would end it, and while it stood no
+  // other party could be dialled.
+  switch (result) {
+    case KTMSGERR_TIMEOUT:
+      SetPartyStatus(m_partyList, data_id, kt::client::kPartyTimedOut);
+      break;
+    case KTMSGERR_INVALIDPHONENUM:
+      MessageBox("The called phone number is invalid.", "Invalid Phone Number", MB_OK | MB_ICONWARNING);
+      break;
+    case KTMSGERR_CONNECTIONERR:
+      SetPartyStatus(m_partyList, data_id, kt::client::kPartyOff);
+      WarnNetwork(kDialNetworkProblem);
+      break;
+    default:
+      SetPartyStatus(m_partyList, data_id, kt::client::kPartyOff);
+      MessageBox(kDialRefused, "Call Not Completed", MB_OK | MB_ICONWARNING);
+      break;
+  }
   UpdateHint();
 }
 
@@ -268,9 +306,39 @@ void CDialout::DialSelectedParty(int* pending_flag) {
   if (m_partyList.IsDialing()) return;
   const int row = m_partyList.GetSelectedRow();
   if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) return;
+  if (StartPending()) {
+    // A start waits for its first report: another Start now would replace
+    // that conference. The party is dialled into it once it is up.
+    const int data_id = m_partyList.GetDataId(row);
+    if (std::find(m_heldDials.begin(), m_heldDials.end(), data_id) == m_heldDials.end()) {
+      m_heldDials.push_back(data_id);
+      LogMessage("Dial of party %d held until the conference is up (DialSelectedParty())", data_id);
+    }
+    return;
+  }
   if (m_partyList.CountActive() > 0) {
     OnDialbut();
   } else {
     OnStartbut();
+  }
+}
+
+void CDialout::DialHeldParties() {
+  if (m_heldDials.empty() || StartPending()) return;
+  if (m_pMessage->GetConnectionState() != kStateLoggedIn || m_partyList.CountActive() == 0) {
+    LogMessage("%zu held dial(s) dropped: the conference did not start (DialHeldParties())",
+               m_heldDials.size());
+    m_heldDials.clear();
+    return;
+  }
+  // As a request during the conference: nothing is dialled while a party is.
+  if (m_pMainWnd->m_bLoginCompleting || m_partyList.IsDialing()) return;
+  const std::vector<int> held = std::exchange(m_heldDials, {});
+  for (const int data_id : held) {
+    const int row = m_partyList.FindByDataId(data_id);
+    if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) continue;
+    LogMessage("Dialling held party %d (DialHeldParties())", data_id);
+    m_partyList.SelectParty(row);
+    OnDialbut();
   }
 }

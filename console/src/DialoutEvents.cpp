@@ -347,5 +347,8 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
     data_id = m_partyList.GetDataId(row);
   }
   EventContext context{*this, *m_pMainWnd, record, leg, data_id, event.session_id, event.call_id};
-  if (Apply(context)) UpdateHint();
+  if (!Apply(context)) return;
+  UpdateHint();
+  // The first reports of a start decide what becomes of the dials held for it.
+  DialHeldParties();
 }

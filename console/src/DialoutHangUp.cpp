@@ -44,10 +44,16 @@ void CDialout::ResetCallList() {
   }
   m_pMainWnd->SetCallStatus("On Hook");
   m_pMainWnd->StopCallTimer();
+  m_heldDials.clear();  // the conference they waited for is over
 }
 
 void CDialout::OnCancelbut() {
   StopStartDialTimer();
+  if (!m_heldDials.empty()) {
+    // Held for the start being cancelled.
+    LogMessage("%zu held dial(s) dropped: the call is cancelled (OnCancelbut())", m_heldDials.size());
+    m_heldDials.clear();
+  }
   if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
     OnDropallbut();
     return;

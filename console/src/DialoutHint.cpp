@@ -1,8 +1,10 @@
 // The hint line in the main window's status pane, the start-dial timer that
-// gives up on a conference start the network never reported, and the check
-// that the moderator's set-up is complete.
+// gives up on a conference start the network never reported (and the dial
+// report timer that does the same for a dial into a running conference), and
+// the check that the moderator's set-up is complete.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CallControl.h"
 #include "client/LogMessage.h"
@@ -106,24 +108,52 @@ void CDialout::StopStartDialTimer() {
   ShowWaitCursor(false);
 }
 
+void CDialout::StartDialReportTimer() {
+  // Each dial restarts it: every dial waits at least the full time.
+  if (m_nDialReportTimer != 0) KillTimer(m_nDialReportTimer);
+  m_nDialReportTimer = SetTimer(kt::console::kDialReportTimer, kt::console::kStartDialMs);
+}
+
 void CDialout::OnTimer(UINT_PTR nIDEvent) {
   if (m_nStartDialTimer != 0 && nIDEvent == m_nStartDialTimer) {
     LogMessage("DEBUG: Start dial timer fired");
     StopStartDialTimer();
     StartDialFailed();
+  } else if (m_nDialReportTimer != 0 && nIDEvent == m_nDialReportTimer) {
+    KillTimer(m_nDialReportTimer);
+    m_nDialReportTimer = 0;
+    // A pending start is the start-dial timer's to give up.
+    if (!StartPending() && ReleaseUnreportedDials("OnTimer()")) {
+      SetIdleButtons();
+      UpdateHint();
+    }
   }
   CDialog::OnTimer(nIDEvent);
 }
 
-void CDialout::StartDialFailed() {
-  const int row = m_partyList.GetSelectedRow();
-  if (row >= 0 && m_partyList.GetStatus(row) == kPartyOff) {
-    m_partyList.SetCallId(row, 0);
-    LogMessage("Dial request cancelled... (StartDialFailed())");
-    WarnNetwork(
-        "Your call could not be completed because there was an error connecting to the network.\n"
-        "Please verify your Internet connection and try again.");
+bool CDialout::ReleaseUnreportedDials(const char* caller) {
+  // By DataId: the list re-sorts under the changes. The selected row is not
+  // the test: a request may have selected another party since the dial.
+  std::vector<int> unreported;
+  for (int row = 0; row < m_partyList.GetCount(); ++row) {
+    if (m_partyList.GetStatus(row) == kPartyOff && m_partyList.GetCallId(row) != 0) {
+      unreported.push_back(m_partyList.GetDataId(row));
+    }
   }
+  for (const int data_id : unreported) {
+    kt::console::SetPartyCallId(m_partyList, data_id, 0);
+    LogMessage("Dial request cancelled... (%s)", caller);
+  }
+  if (unreported.empty()) return false;
+  WarnNetwork(
+      "Your call could not be completed because there was an error connecting to the network.\n"
+      "Please verify your Internet connection and try again.");
+  return true;
+}
+
+void CDialout::StartDialFailed() {
+  ReleaseUnreportedDials("StartDialFailed()");
   SetIdleButtons();
   UpdateHint();
+  DialHeldParties();
 }

@@ -16,8 +16,11 @@ using namespace kt::console;
 
 namespace {
 
-constexpr std::size_t kImportTextMax = 128;
-constexpr std::size_t kImportEmailMax = 127;
+// Every imported text is cut to what the store and the call list keep, before
+// anything looks it up: a longer name would never match its stored party, and
+// each re-import would add the contact again.
+constexpr std::size_t kImportTextMax = kNameMax;
+constexpr std::size_t kImportEmailMax = kEmailMax;
 constexpr char kImportCaption[] = "Import Contacts";
 
 struct ImportedNumber {

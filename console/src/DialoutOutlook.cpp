@@ -22,7 +22,7 @@ namespace {
 // The requested number is taken as read, cut to this many characters.
 constexpr std::size_t kRequestedNumberMax = 40;
 // A name or company from Outlook is logged with at most as many characters as the import keeps.
-constexpr std::size_t kLoggedTextMax = 128;
+constexpr std::size_t kLoggedTextMax = kNameMax;
 
 // The contact's twelve text fields in the order of the import record.
 constexpr std::array<DISPID, 12> kContactFields = {
@@ -113,7 +113,12 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
   int& pending = m_pMainWnd->m_nPendingAutoDial;
   const std::string entry_id = eid ? eid : "";
   OutlookSession outlook;
-  int last_row = -1;
+  // The party last loaded, by DataId: a later contact's box runs the message
+  // loop, and a status change there re-sorts the list under a kept row index.
+  int last_data_id = 0;
+  const auto loaded = [&](int row) {
+    if (row >= 0) last_data_id = m_partyList.GetDataId(row);
+  };
   if (IsOutlookInstalled() && OutlookProcessRunning() && outlook.Open()) {
     if (entry_id.empty()) {
       // The selection of Outlook's main window.
@@ -130,14 +135,14 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
         for (long index = 1; index <= count; ++index) {
           const int row = ImportOutlookItem(selection.Item(index).Dispatch());
           if (row >= 0 && !m_partyList.IsDialing()) {
-            if (last_row < 0) {
+            if (last_data_id == 0) {
               m_partyList.ClearSelection();
               m_partyList.SelectParty(row);
             } else {
               m_partyList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
             }
           }
-          if (row >= 0) last_row = row;
+          loaded(row);
           progress.StepIt();
         }
       }
@@ -151,7 +156,7 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
           m_partyList.ClearSelection();
           m_partyList.SelectParty(row);
         }
-        last_row = row;
+        loaded(row);
       }
     } else {
       const int row = ImportOutlookContactById(outlook.name_space.Dispatch(), eid, sid, number_type);
@@ -160,10 +165,11 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
         m_partyList.SelectParty(row);
         m_partyList.EnsureVisible(row, FALSE);
       }
-      last_row = row;
+      loaded(row);
     }
   }
-  if (last_row < 0) {
+  const int last_row = m_partyList.FindByDataId(last_data_id);
+  if (last_data_id == 0 || last_row < 0) {
     // Nothing loaded: a pending dial would call whichever row is selected.
     pending = 0;
     return;
@@ -172,5 +178,5 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
     m_partyList.SetItemState(last_row, LVIS_SELECTED, LVIS_SELECTED);
     m_partyList.RefreshButtons();
   }
-  if (pending != 0) UsePartyNumber(pending, m_partyList.GetDataId(last_row));
+  if (pending != 0) UsePartyNumber(pending, last_data_id);
 }

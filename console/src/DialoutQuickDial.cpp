@@ -41,6 +41,55 @@ std::string QuickDialLabel(CWnd& combo, const std::string& name, const std::stri
   return name + " (" + std::to_string(earlier + 1) + ") - " + number;
 }
 
+// The slot (1-5) of `party` that holds `number` with `extension` (Mobile and
+// Home hold none); 0 when no slot does.
+int SlotHolding(const GroupItem& party, const std::string& number, const std::string& extension) {
+  const kt::client::ModeratorNumbers numbers = NumbersOf(party);
+  for (int index = kNumWork1; index <= kNumOther; ++index) {
+    std::string held;
+    std::string held_extension;
+    kt::client::NumberByIndex(numbers, index, held, held_extension);
+    if (!held.empty() && held == number && held_extension == extension) return index;
+  }
+  return 0;
+}
+
+bool KeepsExtension(int index) { return index == kNumWork1 || index == kNumWork2 || index == kNumOther; }
+
+// An empty slot (1-5) of `party` for the number `copy` was dialled on: the
+// slot that held it in the copy when that one is empty, else the first empty
+// one (only those that keep an extension for a number with one); 0 when
+// every slot that could take it is in use.
+int FreeSlotFor(const GroupItem& party, const GroupItem& copy) {
+  if (copy.def.empty()) return 0;
+  kt::client::ModeratorNumbers numbers = NumbersOf(party);
+  const auto usable = [&](int index) {
+    return index >= kNumWork1 && index <= kNumOther && kt::client::NumberOfType(numbers, index).empty() &&
+           (copy.defext.empty() || KeepsExtension(index));
+  };
+  const kt::client::ModeratorNumbers copied = NumbersOf(copy);
+  for (int index = kNumWork1; index <= kNumOther; ++index) {
+    std::string held;
+    std::string held_extension;
+    kt::client::NumberByIndex(copied, index, held, held_extension);
+    if (held == copy.def) {
+      if (usable(index)) return index;
+      break;
+    }
+  }
+  for (int index = kNumWork1; index <= kNumOther; ++index) {
+    if (usable(index)) return index;
+  }
+  return 0;
+}
+
+// Whether `party` can be dialled on the number `copy` was dialled on: its
+// default already, one of its numbers, or a number an empty slot can take.
+bool CanTakeCopyNumber(const GroupItem& party, const GroupItem& copy) {
+  return (copy.def == party.def && copy.defext == party.defext) ||
+         SlotHolding(party, copy.def, copy.defext) != 0 || FreeSlotFor(party, copy) != 0;
+}
+
 }  // namespace
 
 void CDialout::OnQuickDialDropDown() {
@@ -113,12 +162,29 @@ void CDialout::ShowQuickDialRow(int row) {
 void CDialout::UseCopyNumber(const GroupItem& copy, int data_id) {
   const int record = m_groupList.FindByDataId(data_id);
   if (record < 0) return;
-  const GroupItem& party = m_groupList.Item(record);
-  if (copy.def == party.def) return;
-  const int type = m_partyList.GetNumberType(data_id, copy.def);
-  // Other is what is left: its number and extension must both be the copy's.
-  if (type == kNumOther && (copy.def != party.other || copy.defext != party.otherext)) return;
-  UsePartyNumber(type, data_id);
+  GroupItem party = m_groupList.Item(record);
+  if (copy.def == party.def && copy.defext == party.defext) return;
+  int slot = SlotHolding(party, copy.def, copy.defext);
+  if (slot == 0) {
+    // An edit since the dial replaced that number: it goes into an empty slot.
+    slot = FreeSlotFor(party, copy);
+    if (slot == 0) return;
+    kt::client::ModeratorNumbers numbers = NumbersOf(party);
+    kt::client::NumberOfType(numbers, slot) = copy.def;
+    if (std::string* extension = kt::client::ExtensionOfType(numbers, slot)) *extension = copy.defext;
+    party.work1 = numbers.work1;
+    party.work1ext = numbers.work1ext;
+    party.work2 = numbers.work2;
+    party.work2ext = numbers.work2ext;
+    party.mobile = numbers.mobile;
+    party.home = numbers.home;
+    party.other = numbers.other;
+    party.otherext = numbers.otherext;
+    party.def = copy.def;
+    party.defext = copy.defext;
+    m_groupList.UpdateParty(party);
+  }
+  UsePartyNumber(slot, data_id);
 }
 
 void CDialout::AddQuickDialEntry(int data_id) {
@@ -138,22 +204,28 @@ void CDialout::AddQuickDialEntry(int data_id) {
       return;
     }
     // Kept too when the entry is a dial's copy of it: its record holds what
-    // was confirmed since the copy was made. It is dialled on the copy's number.
-    if (entry.groups == kGroupLastDialed) {
-      const int listed_id = m_partyList.GetDataId(listed);
+    // was confirmed since the copy was made. It is dialled on the copy's
+    // number, which it takes into an empty slot when an edit replaced it.
+    const int listed_id = m_partyList.GetDataId(listed);
+    const int listed_record = m_groupList.FindByDataId(listed_id);
+    if (entry.groups == kGroupLastDialed && listed_record >= 0 &&
+        CanTakeCopyNumber(m_groupList.Item(listed_record), entry)) {
       ShowQuickDialRow(listed);
       UseCopyNumber(entry, listed_id);
       return;
     }
-    m_partyList.RemoveParty(m_partyList.GetDataId(listed));
+    m_partyList.RemoveParty(listed_id);
   }
 
   if (entry.groups == kGroupLastDialed) {
     // A copy made by a dial: the party it was copied from comes back when it
     // belongs to a real group, dialled on the number the copy was dialled on.
+    // A party with no slot left for that number stays off the list: the
+    // copy is listed in its place, as when it has no source.
     const int found = m_groupList.FindDuplicate(entry.name, entry.company, false, data_id);
     const GroupItem* source = found >= 0 ? &m_groupList.Item(found) : nullptr;
-    if (source && !source->groups.empty() && source->groups != kGroupDialPad) {
+    if (source && !source->groups.empty() && source->groups != kGroupDialPad &&
+        CanTakeCopyNumber(*source, entry)) {
       const GroupItem original = *source;
       if (m_partyList.AddParty(original.name, original.def, original.defext, original.company,
                                original.data_id, nullptr) < 0) {

@@ -176,6 +176,7 @@ void CPartyList::RedisplayNumber(int row, std::string_view number, std::string_v
 void CPartyList::ChangeDataId(int old_id, int new_id) {
   const int row = FindByDataId(old_id);
   if (row >= 0) SetItemData(row, static_cast<DWORD_PTR>(new_id));
+  if (m_nChooserDataId == old_id) m_nChooserDataId = new_id;
 }
 
 void CPartyList::RemoveParty(int data_id) {

@@ -118,8 +118,11 @@ void CPartyList::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 0;
   const auto* info = reinterpret_cast<NMLVDISPINFOA*>(pNMHDR);
   if (info->item.pszText == nullptr) return;
-  const int row = info->item.iItem;
-  const int data_id = GetDataId(row);
+  // The pick belongs to the party the chooser was opened for: a status change
+  // since then may have re-sorted the list and put another party on its row.
+  const int data_id = m_nChooserDataId;
+  const int row = FindByDataId(data_id);
+  if (row < 0) return;
   if (std::string_view(info->item.pszText).find("New") != std::string_view::npos) {
     m_host.EditParty(data_id);
     return;
@@ -158,7 +161,7 @@ void CPartyList::OnMouseMove(UINT nFlags, CPoint point) {
   SubItemHitTest(&hit);
   if (hit.iItem < 0 || hit.iSubItem != kPartyNumber) {
     HideNumberChooser();
-  } else if (hit.iItem != m_nChooserRow) {
+  } else if (GetDataId(hit.iItem) != m_nChooserDataId) {
     HideNumberChooser();
     OpenNumberChooser(hit.iItem, kPartyNumber);
   }
@@ -181,7 +184,7 @@ void CPartyList::OpenNumberChooser(int row, int column) {
   m_pInPlace->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_chooserFont)), FALSE);
   m_pInPlace->SetItemHeight(-1, static_cast<UINT>(std::max(bounds.Height() - 6, 1)));
   m_pInPlace->SetCell(row, column);
-  m_nChooserRow = row;
+  m_nChooserDataId = GetDataId(row);
   m_pInPlace->ShowWindow(SW_SHOW);
 }
 

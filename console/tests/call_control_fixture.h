@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,7 +13,26 @@
 #include "client/LogMessage.h"
 #include "client/ModeratorInfo.h"
 #include "client/PendingRequest.h"
+#include "client/SessionEvent.h"
 #include "panel_fixture.h"
+
+// The session id and call id every made record carries.
+inline constexpr int kSessionId = 4711;
+inline constexpr int kCallId = 99;
+
+// A network event record as the session client queues it.
+inline std::unique_ptr<kt::client::SessionEvent> MakeEvent(int state, int status, int leg,
+                                                           unsigned generation) {
+  auto event = std::make_unique<kt::client::SessionEvent>();
+  event->record = std::make_unique<KTMESSAGE_STATUS>();
+  event->record->CallState = state;
+  event->record->CallStatus = status;
+  event->record->LegID = leg;
+  event->session_id = kSessionId;
+  event->call_id = kCallId;
+  event->generation = generation;
+  return event;
+}
 
 class CallControlTest : public PanelTest {
  protected:
@@ -30,6 +51,15 @@ class CallControlTest : public PanelTest {
     panel.SetModerator("Mod", "Co", kModeratorNumber, "");
     SetConnectionState(kt::client::kStateLoggedIn);
     main.m_nMaxPorts = 0;
+  }
+
+  // Posts the record to the main window as the session client does and runs
+  // the queue; `fill` completes the record.
+  void Deliver(int state, int status, int leg, const std::function<void(KTMESSAGE_STATUS&)>& fill = {}) {
+    auto event = MakeEvent(state, status, leg, panel().Session().SessionGeneration());
+    if (fill) fill(*event->record);
+    panel().Session().PostEvent(std::move(event));
+    ui().RunUntilIdle();
   }
 
   // Selects the party's row as a click would (the button rule follows).

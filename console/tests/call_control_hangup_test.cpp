@@ -195,6 +195,34 @@ TEST_F(HangUpTest, DropAllAsksThenEndsTheConferenceAndResetsEveryRow) {
   });
 }
 
+// After Drop All and the network's end of the conference, the buttons are
+// those of a panel with no call: Start, never Dial, and no Drop, Mute or
+// Hold for a party no longer on the line, whether a row is selected or not.
+TEST_F(HangUpTest, ButtonsAfterTheConferenceEndsAreThoseOfNoCall) {
+  for (const bool selected : {true, false}) {
+    SCOPED_TRACE(selected ? "a party selected" : "nothing selected");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      Conference(main, panel);
+      Pick(20);
+      ASSERT_TRUE(Enabled(IDC_DROP));
+      ASSERT_TRUE(Enabled(IDC_MUTE));
+      if (!selected) {
+        for (int r = 0; r < parties().GetCount(); ++r) parties().SetItemState(r, 0, LVIS_SELECTED);
+      }
+      ui().script().ExpectBox("End Call", "", IDYES);
+      ASSERT_TRUE(ui().Click(panel_window(), IDC_DROP_ALL));
+      Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0);
+      ExpectAllOff();
+      EXPECT_TRUE(Visible(IDC_START));
+      EXPECT_FALSE(Visible(IDC_DIAL));
+      EXPECT_EQ(selected, Enabled(IDC_START));
+      for (UINT id : {IDC_DROP, IDC_MUTE, IDC_HOLD, IDC_DROP_ALL, IDC_RECORD})
+        EXPECT_FALSE(Enabled(id)) << id;
+      EXPECT_EQ(selected, Enabled(IDC_REMOVE));
+    });
+  }
+}
+
 TEST_F(HangUpTest, EndIdleSessionTriesAgainWhenTheEndIsRefused) {
   for (const int answer : {0, KTMSGERR_TIMEOUT}) {
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {

@@ -17,6 +17,8 @@ namespace {
 constexpr char kCallNotCompleted[] =
     "Your call could not be completed because there was an error connecting to the network.\n"
     "Please verify your Internet connection and try again.";
+constexpr char kInvalidNumber[] = "The called phone number is invalid.";
+constexpr char kCallRefused[] = "Your call could not be completed.\nPlease try your call again.";
 
 }  // namespace
 
@@ -84,20 +86,29 @@ TEST_F(CallControlTest, StartPressedAgainWhileItsStartIsPendingSendsNothing) {
   });
 }
 
-// Each refusal of StartSession: its log line, the row's status and Start
-// as they were, and the box only for a lost connection.
-TEST_F(CallControlTest, StartRefusedLeavesTheRowAndStartAsTheyWere) {
+// Each refusal of StartSession: its log line, what the row, a box and the
+// hint tell the moderator, and Start back. The row never takes a dialling
+// status, so the party can be dialled again at once.
+TEST_F(CallControlTest, StartRefusedShowsWhyAndLeavesThePartyDiallable) {
   struct Case {
     int code;
     const char* line;
+    PartyStatus status;
+    const char* caption;  // null: no box
     const char* box;
+    const char* hint;
   } cases[] = {
-      {KTMSGERR_INVALIDPHONENUM, "StartSession() failed: INVALIDPHONENUM", nullptr},
-      {KTMSGERR_TIMEOUT, "StartSession() failed: TIMEOUT", nullptr},
-      {KTMSGERR_NOSESSION, "StartSession() failed: retval=16389", nullptr},
-      {KTMSGERR_CONNECTIONERR, "StartSession() failed: IP Connecton Lost",
+      {KTMSGERR_INVALIDPHONENUM, "StartSession() failed: INVALIDPHONENUM", kPartyOff, "Invalid Phone Number",
+       kInvalidNumber, "Click Dial to call the party"},
+      {KTMSGERR_TIMEOUT, "StartSession() failed: TIMEOUT", kPartyTimedOut, nullptr, nullptr,
+       "Please try your call again"},
+      {KTMSGERR_NOSESSION, "StartSession() failed: retval=16389", kPartyOff, "Call Not Completed",
+       kCallRefused, "Click Dial to call the party"},
+      {KTMSGERR_CONNECTIONERR, "StartSession() failed: IP Connecton Lost", kPartyOff,
+       "Network Connection Problem",
        "Your call cannot be completed because there was an error connecting to the network.\n"
-       "Please verify your Internet connection and try again."},
+       "Please verify your Internet connection and try again.",
+       "Click Dial to call the party"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -106,17 +117,26 @@ TEST_F(CallControlTest, StartRefusedLeavesTheRowAndStartAsTheyWere) {
       AddParty(10, "Ann");
       Pick(10);
       Answer({c.code});
-      if (c.box) ui().script().ExpectBox("Network Connection Problem", c.box, IDOK);
+      const std::size_t boxes = ui().script().Boxes().size();
+      if (c.caption) ui().script().ExpectBox(c.caption, c.box, IDOK);
       ASSERT_TRUE(ui().Click(panel_window(), IDC_START));
+      EXPECT_EQ(boxes + (c.caption ? 1 : 0), ui().script().Boxes().size());
       EXPECT_TRUE(Wrote(c.line));
       EXPECT_TRUE(Wrote("max_ports=0"));
       EXPECT_TRUE(Wrote("Calling StartSession(2125550000,,2125550100,,2125550000)"));
-      EXPECT_EQ(kPartyOff, Status(10));
+      EXPECT_EQ(c.status, Status(10));
       EXPECT_EQ(0, CallId(10));
+      EXPECT_EQ(c.hint, Hint());
       EXPECT_TRUE(Enabled(IDC_START));
       EXPECT_TRUE(parties().IsWindowEnabled());
       EXPECT_EQ(0u, panel.StartDialTimerId());
       EXPECT_EQ(0, LastDialedCount());
+      // Nothing is left dialling: the next try is sent.
+      EXPECT_FALSE(parties().IsDialing());
+      Requests();
+      int pending = 1;
+      panel.DialSelectedParty(&pending);
+      EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
     });
   }
 }
@@ -247,26 +267,57 @@ TEST_F(CallControlTest, DialKeepsToThePartyLimit) {
   }
 }
 
-// Each answer to AddParticipant, and the start that NOSESSION leads to.
+// Each answer to AddParticipant, and the start that NOSESSION leads to: the
+// row's leg, what a refusal shows (status, box, hint) and Dial back.
 TEST_F(CallControlTest, DialAnswers) {
   struct Case {
     std::vector<int> answers;
     int leg;  // the row's call id afterwards; 0: refused, Dial back
     const char* line;
+    PartyStatus status;
+    const char* caption;  // null: no box
     const char* box;
   } cases[] = {
-      {{0}, 4, "Calling AddParty(2125550100,,&callId,2125550000,,2125550000)", nullptr},
-      {{KTMSGERR_NOSESSION, 0}, 1, "StartSession() succeeded", nullptr},
-      {{KTMSGERR_NOSESSION, KTMSGERR_TIMEOUT}, 0, "StartSession() failed: TIMEOUT", nullptr},
-      {{KTMSGERR_NOSESSION, KTMSGERR_INVALIDPHONENUM}, 0, "StartSession() failed: INVALIDPHONENUM", nullptr},
-      {{KTMSGERR_NOSESSION, KTMSGERR_INVALIDID}, 0, "StartSession() failed: retval=16386", nullptr},
-      {{KTMSGERR_TIMEOUT}, 0, "AddParticipant() failed: TIMEOUT", nullptr},
+      {{0}, 4, "Calling AddParty(2125550100,,&callId,2125550000,,2125550000)", kPartyOff, nullptr, nullptr},
+      {{KTMSGERR_NOSESSION, 0}, 1, "StartSession() succeeded", kPartyOff, nullptr, nullptr},
+      {{KTMSGERR_NOSESSION, KTMSGERR_TIMEOUT},
+       0,
+       "StartSession() failed: TIMEOUT",
+       kPartyTimedOut,
+       nullptr,
+       nullptr},
+      {{KTMSGERR_NOSESSION, KTMSGERR_INVALIDPHONENUM},
+       0,
+       "StartSession() failed: INVALIDPHONENUM",
+       kPartyOff,
+       "Invalid Phone Number",
+       kInvalidNumber},
+      {{KTMSGERR_NOSESSION, KTMSGERR_INVALIDID},
+       0,
+       "StartSession() failed: retval=16386",
+       kPartyOff,
+       "Call Not Completed",
+       kCallRefused},
+      {{KTMSGERR_TIMEOUT}, 0, "AddParticipant() failed: TIMEOUT", kPartyTimedOut, nullptr, nullptr},
       {{KTMSGERR_INVALIDPHONENUM, KTMSGERR_INVALIDPHONENUM},
        0,
        "AddParticipant() failed: INVALIDPHONENUM",
-       nullptr},
-      {{KTMSGERR_INVALIDID}, 0, "AddParticipant() failed: retval=16386", nullptr},
-      {{KTMSGERR_CONNECTIONERR}, 0, "AddParticipant() failed: IP Connecton Lost", kCallNotCompleted},
+       kPartyOff,
+       "Invalid Phone Number",
+       kInvalidNumber},
+      // Every leg of the conference in use.
+      {{KTMSGERR_INVALIDID},
+       0,
+       "AddParticipant() failed: retval=16386",
+       kPartyOff,
+       "Call Not Completed",
+       kCallRefused},
+      {{KTMSGERR_CONNECTIONERR},
+       0,
+       "AddParticipant() failed: IP Connecton Lost",
+       kPartyOff,
+       "Network Connection Problem",
+       kCallNotCompleted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -278,13 +329,20 @@ TEST_F(CallControlTest, DialAnswers) {
       Pick(10);
       session().results.assign(c.answers.begin(), c.answers.end());
       session().assignedLeg = 4;
-      if (c.box) ui().script().ExpectBox("Network Connection Problem", c.box, IDOK);
+      const std::size_t boxes = ui().script().Boxes().size();
+      if (c.caption) ui().script().ExpectBox(c.caption, c.box, IDOK);
       ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+      EXPECT_EQ(boxes + (c.caption ? 1 : 0), ui().script().Boxes().size());
       EXPECT_TRUE(Wrote(c.line));
       EXPECT_EQ(c.leg, CallId(10));
-      EXPECT_EQ(kPartyOff, Status(10));  // the network reports the dial, never the request
+      EXPECT_EQ(c.status, Status(10));  // the network reports a dial, never the request
+      EXPECT_FALSE(parties().IsDialing());
       EXPECT_EQ(c.leg == 0, Enabled(IDC_DIAL));
       EXPECT_EQ(c.leg ? 1 : 0, LastDialedCount());
+      if (c.leg == 0) {
+        EXPECT_EQ(c.status == kPartyTimedOut ? "Please try your call again" : "Click Dial to call the party",
+                  Hint());
+      }
     });
   }
 }

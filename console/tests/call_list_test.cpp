@@ -288,6 +288,41 @@ TEST_F(CallListTest, NumberChooserChoosesNewOrANumberAndEscChangesNothing) {
   EXPECT_TRUE(host().Called("EditParty 1"));
 }
 
+// The chooser is open on Ann's row when Bob starts ringing: the re-sort puts
+// Bob on that row, and the pick (a number, or "New...") is still Ann's.
+TEST_F(CallListTest, NumberChooserPickGoesToItsPartyAfterTheListReSorts) {
+  for (const bool pick_new : {false, true}) {
+    SCOPED_TRACE(pick_new ? "New..." : "a number");
+    const int ann = pick_new ? 3 : 1;
+    const int bob = ann + 1;
+    list().DeleteAllItems();
+    list().SetSortColumn(kPartyName);
+    Add(ann, "Ann");
+    Add(bob, "Bob");
+    const int ann_row = list().FindByDataId(ann);
+    Select({ann_row});
+    ClickCell(list(), ann_row, kPartyNumber);
+    CInPlaceList* chooser = list().NumberChooser();
+    ASSERT_TRUE(chooser->IsWindowVisible());
+    list().SetStatus(list().FindByDataId(bob), "Dialing");
+    ASSERT_EQ(ann_row, list().FindByDataId(bob)) << "Bob now sits on Ann's former row";
+
+    host().Take();
+    chooser->SetCurSel(pick_new ? chooser->GetCount() - 2 : 0);
+    chooser->SetFocus();
+    ui().PressKey(VK_DOWN);
+    if (pick_new) {
+      EXPECT_TRUE(host().Called("EditParty " + std::to_string(ann)));
+      EXPECT_FALSE(host().Called("EditParty " + std::to_string(bob)));
+    } else {
+      EXPECT_EQ("2125550199", store().Item(store().FindByDataId(ann)).def);
+      EXPECT_EQ("212-555-0199 (M)", list().GetItemText(list().FindByDataId(ann), kPartyNumber));
+    }
+    EXPECT_EQ("2125550100", store().Item(store().FindByDataId(bob)).def);
+    EXPECT_EQ("212-555-0100 (W)", list().GetItemText(list().FindByDataId(bob), kPartyNumber));
+  }
+}
+
 TEST_F(CallListTest, DialNumberTellsWhyANumberCannotBeDialled) {
   const struct {
     const char* number;

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/MainWindowMessages.h"
+#include "client/Validation.h"
 #include "client_e2e_fixture.h"
 #include "kelmo/ProtocolTypes.h"
 #include "qvshared/QvContracts.h"
@@ -289,6 +291,84 @@ TEST_F(ClientSequenceE2e, DialLinkWhileLoggedOutIsDialledOnceLoggedIn) {
     ui().script().ExpectBox("End Call", kEndCallText, IDYES);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP_ALL));
     ASSERT_TRUE(ui().RunUntil([&] { return Count("LegID=0: LEGDROPPED | CALLENDED") >= 1; })) << Log();
+  });
+}
+
+// The service is held still while requests come. Three dial links arrive
+// while the start the first one made waits for its first report: the service
+// sees one start, and the other two numbers are dialled into that conference
+// once it is up. Later a dial that the silent service leaves unreported is
+// given up after the start-dial time, with the network box, and its row can
+// be dialled again.
+TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
+  const ktrig::Account account = rig_.account("console1");
+  ASSERT_FALSE(account.user.empty());
+  // The service's requests from this account whose payload starts with `prefix`.
+  const auto requests = [&](const std::string& prefix) {
+    std::ifstream in(service_.log_file());
+    const std::string from = "request from " + account.user + "@";
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(from);
+      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
+      n += payload != std::string::npos && line.compare(payload + 2, prefix.size(), prefix) == 0;
+    }
+    return n;
+  };
+  const char* const numbers[] = {"5550100003", "5550100004", "5550100005"};
+  const auto status_of = [&](const char* number) {
+    std::string name = number;
+    kt::client::FormatPhoneNumber(name);
+    const int row = parties().FindParty(name, "");
+    return row < 0 ? kt::client::kPartyUnknown : parties().GetStatus(row);
+  };
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account.user, account.password);
+    ASSERT_TRUE(ui().RunUntil([&] { return State() == kt::client::kStateLoggedIn; })) << Log();
+    {
+      FrozenSimulator frozen(SimulatorPid());
+      ASSERT_TRUE(frozen.Frozen());
+      for (const char* number : numbers) {
+        QV_COPYDATA_COMMAND link{};
+        link.cmdtype = CMD_START_SESSION;
+        link.source = OUTLOOK_BROWSER_INSPECTOR;
+        link.autodialtype = 1;
+        std::snprintf(link.phone, sizeof link.phone, "%s", number);
+        COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof link), &link};
+        ASSERT_EQ(QV_REPLY_ACCEPTED,
+                  ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+      }
+      ui().RunUntilIdle();
+      const std::string log = Log();
+      EXPECT_NE(std::string::npos, log.find("Calling StartSession("));
+      EXPECT_EQ(log.rfind("Calling StartSession("), log.find("Calling StartSession(")) << log;
+    }
+    for (const char* number : numbers) {
+      EXPECT_TRUE(ui().RunUntil([&] { return status_of(number) == kt::client::kPartyOn; })) << number << "\n"
+                                                                                            << Log();
+    }
+    EXPECT_EQ(kt::client::kPartyOn, ModeratorStatus());
+    // One start; the dials of its first party and of the two held ones.
+    EXPECT_EQ(1, requests("20,"));
+    EXPECT_EQ(3, requests("3,"));
+
+    {
+      FrozenSimulator frozen(SimulatorPid());
+      ASSERT_TRUE(frozen.Frozen());
+      Pick(kBob);
+      ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
+      ASSERT_NE(0, CallId(kBob));
+      ui().script().ExpectBox("Network Connection Problem", "", IDOK);
+      ui().Advance(kt::console::kStartDialMs);
+      ASSERT_TRUE(WaitBox("Network Connection Problem")) << Log();
+      EXPECT_EQ(0, CallId(kBob));
+      EXPECT_EQ(kPartyOff, Status(kBob));
+      EXPECT_TRUE(ui().IsVisible(Panel(), kt::console::IDC_DIAL));
+      EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(Panel(), kt::console::IDC_DIAL)));
+    }
+    ui().script().ExpectBox("End Call", kEndCallText, IDYES);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP_ALL));
+    ASSERT_TRUE(WaitLogged("LegID=0: LEGDROPPED | CALLENDED")) << Log();
   });
 }
 

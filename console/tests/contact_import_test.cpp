@@ -198,13 +198,21 @@ TEST_F(ContactImportTest, TextsAreStoredAsTheCallListShowsThemSoAReImportMerges)
   // breaks; the call list must show what the store keeps, or the next start
   // lists the stored text and the same contact is added a second time.
   const std::string long_name = std::string(200, 'n');
+  const std::string long_company = std::string(150, 'c');
   const ImportedContact contacts[] = {
       Contact({{kContactName, "Ann\r\nLee"}, {kContactCompany, "Acme\nInc"}, {kContactHome, "2125550150"}}),
-      Contact({{kContactName, long_name.c_str()}, {kContactCompany, "Beta"}, {kContactHome, "2125550151"}}),
+      Contact({{kContactName, long_name.c_str()},
+               {kContactCompany, long_company.c_str()},
+               {kContactHome, "2125550151"}}),
   };
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first start" : "the next start");
     RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+      // The deferred start loads the list the first start saved.
+      ui().Advance(kt::client::kDeferredStartMs);
+      ASSERT_EQ(run == 1, panel.GroupItemsLoaded());
+      ASSERT_EQ(run == 0 ? 0 : 2, parties().GetCount());
+      ASSERT_EQ(run == 0 ? 0 : 2, panel.Store().GetCount());
       for (const ImportedContact& contact : contacts) {
         const int row = panel.ImportContact(contact);
         ASSERT_GE(row, 0);
@@ -217,6 +225,9 @@ TEST_F(ContactImportTest, TextsAreStoredAsTheCallListShowsThemSoAReImportMerges)
         EXPECT_EQ(item->company, company);
       }
       EXPECT_EQ("Ann  Lee", RecordOnRow(parties().FindParty("Ann  Lee", "Acme Inc"))->name);
+      const int cut = parties().FindParty(long_name.substr(0, kNameMax), long_company.substr(0, kNameMax));
+      ASSERT_GE(cut, 0);
+      EXPECT_EQ(long_name.substr(0, kNameMax), std::string(parties().GetItemText(cut, kPartyName)));
       EXPECT_EQ(2, parties().GetCount());
       EXPECT_EQ(2, panel.Store().GetCount());
     });

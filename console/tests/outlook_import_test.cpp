@@ -91,6 +91,31 @@ TEST_F(OutlookImportTest, TheSelectionOfTheMainWindowIsImportedAndSelected) {
   }
 }
 
+// A later contact's box runs the message loop; a status change there
+// re-sorts the call list. The party loaded last is still the one selected
+// at the end, found by its DataId, not by the row it had.
+TEST_F(OutlookImportTest, TheLastLoadedPartyIsSelectedAfterALaterBoxReSortsTheList) {
+  FreshCallList();
+  Host({"explorer folder Contacts", "webview off"});
+  const std::string bo = AddContact("FullName=\"Bo\" BusinessTelephoneNumber=\"(212) 555-0140\"");
+  const std::string zed = AddContact("FullName=\"Zed\"");
+  Host({"select " + bo + " " + zed});
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    AddParty(50, "Cy");
+    main.m_nPendingAutoDial = 0;
+    ui().script().ExpectBox("Import Contacts",
+                            "Zed could not be added because they did not have a valid phone number.", IDOK,
+                            [&](HWND) {
+                              ASSERT_EQ(0, parties().FindParty("Bo", ""));
+                              SetStatus(parties().FindByDataId(50), kPartyTimedOut);
+                              ASSERT_EQ(1, parties().FindParty("Bo", ""));
+                            });
+    panel.LoadOutlookContact("", "", &main.m_nPendingAutoDial);
+    EXPECT_EQ((std::vector<std::string>{"Bo", "Cy"}), Names());
+    EXPECT_EQ(std::vector<std::string>{"Bo"}, Names(true));
+  });
+}
+
 TEST_F(OutlookImportTest, TheRequestedNumberTypeOfTheItemWindowAndOfAnEntryId) {
   const std::string no_mobile = AddContact("FullName=\"Bo Work\" BusinessTelephoneNumber=\"212-555-0120\"");
   const std::string with_mobile = AddContact(
@@ -232,26 +257,30 @@ TEST_F(OutlookImportTest, AContactIsFoundByNameAndCompanyOrByNumber) {
   });
 }
 
-TEST_F(OutlookImportTest, LongTextsFromOutlookAreCutBeforeTheCallListAndTheLog) {
+// The call list and the store keep a name and a company of 127 characters;
+// a longer text from Outlook is cut to that before anything looks it up, so
+// that loading the contact again finds its party.
+TEST_F(OutlookImportTest, LongTextsFromOutlookAreCutToWhatTheStoreKeepsSoAReloadMerges) {
   const std::string long_name = "Ann " + std::string(4000, 'n');
   const std::string long_company = std::string(3000, 'c');
   const std::string eid = AddContact("FullName=\"" + long_name + "\" CompanyName=\"" + long_company +
                                      "\" BusinessTelephoneNumber=\"212-555-0190\"");
+  const std::string name = long_name.substr(0, kNameMax);
+  const std::string company = long_company.substr(0, kNameMax);
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
-    panel.LoadOutlookContact(eid.c_str(), "", &main.m_nPendingAutoDial);
-    ASSERT_EQ(1, parties().GetCount()) << Log();
-    std::string name;
-    parties().GetName(0, name);
-    EXPECT_LE(name.size(), 128u);
-    EXPECT_EQ(0u, long_name.find(name));
-    const int store_row = panel.Store().FindByDataId(parties().GetDataId(0));
-    ASSERT_LE(0, store_row);
-    const GroupItem* record = &panel.Store().Item(store_row);
-    EXPECT_LE(record->name.size(), 128u);
-    EXPECT_LE(record->company.size(), 128u);
-    EXPECT_EQ("2125550190", record->def);
-    EXPECT_TRUE(Logged("Successfully added contact to call list [" + long_name.substr(0, 128) + " | " +
-                       long_company.substr(0, 128) + "]"));
-    EXPECT_FALSE(Logged(long_name.substr(0, 129)));
+    for (const char* load : {"first load", "loaded again"}) {
+      SCOPED_TRACE(load);
+      panel.LoadOutlookContact(eid.c_str(), "", &main.m_nPendingAutoDial);
+      ASSERT_EQ(1, parties().GetCount()) << Log();
+      ASSERT_EQ(1, panel.Store().GetCount());
+    }
+    EXPECT_EQ(name, std::string(parties().GetItemText(0, kPartyName)));
+    EXPECT_EQ(company, std::string(parties().GetItemText(0, kPartyCompany)));
+    const GroupItem& record = panel.Store().Item(0);
+    EXPECT_EQ(name, record.name);
+    EXPECT_EQ(company, record.company);
+    EXPECT_EQ("2125550190", record.def);
+    EXPECT_TRUE(Logged("Successfully added contact to call list [" + name + " | " + company + "]"));
+    EXPECT_FALSE(Logged(long_name.substr(0, kNameMax + 1)));
   });
 }

@@ -21,35 +21,8 @@
 using namespace kt::console;
 using namespace kt::client;
 
-namespace {
-
-constexpr int kSessionId = 4711;
-constexpr int kCallId = 99;
-
-std::unique_ptr<SessionEvent> MakeEvent(int state, int status, int leg, unsigned generation) {
-  auto event = std::make_unique<SessionEvent>();
-  event->record = std::make_unique<KTMESSAGE_STATUS>();
-  event->record->CallState = state;
-  event->record->CallStatus = status;
-  event->record->LegID = leg;
-  event->session_id = kSessionId;
-  event->call_id = kCallId;
-  event->generation = generation;
-  return event;
-}
-
-}  // namespace
-
 class SessionEventsTest : public CallControlTest {
  protected:
-  // Posts the record to the main window as the session client does and runs
-  // the queue; `fill` completes the record.
-  void Deliver(int state, int status, int leg, const std::function<void(KTMESSAGE_STATUS&)>& fill = {}) {
-    auto event = MakeEvent(state, status, leg, panel().Session().SessionGeneration());
-    if (fill) fill(*event->record);
-    panel().Session().PostEvent(std::move(event));
-    ui().RunUntilIdle();
-  }
   // Hands the record to the panel directly: what it posts stays queued.
   void Handle(int state, int status, int leg, const std::function<void(KTMESSAGE_STATUS&)>& fill = {}) {
     auto event = MakeEvent(state, status, leg, panel().Session().SessionGeneration());

@@ -35,6 +35,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "afx/menu.h"
 #include "afx/tool_tip_ctrl.h"
@@ -131,6 +132,9 @@ inline constexpr UINT WM_QUICKDIAL_FOCUS_LEFT = WM_APP + 0x103;
 
 inline constexpr UINT_PTR kStartDialTimer = 3;
 inline constexpr UINT kStartDialMs = 5000;
+// A dial into a running conference that the network has not reported within
+// kStartDialMs is given up as a start is (the start-dial timer's rule).
+inline constexpr UINT_PTR kDialReportTimer = 4;
 inline constexpr int kToolTipMax = 79;  // characters a tooltip keeps
 
 // Registers template 187, menu 136 and the panel's accelerators.
@@ -206,6 +210,8 @@ class CDialout : public kt::client::ConferencePanel,
   void StopStartDialTimer() override;
   bool StartPending() override { return m_nStartDialTimer != 0; }
   void StartDialFailed();
+  // The dial report timer: (re)started by every dial into a running conference.
+  void StartDialReportTimer();
   void AddToLastDialed(int data_id);
   // What the network events report (through the main window).
   void OnRemoteLogin() override;
@@ -319,6 +325,7 @@ class CDialout : public kt::client::ConferencePanel,
   // every active row.
   void RecordingStarted();
   UINT_PTR StartDialTimerId() const { return m_nStartDialTimer; }
+  UINT_PTR DialReportTimerId() const { return m_nDialReportTimer; }
 
   CPartyList& Parties() { return m_partyList; }
   CTessarovalDlg* MainWindow() const { return m_pMainWnd; }
@@ -365,12 +372,25 @@ class CDialout : public kt::client::ConferencePanel,
     std::string number, extension, mod_number, mod_extension, session, note;
   };
   bool LookUpParty(DialTarget& target);
+  // A dial request for the party of `data_id` refused before anything was
+  // dialled: what its row and the user are shown.
+  void ShowDialRefused(int data_id, int result);
+  // Every row still off that holds a leg (a dial the network never
+  // reported) gives its leg up, with one warning; answers whether there was
+  // one. `caller` names the caller in the log.
+  bool ReleaseUnreportedDials(const char* caller);
+  // The parties whose dial a request asked for while a start waited for its
+  // first report: dialled once the conference is up, dropped when it never is.
+  void DialHeldParties();
   void ResetCallList();
   void WarnNetwork(const char* text);
   void Restart();
   CWnd* Item(UINT id) { return GetDlgItem(static_cast<int>(id)); }
   // The button rule's step for one selected row of `status`.
   void ApplyRowRule(int status, bool click);
+  // Cancel Dial in place of Start and Dial (ShowCancelDial without stopping
+  // the start-dial timer).
+  void ShowCancelDialButton();
   // The recording state as an acknowledgement of its end leaves it.
   void ResetRecordingState();
   // Party commands: selects the combo box's whole text and deletes it.
@@ -389,7 +409,8 @@ class CDialout : public kt::client::ConferencePanel,
   // Unless a party is dialling: selects `row`, shows it and clears the combo box's selection.
   void ShowQuickDialRow(int row);
   // Makes the number a dial's `copy` was dialled on the dialled number of the
-  // party `data_id` it was copied from, when that party has it.
+  // party `data_id` it was copied from: one of the party's numbers, or an
+  // empty slot of the party that it goes into.
   void UseCopyNumber(const kt::console::GroupItem& copy, int data_id);
   // The context menu's items for the buttons' state and the mouse at `cursor` (screen).
   void BuildContextMenu(CMenu& popup, POINT cursor);
@@ -401,6 +422,8 @@ class CDialout : public kt::client::ConferencePanel,
   CToolTipCtrl m_toolTip;
   CResizeCtrl m_resize;
   UINT_PTR m_nStartDialTimer = 0;
+  UINT_PTR m_nDialReportTimer = 0;
+  std::vector<int> m_heldDials;  // DataIds, in the order the requests came
   int m_nReconnects = 0;
   // Set once a restart is under way: the reports that reach the panel while
   // its box is up, or before the close arrives, restart nothing more.

@@ -148,5 +148,5 @@ class CPartyList : public CListCtrl {
   int m_nSortColumn = 0;
   CImageList m_images;
   CFont m_chooserFont;
-  int m_nChooserRow = -1;  // the row the chooser was last opened on
+  int m_nChooserDataId = 0;  // the party the chooser was last opened for
 };

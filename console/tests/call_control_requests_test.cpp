@@ -1,0 +1,125 @@
+// Dials that wait for the network: dial links that arrive while a start waits
+// for its first report, and a dial into a running conference that the network
+// never reports. The requests come as WM_COPYDATA records to the real main
+// window, the reports as the session client posts them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "call_control_fixture.h"
+#include "kelmo/ProtocolTypes.h"
+#include "qvshared/QvContracts.h"
+
+using namespace kt::console;
+using namespace kt::client;
+
+namespace {
+
+constexpr char kCallNotCompleted[] =
+    "Your call could not be completed because there was an error connecting to the network.\n"
+    "Please verify your Internet connection and try again.";
+
+// A dial link as a second copy of the client forwards it.
+QV_COPYDATA_COMMAND DialLink(const char* number) {
+  QV_COPYDATA_COMMAND record;
+  std::memset(&record, 0, sizeof record);
+  record.cmdtype = CMD_START_SESSION;
+  std::strcpy(record.phone, number);
+  record.autodialtype = 1;
+  record.source = OUTLOOK_BROWSER_INSPECTOR;
+  return record;
+}
+
+}  // namespace
+
+class CallControlRequestsTest : public CallControlTest {
+ protected:
+  LRESULT Send(CTessarovalDlg& main, const QV_COPYDATA_COMMAND& record) {
+    COPYDATASTRUCT cds{0, sizeof record, const_cast<QV_COPYDATA_COMMAND*>(&record)};
+    return main.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+  }
+  int IdOf(const char* name) { return parties().GetDataId(parties().FindParty(name, "")); }
+};
+
+// Three dial links sent at once: the first starts the conference; the two
+// that arrive while that start waits for its first report start nothing.
+// They are dialled into the conference once it is up (the moderator on the
+// line), and dropped when it never comes up.
+TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConferenceIsUp) {
+  for (const bool comes_up : {true, false}) {
+    SCOPED_TRACE(comes_up ? "the conference comes up" : "the start is never reported");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
+        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      }
+      ui().RunUntilIdle();
+      ASSERT_EQ(3, parties().GetCount());
+      EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+      EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+      EXPECT_NE(0u, panel.StartDialTimerId()) << "the start still waits for its report";
+      EXPECT_EQ(main.m_nPendingAutoDial, 0);
+
+      if (!comes_up) {
+        ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
+        ui().Advance(kStartDialMs);
+        EXPECT_EQ(0, CallId(IdOf("212-555-0101"))) << "the started party, not the one selected since";
+        // A later conference dials only its own party.
+        SetModeratorStatus(kPartyOn);
+        Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+        EXPECT_TRUE(Requests().empty());
+        return;
+      }
+      // The moderator's call-back rings: still nothing dialled.
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+      EXPECT_TRUE(Requests().empty());
+      // The moderator answers: the conference is up and the two are dialled.
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      EXPECT_EQ((std::vector<std::string>{"AddParticipant", "AddParticipant"}), Requests());
+      for (const char* name : {"212-555-0102", "212-555-0103"}) EXPECT_EQ(7, CallId(IdOf(name))) << name;
+      EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+      // Nothing further is held.
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      EXPECT_TRUE(Requests().empty());
+    });
+  }
+}
+
+// A dial into a running conference that the network never reports (a
+// service that lost the conference ignores it) is given up after the same
+// five seconds as a start: its leg goes, the moderator is told, and the party
+// can be dialled again. A dial reported in time keeps its leg.
+TEST_F(CallControlRequestsTest, ADialTheNetworkNeverReportsIsGivenUp) {
+  for (const bool reported : {false, true}) {
+    SCOPED_TRACE(reported ? "reported" : "never reported");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      SetModeratorStatus(kPartyOn);
+      AddParty(20, "Bob", kPartyOn);
+      AddParty(10, "Ann");
+      Pick(10);
+      session().assignedLeg = 4;
+      ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+      ASSERT_EQ(4, CallId(10));
+      EXPECT_NE(0u, panel.DialReportTimerId());
+      const std::size_t boxes = ui().script().Boxes().size();
+      if (reported) Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 4);
+      ui().Advance(kStartDialMs - 1);
+      EXPECT_EQ(4, CallId(10));
+      if (!reported) ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
+      ui().Advance(1);
+      EXPECT_EQ(0u, panel.DialReportTimerId());
+      EXPECT_EQ(boxes + (reported ? 0 : 1), ui().script().Boxes().size());
+      EXPECT_EQ(reported ? 4 : 0, CallId(10));
+      EXPECT_EQ(reported ? kPartyDialing : kPartyOff, Status(10));
+      EXPECT_EQ(!reported, Wrote("Dial request cancelled... (OnTimer())"));
+      if (reported) return;
+      Requests();
+      Pick(10);
+      ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+      EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+    });
+  }
+}
