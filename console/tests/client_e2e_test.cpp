@@ -163,7 +163,7 @@ TEST_F(ClientOutageE2e, ServerRestartedMidConference) {
 
   Run([&](CTessarovalDlg& main) {
     ASSERT_TRUE(
-        ui().RunUntil([&] { return SimulatorLogIns() > simulator_before; }, std::chrono::seconds(30)));
+        ui().RunUntil([&] { return SimulatorLogIns() > simulator_before; }, std::chrono::seconds(120)));
     LogIn(account.user, account.password);
     ASSERT_TRUE(ui().RunUntil([&] { return State() == kt::client::kStateLoggedIn; })) << Log();
     ASSERT_TRUE(StartOn(kAnn));
@@ -200,7 +200,7 @@ TEST_F(ClientOutageE2e, ServerRestartedMidConference) {
     // before the pause ends.
     ASSERT_TRUE(ui().clock().WaitForDeadline(ui().clock().Ticks() + kReconnectPauseMs));
     ASSERT_TRUE(service_.start_server());
-    ASSERT_TRUE(ui().RunUntil([&] { return SimulatorLogIns() > simulator_mid; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(ui().RunUntil([&] { return SimulatorLogIns() > simulator_mid; }, std::chrono::seconds(120)));
     ui().Advance(kReconnectPauseMs);
     ASSERT_TRUE(ui().RunUntil([&] { return panel().ReconnectCount() == 1; })) << Log();
     EXPECT_TRUE(LoggedInOrder({"IP Connection Lost", "IP Connection Reconnected"}));

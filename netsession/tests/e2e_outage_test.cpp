@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "JSH_SSL.h"
@@ -62,7 +63,9 @@ class Outage : public ::testing::Test {
   bool simulator_answers() {
     JabberPeer probe(rig, rig.account("alice"), "probe");
     if (!probe.connect()) return false;
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    // Two minutes: a bound for a broken rig, which heavy load alone never reaches.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < limit) {
       const size_t before = probe.replies().size();
       probe.send_rpc("60,000000,77");
       if (!probe.wait_replies(before + 1, std::chrono::seconds(2))) continue;

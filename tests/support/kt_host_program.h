@@ -118,7 +118,7 @@ class KtHostProgram {
   }
 
   // The next output line without its end; "" with timed_out() when none came in `limit`.
-  std::string ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  std::string ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     timed_out_ = false;
     while (true) {

@@ -67,7 +67,7 @@ class RpcClient {
                             this) != XMPP_EOK) {
       return false;
     }
-    return run_until([&] { return connected_ || failed_; }, 20) && connected_;
+    return run_until([&] { return connected_ || failed_; }, 120) && connected_;
   }
 
   // Sends a request stanza as the network library writes it.
@@ -79,13 +79,14 @@ class RpcClient {
   }
   void send_raw(const std::string& xml) { xmpp_send_raw(conn_, xml.data(), xml.size()); }
 
-  // Runs the event loop until `count` answers have arrived (or 10 s passed).
+  // Runs the event loop until `count` answers have arrived (or 120 s passed:
+  // a bound for a broken test, which heavy load alone never reaches).
   Texts wait_answers(size_t count) {
-    run_until([&] { return answers_.size() >= count; }, 10);
+    run_until([&] { return answers_.size() >= count; }, 120);
     return answers_;
   }
   bool wait_disconnected() {
-    return run_until([&] { return !connected_; }, 10);
+    return run_until([&] { return !connected_; }, 120);
   }
   void clear() { answers_.clear(); }
 

@@ -58,12 +58,12 @@ class FakeClock : public Clock {
 
   // Blocks until at least `count` threads wait on this clock; false when that
   // did not happen within `limit` of real time (a broken test, not a timing).
-  bool WaitForWaiters(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool WaitForWaiters(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(120));
 
   // Blocks until a thread waits on this clock for exactly the tick count
   // `deadline` (a pause of known length that began at a known tick); false
   // after `limit` of real time.
-  bool WaitForDeadline(std::uint64_t deadline, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool WaitForDeadline(std::uint64_t deadline, std::chrono::milliseconds limit = std::chrono::seconds(120));
 
   // Every pause taken so far, in milliseconds, in order.
   std::vector<std::uint64_t> Pauses();

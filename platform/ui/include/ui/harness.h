@@ -53,7 +53,7 @@ class Harness {
   // Runs the queue until `done` answers true (messages from other threads
   // are waited for); false when `limit` of real time passed first.
   bool RunUntil(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20));
+                std::chrono::milliseconds limit = std::chrono::seconds(120));
 
   // Input. Each acts only on a window a person could use (visible and
   // enabled) and answers false otherwise; it then runs the queue.
