@@ -2,8 +2,10 @@
 // texts, and the per-user numbers seeded from the machine-wide value of the
 // same name or a built-in default. Every key opened here is closed again;
 // a step that fails is skipped and its variable keeps its default.
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "AddinConnection.h"
@@ -82,12 +84,15 @@ void KeepSwitch(std::int16_t* value, std::int16_t otherwise) {
   if (*value != 0 && *value != 1) *value = otherwise;
 }
 
-// A machine-wide text into a buffer of `size` bytes: "" when the key or the
-// value is missing or the text does not fit.
+// A machine-wide text into a buffer of `size` bytes (at most 256): "" when
+// the key or the value is missing or the text does not fit. The registry
+// hands back the stored bytes as they are, so a text that fills the buffer
+// without its NUL does not fit either.
 std::string ReadMachineText(const char* name, DWORD size) {
   SettingsKeys keys;
   if (!keys.OpenMachine()) return {};
   std::array<char, 256> buffer{};
+  size = std::min<DWORD>(size, buffer.size());
   DWORD bytes = size;
   DWORD type = 0;
   if (RegQueryValueEx(keys.machine(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
@@ -95,8 +100,9 @@ std::string ReadMachineText(const char* name, DWORD size) {
       type != REG_SZ) {
     return {};
   }
-  buffer[size - 1 < bytes ? size - 1 : bytes] = '\0';
-  return std::string(buffer.data());
+  const std::size_t length = strnlen(buffer.data(), std::min(bytes, size));
+  if (length >= size) return {};
+  return std::string(buffer.data(), length);
 }
 
 // The toolbar type the options dialog would save differs from the one read.

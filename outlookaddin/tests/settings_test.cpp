@@ -214,6 +214,15 @@ TEST_F(SettingsTest, MachineTextsFitTheirBuffersOrReadEmpty) {
   PutMachineText("InstallPath", std::string(256, 'p'));
   GetInstallPath();
   EXPECT_EQ("", gInstallPath);
+  // Stored without a NUL (the registry hands the bytes back as they are): a
+  // text that fills its buffer is too long as well, not cut.
+  const std::string full(256, 'q');
+  kt_test::PutRegistryValue(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "InstallPath", REG_SZ, full.data(), 256);
+  kt_test::PutRegistryValue(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "AppName", REG_SZ, full.data(), 63);
+  GetInstallPath();
+  GetAppName();
+  EXPECT_EQ("", gInstallPath);
+  EXPECT_EQ(std::string(63, 'q'), gAppName);
 }
 
 TEST_F(SettingsTest, AfterMoveIsRepairedOnlyWhenMissingOrTwo) {
