@@ -19,8 +19,8 @@ class CallSettingsTest : public KtTestRoot {
  protected:
   void SetUp() override {
     KtTestRoot::SetUp();
-    ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryText(HKEY_CURRENT_USER, QV_PLUGIN_KEY, kModPhone1Value,
-                                                      "2125550100"));
+    ASSERT_EQ(ERROR_SUCCESS,
+              kt_test::PutRegistryText(HKEY_CURRENT_USER, QV_PLUGIN_KEY, kModPhone1Value, "2125550100"));
     ASSERT_EQ(ERROR_SUCCESS, WritePluginString(kAuthCodeValue, "4321"));
   }
   // Stores `bytes` as they are (with a NUL only when they end with one).
@@ -61,8 +61,8 @@ TEST_F(CallSettingsTest, EachTextIsTakenOnlyWhenItFitsItsField) {
     CallSettings settings;
     EXPECT_EQ(kCallSettingsComplete, ReadCallSettings(&settings));
     EXPECT_EQ(c.server, std::string(settings.server, strnlen(settings.server, sizeof settings.server)));
-    EXPECT_EQ(c.extension,
-              std::string(settings.own_extension, strnlen(settings.own_extension, sizeof settings.own_extension)));
+    EXPECT_EQ(c.extension, std::string(settings.own_extension,
+                                       strnlen(settings.own_extension, sizeof settings.own_extension)));
     EXPECT_EQ(c.port, settings.server_port);
     EXPECT_EQ(c.reseller, settings.reseller_id);
     EXPECT_STREQ("4321", settings.pin);

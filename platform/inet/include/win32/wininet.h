@@ -250,6 +250,14 @@ struct URL_COMPONENTSA {
 };
 using LPURL_COMPONENTSA = URL_COMPONENTSA*;
 
+namespace kt::inet {
+
+// Test hook: the next HttpSendRequestA fails at once with `error`, as a send
+// the library cannot even start (0 forgets a failure not yet used).
+void FailNextSend(DWORD error);
+
+}  // namespace kt::inet
+
 // Splits "scheme://[user[:password]@]host[:port][/path][?query][#fragment]"
 // (dwUrlLength 0: NUL-terminated). For each part: a buffer given (pointer and
 // size with room for the NUL) receives a copy; a null pointer with a non-zero
