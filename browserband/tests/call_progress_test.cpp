@@ -386,6 +386,21 @@ TEST_F(CallProgressTest, ASendThatFailsShowsInitiationFailedUntilCancel) {
   EXPECT_TRUE(server.exchanges().empty());
 }
 
+// The server's certificate is checked with its name: one for another host,
+// though signed by a trusted authority, fails the call before anything (the
+// PIN least of all) reaches that server.
+TEST_F(CallProgressTest, ACertificateForAnotherHostFailsTheCall) {
+  TestHttpServer server([](const HttpExchange&) { return Answer(200, "Call Initiated Successfully"); },
+                        pki_.server("DNS:calls.example.test"));
+  Run(Server(server), "1234", [&](HWND dialog) {
+    WaitForButton(dialog, "Close");
+    EXPECT_EQ(kFailed, Visible(dialog));
+    EXPECT_EQ(kOwnShown, ui_.Text(dialog, IDC_PROGRESS_NUMBER));
+    ui_.Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(server.exchanges().empty());
+}
+
 TEST_F(CallProgressTest, AnEmptyServerLeavesTheWaitingPanelUntilCancel) {
   Run("", "1234", [&](HWND dialog) {
     ui_.RunUntilIdle();
