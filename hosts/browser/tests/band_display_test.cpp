@@ -47,7 +47,8 @@ TEST_F(BandDisplayTest, TheOptionsSwatchShowsTheLinkColour) {
   ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
   const std::filesystem::path script = root_ / "options.script";
   std::ofstream(script) << "press options\nquit\n";
-  ASSERT_TRUE(rig_.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root_.string()}));
+  ASSERT_TRUE(
+      rig_.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root_.string()}));
 
   auto shown = rig_.WaitFor([](const DisplayState& s) {
     const ShownWindow* d = s.FindFrame("Options");
