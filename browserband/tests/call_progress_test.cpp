@@ -313,9 +313,14 @@ TEST_F(CallProgressTest, AServerThatNeverAnswersEndsInInitiationFailedWhenTheTim
       },
       pem_);
   Run(Server(server), "1234", [&](HWND dialog) {
+    // Each phase of the send counts its time-out from when it began: the
+    // clock moves only once the request is out and waits for its answer.
     EXPECT_TRUE(ui_.RunUntil([&] { return !server.exchanges().empty(); }));
+    ASSERT_TRUE(ui_.RunUntil([] { return kt::inet::WaitForSentRequests(1, std::chrono::milliseconds(0)); }));
     ASSERT_TRUE(ui_.clock().WaitForDeadline(CCallProgressDlg::kRequestTimeoutMs));
-    ui_.Advance(CCallProgressDlg::kRequestTimeoutMs);
+    ui_.Advance(CCallProgressDlg::kRequestTimeoutMs - 1);
+    EXPECT_EQ("Cancel", ui_.Text(dialog, IDOK));
+    ui_.Advance(1);
     WaitForButton(dialog, "Close");
     EXPECT_EQ(kFailed, Visible(dialog));
     EXPECT_EQ(kOwnShown, ui_.Text(dialog, IDC_PROGRESS_NUMBER));
