@@ -1,10 +1,12 @@
 #include "CallProgressDlg.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "CallSettings.h"
@@ -26,6 +28,13 @@ void CopyField(char (&field)[N], const char* text) {
 std::mutex g_links_mu;  // guards g_links
 std::map<DWORD_PTR, HWND> g_links;
 std::atomic<DWORD_PTR> g_next_link{1};
+
+// Posts `message` to the live dialog of `link`; nothing when it has gone.
+void PostToDialog(DWORD_PTR link, UINT message) {
+  std::lock_guard<std::mutex> g(g_links_mu);
+  const auto it = g_links.find(link);
+  if (it != g_links.end()) PostMessageA(it->second, message, 0, 0);
+}
 
 // The banners and strips that lie over the background.
 constexpr int kOverlays[] = {IDC_PROGRESS_FAILED_BANNER, IDC_PROGRESS_NOT_COMPLETED_BANNER,
@@ -197,9 +206,7 @@ void CALLBACK CCallProgressDlg::CallProgressStatusCallback(HINTERNET, DWORD_PTR 
   } else {
     return;
   }
-  std::lock_guard<std::mutex> g(g_links_mu);
-  const auto it = g_links.find(context);
-  if (it != g_links.end()) PostMessageA(it->second, message, 0, 0);
+  PostToDialog(context, message);
 }
 
 INT_PTR CCallProgressDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -217,6 +224,9 @@ INT_PTR CCallProgressDlg::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case WM_CALL_CONNECTION_CLOSED:
       OnConnectionClosed();
+      return TRUE;
+    case WM_CALL_ANSWER_READ:
+      OnAnswerRead();
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
@@ -271,6 +281,8 @@ void CCallProgressDlg::OnTimer(UINT_PTR id) {
       ShowWindow(GetDlgItem(m_hWnd, IDC_PROGRESS_WAITING_2), SW_HIDE);
       ShowWindow(GetDlgItem(m_hWnd, IDC_PROGRESS_WAITING_1), SW_SHOW);
     }
+  } else if (id == kAnswerTimer) {
+    OnAnswerRead();
   } else if (id == kCountdownTimer) {
     --countdown_;
     if (countdown_ >= 4) {
@@ -293,12 +305,14 @@ void CCallProgressDlg::StartRequest() {
       InternetOpenA("ZentrimaxAgent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
   if (internet_ == nullptr) return;  // the waiting panel stays until Cancel
   InternetSetStatusCallback(internet_, &CCallProgressDlg::CallProgressStatusCallback);
-  for (DWORD option :
-       {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT,
-        INTERNET_OPTION_DATA_SEND_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                       INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT}) {
     DWORD ms = kRequestTimeoutMs;
     InternetSetOptionA(internet_, option, &ms, sizeof ms);
   }
+  // No wait for the body is longer than the body's whole time.
+  DWORD body_ms = kAnswerTimeoutMs;
+  InternetSetOptionA(internet_, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &body_ms, sizeof body_ms);
   char host[sizeof server_] = {};
   INTERNET_PORT port = INTERNET_DEFAULT_HTTPS_PORT;
   SplitServer(server_, host, sizeof host, port);
@@ -327,21 +341,28 @@ void CCallProgressDlg::StartRequest() {
   ShowOverlays({IDC_PROGRESS_FAILED_BANNER, IDC_PROGRESS_TRY_AGAIN});
 }
 
-bool CCallProgressDlg::ReadAnswer(char* text, std::size_t size) {
-  // The whole answer up to the buffer's size, however it arrives.
+void CCallProgressDlg::ReadAnswer(HINTERNET request, char* out, std::size_t capacity, std::size_t* size,
+                                  DWORD_PTR link) {
+  // The whole body up to `capacity`, however it arrives; a read still
+  // waiting ends when the window thread closes the handles.
+  constexpr std::size_t kPiece = 4096;
   std::size_t used = 0;
-  while (used + 1 < size) {
+  while (used < capacity) {
     DWORD got = 0;
-    if (!InternetReadFile(request_, text + used, static_cast<DWORD>(size - 1 - used), &got) || got == 0)
-      break;
+    const auto want = static_cast<DWORD>(std::min(kPiece, capacity - used));
+    if (!InternetReadFile(request, out + used, want, &got) || got == 0) break;
     used += got;
   }
-  text[used] = '\0';
-  return used > 0;
+  *size = used;
+  PostToDialog(link, WM_CALL_ANSWER_READ);
+}
+
+void CCallProgressDlg::JoinReader() {
+  if (reader_.joinable()) reader_.join();
 }
 
 void CCallProgressDlg::OnRequestComplete() {
-  if (request_ == nullptr) return;  // closed meanwhile: nothing changes
+  if (request_ == nullptr || reading_) return;  // closed meanwhile, or seen already: nothing changes
   KillTimer(m_hWnd, kWaitingTimer);
   char status_text[33] = {};
   DWORD length = sizeof status_text;
@@ -350,30 +371,49 @@ void CCallProgressDlg::OnRequestComplete() {
   } else {
     const int status = std::atoi(status_text);
     if (status == 200) {
-      std::vector<char> buffer(kAnswerLimit + 1);
-      char* answer = buffer.data();
-      if (!ReadAnswer(answer, buffer.size())) {
-        ShowNotCompleted();
-      } else if (std::strstr(answer, "Call Initiated Successfully") != nullptr) {
-        ShowNumber(dial_number_);
-        ShowOverlays({IDC_PROGRESS_CONNECTING_1});
-        SetDlgItemTextA(m_hWnd, IDOK, "Close");
-        countdown_ = 5;
-        SetTimer(m_hWnd, kCountdownTimer, 1000, nullptr);
-      } else if (std::strstr(answer, "Illegal Call Parameters") != nullptr ||
-                 std::strstr(answer, "No Answer from Moderator") != nullptr) {
-        ShowInitiationFailed();
-      } else {
-        ShowNotCompleted();
-      }
-    } else {
-      if (const char* message = StatusMessage(status)) {
-        MessageBoxA(m_hWnd, message, "Call Not Completed", MB_OK | MB_ICONWARNING);
-      }
-      ShowNotCompleted();
+      // The body comes on the reader; the handles stay open until it is read.
+      answer_.assign(kAnswerLimit, '\0');
+      answer_size_ = 0;
+      reading_ = true;
+      SetTimer(m_hWnd, kAnswerTimer, kAnswerTimeoutMs, nullptr);
+      reader_ = std::thread(&CCallProgressDlg::ReadAnswer, request_, answer_.data(), answer_.size(),
+                            &answer_size_, link_);
+      return;
     }
+    if (const char* message = StatusMessage(status)) {
+      MessageBoxA(m_hWnd, message, "Call Not Completed", MB_OK | MB_ICONWARNING);
+    }
+    ShowNotCompleted();
   }
   CloseHandles();
+}
+
+void CCallProgressDlg::OnAnswerRead() {
+  if (!reading_) return;  // decided already (the time was up, or the dialog ends)
+  reading_ = false;
+  KillTimer(m_hWnd, kAnswerTimer);
+  // Ends a read still waiting (the time is up), so the join is short.
+  CloseHandles();
+  JoinReader();
+  ShowAnswer(answer_.data(), answer_size_);
+}
+
+void CCallProgressDlg::ShowAnswer(const char* answer, std::size_t size) {
+  const std::string_view text(answer, size);
+  if (text.empty()) {
+    ShowNotCompleted();
+  } else if (text.find("Call Initiated Successfully") != std::string_view::npos) {
+    ShowNumber(dial_number_);
+    ShowOverlays({IDC_PROGRESS_CONNECTING_1});
+    SetDlgItemTextA(m_hWnd, IDOK, "Close");
+    countdown_ = 5;
+    SetTimer(m_hWnd, kCountdownTimer, 1000, nullptr);
+  } else if (text.find("Illegal Call Parameters") != std::string_view::npos ||
+             text.find("No Answer from Moderator") != std::string_view::npos) {
+    ShowInitiationFailed();
+  } else {
+    ShowNotCompleted();
+  }
 }
 
 void CCallProgressDlg::OnConnectionClosed() {
@@ -387,10 +427,14 @@ void CCallProgressDlg::EndCall() {
     g_links.erase(link_);
     link_ = 0;
   }
+  // Closing the handles ends the reader's read at once.
   CloseHandles();
+  JoinReader();
+  reading_ = false;
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) {
     KillTimer(m_hWnd, kWaitingTimer);
     KillTimer(m_hWnd, kCountdownTimer);
+    KillTimer(m_hWnd, kAnswerTimer);
   }
   skin_.EndSkin();
 }

@@ -7,9 +7,19 @@
 // to the dialog that owns the request, found through the request's context
 // in a table of live dialogs. A dialog leaves that table before it closes
 // its handles and before its window goes, so a late notice reaches nothing.
+//
+// The answer's body is read on a thread of the dialog's own (the reader),
+// never on the window thread: a server that sends its headers and then
+// stalls, or trickles its body, cannot freeze the browser's window. The
+// reader fills `answer_` and posts WM_CALL_ANSWER_READ the same way; the
+// window thread looks at `answer_` only after joining it. The whole body
+// has kAnswerTimeoutMs: then the handles are closed, which ends a read
+// still waiting, and what arrived decides. Cancel closes them at once too.
 #pragma once
 
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 #include "SkinnedDialog.h"
 #include "win32/gdi.h"
@@ -21,17 +31,22 @@ class CZoralToolbarCtrl;
 
 inline constexpr UINT WM_CALL_REQUEST_COMPLETE = WM_USER + 1;
 inline constexpr UINT WM_CALL_CONNECTION_CLOSED = WM_USER + 2;
+inline constexpr UINT WM_CALL_ANSWER_READ = WM_USER + 3;
 
 class CCallProgressDlg {
  public:
-  // Timers: the close countdown and the waiting animation.
+  // Timers: the close countdown, the waiting animation and the time the
+  // answer's body may take.
   static constexpr UINT_PTR kCountdownTimer = 101;
   static constexpr UINT_PTR kWaitingTimer = 102;
-  // Time-outs of the request (connect, send, receive): long enough for the
-  // service to call the moderator back before it answers.
+  static constexpr UINT_PTR kAnswerTimer = 103;
+  // Time-outs of the request (connect, send, receive of the headers): long
+  // enough for the service to call the moderator back before it answers.
   static constexpr DWORD kRequestTimeoutMs = 60000;
-  // The most of the answer's body that is read.
+  // The most of the answer's body that is read, and the most time it may
+  // take from the headers on, however slowly it comes.
   static constexpr std::size_t kAnswerLimit = 64 * 1024;
+  static constexpr DWORD kAnswerTimeoutMs = 30000;
 
   CCallProgressDlg();
   ~CCallProgressDlg();
@@ -65,6 +80,8 @@ class CCallProgressDlg {
   void OnTimer(UINT_PTR id);
   void StartRequest();
   void OnRequestComplete();
+  // The body is read (or its time is up): what arrived decides the panel.
+  void OnAnswerRead();
   void OnConnectionClosed();
   void EndCall();
   void CloseHandles();
@@ -73,7 +90,12 @@ class CCallProgressDlg {
   void ShowNumber(const char* number);
   void ShowInitiationFailed();
   void ShowNotCompleted();
-  bool ReadAnswer(char* text, std::size_t size);
+  void ShowAnswer(const char* answer, std::size_t size);
+  // The reader: reads `request`'s body into `out` (at most `capacity`
+  // bytes), sets `*size`, and tells the dialog of `link` when it is done.
+  static void ReadAnswer(HINTERNET request, char* out, std::size_t capacity, std::size_t* size,
+                         DWORD_PTR link);
+  void JoinReader();
 
   CZoralToolbarCtrl* toolbar_ = nullptr;
   CSkinnedDialog skin_;
@@ -88,6 +110,12 @@ class CCallProgressDlg {
   HINTERNET internet_ = nullptr;
   HINTERNET connection_ = nullptr;
   HINTERNET request_ = nullptr;
+  // The reader and what it reads; `answer_` and `answer_size_` belong to it
+  // until it is joined. `reading_` is the window thread's own.
+  std::thread reader_;
+  std::vector<char> answer_;
+  std::size_t answer_size_ = 0;
+  bool reading_ = false;
   int countdown_ = 0;
   int ticks_ = 0;
   bool started_ = false;

@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::size_t kMaxPin = 20;
 
+// Copies a text with its NUL into `to`; false (and `to` untouched) when it
+// does not fit.
+template <std::size_t N>
+bool CopyText(char (&to)[N], const std::string& text) {
+  if (text.size() >= N) return false;
+  std::memcpy(to, text.c_str(), text.size() + 1);
+  return true;
+}
+
 // The leading decimal digits of a text as a number (0 without any).
 int LeadingNumber(const std::string& text) {
   long long value = 0;
@@ -97,7 +106,7 @@ int ReadCallSettings(CallSettings* settings) {
   if (plain) WritePluginString(kAuthCodeValue, settings->pin);
 
   if (auto server = ReadPluginString(kServerNameValue, sizeof settings->server)) {
-    std::memcpy(settings->server, server->c_str(), server->size() + 1);
+    CopyText(settings->server, *server);
   }
   if (auto port = ReadPluginString(kServerPortValue, 10)) settings->server_port = LeadingNumber(*port);
 
@@ -105,9 +114,9 @@ int ReadCallSettings(CallSettings* settings) {
   if (!own) return kCallSettingsNoOwnNumber;
   std::string digits = *own;
   if (NormalizeDialNumber(digits) != kDialNumberValid) return kCallSettingsNoOwnNumber;
-  std::memcpy(settings->own_number, digits.c_str(), digits.size() + 1);
+  if (!CopyText(settings->own_number, digits)) return kCallSettingsNoOwnNumber;
   if (auto ext = ReadPluginString(kModPhone1ExtValue, sizeof settings->own_extension)) {
-    std::memcpy(settings->own_extension, ext->c_str(), ext->size() + 1);
+    CopyText(settings->own_extension, *ext);
   }
   if (auto reseller = ReadPluginString(kResellerIdValue, 10))
     settings->reseller_id = LeadingNumber(*reseller);

@@ -10,6 +10,7 @@
 #include "win32/controls.h"
 #include "win32/dialog.h"
 #include "win32/list_controls.h"
+#include "win32/owner_draw.h"
 
 namespace {
 
@@ -17,6 +18,24 @@ constexpr COLORREF kGrey = RGB(192, 192, 192);
 constexpr std::size_t kMaxColorText = 9;
 constexpr char kDefaultColor[] = "FF0000";
 constexpr char kButtonProp[] = "KtColorButton";
+
+// The button asks its parent to draw it; the page sends that back to it.
+constexpr UINT kOcmDrawItem = CZoralToolbarCtrl::kOcmBase + WM_DRAWITEM;
+
+void FillSolid(HDC dc, const RECT& r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// A one-pixel edge: `top_left` on the top and left, `bottom_right` on the
+// bottom and right.
+void Draw3dRect(HDC dc, const RECT& r, COLORREF top_left, COLORREF bottom_right) {
+  FillSolid(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, top_left);
+  FillSolid(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
+  FillSolid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+  FillSolid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+}
 
 int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -90,7 +109,26 @@ LRESULT CALLBACK CColorButton::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LP
   if (msg == WM_GETDLGCODE && lparam == 0) {
     return DLGC_WANTARROWS | (self->is_default_ ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
   }
+  if (msg == kOcmDrawItem && lparam) {
+    self->DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    return TRUE;
+  }
   return CallWindowProcA(self->previous_, hwnd, msg, wparam, lparam);
+}
+
+void CColorButton::DrawItem(const DRAWITEMSTRUCT& item) const {
+  // The swatch: the colour, and a raised edge, or a flat frame while pressed.
+  // No text and no focus rectangle.
+  const RECT& r = item.rcItem;
+  FillSolid(item.hDC, r, fill_);
+  if (item.itemState & ODS_SELECTED) {
+    HBRUSH frame = CreateSolidBrush(shadow_);
+    FrameRect(item.hDC, &r, frame);
+    DeleteObject(frame);
+    return;
+  }
+  Draw3dRect(item.hDC, r, highlight_, dark_shadow_);
+  Draw3dRect(item.hDC, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, fill_, shadow_);
 }
 
 // ---- COtherPage --------------------------------------------------------------
@@ -115,6 +153,13 @@ INT_PTR CALLBACK COtherPage::DialogProc(HWND hwnd, UINT msg, WPARAM wparam, LPAR
   auto* self = reinterpret_cast<COtherPage*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   if (self && msg == WM_COMMAND && HIWORD(wparam) == BN_CLICKED) {
     self->OnCommand(LOWORD(wparam));
+    return TRUE;
+  }
+  if (self && msg == WM_DRAWITEM && lparam) {
+    // The swatch draws itself.
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+    if (item->hwndItem != self->swatch_.m_hWnd) return FALSE;
+    SendMessageA(item->hwndItem, kOcmDrawItem, wparam, lparam);
     return TRUE;
   }
   return FALSE;

@@ -10,13 +10,16 @@
 #include "win32/window.h"
 
 class CZoralToolbarCtrl;
+struct DRAWITEMSTRUCT;
 
 // "RRGGBB" (upper-case hexadecimal; anything else counts 0) to a colour, and back.
 COLORREF ColorFromHex(const std::string& text);
 std::string ColorToHex(COLORREF color);
 
 // The colour swatch: a push button drawn by its owner, whose caption (never
-// drawn) holds the colour as six hexadecimal digits.
+// drawn) holds the colour as six hexadecimal digits. The page hands the
+// button's WM_DRAWITEM back to it, and it draws itself: the fill colour with
+// a raised edge, or a flat frame in the shadow colour while pressed.
 class CColorButton {
  public:
   ~CColorButton();
@@ -29,6 +32,7 @@ class CColorButton {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  void DrawItem(const DRAWITEMSTRUCT& item) const;
   WNDPROC previous_ = nullptr;
   COLORREF fill_ = 0;
   COLORREF text_ = 0;

@@ -105,9 +105,7 @@ void CPinDlg::OnOK() {
         "The re-entered pin number did not match your original entry. \nPlease re-enter your pin number.",
         kCaption, MB_OK | MB_ICONWARNING);
   } else {
-    std::string text(pin);
-    WritePluginString(kAuthCodeValue, text);
-    WipeSecret(text.data(), text.size());
+    WritePluginString(kAuthCodeValue, pin);
   }
   WipeSecret(pin, sizeof pin);
   WipeSecret(again, sizeof again);

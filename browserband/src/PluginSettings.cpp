@@ -1,5 +1,6 @@
 #include "PluginSettings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,13 +28,17 @@ std::optional<std::string> ReadString(HKEY root, const char* key_name, const cha
                                       std::size_t buffer_bytes) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(root, key_name, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-  std::vector<char> buffer(buffer_bytes + 1, '\0');
+  std::vector<char> buffer(buffer_bytes, '\0');
   DWORD type = 0;
   DWORD size = static_cast<DWORD>(buffer_bytes);
   const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
-  return std::string(buffer.data(), strnlen(buffer.data(), size));
+  // The registry hands back the stored bytes as they are: a text that fills
+  // the buffer without its NUL does not fit either.
+  const std::size_t length = strnlen(buffer.data(), std::min<std::size_t>(size, buffer_bytes));
+  if (length >= buffer_bytes) return std::nullopt;
+  return std::string(buffer.data(), length);
 }
 
 LONG Write(const char* name, DWORD type, const BYTE* data, DWORD size) {
@@ -68,10 +73,11 @@ LONG WritePluginDword(const char* name, DWORD value) {
   return Write(name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-LONG WritePluginString(const char* name, const std::string& text) {
+LONG WritePluginString(const char* name, std::string_view text) {
   if (!IsTextValue(name)) return ERROR_INVALID_PARAMETER;
   if (std::strcmp(name, "AuthCode") == 0) {
-    // The PIN is kept only in the form protected for the current user.
+    // The PIN is kept only in the form protected for the current user, and
+    // is protected from the caller's own buffer: no copy of it is made here.
     HKEY key = nullptr;
     const LONG open = RegOpenKeyEx(HKEY_CURRENT_USER, QV_PLUGIN_KEY, 0, KEY_READ | KEY_SET_VALUE, &key);
     if (open != ERROR_SUCCESS) return open;
@@ -85,8 +91,9 @@ LONG WritePluginString(const char* name, const std::string& text) {
     LocalFree(out.pbData);
     return rc;
   }
-  return Write(name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-               static_cast<DWORD>(text.size() + 1));
+  const std::string value(text);
+  return Write(name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+               static_cast<DWORD>(value.size() + 1));
 }
 
 std::string ReadMachineSetting(const char* name, std::size_t buffer_bytes) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "win32/registry.h"
 
@@ -30,10 +31,10 @@ std::optional<std::string> ReadPluginString(const char* name, std::size_t buffer
 // EnableLinking, EnableHttpProt, ShowUnderline, WarnBeforeDial,
 // MaxHistoryCount; texts: LinkColor, AuthCode, ModPhone1, ModPhone1Ext), into
 // the existing key only; AuthCode is stored protected for the current user
-// (REG_BINARY). The registry's result (ERROR_INVALID_PARAMETER for a name of
-// another kind).
+// (REG_BINARY), straight from the caller's text (a PIN is never copied). The
+// registry's result (ERROR_INVALID_PARAMETER for a name of another kind).
 LONG WritePluginDword(const char* name, DWORD value);
-LONG WritePluginString(const char* name, const std::string& text);
+LONG WritePluginString(const char* name, std::string_view text);
 
 // A REG_SZ of QV_SETTINGS_KEY under HKEY_LOCAL_MACHINE, read into a buffer
 // of `buffer_bytes`; empty when missing or too long.

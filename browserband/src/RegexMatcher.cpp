@@ -118,6 +118,7 @@ class CRegexMatcherImpl {
   std::string catalogue_;  // the catalogue's base name; none unless set
   bool reload_ = false;
   EngineStatus status_;
+  int compilations_ = 0;
   // The locale engine: the traits of the C++ locale.
   boost::basic_regex<char, boost::cpp_regex_traits<char>> expression_;
   MatchCallback callback_;
@@ -238,20 +239,16 @@ boost::regex::flag_type CRegexMatcherImpl::LibraryFlags() const {
   return flags;
 }
 
-namespace {
-
 // Library error numbers as the component reports them: 15 (too big) is 18,
 // and every number past the listed ones is 19.
-int MapCode(int code) {
-  if (code == 15) return 18;
-  if (code >= 18) return 19;
-  return code;
+int CompileResultOf(int library_error) {
+  if (library_error == 15) return 18;
+  if (library_error >= 18) return 19;
+  return library_error;
 }
 
-}  // namespace
-
 int CRegexMatcherImpl::Compile() {
-  if (status_.compiled) return MapCode(status_.code);
+  if (status_.compiled) return CompileResultOf(status_.code);
   if (pattern_.empty()) return 1;
   std::lock_guard<std::mutex> lock(g_locale_engine_lock);
   int code = 0;
@@ -271,6 +268,7 @@ int CRegexMatcherImpl::Compile() {
     }
   }
   if (compile) {
+    ++compilations_;
     // The pattern ends at its first NUL character.
     const char* begin = pattern_.c_str();
     try {
@@ -286,7 +284,7 @@ int CRegexMatcherImpl::Compile() {
   status_.compiled = true;
   status_.code = code;
   status_.message = message;
-  return MapCode(code);
+  return CompileResultOf(code);
 }
 
 int CRegexMatcherImpl::Run() {
@@ -347,6 +345,7 @@ void CRegexMatcher::SetMatchCallback(MatchCallback callback) { impl_->callback_ 
 int CRegexMatcher::Compile() { return impl_->Compile(); }
 int CRegexMatcher::Run() { return impl_->Run(); }
 bool CRegexMatcher::HasOption(int option) const { return impl_->Has(option); }
+int CRegexMatcher::Compilations() const { return impl_->compilations_; }
 bool CRegexMatcher::HasMatchOption(int option) const { return impl_->match_options_.count(option) != 0; }
 const std::set<int>& CRegexMatcher::Options() const { return impl_->options_; }
 unsigned CRegexMatcher::SyntaxFlags() const { return impl_->SyntaxFlags(); }

@@ -46,6 +46,10 @@ using MatchCallback = std::function<void(CRegexMatcher* matcher, std::vector<Reg
 
 class CRegexMatcherImpl;
 
+// The Compile result for the library's error number `library_error`: 15 (too
+// big) is 18, every number past 17 is 19, the others stay as they are.
+int CompileResultOf(int library_error);
+
 class CRegexMatcher {
  public:
   CRegexMatcher();
@@ -70,6 +74,9 @@ class CRegexMatcher {
   const std::set<int>& Options() const;
   unsigned SyntaxFlags() const;
   std::string ErrorText() const;
+  // How often the pattern was compiled (a result kept from before is not
+  // compiled again).
+  int Compilations() const;
 
  private:
   std::unique_ptr<CRegexMatcherImpl> impl_;

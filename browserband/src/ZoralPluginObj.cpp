@@ -45,10 +45,7 @@ kt::com::ServerModule& BandServerModule() {
 
 CZoralPluginObj::CZoralPluginObj() : lock_(BandServerModule()) {}
 
-CZoralPluginObj::~CZoralPluginObj() {
-  Unadvise();
-  toolbar_.SetBrowser(nullptr);
-}
+CZoralPluginObj::~CZoralPluginObj() { DropBrowser(); }
 
 void* CZoralPluginObj::FindInterface(REFIID riid) {
   if (riid == DIID_DWebBrowserEvents2) return static_cast<IDispatch*>(&events_);
@@ -103,9 +100,7 @@ HRESULT CZoralPluginObj::SetSite(IUnknown* site) {
   input_site_.Reset();
   if (!site) {
     // The browser takes the band away: stop listening to it.
-    Unadvise();
-    toolbar_.SetBrowser(nullptr);
-    browser_.Reset();
+    DropBrowser();
     return S_OK;
   }
   site_window_ = nullptr;
@@ -114,8 +109,7 @@ HRESULT CZoralPluginObj::SetSite(IUnknown* site) {
   if (!IsWindow(site_window_)) return E_FAIL;
   ComPtr<IServiceProvider> services;
   if (FAILED(site->QueryInterface(services.GetAddressOf())) || !services) return E_FAIL;
-  Unadvise();
-  browser_.Reset();
+  DropBrowser();
   ComPtr<IWebBrowser2> browser;
   if (FAILED(services->QueryService(SID_SWebBrowserApp, browser.GetAddressOf())) || !browser) return E_FAIL;
   browser_ = browser;
@@ -177,6 +171,13 @@ bool CZoralPluginObj::CreateToolbar() {
   toolbar_.SetBand(this);
   toolbar_.SetBrowser(browser_.Get());
   return IsWindow(toolbar_.m_hWnd) != FALSE;
+}
+
+void CZoralPluginObj::DropBrowser() {
+  Unadvise();
+  // The toolbar borrows the band's browser: it lets go first.
+  toolbar_.SetBrowser(nullptr);
+  browser_.Reset();
 }
 
 void CZoralPluginObj::Unadvise() {

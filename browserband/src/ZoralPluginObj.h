@@ -90,6 +90,9 @@ class CZoralPluginObj : public kt::com::DispatchObject<IZoralPluginObj, IDeskBan
   };
 
   bool CreateToolbar();
+  // Ends the event connection and lets go of the browser, the toolbar's
+  // borrowed pointer included.
+  void DropBrowser();
   void Unadvise();
 
   kt::com::ModuleRef lock_;

@@ -133,6 +133,58 @@ TEST_F(BandTest, TakingTheSiteAwayEndsTheEventConnection) {
   EXPECT_EQ(0u, browser_->events.SinkCount());
 }
 
+// A second site: with the browser service the band moves to the new browser;
+// without it the band lets go of the old browser, and the toolbar with it (it
+// kept a pointer to the released browser and used it on the next command).
+TEST_F(BandTest, ASecondSiteMovesTheBandOrLeavesItWithoutABrowser) {
+  Site();
+  ComPtr<TestBrowser> second = kt::com::Make<TestBrowser>(frame_);
+  {
+    ComPtr<TestSite> site = kt::com::Make<TestSite>(area_, second.Get());
+    ASSERT_EQ(S_OK, band_->SetSite(static_cast<IOleWindow*>(site.Get())));
+  }
+  EXPECT_EQ(0u, browser_->events.SinkCount());
+  EXPECT_EQ(1u, second->events.SinkCount());
+  EXPECT_EQ(second.Get(), Toolbar().Browser());
+  ClickButton(ID_SHOWHIDE);
+  EXPECT_EQ(1, second->document_reads);
+  EXPECT_EQ(0, browser_->document_reads);
+
+  ComPtr<TestSite> without = kt::com::Make<TestSite>(area_, nullptr);
+  EXPECT_EQ(E_FAIL, band_->SetSite(static_cast<IOleWindow*>(without.Get())));
+  EXPECT_EQ(0u, second->events.SinkCount());
+  EXPECT_EQ(nullptr, Toolbar().Browser());
+  // The band held the last reference: the toolbar's commands touch nothing of it.
+  second->events.UnadviseAll();
+  second.Reset();
+  ClickButton(ID_SHOWHIDE);
+  ClickButton(ID_SHOWHIDE);
+  EXPECT_FALSE(browser_->Navigate("qvc://5551234567/"));
+
+  // A site without focus reports is refused, but the toolbar and the
+  // connection it made stay.
+  ComPtr<TestSiteWithoutInput> no_input = kt::com::Make<TestSiteWithoutInput>(area_, browser_.Get());
+  EXPECT_EQ(E_FAIL, band_->SetSite(static_cast<IOleWindow*>(no_input.Get())));
+  EXPECT_EQ(1u, browser_->events.SinkCount());
+  EXPECT_EQ(browser_.Get(), Toolbar().Browser());
+  void* site = nullptr;
+  EXPECT_EQ(E_FAIL, band_->GetSite(IID_IInputObjectSite, &site));
+  EXPECT_EQ(nullptr, site);
+}
+
+// A fresh navigation's own download does not scan the page (its document
+// completing does); a download without a navigation (a reload) does.
+TEST_F(BandTest, ADownloadScansThePageOnlyWhenNoNavigationIsUnderWay) {
+  Site();
+  EXPECT_FALSE(browser_->Navigate("http://example.com/next"));
+  browser_->events.Fire(DISPID_DOWNLOADCOMPLETE);
+  EXPECT_EQ(0, browser_->document_reads);
+  browser_->events.Fire(DISPID_DOCUMENTCOMPLETE);
+  EXPECT_EQ(1, browser_->document_reads);
+  browser_->events.Fire(DISPID_DOWNLOADCOMPLETE);
+  EXPECT_EQ(2, browser_->document_reads);
+}
+
 }  // namespace
 
 namespace {

@@ -18,6 +18,7 @@ class TestBrowser : public kt::com::DispatchObject<IWebBrowser2, IConnectionPoin
   explicit TestBrowser(HWND top) : top_(top) {}
 
   HRESULT get_Document(IDispatch** doc) override {
+    ++document_reads;
     if (doc) *doc = nullptr;
     return S_OK;
   }
@@ -70,6 +71,7 @@ class TestBrowser : public kt::com::DispatchObject<IWebBrowser2, IConnectionPoin
   }
 
   std::string location = "http://example.com/team";
+  int document_reads = 0;  // each page scan starts with one
   std::string status;
   std::vector<std::string> navigations;
   LONG navigate_flags = 0;
@@ -77,6 +79,26 @@ class TestBrowser : public kt::com::DispatchObject<IWebBrowser2, IConnectionPoin
 
  private:
   HWND top_;
+};
+
+// A band site without focus reports: its window and the browser service.
+class TestSiteWithoutInput : public kt::com::ComObject<IOleWindow, IServiceProvider> {
+ public:
+  TestSiteWithoutInput(HWND window, IWebBrowser2* browser) : window_(window), browser_(browser) {}
+  HRESULT GetWindow(HWND* hwnd) override {
+    *hwnd = window_;
+    return S_OK;
+  }
+  HRESULT ContextSensitiveHelp(BOOL) override { return S_OK; }
+  HRESULT QueryService(REFGUID service, REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (service != SID_SWebBrowserApp || !browser_) return E_NOINTERFACE;
+    return browser_->QueryInterface(riid, ppv);
+  }
+
+ private:
+  HWND window_;
+  ComPtr<IWebBrowser2> browser_;
 };
 
 // The band's site: its window, the browser service and focus reports.

@@ -1,11 +1,15 @@
 // The call-progress dialog against an HTTPS server of the test's own, on the
 // harness's fake clock: the request on the wire, each answer's panel, the
-// close countdown, Cancel, a server that never answers and an empty server.
+// close countdown, Cancel, a server that never answers, a body that stalls or
+// trickles, a send that fails and an empty server.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "ui/harness.h"
 #include "win32/dialog.h"
 #include "win32/message_box.h"
+#include "win32/wininet.h"
 
 namespace {
 
@@ -53,6 +58,68 @@ class ScopedCaFile {
   ScopedCaFile& operator=(const ScopedCaFile&) = delete;
 };
 
+// A request the server holds until the test lets it go, and a body it then
+// sends as the test lets it: the first `free` bytes at once, then one byte
+// for each Let(). A hang guard lets everything go after 30 s of real time,
+// which only a dialog that reads on its own window's thread waits for.
+class HeldAnswer {
+ public:
+  explicit HeldAnswer(std::size_t free) : free_(free) {}
+  ~HeldAnswer() { Open(); }
+
+  // The server's handler: waits to be let go.
+  void Hold() {
+    std::unique_lock<std::mutex> lock(mu_);
+    asked_ = true;
+    cv_.notify_all();
+    if (!cv_.wait_for(lock, std::chrono::seconds(30), [&] { return answer_ || open_; })) open_ = true;
+  }
+  // The body's pacer.
+  bool Pace(std::size_t sent) {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (sent < free_) return true;
+    if (!cv_.wait_for(lock, std::chrono::seconds(30), [&] { return tokens_ > 0 || open_; })) open_ = true;
+    if (tokens_ > 0) --tokens_;
+    return true;
+  }
+  bool Asked() {
+    std::lock_guard<std::mutex> g(mu_);
+    return asked_;
+  }
+  void Answer() {
+    Set([&] { answer_ = true; });
+  }
+  void Let(int bytes) {
+    Set([&] { tokens_ += bytes; });
+  }
+  // Lets everything go; false when the hang guard had done so already.
+  bool Open() {
+    bool was = false;
+    Set([&] {
+      was = open_;
+      open_ = true;
+    });
+    return !was;
+  }
+
+ private:
+  void Set(const std::function<void()>& change) {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      change();
+    }
+    cv_.notify_all();
+  }
+
+  const std::size_t free_;
+  std::mutex mu_;  // guards the flags and tokens
+  std::condition_variable cv_;
+  bool asked_ = false;
+  bool answer_ = false;
+  bool open_ = false;
+  int tokens_ = 0;
+};
+
 class CallProgressTest : public KtTestRoot {
  protected:
   void SetUp() override {
@@ -83,6 +150,32 @@ class CallProgressTest : public KtTestRoot {
   void WaitForButton(HWND dialog, const std::string& text) {
     EXPECT_TRUE(ui_.RunUntil([&] { return ui_.Text(dialog, IDOK) == text; }))
         << "button still reads " << ui_.Text(dialog, IDOK);
+  }
+
+  // A server whose status 200 and body `held` lets out.
+  std::unique_ptr<TestHttpServer> HeldServer(HeldAnswer& held, const std::string& body) {
+    return std::make_unique<TestHttpServer>(
+        [&held, body](const HttpExchange&) {
+          held.Hold();
+          HttpReply r = Answer(200, body);
+          r.chunk_size = 1;
+          r.pacer = [&held](std::size_t sent) { return held.Pace(sent); };
+          return r;
+        },
+        pem_);
+  }
+  // Lets the held request's headers go a second after it arrived, and runs
+  // the dialog until its reader waits for the body (a wait for the body is
+  // the only one that ends the answer's time after that second).
+  void ReachTheBody(HeldAnswer& held) {
+    ASSERT_TRUE(ui_.RunUntil([&] { return held.Asked(); }));
+    ui_.Advance(1000);
+    const std::uint64_t read_from = ui_.clock().Ticks();
+    held.Answer();
+    ASSERT_TRUE(ui_.RunUntil([&] {
+      return ui_.clock().WaitForDeadline(read_from + CCallProgressDlg::kAnswerTimeoutMs,
+                                         std::chrono::milliseconds(0));
+    })) << "no reader waits for the body";
   }
 
   kt::ui::Harness ui_{[](const std::string& m) { ADD_FAILURE() << m; }};
@@ -220,14 +313,97 @@ TEST_F(CallProgressTest, AServerThatNeverAnswersEndsInInitiationFailedWhenTheTim
       },
       pem_);
   Run(Server(server), "1234", [&](HWND dialog) {
+    // Each phase of the send counts its time-out from when it began: the
+    // clock moves only once the request is out and waits for its answer.
     EXPECT_TRUE(ui_.RunUntil([&] { return !server.exchanges().empty(); }));
+    ASSERT_TRUE(ui_.RunUntil([] { return kt::inet::WaitForSentRequests(1, std::chrono::milliseconds(0)); }));
     ASSERT_TRUE(ui_.clock().WaitForDeadline(CCallProgressDlg::kRequestTimeoutMs));
-    ui_.Advance(CCallProgressDlg::kRequestTimeoutMs);
+    ui_.Advance(CCallProgressDlg::kRequestTimeoutMs - 1);
+    EXPECT_EQ("Cancel", ui_.Text(dialog, IDOK));
+    ui_.Advance(1);
     WaitForButton(dialog, "Close");
     EXPECT_EQ(kFailed, Visible(dialog));
     EXPECT_EQ(kOwnShown, ui_.Text(dialog, IDC_PROGRESS_NUMBER));
     ui_.Click(dialog, IDOK);
   });
+}
+
+// The body is read off the window's thread within a bound of its own: a
+// server that sends its headers and then stalls, or trickles its body (each
+// byte starting the receive time-out again), gets kAnswerTimeoutMs; what
+// arrived by then decides. The window was frozen while it read.
+TEST_F(CallProgressTest, ABodyThatStallsOrTricklesIsDecidedWhenItsTimeIsUp) {
+  for (int bytes_per_step : {0, 1}) {
+    SCOPED_TRACE(bytes_per_step == 0 ? "stalled" : "trickling");
+    HeldAnswer held(0);
+    auto server = HeldServer(held, std::string(100, '.') + "Call Initiated Successfully");
+    Run(Server(*server), "1234", [&](HWND dialog) {
+      ReachTheBody(held);
+      if (HasFatalFailure()) return;
+      constexpr int kSteps = 3;
+      for (int step = 1; step <= kSteps; ++step) {
+        held.Let(bytes_per_step);
+        ui_.Advance(CCallProgressDlg::kAnswerTimeoutMs / kSteps - (step == kSteps ? 1 : 0));
+        EXPECT_EQ("Cancel", ui_.Text(dialog, IDOK)) << step;
+        EXPECT_EQ(kOwnShown, ui_.Text(dialog, IDC_PROGRESS_NUMBER));
+      }
+      ui_.Advance(1);
+      EXPECT_EQ("Close", ui_.Text(dialog, IDOK));
+      EXPECT_EQ(kNotCompleted, Visible(dialog));
+      EXPECT_EQ(kDialShown, ui_.Text(dialog, IDC_PROGRESS_NUMBER));
+      ui_.Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(held.Open()) << "the server had to give up waiting";
+  }
+}
+
+TEST_F(CallProgressTest, CancelWhileTheBodyStallsEndsTheDialogAtOnce) {
+  HeldAnswer held(10);
+  auto server = HeldServer(held, "Call Initiated Successfully");
+  bool clicked = false;
+  Run(Server(*server), "1234", [&](HWND dialog) {
+    ReachTheBody(held);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ("Cancel", ui_.Text(dialog, IDOK));
+    clicked = ui_.Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(clicked);
+  // The dialog ended while the server still held the body.
+  EXPECT_TRUE(held.Open());
+  EXPECT_TRUE(ui_.script().Boxes().empty());
+}
+
+// A send that fails at once: the initiation-failed panel with the own number,
+// the animation stopped, and the button still "Cancel", which ends it.
+TEST_F(CallProgressTest, ASendThatFailsShowsInitiationFailedUntilCancel) {
+  TestHttpServer server([](const HttpExchange&) { return Answer(200, "Call Initiated Successfully"); }, pem_);
+  kt::inet::FailNextSend(ERROR_INTERNET_CANNOT_CONNECT);
+  Run(Server(server), "1234", [&](HWND dialog) {
+    ui_.RunUntilIdle();
+    EXPECT_EQ(kFailed, Visible(dialog));
+    EXPECT_EQ(kOwnShown, ui_.Text(dialog, IDC_PROGRESS_NUMBER));
+    EXPECT_EQ("Cancel", ui_.Text(dialog, IDOK));
+    ui_.Advance(1000);
+    EXPECT_EQ(kFailed, Visible(dialog));
+    EXPECT_TRUE(ui_.Click(dialog, IDOK));
+  });
+  kt::inet::FailNextSend(0);
+  EXPECT_TRUE(server.exchanges().empty());
+}
+
+// The server's certificate is checked with its name: one for another host,
+// though signed by a trusted authority, fails the call before anything (the
+// PIN least of all) reaches that server.
+TEST_F(CallProgressTest, ACertificateForAnotherHostFailsTheCall) {
+  TestHttpServer server([](const HttpExchange&) { return Answer(200, "Call Initiated Successfully"); },
+                        pki_.server("DNS:calls.example.test"));
+  Run(Server(server), "1234", [&](HWND dialog) {
+    WaitForButton(dialog, "Close");
+    EXPECT_EQ(kFailed, Visible(dialog));
+    EXPECT_EQ(kOwnShown, ui_.Text(dialog, IDC_PROGRESS_NUMBER));
+    ui_.Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(server.exchanges().empty());
 }
 
 TEST_F(CallProgressTest, AnEmptyServerLeavesTheWaitingPanelUntilCancel) {

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,13 +23,20 @@
 extern char** environ;
 
 // True once a client window is published (waits up to 20 s of real time).
+// The single-instance block exists, zeroed, a moment before the client
+// writes its window into it: only the window counts.
 inline bool WaitForPublishedClient() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
+    std::uint32_t window = 0;
     if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, QV_INSTANCE_MAPPING_NAME)) {
+      if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, QV_INSTANCE_MAPPING_SIZE)) {
+        std::memcpy(&window, view, sizeof window);
+        UnmapViewOfFile(view);
+      }
       CloseHandle(mapping);
-      return true;
     }
+    if (window != 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

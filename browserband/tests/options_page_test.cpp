@@ -1,9 +1,14 @@
 // The options dialog and its page: what it shows for the stored values, and
 // what OK, Apply and Cancel store through the toolbar.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "OptionsDlg.h"
 #include "band_fixture.h"
 #include "win32/commdlg.h"
 #include "win32/controls.h"
+#include "win32/gdi.h"
 #include "win32/list_controls.h"
 
 namespace {
@@ -155,6 +160,72 @@ TEST_F(OptionsTest, TheColourDialogSetsTheSwatch) {
       },
       IDOK);
   EXPECT_EQ("1234AB", ReadPluginString(kLinkColorValue, 10));
+}
+
+// What the swatch drew, one line per operation: kind, rectangle, colour.
+std::vector<std::string> Drawn(HWND swatch) {
+  std::vector<std::string> lines;
+  for (const kt::ui::DrawOp& op : kt::ui::DrawnOps(swatch)) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %ld,%ld,%ld,%ld %s", op.kind.c_str(),
+                  static_cast<long>(op.rect.left), static_cast<long>(op.rect.top),
+                  static_cast<long>(op.rect.right), static_cast<long>(op.rect.bottom),
+                  ColorToHex(op.color).c_str());
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The swatch shows the link colour: filled with it, with a raised edge
+// (highlight and dark shadow outside, the fill and the shadow one pixel
+// inside), a flat shadow frame while pressed, and grey without a colour.
+TEST_F(OptionsTest, TheSwatchIsDrawnInTheLinkColour) {
+  WritePluginString(kLinkColorValue, "1234AB");
+  WritePluginDword(kEnableLinkingValue, 1);
+  RunOptions(
+      [&](HWND page) {
+        HWND swatch = GetDlgItem(page, IDC_COLOR_SWATCH);
+        RECT box{};
+        GetClientRect(swatch, &box);
+        const long w = box.right, h = box.bottom;
+        ASSERT_GT(w, 4);
+        ASSERT_GT(h, 4);
+        const std::string light = ColorToHex(GetSysColor(COLOR_BTNHIGHLIGHT));
+        const std::string dark = ColorToHex(GetSysColor(COLOR_3DDKSHADOW));
+        const std::string shadow = ColorToHex(GetSysColor(COLOR_BTNSHADOW));
+        auto at = [](const char* kind, long l, long t, long r, long b, const std::string& color) {
+          return std::string(kind) + " " + std::to_string(l) + "," + std::to_string(t) + "," +
+                 std::to_string(r) + "," + std::to_string(b) + " " + color;
+        };
+        const std::vector<std::string> raised = {
+            at("fill", 0, 0, w, h, "1234AB"),           at("fill", 0, 0, w - 1, 1, light),
+            at("fill", 0, 0, 1, h - 1, light),          at("fill", w - 1, 0, w, h, dark),
+            at("fill", 0, h - 1, w, h, dark),           at("fill", 1, 1, w - 2, 2, "1234AB"),
+            at("fill", 1, 1, 2, h - 2, "1234AB"),       at("fill", w - 2, 1, w - 1, h - 1, shadow),
+            at("fill", 1, h - 2, w - 1, h - 1, shadow),
+        };
+        kt::ui::ClearDrawnOps(swatch);
+        InvalidateRect(swatch, nullptr, FALSE);
+        ui_.RunUntilIdle();
+        EXPECT_EQ(raised, Drawn(swatch));
+
+        kt::ui::ClearDrawnOps(swatch);
+        SendMessageA(swatch, BM_SETSTATE, TRUE, 0);
+        ui_.RunUntilIdle();
+        EXPECT_EQ(
+            (std::vector<std::string>{at("fill", 0, 0, w, h, "1234AB"), at("frame", 0, 0, w, h, shadow)}),
+            Drawn(swatch));
+        SendMessageA(swatch, BM_SETSTATE, FALSE, 0);
+
+        // Without a custom colour it is grey.
+        kt::ui::ClearDrawnOps(swatch);
+        SendMessageA(GetDlgItem(page, IDC_CUSTOM_COLOR), BM_CLICK, 0, 0);
+        ui_.RunUntilIdle();
+        const std::vector<std::string> grey = Drawn(swatch);
+        ASSERT_FALSE(grey.empty());
+        EXPECT_EQ(at("fill", 0, 0, w, h, "C0C0C0"), grey.front());
+      },
+      IDCANCEL);
 }
 
 TEST(ColorText, HexAndBack) {

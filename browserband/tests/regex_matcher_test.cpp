@@ -54,6 +54,9 @@ TEST(RegexCompile, ResultCodesAndTheCache) {
   CRegexMatcher matcher;
   EXPECT_EQ(1, matcher.Compile());  // empty pattern, nothing recorded
   EXPECT_EQ(0, matcher.Run());
+  EXPECT_EQ(0, matcher.Compilations());
+  // A failed compilation is kept like a good one: the same pattern again,
+  // or a run, compiles nothing.
   matcher.SetPattern("(ab");
   EXPECT_EQ(8, matcher.Compile());
   EXPECT_FALSE(matcher.ErrorText().empty());
@@ -62,22 +65,37 @@ TEST(RegexCompile, ResultCodesAndTheCache) {
   EXPECT_EQ(8, matcher.Compile());
   matcher.SetText("ab");
   EXPECT_EQ(0, matcher.Run());
+  EXPECT_EQ(1, matcher.Compilations());
   matcher.SetPattern("ab");
   EXPECT_EQ(0, matcher.Compile());
+  EXPECT_EQ(2, matcher.Compilations());
   // Options already present change nothing, others recompile.
   for (int option : {0, 1, 2, 12, 8}) matcher.SetOption(option);
   EXPECT_EQ(1, matcher.Run());
+  EXPECT_EQ(2, matcher.Compilations());
+  matcher.SetOption(3);
+  EXPECT_EQ(1, matcher.Run());
+  EXPECT_EQ(3, matcher.Compilations());
 
   struct Case {
     const char* pattern;
     int code;
   };
-  const Case cases[] = {{"[a", 7}, {"*a", 13}, {"\\", 5}, {"[[:nope:]]", 4}, {"(a)\\2", 6}, {"a{2,1}", 10}};
+  // Library errors past the listed ones come out as 19: nesting beyond the
+  // library's limit (its error 18), an unterminated named group (20).
+  const std::string deep = std::string(500, '(') + "a" + std::string(500, ')');
+  const Case cases[] = {{"[a", 7},     {"*a", 13},     {"\\", 5},          {"[[:nope:]]", 4},
+                        {"(a)\\2", 6}, {"a{2,1}", 10}, {deep.c_str(), 19}, {"(?<name", 19}};
   for (const Case& c : cases) {
     CRegexMatcher m;
     m.SetPattern(c.pattern);
     EXPECT_EQ(c.code, m.Compile()) << c.pattern;
   }
+  // The mapping itself: the library's 15 (too big) cannot be made with a
+  // pattern of this library.
+  const std::pair<int, int> mapped[] = {{2, 2},   {14, 14}, {15, 18}, {16, 16}, {17, 17},
+                                        {18, 19}, {19, 19}, {20, 19}, {21, 19}};
+  for (const auto& [library, result] : mapped) EXPECT_EQ(result, CompileResultOf(library)) << library;
 }
 
 TEST(RegexCompile, PatternEndsAtNulButTextDoesNot) {

@@ -155,7 +155,15 @@ TEST_F(BandTest, TheLauncherStartsTheClientFromItsInstallFolderAndSendsOnceItIsT
   ASSERT_TRUE(ui_.clock().WaitForDeadline(5000));
   ASSERT_TRUE(WaitForPublishedClient());
   ui_.clock().Advance(5000);
+  // It finds the window at its first look. Were it to look again, it would
+  // pause on a clock no one moves: the test lets it go and fails instead.
+  if (reply.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the launcher is still waiting";
+    ui_.clock().SetAutoAdvance(true);
+    ui_.clock().Advance(5000);
+  }
   EXPECT_EQ(1, reply.get());
+  EXPECT_EQ((std::vector<std::uint64_t>{5000}), ui_.clock().Pauses());
   unsetenv("KT_CLIENT_PROBE_OUT");
   unsetenv("KT_CLIENT_PROBE_REPLY");
   const std::vector<DWORD> started = StartedClients(program);

@@ -130,10 +130,15 @@ class HttpDownloadDlgTest : public UiHarnessRoot {
     s << in.rdbuf();
     return s.str();
   }
-  // Runs the queue until the worker waits for the body with the receive
-  // time-out ending at tick `deadline` (the queue keeps carrying its texts).
-  void WaitForRead(std::uint64_t deadline) {
-    ASSERT_TRUE(ui().RunUntil([&] { return ui().clock().WaitForDeadline(deadline, 1ms); }));
+  // Runs the queue until the worker waits for more of the body after the
+  // `received` bytes the server let out, with the receive time-out ending at
+  // tick `deadline` (the queue keeps carrying its texts). A byte still on
+  // its way would start that time-out again.
+  void WaitForRead(std::uint64_t deadline, std::uint64_t received) {
+    ASSERT_TRUE(ui().RunUntil([&] {
+      return kt::inet::WaitForBodyWait(received, 0ms) && ui().clock().WaitForDeadline(deadline, 1ms);
+    })) << "no read waits after "
+        << received << " bytes until " << deadline;
   }
 
   DownloadServer net_;
@@ -148,7 +153,7 @@ TEST_F(HttpDownloadDlgTest, ACompleteDownloadShowsProgressRateAndTimeLeft) {
   ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND window) {
     // Two reads of 1,024 bytes; the third waits for more.
     ASSERT_TRUE(ui().RunUntil([&] { return dialog.Saw("progress 2"); })) << dialog.SeenText();
-    WaitForRead(kDownloadNetworkTimeoutMs);
+    WaitForRead(kDownloadNetworkTimeoutMs, 2560);
     EXPECT_EQ("A newer version of Tessaroval Desktop is now available:",
               ui().Text(window, IDC_DOWNLOAD_FILEDESC));
     EXPECT_EQ("+ Retrieving the update...", ui().Text(window, IDC_DOWNLOAD_STATUS));
@@ -190,7 +195,7 @@ TEST_F(HttpDownloadDlgTest, ABandwidthLimitPausesTheWorkerWhileTheAverageRateIsA
   ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND) {
     // Two reads at once: no time has passed, so no average to compare.
     ASSERT_TRUE(ui().RunUntil([&] { return dialog.Saw("progress 2"); })) << dialog.SeenText();
-    WaitForRead(kDownloadNetworkTimeoutMs);
+    WaitForRead(kDownloadNetworkTimeoutMs, 2048);
     ui().Advance(1000);
     net_.gate.Open();
     // 2,048 bytes in 1,000 ms: 2.048 per ms, four times the limit, so the
@@ -365,7 +370,7 @@ TEST_F(HttpDownloadDlgTest, AServerThatStopsSendingFailsAfterTheReceiveTimeOut) 
   net_.gate.Allow(100);
   CHttpDownloadDlg dialog;
   ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND) {
-    WaitForRead(kDownloadNetworkTimeoutMs);
+    WaitForRead(kDownloadNetworkTimeoutMs, 512);
     ui().Advance(kDownloadNetworkTimeoutMs);
   });
   EXPECT_EQ(kDownloadFailed, Run(dialog, Url("/f")));
@@ -381,13 +386,13 @@ TEST_F(HttpDownloadDlgTest, ATricklingServerIsEndedByTheStallTimer) {
   net_.gate.Allow(100);
   CHttpDownloadDlg dialog;
   ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND) {
-    WaitForRead(10000);
+    WaitForRead(10000, 100);
     ui().Advance(9000);
     net_.gate.Allow(200);
-    WaitForRead(19000);
+    WaitForRead(19000, 200);
     ui().Advance(9000);
     net_.gate.Allow(300);
-    WaitForRead(28000);
+    WaitForRead(28000, 300);
     ui().Advance(2000);
   });
   EXPECT_EQ(kDownloadFailed, Run(dialog, Url("/f")));
@@ -404,7 +409,7 @@ TEST_F(HttpDownloadDlgTest, CancelDuringAStalledReadEndsWithinFiveSecondsWithout
   net_.gate.Allow(100);
   CHttpDownloadDlg dialog;
   ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND window) {
-    WaitForRead(kDownloadNetworkTimeoutMs);
+    WaitForRead(kDownloadNetworkTimeoutMs, 512);
     ASSERT_TRUE(ui().Click(window, IDCANCEL));
     EXPECT_EQ("Aborting transfer", ui().Text(window, IDC_DOWNLOAD_STATUS));
     EXPECT_FALSE(ui().IsEnabled(window, IDCANCEL));
@@ -421,7 +426,7 @@ TEST_F(HttpDownloadDlgTest, ClosingTheWindowWhileTheWorkerRunsWaitsForIt) {
   net_.gate.Allow(100);
   CHttpDownloadDlg dialog;
   ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND window) {
-    WaitForRead(kDownloadNetworkTimeoutMs);
+    WaitForRead(kDownloadNetworkTimeoutMs, 512);
     ::SendMessageA(window, WM_CLOSE, 0, 0);
     ui().RunUntilIdle();
     EXPECT_TRUE(::IsWindowVisible(window));

@@ -1,6 +1,7 @@
-// The RTF converter over arbitrary text: it must end (the work per token is
-// bounded), and what it gives must be well-formed markup: every tag closed in
-// order, no text "<", ">" or "&" standing for itself.
+// The RTF converter over arbitrary text: it must end (the code lists, and so
+// the work per token, are bounded), what it gives must grow no faster than
+// the input, and it must be well-formed markup: every tag closed in order, no
+// text "<", ">" or "&" standing for itself.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (html != "unchanged") __builtin_trap();
     return 0;
   }
+  // A word of a few bytes writes at most one new font tag (a face of at most
+  // 255 characters, escaped: about 1.6 KB) beside the bounded closings and
+  // openings of the codes it ends and asks for again; codes piling up would
+  // soon pass this.
+  constexpr size_t kPerInputByte = 512;
+  constexpr size_t kOneOff = 256 * 1024;
+  if (html.size() > kPerInputByte * rtf.size() + kOneOff) __builtin_trap();
   if (!rtf2html_test::MarkupFault(html).empty()) __builtin_trap();
   return 0;
 }

@@ -19,6 +19,21 @@ using Range = std::pair<std::size_t, std::size_t>;  // [first, second)
 
 // Longer than any text the number pattern matches.
 constexpr std::size_t kLongestNumber = 64;
+// The most digits a link's address carries.
+constexpr std::size_t kLinkDigits = 10;
+// What the digit rule takes out of a number.
+constexpr std::string_view kSeparators = "()-./\\ \n\t\f\r";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The text of one of the add-in's links, as it stands now (the user may have
+// edited it since the link was made): digits, keypad letters and separators
+// only, and no longer than any number the pattern matches.
+bool IsLinkText(std::string_view text) {
+  return text.size() <= kLongestNumber && std::all_of(text.begin(), text.end(), [](char c) {
+           return IsDigit(c) || (c >= 'A' && c <= 'Z') || kSeparators.find(c) != std::string_view::npos;
+         });
+}
 
 const boost::regex& NumberRegex() {
   static const boost::regex regex(NumberPattern(), boost::regex::perl);
@@ -162,14 +177,13 @@ const std::string& NumberPattern() {
 }
 
 std::string LinkDigits(std::string_view number) {
-  static constexpr std::string_view kSeparators = "()-./\\ \n\t\f\r";
   std::string digits;
   for (char c : number) {
     if (kSeparators.find(c) == std::string_view::npos) digits += c;
   }
   if (!digits.empty() && digits.front() == '1') digits.erase(0, 1);
   digits = modGlobals::KeypadLettersToDigits(digits);
-  if (digits.size() > 10) digits.resize(10);
+  if (digits.size() > kLinkDigits) digits.resize(kLinkDigits);
   return digits;
 }
 
@@ -219,23 +233,25 @@ bool RemoveLinks(std::string_view html, std::string* out) {
   std::size_t copied = 0;
   std::size_t at = html.find(kStartOpen);
   while (at != std::string_view::npos) {
-    // <TESSAROVAL><A HREF="qvc://DIGITS"></QV>NUMBER</A></TESSAROVAL>, the
-    // digits being those of the number and the number one the pattern matches.
+    // <TESSAROVAL><A HREF="qvc://DIGITS"></QV>TEXT</A></TESSAROVAL>: the start
+    // and end parts exactly as the add-in writes them, with at most ten
+    // digits; the text the number's as the user may since have edited it,
+    // so that a link never keeps dialling digits its text no longer shows.
     const std::size_t digitsAt = at + kStartOpen.size();
-    const std::size_t quote = html.find('"', digitsAt);
+    const std::string_view digits = html.substr(digitsAt, kLinkDigits + 1);
+    const std::size_t quote = digitsAt + std::min(digits.find('"'), digits.size());
     bool exact = false;
     std::size_t numberAt = 0, numberEnd = 0;
-    if (quote != std::string_view::npos && quote - digitsAt <= 10 &&
+    if (quote > digitsAt && quote - digitsAt <= kLinkDigits &&
+        std::all_of(html.begin() + static_cast<std::ptrdiff_t>(digitsAt),
+                    html.begin() + static_cast<std::ptrdiff_t>(quote), IsDigit) &&
         html.compare(quote, kStartClose.size(), kStartClose) == 0) {
       numberAt = quote + kStartClose.size();
-      numberEnd = html.find('<', numberAt);
-      if (numberEnd != std::string_view::npos && numberEnd > numberAt &&
-          html.compare(numberEnd, kEnd.size(), kEnd) == 0) {
-        const std::string_view number = html.substr(numberAt, numberEnd - numberAt);
-        exact = number.size() <= kLongestNumber && !IsHtmlBase(number) &&
-                LinkDigits(number) == html.substr(digitsAt, quote - digitsAt) &&
-                boost::regex_match(number.begin(), number.end(), NumberRegex());
-      }
+      const std::string_view text = html.substr(numberAt, kLongestNumber + 1);
+      const std::size_t textEnd = text.find('<');
+      numberEnd = numberAt + textEnd;
+      exact = textEnd != std::string_view::npos && html.compare(numberEnd, kEnd.size(), kEnd) == 0 &&
+              IsLinkText(text.substr(0, textEnd));
     }
     if (exact) {
       result.append(html.substr(copied, at - copied)).append(html.substr(numberAt, numberEnd - numberAt));

@@ -31,9 +31,10 @@ std::string DialLinkMarkup(std::string_view number);
 // Answers how many places were changed; *out is the new body.
 int InsertLinks(std::string_view html, std::string* out);
 
-// Takes out exactly the markup InsertLinks puts in, restoring the number's
-// text; look-alike markup that differs in any way stays. True when anything
-// was taken out.
+// Takes out the markup InsertLinks puts in, keeping the number's text as it
+// now stands (edited or not: digits, keypad letters and separators, no
+// longer than a number); look-alike markup that differs in any other way
+// stays. True when anything was taken out.
 bool RemoveLinks(std::string_view html, std::string* out);
 
 }  // namespace tessaroval_addin::dial_links

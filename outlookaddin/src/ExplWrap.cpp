@@ -1,5 +1,6 @@
 #include "ExplWrap.h"
 
+#include <limits>
 #include <list>
 #include <string>
 #include <vector>
@@ -97,15 +98,24 @@ void ExplWrap::ConnectButtons() {
   });
 }
 
+namespace {
+bool FitsInt16(long value) {
+  return value >= std::numeric_limits<std::int16_t>::min() &&
+         value <= std::numeric_limits<std::int16_t>::max();
+}
+}  // namespace
+
 void ExplWrap::DeleteToolbar() {
   modGlobals::WriteLog("**DeleteToolbar()**");
   ToolbarControls& c = state_->controls;
   if (c.qvToolbar) {
     long row = 0;
     long left = 0;
-    if (GetLongProp(c.qvToolbar.Get(), bar::kRowIndex, &row))
+    // The place is kept in 16 bits: one that does not fit is not taken
+    // (the step fails, as any other), rather than wrapped.
+    if (GetLongProp(c.qvToolbar.Get(), bar::kRowIndex, &row) && FitsInt16(row))
       modGlobals::gTBRowIdx = static_cast<std::int16_t>(row);
-    if (GetLongProp(c.qvToolbar.Get(), bar::kBarLeft, &left))
+    if (GetLongProp(c.qvToolbar.Get(), bar::kBarLeft, &left) && FitsInt16(left))
       modGlobals::gTBLeft = static_cast<std::int16_t>(left);
     CallMethod(c.qvToolbar.Get(), bar::kBarDelete);
     modGlobals::WriteLog("Called qvToolbar.Delete");

@@ -76,13 +76,15 @@ struct OpenCode {
   bool written = false;
   // When the opening was written; the later, the further inside.
   uint64_t writtenAt = 0;
+  // Already asked for again by RequeueInner (it is closing with an outer code).
+  bool requeued = false;
 };
 
 class CodeEngine {
  public:
   // At most this many codes are held at once (asked for and open): a code
-  // asked for beyond it is dropped. Real documents nest a handful; the bound
-  // keeps the work per token small for any input.
+  // asked for or asked for again beyond it is dropped. Real documents nest a
+  // handful; the bound keeps the work and the output per token small for any input.
   static constexpr size_t kMaxCodes = 64;
 
   // Settings of the conversion (set by the driver from its options).
@@ -136,6 +138,7 @@ class CodeEngine {
 
   bool IsPending(Code code) const;
   bool IsOpen(Code code, bool activeOnly) const;
+  bool AtCodeLimit() const;
   // A code asked for by a control word (bounded by kMaxCodes).
   void AskFor(Code code, std::string opening);
   void PushPendingBack(Code code, std::string opening);

@@ -53,8 +53,10 @@ bool CodeEngine::IsOpen(Code code, bool activeOnly) const {
   });
 }
 
+bool CodeEngine::AtCodeLimit() const { return pendingCodes.size() + openCodes.size() >= kMaxCodes; }
+
 void CodeEngine::AskFor(Code code, std::string opening) {
-  if (pendingCodes.size() + openCodes.size() >= kMaxCodes) return;
+  if (AtCodeLimit()) return;
   PushPendingBack(code, std::move(opening));
 }
 
@@ -97,9 +99,15 @@ size_t CodeEngine::SetPendingOpening(Code code, const std::string& opening) {
 
 void CodeEngine::RequeueInner(Code code) {
   if (IsPending(code)) return;
-  for (const OpenCode& e : openCodes) {
+  // Each open entry is asked for again at most once, and what is queued
+  // counts against the limit: ending a code over and over (\b0 \b0 ...)
+  // cannot grow the pending list.
+  for (OpenCode& e : openCodes) {
     if (e.code == code) break;
-    if (e.status != Status::kK) PushPendingFront(e.code, e.opening);
+    if (e.status == Status::kK || e.requeued) continue;
+    if (AtCodeLimit()) break;
+    e.requeued = true;
+    PushPendingFront(e.code, e.opening);
   }
 }
 
@@ -187,18 +195,11 @@ std::string CodeEngine::OpenUpTo(Code stop) {
 }
 
 void CodeEngine::KeepWritingOrder(uint64_t firstOfThisCall) {
-  // The lists are short (kMaxCodes): moved in place, without allocating.
-  size_t fresh = 0;
-  for (size_t i = 0; i < openCodes.size(); ++i) {
-    if (!openCodes[i].written || openCodes[i].writtenAt < firstOfThisCall) continue;
-    std::rotate(openCodes.begin() + static_cast<ptrdiff_t>(fresh),
-                openCodes.begin() + static_cast<ptrdiff_t>(i),
-                openCodes.begin() + static_cast<ptrdiff_t>(i) + 1);
-    for (size_t j = fresh; j > 0 && openCodes[j - 1].writtenAt < openCodes[j].writtenAt; --j) {
-      std::swap(openCodes[j - 1], openCodes[j]);
-    }
-    ++fresh;
-  }
+  const auto fresh = std::stable_partition(openCodes.begin(), openCodes.end(), [&](const OpenCode& e) {
+    return e.written && e.writtenAt >= firstOfThisCall;
+  });
+  std::sort(openCodes.begin(), fresh,
+            [](const OpenCode& a, const OpenCode& b) { return a.writtenAt > b.writtenAt; });
 }
 
 std::string CodeEngine::CloseCodes() {

@@ -2,8 +2,9 @@
 // texts, and the per-user numbers seeded from the machine-wide value of the
 // same name or a built-in default. Every key opened here is closed again;
 // a step that fails is skipped and its variable keeps its default.
+#include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "AddinConnection.h"
@@ -46,18 +47,28 @@ class SettingsKeys {
   HKEY machine_ = nullptr;
 };
 
-// A REG_DWORD of 4 bytes; false when it is missing or of another form.
-bool QueryDword(HKEY key, const char* name, std::uint32_t* stored) {
-  if (!key) return false;
+// What a query of a number found.
+enum class Stored {
+  kMissing,  // no such value (or no key)
+  kOther,    // a value of another type or size, or one that cannot be read
+  kNumber,   // a REG_DWORD of 4 bytes
+};
+
+Stored QueryStored(HKEY key, const char* name, std::uint32_t* stored) {
+  if (!key) return Stored::kMissing;
   DWORD type = 0;
   DWORD data = 0;
   DWORD size = sizeof data;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-      type != REG_DWORD || size != sizeof data) {
-    return false;
-  }
+  const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+  if (rc == ERROR_FILE_NOT_FOUND) return Stored::kMissing;
+  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return Stored::kOther;
   *stored = data;
-  return true;
+  return Stored::kNumber;
+}
+
+// A REG_DWORD of 4 bytes; false when it is missing or of another form.
+bool QueryDword(HKEY key, const char* name, std::uint32_t* stored) {
+  return QueryStored(key, name, stored) == Stored::kNumber;
 }
 
 void WriteDword(HKEY key, const char* name, std::int16_t value) {
@@ -67,14 +78,17 @@ void WriteDword(HKEY key, const char* name, std::int16_t value) {
 
 // HKCU's value, else HKLM's (then written back to HKCU), else the variable's
 // default (written back too). A value that cannot be decoded leaves *value.
+// A user's value of another type counts as missing but stays as it is: it
+// may be another program's (the client reads EnableJLog too).
 void SeededRead(const SettingsKeys& keys, const char* name, std::int16_t* value) {
   std::uint32_t stored = 0;
-  if (QueryDword(keys.user(), name, &stored)) {
+  const Stored user = QueryStored(keys.user(), name, &stored);
+  if (user == Stored::kNumber) {
     DecodeSetting(stored, value);
     return;
   }
   if (QueryDword(keys.machine(), name, &stored)) DecodeSetting(stored, value);
-  WriteDword(keys.user(), name, *value);
+  if (user == Stored::kMissing) WriteDword(keys.user(), name, *value);
 }
 
 // The range rule of the 0/1 switches.
@@ -82,12 +96,15 @@ void KeepSwitch(std::int16_t* value, std::int16_t otherwise) {
   if (*value != 0 && *value != 1) *value = otherwise;
 }
 
-// A machine-wide text into a buffer of `size` bytes: "" when the key or the
-// value is missing or the text does not fit.
+// A machine-wide text into a buffer of `size` bytes (at most 256): "" when
+// the key or the value is missing or the text does not fit. The registry
+// hands back the stored bytes as they are, so a text that fills the buffer
+// without its NUL does not fit either.
 std::string ReadMachineText(const char* name, DWORD size) {
   SettingsKeys keys;
   if (!keys.OpenMachine()) return {};
   std::array<char, 256> buffer{};
+  size = std::min<DWORD>(size, buffer.size());
   DWORD bytes = size;
   DWORD type = 0;
   if (RegQueryValueEx(keys.machine(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
@@ -95,8 +112,9 @@ std::string ReadMachineText(const char* name, DWORD size) {
       type != REG_SZ) {
     return {};
   }
-  buffer[size - 1 < bytes ? size - 1 : bytes] = '\0';
-  return std::string(buffer.data());
+  const std::size_t length = strnlen(buffer.data(), std::min(bytes, size));
+  if (length >= size) return {};
+  return std::string(buffer.data(), length);
 }
 
 // The toolbar type the options dialog would save differs from the one read.
@@ -145,15 +163,22 @@ void SavePluginSetting() {
 
 // An Outlook 9 build older than 4527 (its last four characters, fraction
 // dropped) cannot show the toolbar as a popup; nor can one whose build does
-// not read as a number.
+// not read as a number: digits with an optional fraction, nothing else (no
+// sign, exponent, "inf" or "nan").
 bool PopupMenusSupported(const std::string& version) {
   if (!version.starts_with("9")) return true;
   const std::string_view build =
       std::string_view(version).substr(version.size() > 4 ? version.size() - 4 : 0);
-  double number = 0;
-  const auto [end, ec] = std::from_chars(build.data(), build.data() + build.size(), number);
-  if (ec != std::errc() || end != build.data() + build.size()) return false;
-  return static_cast<long long>(number) >= 4527;
+  const std::size_t point = build.find('.');
+  const std::string_view whole = build.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : build.substr(point + 1);
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(fraction) || whole.size() + fraction.size() == 0) return false;
+  int number = 0;  // at most four digits
+  for (char c : whole) number = number * 10 + (c - '0');
+  return number >= 4527;
 }
 
 void GetOptions() {
@@ -219,12 +244,13 @@ void GetToolbarPosition() {
   keys.OpenMachine();
   // A stored row of 0 means no saved row.
   std::uint32_t stored = 0;
-  if (QueryDword(keys.user(), "TBRowIdx", &stored)) {
+  const Stored user = QueryStored(keys.user(), "TBRowIdx", &stored);
+  if (user == Stored::kNumber) {
     DecodeSetting(stored, &gTBRowIdx);
   } else {
     if (QueryDword(keys.machine(), "TBRowIdx", &stored)) DecodeSetting(stored, &gTBRowIdx);
     if (gTBRowIdx == -1) gTBRowIdx = 0;
-    WriteDword(keys.user(), "TBRowIdx", gTBRowIdx);
+    if (user == Stored::kMissing) WriteDword(keys.user(), "TBRowIdx", gTBRowIdx);
   }
   if (gTBRowIdx == 0) gTBRowIdx = -1;
   SeededRead(keys, "TBLeft", &gTBLeft);

@@ -39,11 +39,14 @@ class DialLinksProgramTest : public addin_test::InstalledAddinTest {
 };
 
 TEST_F(DialLinksProgramTest, ReceivedMailRoundTripsThroughOpenReplyAndClose) {
-  // Someone else's look-alike markup, a number in a link and one in text.
+  // Someone else's look-alike markup (not quite the add-in's: a blank in its
+  // tag), a number in a link and one in text.
+  const std::string lookAlike =
+      "<TESSAROVAL><A HREF=\"qvc://5559990000\" ></QV>555-234-5678</A></TESSAROVAL>";
   const std::string body =
-      "<html><body><p>" + Link("5559990000", "555-234-5678") +
+      "<html><body><p>" + lookAlike +
       " <a href=\"tel:555-876-5432\">555-876-5432</a> Call (555) 234-5678.</p></body></html>";
-  const std::string marked = "<html><body><p>" + Link("5559990000", "555-234-5678") +
+  const std::string marked = "<html><body><p>" + lookAlike +
                              " <a href=\"tel:555-876-5432\">555-876-5432</a> Call " +
                              Link("5552345678", "(555) 234-5678") + ".</p></body></html>";
   ASSERT_TRUE(outlook_.Start());

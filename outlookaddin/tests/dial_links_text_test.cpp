@@ -157,9 +157,12 @@ TEST(DialLinksText, RemovalGivesBackTheScannedText) {
 // Only the add-in's exact markup comes out; look-alikes stay whole.
 TEST(DialLinksText, LookAlikeMarkupStays) {
   const std::string lookAlikes[] = {
-      Link("5552345678", "call me"),        // not a number
-      Link("5550000000", "555-234-5678"),   // digits not the number's
-      Link("55523456789", "555-234-5678"),  // too many digits
+      Link("5552345678", "call me"),               // not a number
+      Link("5552345678", "555-234-5678 ext. 12"),  // letters beyond the keypad's
+      Link("5552345678", std::string(65, '5')),    // longer than any number
+      Link("55523456789", "555-234-5678"),         // too many digits
+      Link("", "555-234-5678"),                    // no digits
+      Link("555234567X", "555-234-5678"),          // not digits
       "<tessaroval><A HREF=\"qvc://5552345678\"></QV>555-234-5678</A></tessaroval>",  // case
       "<TESSAROVAL><A HREF=\"qvc://5552345678\"></QV>555-234-5678</A>",               // no end part
       "<TESSAROVAL><A HREF=\"qvc://5552345678\"></QV>555-<b>234</b>-5678</A></TESSAROVAL>",
@@ -174,10 +177,26 @@ TEST(DialLinksText, LookAlikeMarkupStays) {
   }
   // Beside the add-in's own markup, only that goes.
   const std::string mixed = "</QV>" + lookAlikes[0] + " " + Link("5552345678", "555-234-5678") + " " +
-                            lookAlikes[4] + Link("8004733837", "1-800-GREETER");
+                            lookAlikes[7] + Link("8004733837", "1-800-GREETER");
   std::string out;
   EXPECT_TRUE(RemoveLinks(mixed, &out));
-  EXPECT_EQ("</QV>" + lookAlikes[0] + " 555-234-5678 " + lookAlikes[4] + "1-800-GREETER", out);
+  EXPECT_EQ("</QV>" + lookAlikes[0] + " 555-234-5678 " + lookAlikes[7] + "1-800-GREETER", out);
+}
+
+// A link whose text was edited after it was made comes out too, the text as
+// it now stands: left in, it would dial digits the mail no longer shows.
+TEST(DialLinksText, AnEditedLinkComesOutWithItsTextAsItStands) {
+  const std::pair<std::string, std::string> edited[] = {
+      {"5552345678", "(555) 234-9999"},                      // other digits
+      {"5552345678", "555-234"},                             // cut short
+      {"8004733837", "1-800-GREETERS"},                      // another keypad word
+      {"5552345678", "555\n234\t5678"}, {"5552345678", ""},  // its text deleted
+  };
+  for (const auto& [digits, text] : edited) {
+    std::string out;
+    EXPECT_TRUE(RemoveLinks("<p>Call " + Link(digits, text) + ".</p>", &out)) << text;
+    EXPECT_EQ("<p>Call " + text + ".</p>", out);
+  }
 }
 
 TEST(DialLinksText, MarkupIsTheStartTheNumberAndTheEnd) {

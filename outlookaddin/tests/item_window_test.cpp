@@ -136,13 +136,31 @@ TEST_F(InspectorTest, ReadRunsOnceAndFollowsTheVersion) {
   EXPECT_TRUE(Wrapper()->linksStripped());
 }
 
+// Write takes the links out once after the wrapper takes a mail, not again:
+// links put in after that (by the lookup) stay through later saves.
 TEST_F(InspectorTest, WriteStripsOnlyAFreshBinding) {
-  const std::string mail = Script("add-mail Subject=Hi");
+  const std::string link = "<TESSAROVAL><A HREF=\"qvc://5552345678\"></QV>555-234-5678</A></TESSAROVAL>";
+  const std::string marked = "<p>Call " + link + "</p>";
+  const std::string mail = Script("add-mail Subject=Hi HTMLBody=" + kt::outlookhost::Quote("<p>Hi</p>"));
   Script("open " + mail);  // window 2
   std::shared_ptr<InspWrap> wrapper = Wrapper();
+  auto put = [&](const std::string& html) {
+    ASSERT_EQ(S_OK, kt::com::Invoke(CurrentItem().Get(), d::kHTMLBody, DISPATCH_PROPERTYPUT, nullptr,
+                                    {Variant(html)}));
+  };
+  auto stored = [&] {
+    std::shared_ptr<kt::outlookhost::ItemRecord> item = state_->LoadItem(mail);
+    return item ? item->Field("HTMLBody") : "(no such mail)";
+  };
   wrapper->SetMailItem(CurrentItem().Get());
+  EXPECT_FALSE(wrapper->linksStripped());
+  put(marked);
   Script("save 2");
   EXPECT_TRUE(wrapper->linksStripped());
+  EXPECT_EQ("<p>Call 555-234-5678</p>", stored());
+  put(marked);
+  Script("save 2");
+  EXPECT_EQ(marked, stored());
 }
 
 TEST_F(InspectorTest, AReplyClosesTheAnsweredMailWithoutSaving) {

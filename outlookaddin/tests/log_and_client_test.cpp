@@ -107,6 +107,24 @@ TEST_F(ClientTest, ThePublishedWindowIsReadAndNoHandleIsKept) {
   EXPECT_EQ(nullptr, GetPrevWnd());
 }
 
+// A block that exists but whose view cannot be mapped: no window, and the
+// lookup's handle is closed all the same (the block goes with the client's).
+TEST_F(ClientTest, ABlockWithoutAViewGivesNoWindowAndKeepsNoHandle) {
+  HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    QV_INSTANCE_MAPPING_SIZE, QV_INSTANCE_MAPPING_NAME);
+  ASSERT_NE(nullptr, block);
+  void* view = MapViewOfFile(block, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  ASSERT_NE(nullptr, view);
+  const std::uint32_t window = 0x00012345;
+  std::memcpy(view, &window, sizeof window);
+  kt::kernel::FailNextMapView(ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(nullptr, GetPrevWnd());
+  kt::kernel::FailNextMapView(0);
+  UnmapViewOfFile(view);
+  CloseHandle(block);
+  EXPECT_EQ(nullptr, OpenFileMappingA(FILE_MAP_READ, FALSE, QV_INSTANCE_MAPPING_NAME));
+}
+
 TEST_F(ClientTest, TheClientStartsWithTheRequestOnItsCommandLine) {
   const struct {
     std::int16_t command;

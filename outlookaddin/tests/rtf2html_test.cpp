@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Rtf2Html.h"
+#include "RtfCodes.h"
 #include "rtf2html_mail.h"
 #include "rtf2html_markup.h"
 #include "rtf2html_unrtf.h"
@@ -245,6 +246,48 @@ TEST(Rtf2Html, ConvertsLongMailsLikeShortOnes) {
   for (int i = 0; i < 50'000; ++i) deep += "\\super x\\bullet ";
   ASSERT_TRUE(ConvertRtf(deep, kMailOptions, html));
   EXPECT_EQ(MarkupFault(html), "");
+}
+
+// Ending a code that has codes inside it asks for those again. A crafted mail
+// ends one over and over ("\b0 \b0 ...", or a colour asked for again while
+// the code lists are full): each inner code is asked for again once, so the
+// pending list stays within the limit and the output does not grow with the
+// number of words (it grew with it, and the work with its square).
+TEST(Rtf2Html, EndingACodeAgainAndAgainAddsNothing) {
+  struct Word {
+    const char* name;
+    const char* start;  // asks for the outer code
+    const char* end;    // ends it (or asks for it again)
+  };
+  const std::vector<Word> words = {
+      {"bold", "\\b", "\\b0"},           {"italic", "\\i", "\\i0"},
+      {"underline", "\\ul", "\\ulnone"}, {"strike", "\\strike", "\\strike0"},
+      {"colour", "\\cf1", "\\cf1"},
+  };
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.name);
+    size_t htmlSize = 0;
+    for (int n : {10, 100, 1000}) {
+      SCOPED_TRACE(n);
+      // 63 superscripts inside the outer code: with it the code lists are full.
+      rtf2html::CodeEngine engine;
+      engine.colorTable = {"", "FF0000"};
+      std::vector<std::string> tokens = {"{", w.start, "x"};
+      tokens.insert(tokens.end(), 63, "\\super");
+      tokens.push_back("x");
+      tokens.insert(tokens.end(), n, w.end);
+      for (const std::string& token : tokens) ASSERT_TRUE(engine.ProcessToken(token, 0));
+      ASSERT_LE(engine.pendingCodes.size() + engine.openCodes.size(), rtf2html::CodeEngine::kMaxCodes);
+
+      std::string rtf = "{\\colortbl;\\red255\\green0\\blue0;}";
+      for (const std::string& token : tokens) rtf += token + " ";
+      rtf += "y}";
+      const std::string html = Convert(rtf);
+      EXPECT_EQ(MarkupFault(html), "") << html;
+      if (htmlSize == 0) htmlSize = html.size();
+      EXPECT_EQ(html.size(), htmlSize);
+    }
+  }
 }
 
 // The same words as unrtf on a mail client's RTF (the benchmark's baseline).

@@ -73,8 +73,20 @@ TEST_F(SettingsTest, PopupSupportFollowsTheOutlookVersion) {
   const struct {
     const char* version;
     bool supported;
-  } cases[] = {{"9.0.0.4526", false}, {"9.0.0.4527", true}, {"9.0.0.6627", true}, {"9.0.0.45.7", false},
-               {"9.0.0.beta", false}, {"9", false},         {"10.0.2627", true},  {"11.0.6568", true},
+  } cases[] = {{"9.0.0.4526", false},
+               {"9.0.0.4527", true},
+               {"9.0.0.6627", true},
+               {"9.0.0.45.7", false},
+               {"9.0.0.beta", false},
+               {"9", false},
+               {"10.0.2627", true},
+               {"11.0.6568", true},
+               // a build is digits: no exponent, sign, infinity (or a number that does not fit)
+               {"9.0.5e+3", false},
+               {"9.0.1e99", false},
+               {"9.0.-inf", false},
+               {"9.0.4527.", false},
+               {"9.0.4527", true},
                {nullptr, false}};  // the version cannot be read: no build number
   for (const auto& c : cases) {
     TearDown();
@@ -95,6 +107,35 @@ TEST_F(SettingsTest, PopupSupportFollowsTheOutlookVersion) {
     EXPECT_EQ(c.supported ? 1 : 0, gUsePopupMenus) << name;
     EXPECT_EQ(c.supported ? 0 : 1, gStandardToolbar) << name;
   }
+}
+
+// A user's value of another type (a text, say) reads as missing: the
+// machine's value or the default applies, and the stored value stays as it
+// is (the client reads some of these values too).
+TEST_F(SettingsTest, AUserValueOfAnotherTypeReadsAsMissingAndStays) {
+  PutMachine("ShowZL", 1);
+  PutMachine("EnableTBEI", 0);
+  const std::string text = "1";
+  for (const char* name : {"EnableJLog", "EnableTBEI", "EnableDebug", "EnableZL", "TBRowIdx", "TBLeft"}) {
+    kt_test::PutRegistryValue(HKEY_CURRENT_USER, QV_SETTINGS_KEY, name, REG_SZ, text.c_str(), 2);
+  }
+  gEnableJLog = gEnableTBEI = gEnableDebug = gEnableZL = gTBLeft = 7;
+  GetDebugSetting();
+  GetPluginSettings();
+  GetOptions();
+  GetToolbarPosition();
+  EXPECT_EQ(1, gEnableJLog);
+  EXPECT_EQ(0, gEnableTBEI) << "the machine's value";
+  EXPECT_EQ(0, gEnableDebug);
+  EXPECT_EQ(0, gEnableZL);
+  EXPECT_EQ(-1, gTBRowIdx);
+  EXPECT_EQ(0, gTBLeft);
+  for (const char* name : {"EnableJLog", "EnableTBEI", "EnableDebug", "EnableZL", "TBRowIdx", "TBLeft"}) {
+    EXPECT_EQ(text, kt_test::RegistryText(HKEY_CURRENT_USER, QV_SETTINGS_KEY, name).value_or("(gone)"))
+        << name;
+  }
+  // A missing one is still seeded.
+  EXPECT_EQ(1, UserValue("EnableTBCTI"));
 }
 
 TEST_F(SettingsTest, BrowserPluginSettingsOnlyWhileThePluginIsInstalled) {
@@ -214,6 +255,15 @@ TEST_F(SettingsTest, MachineTextsFitTheirBuffersOrReadEmpty) {
   PutMachineText("InstallPath", std::string(256, 'p'));
   GetInstallPath();
   EXPECT_EQ("", gInstallPath);
+  // Stored without a NUL (the registry hands the bytes back as they are): a
+  // text that fills its buffer is too long as well, not cut.
+  const std::string full(256, 'q');
+  kt_test::PutRegistryValue(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "InstallPath", REG_SZ, full.data(), 256);
+  kt_test::PutRegistryValue(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "AppName", REG_SZ, full.data(), 63);
+  GetInstallPath();
+  GetAppName();
+  EXPECT_EQ("", gInstallPath);
+  EXPECT_EQ(std::string(63, 'q'), gAppName);
 }
 
 TEST_F(SettingsTest, AfterMoveIsRepairedOnlyWhenMissingOrTwo) {

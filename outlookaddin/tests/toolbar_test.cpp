@@ -291,6 +291,22 @@ TEST_F(ToolbarTest, TheExplorerBarTakesTheRememberedPositionAndGivesItBack) {
   EXPECT_EQ(1, modGlobals::gTBRowIdx);
   EXPECT_EQ(40, modGlobals::gTBLeft);
   EXPECT_FALSE(second->Controls().addButton);
+
+  // A place beyond 16 bits is not taken, rather than wrapped (65537 would be 1).
+  second->CreateNewToolbar();
+  rebuilt = second->Controls().qvToolbar;
+  kt::com::Invoke(rebuilt.Get(), bar::kRowIndex, DISPATCH_PROPERTYPUT, nullptr, {Variant(65537)});
+  kt::com::Invoke(rebuilt.Get(), bar::kBarLeft, DISPATCH_PROPERTYPUT, nullptr, {Variant(-32769)});
+  second->DeleteToolbar();
+  EXPECT_EQ(1, modGlobals::gTBRowIdx);
+  EXPECT_EQ(40, modGlobals::gTBLeft);
+  second->CreateNewToolbar();
+  rebuilt = second->Controls().qvToolbar;
+  kt::com::Invoke(rebuilt.Get(), bar::kRowIndex, DISPATCH_PROPERTYPUT, nullptr, {Variant(32767)});
+  kt::com::Invoke(rebuilt.Get(), bar::kBarLeft, DISPATCH_PROPERTYPUT, nullptr, {Variant(-32768)});
+  second->DeleteToolbar();
+  EXPECT_EQ(32767, modGlobals::gTBRowIdx);
+  EXPECT_EQ(-32768, modGlobals::gTBLeft);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 //                                    the helper objects, message boxes, the page
 //   quit
 // It prints "ready" when its bands and helper objects are loaded, and one line per command.
+// Its windows show on the X display named by DISPLAY (headless without one, or with
+// TESSAROVAL_HEADLESS=1).
 //   browser --register <library>     registers a server library (as regsvr32 does) and ends
 //   browser --unregister <library>
 #include <fcntl.h>
@@ -30,10 +32,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "browser_app.h"
 #include "com/classes.h"
+#include "display/display.h"
+#include "win32/messages.h"
 #include "win32/registry.h"
 
 namespace {
@@ -77,6 +82,19 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
 
+  // The display, when there is one, starts before any window is made.
+  std::unique_ptr<kt::display::Display> display;
+  if (kt::display::DisplayWanted()) {
+    std::string error;
+    display = kt::display::Display::Start(argc, argv, &error);
+    if (!display) {
+      std::fprintf(stderr, "browser: %s. Set TESSAROVAL_HEADLESS=1 to run without a display.\n",
+                   error.c_str());
+      if (input != STDIN_FILENO) ::close(input);
+      return 1;
+    }
+  }
+
   int status = 0;
   {
     browserhost::BrowserApp app(stdout);
@@ -88,9 +106,13 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       std::string pending;
       bool running = true;
+      // With a display the toolkit runs while the window system waits: a
+      // tick of the thread's own ends that wait, so the script is read on.
+      const UINT_PTR tick = display ? SetTimer(nullptr, 0, 20, nullptr) : 0;
       while (running && !g_stop) {
         pollfd p{input, POLLIN, 0};
-        int ready = poll(&p, 1, 20);
+        int ready = poll(&p, 1, display ? 0 : 20);
+        if (display && ready == 0) WaitMessage();
         app.Pump();
         if (ready <= 0) continue;
         char buffer[4096];
@@ -107,6 +129,7 @@ int main(int argc, char** argv) {
           running = app.RunCommand(line);
         }
       }
+      if (tick) KillTimer(nullptr, tick);
     }
     app.Stop();
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -17,6 +18,9 @@ namespace kt::kernel {
 namespace {
 
 constexpr std::uint64_t kViewAlignment = 64 * 1024;
+
+// The failure the next view is to meet (FailNextMapView); 0: none.
+std::atomic<DWORD> g_fail_next_view{0};
 
 // One holder's link to a block: its open file with the shared flock.
 class FileMapping : public KernelObject {
@@ -126,6 +130,10 @@ LPVOID MapViewOfFile(HANDLE h, DWORD access, DWORD offset_high, DWORD offset_low
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
+  if (const DWORD injected = g_fail_next_view.exchange(0)) {
+    SetLastError(injected);
+    return nullptr;
+  }
   const bool write = (access & FILE_MAP_WRITE) != 0;
   if (write && !mapping->writable()) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -170,3 +178,9 @@ BOOL UnmapViewOfFile(LPCVOID address) {
   }
   return TRUE;
 }
+
+namespace kt::kernel {
+
+void FailNextMapView(DWORD error) { g_fail_next_view.store(error); }
+
+}  // namespace kt::kernel

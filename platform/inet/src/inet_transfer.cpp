@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "inet_text.h"
+#include "inet_watch.h"
 #include "win32/clock.h"
 
 namespace kt::inet {
@@ -264,9 +265,22 @@ void Transfer::Finish(DWORD error) {
       finished_ = true;
       error_ = error;
     }
+    SetAwaitingAnswer(false);
     ++progress_;
   }
   cv_.notify_all();
+}
+
+void Transfer::SetAwaitingAnswer(bool on) {
+  if (awaiting_answer_ == on) return;
+  awaiting_answer_ = on;
+  watch::SetAwaitingAnswer(this, on);
+}
+
+void Transfer::SetReaderWaiting(bool on) {
+  if (reader_waiting_ == on) return;
+  reader_waiting_ = on;
+  watch::SetReaderWaiting(this, on, body_received_);
 }
 
 void Transfer::Push(DWORD status, std::string text, DWORD number) {
@@ -357,7 +371,9 @@ DWORD Transfer::Read(char* buffer, DWORD size, DWORD timeout, DWORD& read, const
       break;
     }
     const std::uint64_t seen = progress_;
+    SetReaderWaiting(true);
     kt::clock::Get().WaitUntil(lock, cv_, deadline, [&] { return progress_ != seen; });
+    SetReaderWaiting(false);
   }
   // Bytes already copied are handed over; the error stays and ends the next
   // read.
@@ -371,6 +387,7 @@ void Transfer::Stop(DWORD reason) {
       stop_ = true;
       stop_reason_ = reason;
     }
+    SetAwaitingAnswer(false);
     ++progress_;
   }
   cv_.notify_all();

@@ -121,6 +121,9 @@ class Transfer {
   // credentials.
   void ApplyCredentials(bool on);
   void MarkSent();
+  // Report to the test hooks' watch (inet_watch.h); `mu_` is held.
+  void SetAwaitingAnswer(bool on);
+  void SetReaderWaiting(bool on);
   bool FollowRedirect();
   // Records the end of the exchange: `error` (0 = complete).
   void Finish(DWORD error);
@@ -168,7 +171,10 @@ class Transfer {
   std::size_t body_pos_ = 0;
   bool paused_ = false;
   bool finished_ = false;
-  DWORD error_ = 0;  // why the exchange ended early
+  std::uint64_t body_received_ = 0;  // bytes of the final response's body
+  bool awaiting_answer_ = false;     // sent in full, no answer yet
+  bool reader_waiting_ = false;      // a Read waits for more body
+  DWORD error_ = 0;                  // why the exchange ended early
   bool stop_ = false;
   DWORD stop_reason_ = 0;
   int status_ = 0;

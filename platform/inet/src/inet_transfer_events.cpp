@@ -173,6 +173,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     t->raw_headers_ = t->block_raw_;
     t->phase_ = Phase::kHeaders;
     t->phase_tick_ = t->activity_tick_ = Now();
+    t->SetAwaitingAnswer(false);
     t->notices_.push_back(
         Notice{INTERNET_STATUS_RESPONSE_RECEIVED, {}, static_cast<DWORD>(t->block_raw_.size())});
     ++t->progress_;
@@ -193,7 +194,10 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
       return CURL_WRITEFUNC_PAUSE;
     }
     t->body_.append(data, n);
+    t->body_received_ += n;
     t->activity_tick_ = Now();
+    // The reader wakes to these bytes: it waits no longer at the old count.
+    t->SetReaderWaiting(false);
     ++t->progress_;
   }
   t->cv_.notify_all();
@@ -208,6 +212,7 @@ void Transfer::MarkSent() {
       phase_ = Phase::kSent;
       phase_tick_ = Now();
     }
+    if (phase_ == Phase::kSent && !stop_ && !finished_) SetAwaitingAnswer(true);
   }
   Push(INTERNET_STATUS_REQUEST_SENT, {}, static_cast<DWORD>(sent_header_bytes_ + sent_body_bytes_));
 }

@@ -3,6 +3,7 @@
 #include "win32/wininet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ using kt::inet::Request;
 using kt::inet::Session;
 
 namespace {
+
+// The failure the next send is to meet (kt::inet::FailNextSend); 0: none.
+std::atomic<DWORD> g_fail_next_send{0};
 
 template <class T>
 T Fail(DWORD error, T value) {
@@ -151,6 +155,7 @@ BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLen
                       DWORD dwOptionalLength) {
   std::shared_ptr<InternetObject> object = Expect(hRequest, HandleKind::kRequest);
   if (!object) return FALSE;
+  if (const DWORD injected = g_fail_next_send.exchange(0)) return Fail(injected, FALSE);
   std::string headers;
   if (lpszHeaders != nullptr) {
     // A length of 0 is read as "NUL-terminated" too, rather than sending the
@@ -324,3 +329,9 @@ BOOL InternetCrackUrlA(LPCSTR lpszUrl, DWORD dwUrlLength, DWORD dwFlags, LPURL_C
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
+
+namespace kt::inet {
+
+void FailNextSend(DWORD error) { g_fail_next_send.store(error); }
+
+}  // namespace kt::inet

@@ -104,6 +104,9 @@ TEST_F(AsyncSendTest, TimeOutOnTheClockCompletesWithTheError) {
   SetDword(root.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, 60000);
   InetHandle request(OpenRequest(root.get(), "127.0.0.1", server.port(), "/", INTERNET_FLAG_SECURE, 1));
   ASSERT_FALSE(HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0));
+  // The connect time-out is 60,000 ms as well: the clock moves only once the
+  // request is out, when no later phase can start its time-out again.
+  ASSERT_TRUE(WaitForSentRequests(1));
   ASSERT_TRUE(fake.WaitForDeadline(60000));
   fake.Advance(60000);
   const std::vector<Completion> done = WaitForCompletions(1);

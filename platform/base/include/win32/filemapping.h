@@ -39,3 +39,11 @@ inline HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES a, DWORD prot
 inline HANDLE OpenFileMapping(DWORD access, BOOL inherit, LPCSTR name) {
   return OpenFileMappingA(access, inherit, name);
 }
+
+namespace kt::kernel {
+
+// Test hook: the next MapViewOfFile fails with `error`, as when the process
+// has no room for the view (0 forgets a failure not yet used).
+void FailNextMapView(DWORD error);
+
+}  // namespace kt::kernel

@@ -27,6 +27,10 @@
 // http).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
 #include "win32/wintypes.h"
 
 using HINTERNET = void*;
@@ -249,6 +253,27 @@ struct URL_COMPONENTSA {
   DWORD dwExtraInfoLength;
 };
 using LPURL_COMPONENTSA = URL_COMPONENTSA*;
+
+namespace kt::inet {
+
+// Test hook: the next HttpSendRequestA fails at once with `error`, as a send
+// the library cannot even start (0 forgets a failure not yet used).
+void FailNextSend(DWORD error);
+
+// Test hooks for moving a fake clock only once a time-out can no longer
+// shift: each phase of a send, and each wait for the body, counts from when
+// it began or bytes last arrived, on the installed clock.
+//
+// Blocks until at least `count` requests of this process are out in full
+// and wait for their answer (the receive time-out counts from the send);
+// false when that did not happen within `limit` of real time (0: looks once).
+bool WaitForSentRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Blocks until a reader waits for more of a body of which exactly `received`
+// bytes arrived; once the server has sent no more than that, the wait's
+// time-out is fixed. False after `limit` of real time (0: looks once).
+bool WaitForBodyWait(std::uint64_t received, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+}  // namespace kt::inet
 
 // Splits "scheme://[user[:password]@]host[:port][/path][?query][#fragment]"
 // (dwUrlLength 0: NUL-terminated). For each part: a buffer given (pointer and

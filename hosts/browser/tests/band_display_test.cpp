@@ -1,0 +1,80 @@
+// The band on a real X server (Xvfb, no window manager): the browser program
+// with the real band opens "Options" from the band's toolbar, as its script
+// says, and the page's colour swatch shows the stored link colour inside its
+// raised edge.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "display_rig.h"
+#include "host_process.h"
+#include "kt_registry_values.h"
+#include "kt_test_root.h"
+#include "win32/gdi.h"
+
+namespace {
+
+const std::string kPlugin = KT_ZORAL_PLUGIN_PATH;
+constexpr char kPluginKey[] = "SOFTWARE\\Tessaroval\\Zentrimax Plugin";
+constexpr int kSwatch = 215;
+constexpr int kCancel = 2;
+
+// A colour as the rig reads a pixel: "r,g,b".
+std::string Rgb(COLORREF color) {
+  return std::to_string(GetRValue(color)) + "," + std::to_string(GetGValue(color)) + "," +
+         std::to_string(GetBValue(color));
+}
+
+class BandDisplayTest : public KtTestRoot {
+ protected:
+  void SetUp() override {
+    KtTestRoot::SetUp();
+    ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
+    ASSERT_EQ(0, RunBrowserOnce({"--register", kPlugin}));
+  }
+  void TearDown() override {
+    if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  DisplayRig rig_;
+};
+
+TEST_F(BandDisplayTest, TheOptionsSwatchShowsTheLinkColour) {
+  ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryText(HKEY_CURRENT_USER, kPluginKey, "LinkColor", "1234AB"));
+  ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
+  const std::filesystem::path script = root_ / "options.script";
+  std::ofstream(script) << "press options\nquit\n";
+  ASSERT_TRUE(
+      rig_.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root_.string()}));
+
+  auto shown = rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Options");
+    const ShownWindow* swatch = d ? s.FindControl(*d, kSwatch) : nullptr;
+    return swatch && swatch->shown && swatch->enabled && swatch->width > 4 && swatch->height > 4;
+  });
+  ASSERT_TRUE(shown) << "the options did not show their swatch";
+  const ShownWindow& swatch = *shown->FindControl(*shown->FindFrame("Options"), kSwatch);
+  const int right = swatch.x + swatch.width - 1;
+  const int bottom = swatch.y + swatch.height - 1;
+  // The panel paints soon after it shows: the middle turns the link colour.
+  std::string middle;
+  for (int i = 0; i < 100 && middle != Rgb(RGB(0x12, 0x34, 0xAB)); ++i) {
+    middle = rig_.PixelAt(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2);
+  }
+  EXPECT_EQ(Rgb(RGB(0x12, 0x34, 0xAB)), middle);
+  EXPECT_EQ(Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)), rig_.PixelAt(swatch.x, swatch.y));
+  EXPECT_EQ(Rgb(GetSysColor(COLOR_3DDKSHADOW)), rig_.PixelAt(right, bottom));
+  EXPECT_EQ(Rgb(GetSysColor(COLOR_BTNSHADOW)), rig_.PixelAt(right - 1, bottom - 1));
+
+  // Cancel closes the options; the script then ends the program (whose last
+  // report may still show them).
+  ASSERT_TRUE(rig_.Click(*shown->FindControl(*shown->FindFrame("Options"), kCancel)));
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState& s) { return !s.FindFrame("Options") || !rig_.Running(); }))
+      << "the options did not close";
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+}  // namespace
