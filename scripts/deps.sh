@@ -37,8 +37,9 @@ packages=(
   xdg-utils desktop-file-utils libglib2.0-bin
   # real peers of the test rig
   ejabberd microsocks tinyproxy-bin
-  # rig helpers: port probing, process listing, running the servers as their own user
-  procps iproute2 python3 util-linux passwd
+  # rig helpers: port probing, process listing, running the servers as their own
+  # user; the privacy test's record of every program the rig's start runs
+  procps iproute2 python3 util-linux passwd strace
 )
 # The test rig's servers run as this user when the commands run as root.
 rig_user=tessaroval-rig
