@@ -4,6 +4,8 @@
 #   rig.sh start <env-file>                 start ejabberd, microsocks and tinyproxy
 #   rig.sh stop <env-file>                  stop them by pid and remove their folder
 #   rig.sh register <env-file> <user>       add an account (its password on standard input)
+#   rig.sh register-all <env-file>          add accounts ("user password" lines on standard input),
+#                                           making anew those that exist
 #   rig.sh unregister <env-file> <user>     remove an account from the running server
 #   rig.sh stop-server <env-file>           stop only ejabberd (the rest keeps running)
 #   rig.sh start-server <env-file>          start ejabberd again: same ports, spool and accounts
@@ -78,17 +80,21 @@ register() { # env-file user   (password on standard input)
       -eval "$register_erl" -extra "$RIG_NODE" "$2" localhost
 }
 
-# Registers the accounts of a server that has just opened its listeners, all
-# from one hidden node ("user password" lines on standard input): the account
-# table may not exist yet for a moment (the answer names no_exists), so that
-# answer is asked again, for up to 20 s; any other failure ends it.
-register_at_start_erl='[N, H] = init:get_plain_arguments(),
+# Registers accounts ("user password" lines on standard input), all from one
+# hidden node: an Erlang node takes a second or more to start. An account that
+# exists already (an earlier start's) is made anew with the new password. On a
+# server that has just opened its listeners the account table may not exist
+# yet for a moment (the answer names no_exists): that answer is asked again,
+# for up to 20 s; any other failure ends it.
+register_all_erl='[N, H] = init:get_plain_arguments(),
+  Call = fun(F, Args) -> rpc:call(list_to_atom(N), ejabberd_admin, F, Args) end,
   Why = fun({error, _, _, W}) -> lists:flatten(io_lib:format("~ts", [W]));
            (Other) -> lists:flatten(io_lib:format("~p", [Other])) end,
   Try = fun Try(U, P, Left) ->
-    case rpc:call(list_to_atom(N), ejabberd_admin, register,
-                  [list_to_binary(U), list_to_binary(H), list_to_binary(P)]) of
+    case Call(register, [U, list_to_binary(H), P]) of
       {ok, _} -> ok;
+      {error, conflict, _, _} when Left > 0 ->
+        Call(unregister, [U, list_to_binary(H)]), Try(U, P, Left - 1);
       Failed ->
         W = Why(Failed),
         case string:find(W, "no_exists") =/= nomatch andalso Left > 0 of
@@ -100,18 +106,21 @@ register_at_start_erl='[N, H] = init:get_plain_arguments(),
   Each = fun Each() ->
     case io:get_line("") of
       eof -> halt(0);
-      Line -> [U, P] = string:lexemes(string:trim(Line, trailing, "\n"), " "), Try(U, P, 40), Each()
+      Line ->
+        [U, P] = string:lexemes(string:trim(Line, trailing, "\n"), " "),
+        Try(list_to_binary(U), list_to_binary(P), 40),
+        Each()
     end
   end,
   Each().'
-register_at_start() { # env-file   ("user password" lines on standard input)
+register_all() { # env-file   ("user password" lines on standard input)
   # shellcheck disable=SC1090
   . "$1"
   rig_as "$RIG_DIR/home"
   "${RIG_AS[@]}" ERL_LIBS="$(erl_libs)" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
     erl -sname "ktreg$$@localhost" -hidden -noshell \
       -erl_epmd_port "$RIG_DIST_PORT" -start_epmd false -dist_listen false \
-      -eval "$register_at_start_erl" -extra "$RIG_NODE" localhost
+      -eval "$register_all_erl" -extra "$RIG_NODE" localhost
 }
 
 ctl() { # env-file args...
@@ -368,7 +377,7 @@ ENV
     pw=$(openssl rand -hex 8)
     accounts+="$u $pw"$'\n'
   done
-  printf '%s' "$accounts" | register_at_start "$env" || die "cannot register the accounts"
+  printf '%s' "$accounts" | register_all "$env" || die "cannot register the accounts"
   while read -r u pw; do
     echo "RIG_ACCOUNT_${u^^}=$u:$pw" >> "$env"
   done <<<"${accounts%$'\n'}"
@@ -393,8 +402,9 @@ case "${1:-}" in
   start) [ $# -eq 2 ] || die "usage: rig.sh start <env-file>"; start_with_retries "$2" ;;
   stop) [ $# -eq 2 ] || die "usage: rig.sh stop <env-file>"; cmd_stop "$2" ;;
   register) [ $# -eq 3 ] || die "usage: rig.sh register <env-file> <user> (password on standard input)"; register "$2" "$3" ;;
+  register-all) [ $# -eq 2 ] || die "usage: rig.sh register-all <env-file> (\"user password\" lines on standard input)"; register_all "$2" ;;
   unregister) [ $# -eq 3 ] || die "usage: rig.sh unregister <env-file> <user>"; ctl "$2" unregister "$3" localhost ;;
   stop-server) [ $# -eq 2 ] || die "usage: rig.sh stop-server <env-file>"; cmd_stop_server "$2" ;;
   start-server) [ $# -eq 2 ] || die "usage: rig.sh start-server <env-file>"; cmd_start_server "$2" ;;
-  *) die "usage: rig.sh start|stop|register|unregister|stop-server|start-server <env-file> ..." ;;
+  *) die "usage: rig.sh start|stop|register|register-all|unregister|stop-server|start-server <env-file> ..." ;;
 esac
