@@ -44,11 +44,13 @@ packages=(
 # The test rig's servers run as this user when the commands run as root.
 rig_user=tessaroval-rig
 
+# One query for all (a query each takes seconds on a loaded machine); it
+# fails when some package is unknown, and names the others.
+installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
 if [ "$(id -u)" -ne 0 ]; then
