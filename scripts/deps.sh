@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(
   # build, and its compiler cache shared by every build folder
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
+  # the linker (much faster than GNU ld on the sanitized test programs)
+  lld
   # the test command's format check
   clang-format
   # tests and benchmarks (unrtf: the baseline of the add-in's RTF converter benchmark)
