@@ -231,9 +231,12 @@ spawn_ejabberd() { # dir node dist-port : prints the pid
       -mnesia dir "\"$dir/spool\"" -s ejabberd
 }
 
+# A server that fails to start ends, and is seen at once; the bound is only for
+# one that hangs, and is wide, as the whole suite's load (or a tracer) slows
+# the server's start to minutes.
 wait_ejabberd() { # dir pid tls-port plain-port
   local logs=("$1/log/erl.out" "$1/log/ejabberd.log")
-  wait_listener "ejabberd's TLS listener" "$3" "$2" 60 "${logs[@]}" &&
+  wait_listener "ejabberd's TLS listener" "$3" "$2" 180 "${logs[@]}" &&
     wait_listener "ejabberd's plain listener" "$4" "$2" 10 "${logs[@]}"
 }
 
