@@ -14,9 +14,10 @@ Usage: ./tessaroval.sh <command>
          none, on a private X server, saving a screenshot of its window to
          build/tessaroval-screen.png. Ctrl-C stops it all.
   test   check that the C and C++ files are formatted (.clang-format), build the
-         fuzz targets (clang) and fuzz each for 30 s, build everything optimised
-         and with the sanitizers (warnings are errors), then run every test;
-         arguments after "test" go to ctest.
+         fuzz targets (clang) and fuzz each for 30 s, build the run command's
+         programs and the benchmarks optimised and everything else with the
+         sanitizers (warnings are errors), then run every test; arguments
+         after "test" go to ctest.
   -h, --help
          print this text.
 
@@ -81,8 +82,10 @@ cmd_test() {
   if ctest --test-dir build/fuzz -N -L fuzz | grep -q '^Total Tests: [1-9]'; then
     ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
   fi
-  # The run command's optimised build: some warnings only show when optimising.
-  build release
+  # The run command's programs and the benchmarks, optimised (some warnings
+  # only show when optimising); the tests run on the sanitized build.
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target kqvsim tessaroval all_benchmarks
   build debug
   # Programs the tests start stay headless; the display's own tests say otherwise.
   export TESSAROVAL_HEADLESS=1

@@ -8,7 +8,9 @@
 #     itself requires "rig", such as the service simulator's).
 #
 #   kt_add_benchmark(<target> SOURCES <s>... [LIBS <lib>...])
-#     A Google Benchmark program; built, never run by CTest.
+#     A Google Benchmark program; never run by CTest, and so left out of the
+#     default build: the target all_benchmarks builds every one (the test
+#     command builds them optimised).
 #
 #   kt_add_fuzzer(<target> SOURCES <s>... [LIBS <lib>...] [CORPUS <dir>])
 #     A libFuzzer target (LLVMFuzzerTestOneInput). With KT_FUZZ (clang) it is a
@@ -45,10 +47,15 @@ function(kt_add_gtest target)
     PROPERTIES ${props})
 endfunction()
 
+if(NOT TARGET all_benchmarks)
+  add_custom_target(all_benchmarks)
+endif()
+
 function(kt_add_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  add_executable(${target} EXCLUDE_FROM_ALL ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_dependencies(all_benchmarks ${target})
 endfunction()
 
 if(KT_FUZZ AND NOT TARGET all_fuzzers)

@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(
   # build, and its compiler cache shared by every build folder
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
+  # the linker (much faster than GNU ld on the sanitized test programs)
+  lld
   # the test command's format check
   clang-format
   # tests and benchmarks (unrtf: the baseline of the add-in's RTF converter benchmark)
@@ -37,17 +39,20 @@ packages=(
   xdg-utils desktop-file-utils libglib2.0-bin
   # real peers of the test rig
   ejabberd microsocks tinyproxy-bin
-  # rig helpers: port probing, process listing, running the servers as their own user
-  procps iproute2 python3 util-linux passwd
+  # rig helpers: port probing, process listing, running the servers as their own
+  # user; the privacy test's record of every program the rig's start runs
+  procps iproute2 python3 util-linux passwd strace
 )
 # The test rig's servers run as this user when the commands run as root.
 rig_user=tessaroval-rig
 
+# One query for all (a query each takes seconds on a loaded machine); it
+# fails when some package is unknown, and names the others.
+installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
 if [ "$(id -u)" -ne 0 ]; then

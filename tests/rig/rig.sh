@@ -4,6 +4,8 @@
 #   rig.sh start <env-file>                 start ejabberd, microsocks and tinyproxy
 #   rig.sh stop <env-file>                  stop them by pid and remove their folder
 #   rig.sh register <env-file> <user>       add an account (its password on standard input)
+#   rig.sh register-all <env-file>          add accounts ("user password" lines on standard input),
+#                                           making anew those that exist
 #   rig.sh unregister <env-file> <user>     remove an account from the running server
 #   rig.sh stop-server <env-file>           stop only ejabberd (the rest keeps running)
 #   rig.sh start-server <env-file>          start ejabberd again: same ports, spool and accounts
@@ -78,20 +80,47 @@ register() { # env-file user   (password on standard input)
       -eval "$register_erl" -extra "$RIG_NODE" "$2" localhost
 }
 
-# Registers an account on a server that has just opened its listeners: its
-# account table may not exist yet for a moment (the answer names no_exists),
-# so that answer is asked again, for up to 20 s; any other failure ends it.
-register_at_start() { # env-file user password
-  local why
-  for _ in $(seq 40); do
-    why=$(printf '%s\n' "$3" | register "$1" "$2" 2>&1 >/dev/null) && return 0
-    case "$why" in
-      *no_exists*) sleep 0.5 ;;
-      *) echo "$why" >&2; return 1 ;;
-    esac
-  done
-  echo "$why" >&2
-  return 1
+# Registers accounts ("user password" lines on standard input), all from one
+# hidden node: an Erlang node takes a second or more to start. An account that
+# exists already (an earlier start's) is made anew with the new password. On a
+# server that has just opened its listeners the account table may not exist
+# yet for a moment (the answer names no_exists): that answer is asked again,
+# for up to 20 s; any other failure ends it.
+register_all_erl='[N, H] = init:get_plain_arguments(),
+  Call = fun(F, Args) -> rpc:call(list_to_atom(N), ejabberd_admin, F, Args) end,
+  Why = fun({error, _, _, W}) -> lists:flatten(io_lib:format("~ts", [W]));
+           (Other) -> lists:flatten(io_lib:format("~p", [Other])) end,
+  Try = fun Try(U, P, Left) ->
+    case Call(register, [U, list_to_binary(H), P]) of
+      {ok, _} -> ok;
+      {error, conflict, _, _} when Left > 0 ->
+        Call(unregister, [U, list_to_binary(H)]), Try(U, P, Left - 1);
+      Failed ->
+        W = Why(Failed),
+        case string:find(W, "no_exists") =/= nomatch andalso Left > 0 of
+          true -> timer:sleep(500), Try(U, P, Left - 1);
+          false -> io:format(standard_error, "cannot register ~ts: ~ts~n", [U, W]), halt(1)
+        end
+    end
+  end,
+  Each = fun Each() ->
+    case io:get_line("") of
+      eof -> halt(0);
+      Line ->
+        [U, P] = string:lexemes(string:trim(Line, trailing, "\n"), " "),
+        Try(list_to_binary(U), list_to_binary(P), 40),
+        Each()
+    end
+  end,
+  Each().'
+register_all() { # env-file   ("user password" lines on standard input)
+  # shellcheck disable=SC1090
+  . "$1"
+  rig_as "$RIG_DIR/home"
+  "${RIG_AS[@]}" ERL_LIBS="$(erl_libs)" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
+    erl -sname "ktreg$$@localhost" -hidden -noshell \
+      -erl_epmd_port "$RIG_DIST_PORT" -start_epmd false -dist_listen false \
+      -eval "$register_all_erl" -extra "$RIG_NODE" localhost
 }
 
 ctl() { # env-file args...
@@ -187,19 +216,27 @@ ConnectPort $6
 CONF
 }
 
+# The schedulers get the largest stack Erlang allows (64 MB each, reserved, not
+# used): with the default 1 MB, writing out a stanza nested about 4,000 deep
+# overflowed it and ended the whole server, so that any account could stop the
+# rig. With it, the listeners' 1 MiB stanza limit comes first.
 spawn_ejabberd() { # dir node dist-port : prints the pid
   local dir=$1
   spawn "$dir/home" "$dir/log/erl.out" \
     env ERL_LIBS="$(erl_libs)" EJABBERD_CONFIG_PATH="$dir/ejabberd.yml" \
       EJABBERD_LOG_PATH="$dir/log/ejabberd.log" ERL_CRASH_DUMP="$dir/log/erl_crash.dump" \
-    erl -sname "$2" -noinput -erl_epmd_port "$3" -start_epmd false \
+    erl +sss 8192 +sssdcpu 8192 +sssdio 8192 \
+      -sname "$2" -noinput -erl_epmd_port "$3" -start_epmd false \
       -kernel inet_dist_use_interface '{127,0,0,1}' \
       -mnesia dir "\"$dir/spool\"" -s ejabberd
 }
 
+# A server that fails to start ends, and is seen at once; the bound is only for
+# one that hangs, and is wide, as the whole suite's load (or a tracer) slows
+# the server's start to minutes.
 wait_ejabberd() { # dir pid tls-port plain-port
   local logs=("$1/log/erl.out" "$1/log/ejabberd.log")
-  wait_listener "ejabberd's TLS listener" "$3" "$2" 60 "${logs[@]}" &&
+  wait_listener "ejabberd's TLS listener" "$3" "$2" 180 "${logs[@]}" &&
     wait_listener "ejabberd's plain listener" "$4" "$2" 10 "${logs[@]}"
 }
 
@@ -287,6 +324,9 @@ cmd_start() {
   chmod 400 "$dir/home/.erlang.cookie"
 
   make_certs "$dir"
+  printf '%s\n' "$socks_pass" > "$dir/socks.pass"
+  cc -shared -fPIC -O1 -o "$dir/arg_from_file.so" "$here/arg_from_file.c" ||
+    die "cannot compile $here/arg_from_file.c"
   write_ejabberd_config "$dir" "$tls_port" "$plain_port"
   write_tinyproxy_config "$dir" "$http_port" "$http_user" "$http_pass" "$tls_port" "$plain_port"
   # Everything is written; from here on root only reads and removes in there.
@@ -319,10 +359,12 @@ ENV
   ejabberd_pid=$(spawn_ejabberd "$dir" "$node" "$dist_port")
   echo "RIG_EJABBERD_PID=$ejabberd_pid" >> "$env"
 
-  # microsocks blanks its -u and -P arguments as it starts.
+  # microsocks takes its password only as an argument: arg_from_file.so hands
+  # it the file's line instead, so that no command line ever shows it.
   local socks_pid
   socks_pid=$(spawn "$dir/home" "$dir/log/microsocks.log" \
-    microsocks -i 127.0.0.1 -p "$socks_port" -u "$socks_user" -P "$socks_pass")
+    env LD_PRELOAD="$dir/arg_from_file.so" \
+    microsocks -i 127.0.0.1 -p "$socks_port" -u "$socks_user" -P "@@$dir/socks.pass")
   echo "RIG_SOCKS_PID=$socks_pid" >> "$env"
 
   local http_pid
@@ -333,12 +375,15 @@ ENV
   wait_listener microsocks "$socks_port" "$socks_pid" 10 "$dir/log/microsocks.log" || listener_failed
   wait_listener tinyproxy "$http_port" "$http_pid" 10 "$dir/log/tinyproxy.log" || listener_failed
 
-  local u pw
+  local u pw accounts=""
   for u in alice bob kqvserver demo; do
     pw=$(openssl rand -hex 8)
-    register_at_start "$env" "$u" "$pw" || die "cannot register $u"
-    echo "RIG_ACCOUNT_$(echo "$u" | tr a-z A-Z)=$u:$pw" >> "$env"
+    accounts+="$u $pw"$'\n'
   done
+  printf '%s' "$accounts" | register_all "$env" || die "cannot register the accounts"
+  while read -r u pw; do
+    echo "RIG_ACCOUNT_${u^^}=$u:$pw" >> "$env"
+  done <<<"${accounts%$'\n'}"
   trap - EXIT INT TERM HUP
   echo "rig: ejabberd on 127.0.0.1:$tls_port (TLS) and :$plain_port (plain), SOCKS5 on :$socks_port, HTTP proxy on :$http_port"
 }
@@ -360,8 +405,9 @@ case "${1:-}" in
   start) [ $# -eq 2 ] || die "usage: rig.sh start <env-file>"; start_with_retries "$2" ;;
   stop) [ $# -eq 2 ] || die "usage: rig.sh stop <env-file>"; cmd_stop "$2" ;;
   register) [ $# -eq 3 ] || die "usage: rig.sh register <env-file> <user> (password on standard input)"; register "$2" "$3" ;;
+  register-all) [ $# -eq 2 ] || die "usage: rig.sh register-all <env-file> (\"user password\" lines on standard input)"; register_all "$2" ;;
   unregister) [ $# -eq 3 ] || die "usage: rig.sh unregister <env-file> <user>"; ctl "$2" unregister "$3" localhost ;;
   stop-server) [ $# -eq 2 ] || die "usage: rig.sh stop-server <env-file>"; cmd_stop_server "$2" ;;
   start-server) [ $# -eq 2 ] || die "usage: rig.sh start-server <env-file>"; cmd_start_server "$2" ;;
-  *) die "usage: rig.sh start|stop|register|unregister|stop-server|start-server <env-file> ..." ;;
+  *) die "usage: rig.sh start|stop|register|register-all|unregister|stop-server|start-server <env-file> ..." ;;
 esac

@@ -42,16 +42,25 @@ rig_own() { # dir
   fi
 }
 
+# A process's fields after its name in /proc/<pid>/stat (state, parent,
+# group, session...) into the array stat_fields; fails when it is gone. Read
+# without starting a program: these checks run often, on loaded machines.
+stat_fields=()
+read_stat() { # pid
+  local line
+  { read -r line < "/proc/$1/stat"; } 2>/dev/null || return 1
+  read -r -a stat_fields <<<"${line##*) }"
+}
+
 # The session a process belongs to; empty when it is gone.
 session_of() { # pid
-  sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f4
+  read_stat "$1" && echo "${stat_fields[3]}"
+  return 0
 }
 
 # Alive and not a zombie waiting to be reaped.
 running() { # pid
-  local st
-  st=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || true
-  [ -n "$st" ] && [ "$st" != Z ]
+  read_stat "$1" && [ "${stat_fields[0]}" != Z ]
 }
 
 # Starts a program as the rig's user in a session of its own (its pid is the
@@ -89,12 +98,14 @@ stop_pids() { # pid...
 }
 
 # Every process working in a folder below <dir> (the rig's servers and the
-# simulator work in the rig's folder); zombies left out.
+# simulator work in the rig's folder); zombies left out. One find looks at
+# every process: a program started for each takes minutes on a loaded machine.
 procs_below() { # dir
-  local proc cwd
-  for proc in /proc/[0-9]*; do
-    cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
-    if [[ "$cwd" == "$1"/* ]] && running "${proc#/proc/}"; then echo "${proc#/proc/}"; fi
+  local cwd pid
+  for cwd in $(find /proc/[0-9]*/cwd -maxdepth 0 -lname "$1/*" 2>/dev/null); do
+    pid=${cwd#/proc/}
+    pid=${pid%/cwd}
+    if running "$pid"; then echo "$pid"; fi
   done
   return 0
 }

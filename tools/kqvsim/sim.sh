@@ -33,26 +33,11 @@ rig="$here/../../tests/rig/rig.sh"
 
 die() { echo "kqvsim: $*" >&2; exit 1; }
 
-# Registers "label user passcode" lines in parallel (each registration starts an
-# Erlang node, which takes about half a second).
+# Registers "label user passcode" lines, all through one Erlang node (each
+# node takes a second or more to start); an account left from an earlier
+# start is made anew. The passcodes go through a pipe, never a command line.
 register_accounts() { # env accounts
-  local env=$1 label user pass pid failed=0 pids=()
-  while read -r label user pass; do
-    [ -n "$user" ] || continue
-    (
-      if ! out=$(printf '%s\n' "$pass" | bash "$rig" register "$env" "$user" 2>&1); then
-        case "$out" in
-          *"already registered"*)
-            bash "$rig" unregister "$env" "$user" >/dev/null &&
-              printf '%s\n' "$pass" | bash "$rig" register "$env" "$user" >/dev/null ;;
-          *) echo "$out" >&2; exit 1 ;;
-        esac
-      fi
-    ) &
-    pids+=($!)
-  done <<<"$2"
-  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
-  return $failed
+  awk 'NF == 3 { print $2, $3 }' <<<"$2" | bash "$rig" register-all "$1"
 }
 
 # Replaces the simulator's lines of the env file (written whole, then renamed).

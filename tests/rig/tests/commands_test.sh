@@ -28,12 +28,17 @@ grep -q "Preparing" "$work/usage.out" && fail "run started its work before refus
 # not installed, and (for one case) a sudo that records how it was called.
 bin="$work/bin"
 mkdir "$bin"
-for tool in bash sh grep id readlink cat; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
+for tool in bash sh grep id readlink cat awk; do ln -s "$(command -v "$tool")" "$bin/$tool"; done
+# As "dpkg-query -W -f='${Package} ${Status}\n' <package>...": a line for each
+# installed package, and a failure when one is not.
 cat > "$bin/dpkg-query" <<'SH'
 #!/bin/sh
-for p; do :; done
-[ "$p" = "$FAKE_MISSING" ] && exit 1
-printf 'install ok installed'
+shift 2
+status=0
+for p; do
+  if [ "$p" = "$FAKE_MISSING" ]; then status=1; else printf '%s install ok installed\n' "$p"; fi
+done
+exit $status
 SH
 cp "$root/scripts/deps.sh" "$work/deps.sh"
 chmod 755 "$work" "$bin" "$bin/dpkg-query"

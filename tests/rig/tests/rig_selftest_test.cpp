@@ -14,10 +14,17 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rig_env.h"
 
 namespace {
+
+// Every wait below ends on the event it waits for. The rig's servers answer
+// within a second on an idle machine, but a log-in has taken over 20 s while
+// the whole suite loads the machine; this bound only ends a wait on a server
+// that hangs, and stays well inside CTest's time-out.
+constexpr std::chrono::seconds kHangGuard{240};
 
 class RigSelfTest : public ::testing::Test {
  protected:
@@ -105,7 +112,7 @@ TEST_F(RigSelfTest, TwoAccountsLogInOverTlsAndExchangeAnIq) {
   }
   run_until(
       ex.ctx, [&] { return (ex.alice.connected && ex.bob.connected) || ex.alice.failed || ex.bob.failed; },
-      std::chrono::seconds(20));
+      kHangGuard);
   ASSERT_TRUE(ex.alice.connected);
   ASSERT_TRUE(ex.bob.connected);
   EXPECT_TRUE(xmpp_conn_is_secured(ex.alice.conn));
@@ -123,13 +130,13 @@ TEST_F(RigSelfTest, TwoAccountsLogInOverTlsAndExchangeAnIq) {
   xmpp_stanza_release(iq);
 
   run_until(
-      ex.ctx, [&] { return ex.answered; }, std::chrono::seconds(20));
+      ex.ctx, [&] { return ex.answered || ex.alice.failed || ex.bob.failed; }, kHangGuard);
   EXPECT_TRUE(ex.answered);
   EXPECT_EQ("result", ex.answer_type);
 
   for (Client* c : {&ex.alice, &ex.bob}) xmpp_disconnect(c->conn);
   run_until(
-      ex.ctx, [&] { return ex.alice.failed && ex.bob.failed; }, std::chrono::seconds(5));
+      ex.ctx, [&] { return ex.alice.failed && ex.bob.failed; }, kHangGuard);
   xmpp_conn_release(ex.alice.conn);
   xmpp_conn_release(ex.bob.conn);
   xmpp_ctx_free(ex.ctx);
@@ -142,7 +149,7 @@ class Socket {
  public:
   explicit Socket(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv{10, 0};
+    timeval tv{kHangGuard.count(), 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -166,14 +173,17 @@ class Socket {
     }
     return out;
   }
-  // Reads until `marker` has been seen or the peer stops.
+  // Reads until `marker` has been seen or the peer stops; each read is
+  // searched once, so that a long answer costs no more than its length.
   std::string recv_until(const std::string& marker) {
     std::string out;
-    char buf[512];
-    while (out.find(marker) == std::string::npos) {
-      ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+    std::vector<char> buf(64 * 1024);
+    size_t from = 0;
+    while (out.find(marker, from) == std::string::npos) {
+      from = out.size() < marker.size() ? 0 : out.size() - marker.size() + 1;
+      ssize_t r = ::recv(fd_, buf.data(), buf.size(), 0);
       if (r <= 0) break;
-      out.append(buf, size_t(r));
+      out.append(buf.data(), size_t(r));
     }
     return out;
   }
@@ -267,6 +277,65 @@ TEST_F(RigSelfTest, HttpConnectWithoutCredentialsGets407) {
   ASSERT_TRUE(s.ok());
   std::string head = http_connect(s, rig_.plain_port, "");
   EXPECT_NE(std::string::npos, head.find(" 407 ")) << head;
+}
+
+// --- the server itself --------------------------------------------------
+
+// An account logged in over the plain listener with a socket of its own,
+// which reads answers as bytes (a client library would parse them).
+struct PlainLogin {
+  Socket s;
+  bool ok = false;
+  PlainLogin(const ktrig::RigEnv& rig, const ktrig::Account& acc, const std::string& resource)
+      : s(rig.plain_port) {
+    if (!s.ok() || !s.send(stream_header(rig.domain))) return;
+    if (s.recv_until("</stream:features>").find("PLAIN") == std::string::npos) return;
+    if (!s.send("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='PLAIN'>" +
+                base64(std::string(1, '\0') + acc.user + std::string(1, '\0') + acc.password) + "</auth>")) {
+      return;
+    }
+    if (s.recv_until(">").find("<success") == std::string::npos) return;
+    if (!s.send(stream_header(rig.domain))) return;
+    if (s.recv_until("</stream:features>").find("bind") == std::string::npos) return;
+    s.send("<iq type='set' id='bind1'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><resource>" + resource +
+           "</resource></bind></iq>");
+    ok = s.recv_until("</iq>").find("type='result'") != std::string::npos && s.send("<presence/>");
+  }
+};
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A stanza nested as deeply as the listener's size limit lets one be: the
+// server delivers it, and bounces it from an unknown account, and runs on.
+// (With the Erlang schedulers' default stack, about 4,000 levels ended the
+// whole server at either step: any account could stop the rig.)
+TEST_F(RigSelfTest, AStanzaNestedToTheSizeLimitLeavesTheServerRunning) {
+  PlainLogin alice(rig_, rig_.account("alice"), "deep");
+  PlainLogin bob(rig_, rig_.account("bob"), "deep");
+  ASSERT_TRUE(alice.ok);
+  ASSERT_TRUE(bob.ok);
+  const size_t depth = (1024 * 1024 - 1024) / 7;  // "<a>" and "</a>" a level, under the 1 MiB limit
+  std::string nested;
+  nested.reserve(depth * 7);
+  for (size_t i = 0; i < depth; ++i) nested += "<a>";
+  for (size_t i = 0; i < depth; ++i) nested += "</a>";
+
+  ASSERT_TRUE(
+      alice.s.send("<message type='chat' to='bob@" + rig_.domain + "/deep'>" + nested + "</message>"));
+  std::string got = bob.s.recv_until("</message>");
+  EXPECT_LE(depth - 1, count_of(got, "</a>")) << got.size() << " bytes";  // the innermost may come as <a/>
+
+  ASSERT_TRUE(alice.s.send("<message type='chat' to='nobody@" + rig_.domain + "'>" + nested + "</message>"));
+  got = alice.s.recv_until("</message>");
+  EXPECT_NE(std::string::npos, got.find("type='error'")) << got.size() << " bytes";
+
+  ASSERT_TRUE(bob.s.send("<iq type='get' id='info1' to='" + rig_.domain +
+                         "'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>"));
+  EXPECT_NE(std::string::npos, bob.s.recv_until("</iq>").find("type='result'"));
 }
 
 }  // namespace

@@ -98,10 +98,8 @@ esac
 
 left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
 [ -z "$left" ] || fail "processes of the run remain: $left"
-for proc in /proc/[0-9]*; do
-  cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
-  [[ "$cwd" == "$tmp"/* ]] && [ "$(sed 's/.*) //' "$proc/stat" 2>/dev/null | cut -c1)" != Z ] &&
-    fail "$(cat "$proc/comm") (pid ${proc#/proc/}) still works in $cwd"
+for pid in $(procs_below "$tmp"); do
+  fail "$(cat "/proc/$pid/comm") (pid $pid) still works in $(readlink "/proc/$pid/cwd")"
 done
 [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
 [ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"
