@@ -134,8 +134,10 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       range->collapse(VARIANT_TRUE);
       cursor_ = range;
       cursor_offset_ = 0;
+      found_.clear();
       frame_index_ = frame_index;
       matcher_.Run();
+      PasteLinks();
       cursor_ = nullptr;
     }
   }
@@ -184,24 +186,44 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   }
   cursor_offset_ = match.position;
   long length = static_cast<long>(match.text.size());
-  if (FAILED(cursor_->moveEnd(character.Get(), length, &moved)) || moved != length) return;
   Bstr found;
-  bool same =
-      SUCCEEDED(cursor_->get_text(found.Out())) && SingleByte(std::u16string(found.View())) == match.text;
+  bool same = SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
+              SUCCEEDED(cursor_->get_text(found.Out())) &&
+              SingleByte(std::u16string(found.View())) == match.text;
   // The check takes a bounded copy; a match longer than a number never passes it.
   char digits[kDialNumberBuffer] = {};
   bool fits = match.text.size() < sizeof digits;
   if (fits) match.text.copy(digits, match.text.size());
   if (same && fits && !InsideLink(cursor_.Get(), length) &&
       NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
-    Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(digits, std::u16string(found.View()), style_)));
-    if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
-      // The link holds the same text, so the page text after it keeps its offsets.
-      cursor_offset_ += length;
-      return;
-    }
+    found_.push_back({match.position, std::u16string(found.View()), digits});
   }
   cursor_->collapse(VARIANT_TRUE);
+}
+
+void CPageScanner::PasteLinks() {
+  Bstr character(u"character");
+  // The cursor stands at cursor_offset_; a link holds the same text as the
+  // number it replaces, so the text before it keeps its offsets.
+  long at = cursor_offset_;
+  for (auto it = found_.rbegin(); cursor_ && it != found_.rend(); ++it) {
+    LONG moved = 0;
+    long by = it->position - at;
+    if (FAILED(cursor_->move(character.Get(), by, &moved)) || moved != by) break;
+    at = it->position;
+    long length = static_cast<long>(it->text.size());
+    Bstr text;
+    if (SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
+        SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == it->text) {
+      Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(it->digits, it->text, style_)));
+      if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
+        at += length;  // the paste leaves the cursor after the link
+        continue;
+      }
+    }
+    cursor_->collapse(VARIANT_TRUE);
+  }
+  found_.clear();
 }
 
 void CPageScanner::RemovePageLinks(IHTMLDocument2* document) {

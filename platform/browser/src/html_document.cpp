@@ -9,6 +9,7 @@
 #include "com/variant_value.h"
 #include "html_element.h"
 #include "html_tree.h"
+#include "text_layout.h"
 #include "text_range.h"
 
 namespace kt::browser {
@@ -126,6 +127,7 @@ HRESULT HtmlDocument::LoadFrames(const std::string& base_dir, const std::vector<
 }
 
 HtmlDocument::~HtmlDocument() {
+  layout_.reset();
   for (xmlNode* node : retired_) xmlFreeNode(node);
   xmlFreeDoc(doc_);
 }
@@ -165,7 +167,7 @@ void HtmlDocument::Navigate(const std::u16string& url) {
 ComPtr<IHTMLElement> HtmlDocument::FindLink(std::u16string_view text, int n) {
   xmlNode* root = xmlDocGetRootElement(doc_);
   for (xmlNode* node = root; node; node = tree::NextInOrder(node, root, false)) {
-    if (tree::IsElement(node, "a") && tree::PageTextOf(node) == text && n-- == 0) return ElementFor(node);
+    if (tree::IsElement(node, "a") && TextLayout::Read(node) == text && n-- == 0) return ElementFor(node);
   }
   return nullptr;
 }
@@ -177,9 +179,28 @@ void HtmlDocument::Retire(xmlNode* node) {
   retired_.push_back(node);
 }
 
-void HtmlDocument::RelocateRanges(xmlNode* first) {
+void HtmlDocument::RemoveRange(TextRange* range) {
+  ranges_.erase(range);
+  if (ranges_.empty()) layout_.reset();
+}
+
+TextLayout& HtmlDocument::Layout(xmlNode* root) {
+  if (!layout_ || layout_->Root() != root) layout_ = std::make_unique<TextLayout>(root);
+  return *layout_;
+}
+
+void HtmlDocument::ContentReplaced(xmlNode* text_before, xmlNode* first) {
   xmlNode* root = Body();
   if (!root) return;
+  if (layout_) {
+    if (layout_->Root() != root) {
+      layout_.reset();
+    } else {
+      layout_->AfterChange(text_before);
+    }
+  }
+  if (ranges_.empty()) return;
+  TextLayout& layout = Layout(root);
   TextPoint target;
   if (first && first->type == XML_TEXT_NODE && tree::IsPageText(first, root)) {
     target = {first, 0};
@@ -188,7 +209,7 @@ void HtmlDocument::RelocateRanges(xmlNode* first) {
   }
   if (!target.node) {
     xmlNode* last = tree::PrevText(root, root);
-    target = {last, last ? tree::TextLength(last) : 0};
+    target = {last, last ? layout.Units(last) : 0};
   }
   for (TextRange* range : ranges_) {
     for (TextPoint* p : {&range->Start(), &range->End()}) {

@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-#include <array>
+#include <string_view>
+#include <unordered_map>
 
 #include "win32/bstr.h"
 
@@ -26,10 +27,6 @@ xmlNode* FindElement(xmlNode* node, const char* name) {
   }
   return nullptr;
 }
-
-// Units one UTF-8 lead byte stands for in UTF-16.
-size_t UnitsOf(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
-bool IsLead(unsigned char byte) { return (byte & 0xC0) != 0x80; }
 
 std::string Dump(xmlNode* node, bool children_only) {
   // Unformatted: the markup comes out as the tree holds it, no line breaks added.
@@ -116,15 +113,42 @@ std::string TagName(const xmlNode* element) {
   return name;
 }
 
-bool HidesText(const xmlNode* element) {
-  static constexpr std::array kHidden = {"script",   "style", "textarea", "select", "option", "noscript",
-                                         "template", "title", "head",     "iframe", "object"};
-  if (!element || element->type != XML_ELEMENT_NODE) return false;
-  for (const char* name : kHidden) {
-    if (strcasecmp(Name(element), name) == 0) return true;
+Kind KindOf(const xmlNode* element) {
+  static const std::unordered_map<std::string_view, Kind> kKinds = [] {
+    std::unordered_map<std::string_view, Kind> kinds;
+    for (const char* name :
+         {"address", "article", "aside",  "blockquote", "body", "caption", "center",   "dd",
+          "details", "dialog",  "dir",    "div",        "dl",   "dt",      "fieldset", "figcaption",
+          "figure",  "footer",  "form",   "frameset",   "h1",   "h2",      "h3",       "h4",
+          "h5",      "h6",      "header", "hgroup",     "hr",   "html",    "legend",   "li",
+          "main",    "menu",    "nav",    "noframes",   "ol",   "section", "summary",  "table",
+          "tbody",   "tfoot",   "thead",  "tr",         "ul"}) {
+      kinds.emplace(name, Kind::kBlock);
+    }
+    for (const char* name : {"pre", "listing", "plaintext", "xmp"}) kinds.emplace(name, Kind::kPreformatted);
+    for (const char* name : {"script", "style", "textarea", "select", "option", "noscript", "template",
+                             "title", "head", "iframe", "object"}) {
+      kinds.emplace(name, Kind::kHidden);
+    }
+    kinds.emplace("p", Kind::kParagraph);
+    kinds.emplace("td", Kind::kCell);
+    kinds.emplace("th", Kind::kCell);
+    kinds.emplace("br", Kind::kBreak);
+    return kinds;
+  }();
+  if (!element || element->type != XML_ELEMENT_NODE || !element->name) return Kind::kInline;
+  // The parser gives names in lower case; others are folded here.
+  char name[16];
+  size_t n = 0;
+  for (const char* c = Name(element); *c; ++c) {
+    if (n == sizeof name) return Kind::kInline;  // longer than any name above
+    name[n++] = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
   }
-  return false;
+  auto found = kKinds.find(std::string_view(name, n));
+  return found == kKinds.end() ? Kind::kInline : found->second;
 }
+
+bool HidesText(const xmlNode* element) { return KindOf(element) == Kind::kHidden; }
 
 bool IsPageText(const xmlNode* node, const xmlNode* root) {
   if (!node || node->type != XML_TEXT_NODE) return false;
@@ -183,34 +207,6 @@ xmlNode* PrevText(const xmlNode* node, const xmlNode* root) {
   return n;
 }
 
-std::u16string TextOf(const xmlNode* text) {
-  if (!text->content) return {};
-  return kt::com::Utf16FromUtf8(reinterpret_cast<const char*>(text->content));
-}
-
-size_t TextLength(const xmlNode* text) {
-  size_t units = 0;
-  if (!text->content) return 0;
-  for (const unsigned char* p = text->content; *p; ++p) {
-    if (IsLead(*p)) units += UnitsOf(*p);
-  }
-  return units;
-}
-
-size_t ByteOffset(const char* text, size_t units) {
-  size_t i = 0;
-  if (!text) return 0;
-  while (units > 0 && text[i]) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t step = UnitsOf(lead);
-    if (step > units) break;  // never split a pair
-    units -= step;
-    ++i;
-    while (text[i] && !IsLead(static_cast<unsigned char>(text[i]))) ++i;
-  }
-  return i;
-}
-
 void SetText(xmlNode* text, std::u16string_view value) {
   std::string utf8 = kt::com::Utf8FromUtf16(value);
   xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
@@ -221,12 +217,18 @@ xmlNode* NewText(xmlDoc* doc, std::u16string_view value) {
   return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
-std::u16string PageTextOf(const xmlNode* element) {
-  std::u16string out;
-  if (element->type == XML_TEXT_NODE) return TextOf(element);
-  if (HidesText(element)) return out;
-  for (xmlNode* n = NextText(element, element); n; n = NextText(n, element)) out += TextOf(n);
-  return out;
+void CutText(xmlNode* text, size_t bytes) {
+  xmlChar* content = text->content;
+  if (!content) return;
+  // Content kept in the document's dictionary is shared: only a copy may change.
+  bool owned = !(text->doc && text->doc->dict && xmlDictOwns(text->doc->dict, content)) &&
+               content != reinterpret_cast<xmlChar*>(&text->properties);
+  if (owned) {
+    content[bytes] = 0;
+  } else {
+    std::string kept(reinterpret_cast<const char*>(content), bytes);
+    xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar*>(kept.data()), static_cast<int>(kept.size()));
+  }
 }
 
 std::string OuterHtml(xmlNode* node) { return Dump(node, false); }

@@ -1,11 +1,11 @@
 // A stretch of a document's page text (IHTMLTxtRange).
 //
 // Its end points are positions in text nodes of the page text: (node, offset
-// in UTF-16 units). A point at the end of one text node is kept as the start
-// of the next, so that equal positions look equal and text pasted at a point
-// never lands inside the element that ends there. The document knows its live
-// ranges and moves their points when a paste or an element change takes
-// text away under them.
+// in the node's units, TextLayout). A point at the end of one text node is
+// kept as the start of the next, so that equal positions look equal and text
+// pasted at a point never lands inside the element that ends there. The
+// document knows its live ranges and moves their points when a paste or an
+// element change takes text away under them.
 #pragma once
 
 #include <libxml/tree.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "browser/html_document.h"
+#include "text_layout.h"
 
 namespace kt::browser {
 
@@ -55,6 +56,8 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   void* FindInterface(REFIID riid) override;
 
  private:
+  TextLayout& Layout() const { return doc_->Layout(root_); }
+  size_t Units(const xmlNode* text) const { return Layout().Units(text); }
   std::u16string TextBetween(TextPoint from, TextPoint to) const;
   int Compare(const TextPoint& a, const TextPoint& b) const;
   // Moves a point by count units; returns how many units it moved.

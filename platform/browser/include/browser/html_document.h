@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ struct _xmlNode;
 
 namespace kt::browser {
 
+class TextLayout;
 class TextRange;
 
 // Called when the page asks the browser to navigate (a link clicked).
@@ -66,12 +68,18 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   void Retire(_xmlNode* node);
   void Navigate(const std::u16string& url);
   void AddRange(TextRange* range) { ranges_.insert(range); }
-  void RemoveRange(TextRange* range) { ranges_.erase(range); }
+  // The last range going takes the layout of the page text with it.
+  void RemoveRange(TextRange* range);
   const std::set<TextRange*>& Ranges() const { return ranges_; }
-  // After an element's content was replaced: range end points left in nodes
-  // that are no longer in the page move to the start of `first` (the first
-  // new node, or the node after the replaced ones; null: the end of the text).
-  void RelocateRanges(_xmlNode* first);
+  // How the page text below root reads (built on first use, kept up to date
+  // while ranges exist).
+  TextLayout& Layout(_xmlNode* root);
+  // After an element's content was replaced: the page text is read again
+  // after `text_before` (the page-text node before the changed place; null:
+  // all of it), then range end points left in nodes that are no longer in
+  // the page move to the start of `first` (the first new node, or the node
+  // after the replaced ones; null: the end of the text).
+  void ContentReplaced(_xmlNode* text_before, _xmlNode* first);
   ComPtr<IHTMLElement> ElementFor(_xmlNode* node);
 
   HtmlDocument() = default;
@@ -90,6 +98,7 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   std::vector<_xmlNode*> retired_;
   std::vector<ComPtr<HtmlDocument>> frames_;
   std::set<TextRange*> ranges_;
+  std::unique_ptr<TextLayout> layout_;
   NavigateHandler navigate_;
 };
 

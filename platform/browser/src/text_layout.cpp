@@ -1,0 +1,348 @@
+#include "text_layout.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "html_tree.h"
+
+namespace kt::browser {
+namespace {
+
+using Kind = tree::Kind;
+using State = TextLayout::State;
+
+bool IsWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// One character of UTF-8 at p (left > 0 bytes): its code point and length.
+// The tree's text is valid UTF-8; a stray byte reads as U+FFFD.
+size_t Decode(const unsigned char* p, size_t left, char32_t* cp) {
+  unsigned char lead = p[0];
+  size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || length > left) {
+    *cp = 0xFFFD;
+    return 1;
+  }
+  char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((p[k] & 0xC0) != 0x80) {
+      *cp = 0xFFFD;
+      return 1;
+    }
+    value = (value << 6) | (p[k] & 0x3F);
+  }
+  *cp = value;
+  return length;
+}
+
+bool InPreformatted(const xmlNode* text, const xmlNode* root) {
+  for (const xmlNode* p = text->parent; p; p = p->parent) {
+    if (tree::KindOf(p) == Kind::kPreformatted) return true;
+    if (p == root) break;
+  }
+  return false;
+}
+
+// A line break right after the start tag of a preformatted block is not text.
+bool OpensPreformatted(const xmlNode* text) {
+  return !text->prev && text->parent && tree::KindOf(text->parent) == Kind::kPreformatted;
+}
+
+bool CellFollows(const xmlNode* cell) {
+  for (const xmlNode* n = cell->next; n; n = n->next) {
+    if (tree::KindOf(n) == Kind::kCell) return true;
+  }
+  return false;
+}
+
+// Block boundaries: a line start, and line breaks owed to the next text.
+void Required(State* s, uint8_t count) {
+  s->mode = State::kLineStart;
+  s->required = std::max(s->required, count);
+}
+
+// A tab or a <br> line break: owed as it is, after the block breaks before it.
+void Literal(State* s, char16_t c) {
+  if (s->started) s->breaks.append(s->required, u'\n');
+  s->required = 0;
+  s->breaks += c;
+  s->started = true;
+  s->mode = State::kLineStart;
+}
+
+uint32_t RawText(const TextLayout::Node& e, size_t j) {
+  if (j >= e.text.size()) return e.raw_end;
+  auto it = std::upper_bound(e.stretches.begin(), e.stretches.end(), j,
+                             [](size_t unit, const std::pair<uint32_t, uint32_t>& s) { return unit < s.first; });
+  --it;  // the first stretch starts at unit 0
+  return static_cast<uint32_t>(it->second + (j - it->first));
+}
+
+}  // namespace
+
+TextLayout::TextLayout(xmlNode* root) : root_(root) { Rebuild(); }
+
+void TextLayout::Rebuild() {
+  nodes_.clear();
+  if (root_) Walk(root_, true, State{}, false);
+}
+
+const TextLayout::Node& TextLayout::Of(const xmlNode* text) {
+  static const Node kNone;
+  auto it = nodes_.find(text);
+  return it == nodes_.end() ? kNone : it->second;
+}
+
+void TextLayout::Append(const xmlNode* text, size_t from, size_t to, std::u16string* out) {
+  const Node& e = Of(text);
+  const size_t lead = e.lead.size(), own = lead + e.text.size();
+  to = std::min(to, e.Units());
+  if (from >= to) return;
+  if (from < lead) out->append(e.lead, from, std::min(to, lead) - from);
+  size_t begin = std::max(from, lead), end = std::min(to, own);
+  if (end > begin) out->append(e.text, begin - lead, end - begin);
+  if (to > own) out->push_back(u' ');
+}
+
+size_t TextLayout::ByteAt(const xmlNode* text, size_t unit) {
+  const Node& e = Of(text);
+  const size_t lead = e.lead.size();
+  if (unit <= lead) return RawText(e, 0);
+  if (unit <= lead + e.text.size()) return RawText(e, unit - lead);
+  return text->content ? strlen(reinterpret_cast<const char*>(text->content)) : 0;
+}
+
+State TextLayout::Before(const xmlNode* text) {
+  State s = nodes_.at(text).in;
+  // The owner's white space is read again from here: text after it reads it.
+  if (s.mode == State::kSpace) {
+    auto owner = nodes_.find(s.space_owner);
+    if (owner != nodes_.end()) owner->second.trailing = false;
+  }
+  return s;
+}
+
+State TextLayout::After(const xmlNode* text) {
+  Node& e = nodes_.at(text);
+  if (e.text.empty()) {
+    // Only white space: what it does depends on the state before it.
+    State s = Before(text);
+    ReadText(text, &s);
+    return s;
+  }
+  State s;
+  s.started = true;
+  s.mode = State::kAfterText;
+  if (e.has_run) {
+    e.trailing = false;
+    s.mode = State::kSpace;
+    s.space_owner = text;
+  }
+  return s;
+}
+
+void TextLayout::AfterCut(xmlNode* head, size_t unit) {
+  auto it = nodes_.find(head);
+  if (it == nodes_.end()) {
+    Rebuild();
+    return;
+  }
+  Node& e = it->second;
+  const size_t lead = e.lead.size();
+  State s;
+  if (unit > lead && unit <= lead + e.text.size()) {
+    // The head keeps the text before the cut; a space just before it came
+    // from white space that now ends the node.
+    size_t j = unit - lead;
+    e.has_run = !e.preformatted && e.text[j - 1] == u' ';
+    if (e.has_run) --j;
+    e.raw_end = RawText(e, j);
+    e.text.resize(j);
+    while (!e.stretches.empty() && e.stretches.back().first >= j) e.stretches.pop_back();
+    e.trailing = false;
+    s = After(head);
+  } else if (unit > lead) {
+    s = After(head);  // the whole content stayed
+  } else {
+    s = Before(head);  // only white space before the text stayed
+    ReadText(head, &s);
+  }
+  Walk(head, false, s, true);
+}
+
+void TextLayout::AfterChange(const xmlNode* before) {
+  if (!before || !nodes_.count(before)) {
+    Rebuild();
+    return;
+  }
+  Walk(before, false, After(before), true);
+}
+
+std::u16string TextLayout::Read(const xmlNode* element) {
+  std::u16string out;
+  if (!element || element->type != XML_ELEMENT_NODE) return out;
+  TextLayout layout(const_cast<xmlNode*>(element));
+  for (xmlNode* n = tree::NextText(element, element); n; n = tree::NextText(n, element)) {
+    layout.Append(n, 0, std::numeric_limits<size_t>::max(), &out);
+  }
+  return out;
+}
+
+// Reads the text nodes in document order: from `from` itself (visit) or from
+// the node after it, to the end of the root, or (converge) to the first node
+// whose reading would be the same as it was.
+void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
+  for (;;) {
+    if (visit) {
+      if (n->type == XML_TEXT_NODE) {
+        if (converge && Converged(n, s)) return;
+        ReadText(n, &s);
+      } else if (n->type == XML_ELEMENT_NODE && !tree::HidesText(n)) {
+        Enter(n, &s);
+        if (n->children) {
+          n = n->children;
+          continue;
+        }
+        Leave(n, &s);
+      }
+    }
+    visit = true;
+    if (n == root_) return;
+    while (!n->next) {
+      n = n->parent;
+      if (!n || n == root_) return;
+      Leave(n, &s);
+    }
+    n = n->next;
+  }
+}
+
+bool TextLayout::Converged(const xmlNode* text, const State& s) {
+  // Pending white space is read by the text after it: go on to that text.
+  if (s.mode == State::kSpace) return false;
+  auto it = nodes_.find(text);
+  return it != nodes_.end() && it->second.in == s && it->second.preformatted == InPreformatted(text, root_);
+}
+
+void TextLayout::Enter(const xmlNode* element, State* s) {
+  switch (tree::KindOf(element)) {
+    case Kind::kBlock:
+    case Kind::kPreformatted:
+      Required(s, 1);
+      break;
+    case Kind::kParagraph:
+      Required(s, 2);
+      break;
+    case Kind::kCell:
+      s->mode = State::kLineStart;
+      break;
+    case Kind::kBreak:
+      Literal(s, u'\n');
+      break;
+    case Kind::kInline:
+    case Kind::kHidden:
+      break;
+  }
+}
+
+void TextLayout::Leave(const xmlNode* element, State* s) {
+  switch (tree::KindOf(element)) {
+    case Kind::kBlock:
+    case Kind::kPreformatted:
+      Required(s, 1);
+      break;
+    case Kind::kParagraph:
+      Required(s, 2);
+      break;
+    case Kind::kCell:
+      if (CellFollows(element)) {
+        Literal(s, u'\t');
+      } else {
+        s->mode = State::kLineStart;
+      }
+      break;
+    case Kind::kBreak:
+    case Kind::kInline:
+    case Kind::kHidden:
+      break;
+  }
+}
+
+void TextLayout::ReadText(const xmlNode* text, State* s) {
+  Node& e = nodes_[text];
+  e = Node{};
+  e.in = *s;
+  e.preformatted = InPreformatted(text, root_);
+  const auto* p = text->content;
+  const size_t length = p ? strlen(reinterpret_cast<const char*>(p)) : 0;
+  size_t i = 0;
+  size_t expected = std::numeric_limits<size_t>::max();
+  auto emit = [&](char16_t unit, size_t at) {
+    if (at != expected) e.stretches.emplace_back(static_cast<uint32_t>(e.text.size()), static_cast<uint32_t>(at));
+    e.text.push_back(unit);
+    expected = at + 1;
+  };
+  auto emit_char = [&](size_t at) {
+    char32_t cp = p[at];
+    size_t bytes = cp < 0x80 ? 1 : Decode(p + at, length - at, &cp);
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      emit(static_cast<char16_t>(0xD800 + (cp >> 10)), at);
+      emit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), at);  // a cut never splits the pair
+    } else {
+      emit(static_cast<char16_t>(cp), at);
+    }
+    return bytes;
+  };
+  size_t run = 0;  // where this node's pending white space starts
+  // Text is about to be read: what is owed before it comes first.
+  auto before_text = [&] {
+    if (s->mode == State::kLineStart) {
+      if (s->started) e.lead.assign(s->required, u'\n');
+      e.lead += s->breaks;
+      s->breaks.clear();
+      s->required = 0;
+      s->started = true;
+    } else if (s->mode == State::kSpace) {
+      if (s->space_owner == text) {
+        emit(u' ', run);
+      } else if (auto owner = nodes_.find(s->space_owner); owner != nodes_.end()) {
+        owner->second.trailing = true;
+      }
+    }
+    s->mode = State::kAfterText;
+  };
+  if (e.preformatted) {
+    if (OpensPreformatted(text) && length > 0 && (p[0] == '\n' || p[0] == '\r'))
+      i = (p[0] == '\r' && length > 1 && p[1] == '\n') ? 2 : 1;
+    e.raw_end = static_cast<uint32_t>(i);
+    while (i < length) {
+      before_text();
+      if (p[i] == '\r') {
+        emit(u'\n', i);
+        i += (i + 1 < length && p[i + 1] == '\n') ? 2 : 1;
+      } else {
+        i += emit_char(i);
+      }
+      e.raw_end = static_cast<uint32_t>(i);
+    }
+    return;
+  }
+  while (i < length) {
+    if (IsWhite(p[i])) {
+      if (s->mode == State::kAfterText) {
+        s->mode = State::kSpace;
+        s->space_owner = text;
+        run = i;
+      }
+      ++i;
+      continue;
+    }
+    before_text();
+    i += emit_char(i);
+    e.raw_end = static_cast<uint32_t>(i);
+  }
+  e.has_run = s->mode == State::kSpace && s->space_owner == text;
+}
+
+}  // namespace kt::browser
