@@ -72,8 +72,9 @@ void Literal(State* s, char16_t c) {
 
 uint32_t RawText(const TextLayout::Node& e, size_t j) {
   if (j >= e.text.size()) return e.raw_end;
-  auto it = std::upper_bound(e.stretches.begin(), e.stretches.end(), j,
-                             [](size_t unit, const std::pair<uint32_t, uint32_t>& s) { return unit < s.first; });
+  auto it =
+      std::upper_bound(e.stretches.begin(), e.stretches.end(), j,
+                       [](size_t unit, const std::pair<uint32_t, uint32_t>& s) { return unit < s.first; });
   --it;  // the first stretch starts at unit 0
   return static_cast<uint32_t>(it->second + (j - it->first));
 }
@@ -278,7 +279,8 @@ void TextLayout::ReadText(const xmlNode* text, State* s) {
   size_t i = 0;
   size_t expected = std::numeric_limits<size_t>::max();
   auto emit = [&](char16_t unit, size_t at) {
-    if (at != expected) e.stretches.emplace_back(static_cast<uint32_t>(e.text.size()), static_cast<uint32_t>(at));
+    if (at != expected)
+      e.stretches.emplace_back(static_cast<uint32_t>(e.text.size()), static_cast<uint32_t>(at));
     e.text.push_back(unit);
     expected = at + 1;
   };

@@ -44,9 +44,9 @@ class TextLayout {
       kSpace,      // such white space was seen (in space_owner); text on the line reads it
     };
     Mode mode = kLineStart;
-    bool started = false;    // text, a tab or a <br> line break has been read
-    uint8_t required = 0;    // line breaks owed to block boundaries (merged)
-    std::u16string breaks;   // tabs and line breaks owed, in order
+    bool started = false;   // text, a tab or a <br> line break has been read
+    uint8_t required = 0;   // line breaks owed to block boundaries (merged)
+    std::u16string breaks;  // tabs and line breaks owed, in order
     const xmlNode* space_owner = nullptr;
     bool operator==(const State&) const = default;
   };
