@@ -65,11 +65,18 @@ std::u16string Escaped(const std::u16string& text) {
 
 // The page text as single-byte text, one byte for each UTF-16 unit, so that
 // match offsets are offsets in the page text.
-std::string SingleByte(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = u'?';
+std::string SingleByte(std::u16string_view text) {
+  std::string out(text.size(), '?');
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c < 0x80) {
+      out[i] = static_cast<char>(c);
+    } else if (c < 0xD800 || c > 0xDFFF) {
+      std::string one = kt::com::AnsiFromUtf16(std::u16string_view(&c, 1));
+      if (one.size() == 1) out[i] = one[0];
+    }
   }
-  return kt::com::AnsiFromUtf16(text);
+  return out;
 }
 
 ComPtr<IHTMLDocument2> FrameDocument(IHTMLFramesCollection2* frames, long index) {
@@ -130,7 +137,7 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
     for (int option : {0, 1, 2, 12, 8}) matcher_.SetOption(option);
     matcher_.SetPattern(kPhonePattern);
     if (matcher_.Compile() == 0 && !text.View().empty()) {
-      matcher_.SetText(SingleByte(std::u16string(text.View())));
+      matcher_.SetText(SingleByte(text.View()));
       range->collapse(VARIANT_TRUE);
       cursor_ = range;
       cursor_offset_ = 0;
@@ -148,10 +155,34 @@ void CPageScanner::OnMatch(CRegexMatcher*, std::vector<RegexSubMatch>& entries, 
   if (!entries.empty() && entries[0].position >= 0) LinkPhoneMatch(entries[0]);
 }
 
+namespace {
+
+// Whether an element from `from` up to `to` (not included; null: up to the
+// body) is a link.
+bool LinkBetween(IHTMLElement* from, IHTMLElement* to) {
+  ComPtr<IHTMLElement> element(from);
+  while (element && element.Get() != to) {
+    Bstr tag;
+    if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
+    if (tag.View() == u"A") return true;
+    ComPtr<IHTMLElement> parent;
+    if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
+    element = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool CPageScanner::InsideLink(IHTMLTxtRange* range, long length) {
-  // Every character of the number: a link of the page may hold all of it, its
-  // start or end, or a part in the middle (which pasting the dial link over
-  // the number would take out of the page).
+  // A link of the page may hold all of the number, its start or end, or a
+  // part in the middle (which pasting the dial link over the number would
+  // take out of the page). One holding all of it is above the element that
+  // holds the number; any other lies below that element, above one of the
+  // number's characters.
+  ComPtr<IHTMLElement> holder;
+  if (FAILED(range->parentElement(holder.GetAddressOf())) || !holder) return true;
+  if (LinkBetween(holder.Get(), nullptr)) return true;
   ComPtr<IHTMLTxtRange> probe;
   if (FAILED(range->duplicate(probe.GetAddressOf())) || !probe) return true;
   probe->collapse(VARIANT_TRUE);
@@ -161,15 +192,9 @@ bool CPageScanner::InsideLink(IHTMLTxtRange* range, long length) {
     if (FAILED(probe->moveEnd(character.Get(), 1, &moved)) || moved != 1) return true;
     ComPtr<IHTMLElement> element;
     if (FAILED(probe->parentElement(element.GetAddressOf()))) return true;
-    // A link lies below the body: the walk up ends there.
-    while (element) {
-      Bstr tag;
-      if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
-      if (tag.View() == u"A") return true;
-      ComPtr<IHTMLElement> parent;
-      if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
-      element = parent;
-    }
+    // The browser gives the same object for the same element; where it does
+    // not, the walk goes on to the body, which finds the same links.
+    if (element.Get() != holder.Get() && LinkBetween(element.Get(), holder.Get())) return true;
     probe->collapse(VARIANT_FALSE);
   }
   return false;
@@ -188,8 +213,7 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   long length = static_cast<long>(match.text.size());
   Bstr found;
   bool same = SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
-              SUCCEEDED(cursor_->get_text(found.Out())) &&
-              SingleByte(std::u16string(found.View())) == match.text;
+              SUCCEEDED(cursor_->get_text(found.Out())) && SingleByte(found.View()) == match.text;
   // The check takes a bounded copy; a match longer than a number never passes it.
   char digits[kDialNumberBuffer] = {};
   bool fits = match.text.size() < sizeof digits;

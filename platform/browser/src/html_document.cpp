@@ -185,7 +185,10 @@ void HtmlDocument::RemoveRange(TextRange* range) {
 }
 
 TextLayout& HtmlDocument::Layout(xmlNode* root) {
-  if (!layout_ || layout_->Root() != root) layout_ = std::make_unique<TextLayout>(root);
+  if (!layout_ || layout_->Root() != root) {
+    layout_.reset();  // its marks go before the new one makes its own
+    layout_ = std::make_unique<TextLayout>(root, true);
+  }
   return *layout_;
 }
 
@@ -219,9 +222,17 @@ void HtmlDocument::ContentReplaced(xmlNode* text_before, xmlNode* first) {
   }
 }
 
+void HtmlDocument::ElementGone(xmlNode* node) { node->_private = nullptr; }
+
 ComPtr<IHTMLElement> HtmlDocument::ElementFor(xmlNode* node) {
   if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
-  return kt::com::Make<HtmlElement>(ComPtr<HtmlDocument>(this), node);
+  // An element node's own slot holds its object while it lives (text nodes'
+  // slots hold their reading).
+  if (auto* known = static_cast<HtmlElement*>(node->_private))
+    return ComPtr<IHTMLElement>(static_cast<IHTMLElement*>(known));
+  ComPtr<HtmlElement> made = kt::com::Make<HtmlElement>(ComPtr<HtmlDocument>(this), node);
+  node->_private = made.Get();
+  return ComPtr<IHTMLElement>(static_cast<IHTMLElement*>(made.Get()));
 }
 
 HRESULT HtmlDocument::get_body(IHTMLElement** p) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "simple_markup.h"
 #include "win32/bstr.h"
 
 namespace kt::browser::tree {
@@ -77,6 +78,8 @@ DocPtr ParsePage(std::string_view bytes, const std::string& url) {
 }
 
 std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html) {
+  std::vector<xmlNode*> simple;
+  if (ParseSimpleMarkup(doc, html, &simple)) return simple;
   std::string page = "<html><body>";
   page.append(html);
   page += "</body></html>";

@@ -56,8 +56,13 @@ bool CellFollows(const xmlNode* cell) {
 }
 
 // Block boundaries: a line start, and line breaks owed to the next text.
-void Required(State* s, uint8_t count) {
+void LineStart(State* s) {
   s->mode = State::kLineStart;
+  s->space_owner = nullptr;  // its white space stays unread
+}
+
+void Required(State* s, uint8_t count) {
+  LineStart(s);
   s->required = std::max(s->required, count);
 }
 
@@ -67,41 +72,94 @@ void Literal(State* s, char16_t c) {
   s->required = 0;
   s->breaks += c;
   s->started = true;
-  s->mode = State::kLineStart;
-}
-
-uint32_t RawText(const TextLayout::Node& e, size_t j) {
-  if (j >= e.text.size()) return e.raw_end;
-  auto it =
-      std::upper_bound(e.stretches.begin(), e.stretches.end(), j,
-                       [](size_t unit, const std::pair<uint32_t, uint32_t>& s) { return unit < s.first; });
-  --it;  // the first stretch starts at unit 0
-  return static_cast<uint32_t>(it->second + (j - it->first));
+  LineStart(s);
 }
 
 }  // namespace
 
-TextLayout::TextLayout(xmlNode* root) : root_(root) { Rebuild(); }
+TextLayout::TextLayout(xmlNode* root, bool kept) : root_(root), kept_(kept) { Rebuild(); }
+
+TextLayout::~TextLayout() { Unmark(); }
+
+void TextLayout::Unmark() {
+  if (!kept_) return;
+  for (Node& e : entries_) {
+    if (e.node) const_cast<xmlNode*>(e.node)->_private = nullptr;
+  }
+}
 
 void TextLayout::Rebuild() {
-  nodes_.clear();
+  Unmark();
+  entries_.clear();
+  index_.clear();
+  text_pool_.clear();
+  stretch_pool_.clear();
   if (root_) Walk(root_, true, State{}, false);
+}
+
+// Entries keep their addresses while the deque grows, so a node's mark stays
+// valid until the layout goes.
+TextLayout::Node* TextLayout::Find(const xmlNode* text) {
+  if (kept_) return static_cast<Node*>(text->_private);
+  auto it = index_.find(text);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+TextLayout::Node& TextLayout::Entry(const xmlNode* text) {
+  if (Node* known = Find(text)) return *known;
+  Node& e = entries_.emplace_back();
+  e.node = text;
+  if (kept_) {
+    const_cast<xmlNode*>(text)->_private = &e;
+  } else {
+    index_[text] = &e;
+  }
+  return e;
+}
+
+void TextLayout::Forget(const xmlNode* text) {
+  Node* e = Find(text);
+  if (!e) return;
+  e->node = nullptr;
+  if (kept_) {
+    const_cast<xmlNode*>(text)->_private = nullptr;
+  } else {
+    index_.erase(text);
+  }
 }
 
 const TextLayout::Node& TextLayout::Of(const xmlNode* text) {
   static const Node kNone;
-  auto it = nodes_.find(text);
-  return it == nodes_.end() ? kNone : it->second;
+  const Node* e = Find(text);
+  return e ? *e : kNone;
+}
+
+uint32_t TextLayout::StretchesBefore(const Node& e, size_t j) const {
+  auto first = stretch_pool_.begin() + e.stretch_at;
+  auto last = first + e.stretch_count;
+  const uint64_t unit = static_cast<uint64_t>(j) + e.unit_base;
+  return static_cast<uint32_t>(
+      std::lower_bound(first, last, unit, [](const Stretch& s, uint64_t u) { return s.first < u; }) - first);
+}
+
+uint32_t TextLayout::RawText(const Node& e, size_t j) const {
+  if (j >= e.text_length) return e.raw_end;
+  const uint64_t unit = static_cast<uint64_t>(j) + e.unit_base;
+  auto first = stretch_pool_.begin() + e.stretch_at;
+  auto it = std::upper_bound(first, first + e.stretch_count, unit,
+                             [](uint64_t u, const Stretch& s) { return u < s.first; });
+  --it;  // some stretch holds each unit of the text
+  return static_cast<uint32_t>(it->second + (unit - it->first) - e.byte_base);
 }
 
 void TextLayout::Append(const xmlNode* text, size_t from, size_t to, std::u16string* out) {
   const Node& e = Of(text);
-  const size_t lead = e.lead.size(), own = lead + e.text.size();
+  const size_t lead = e.lead.size(), own = lead + e.text_length;
   to = std::min(to, e.Units());
   if (from >= to) return;
   if (from < lead) out->append(e.lead, from, std::min(to, lead) - from);
   size_t begin = std::max(from, lead), end = std::min(to, own);
-  if (end > begin) out->append(e.text, begin - lead, end - begin);
+  if (end > begin) out->append(text_pool_, e.text_at + (begin - lead), end - begin);
   if (to > own) out->push_back(u' ');
 }
 
@@ -109,23 +167,22 @@ size_t TextLayout::ByteAt(const xmlNode* text, size_t unit) {
   const Node& e = Of(text);
   const size_t lead = e.lead.size();
   if (unit <= lead) return RawText(e, 0);
-  if (unit <= lead + e.text.size()) return RawText(e, unit - lead);
+  if (unit <= lead + e.text_length) return RawText(e, unit - lead);
   return text->content ? strlen(reinterpret_cast<const char*>(text->content)) : 0;
 }
 
 State TextLayout::Before(const xmlNode* text) {
-  State s = nodes_.at(text).in;
+  State s = Find(text)->in;
   // The owner's white space is read again from here: text after it reads it.
   if (s.mode == State::kSpace) {
-    auto owner = nodes_.find(s.space_owner);
-    if (owner != nodes_.end()) owner->second.trailing = false;
+    if (Node* owner = Find(s.space_owner)) owner->trailing = false;
   }
   return s;
 }
 
 State TextLayout::After(const xmlNode* text) {
-  Node& e = nodes_.at(text);
-  if (e.text.empty()) {
+  Node& e = *Find(text);
+  if (e.text_length == 0) {
     // Only white space: what it does depends on the state before it.
     State s = Before(text);
     ReadText(text, &s);
@@ -142,37 +199,61 @@ State TextLayout::After(const xmlNode* text) {
   return s;
 }
 
-void TextLayout::AfterCut(xmlNode* head, size_t unit) {
-  auto it = nodes_.find(head);
-  if (it == nodes_.end()) {
+void TextLayout::AfterCut(xmlNode* head, size_t from, const xmlNode* tail, size_t to) {
+  Node* found = Find(head);
+  if (!found) {
     Rebuild();
     return;
   }
-  Node& e = it->second;
+  Node& e = *found;
   const size_t lead = e.lead.size();
+  const char16_t* text = text_pool_.data() + e.text_at;
+  // The tail reads as the head's text did from `to` on when what comes
+  // before it ends in text, as the head's text before `to` did.
+  slice_node_ = nullptr;
+  if (tail && to > lead && to <= lead + e.text_length && (e.preformatted || text[to - lead - 1] != u' ')) {
+    const size_t j = to - lead;
+    const uint32_t cut = RawText(e, j);
+    const uint32_t first = j < e.text_length ? StretchesBefore(e, j + 1) - 1 : e.stretch_count;
+    slice_ = Node{};
+    slice_.node = tail;
+    slice_.in.started = true;
+    slice_.in.mode = State::kAfterText;
+    slice_.text_at = e.text_at + static_cast<uint32_t>(j);
+    slice_.text_length = e.text_length - static_cast<uint32_t>(j);
+    slice_.stretch_at = e.stretch_at + first;
+    slice_.stretch_count = e.stretch_count - first;
+    slice_.unit_base = e.unit_base + static_cast<uint32_t>(j);
+    slice_.byte_base = e.byte_base + cut;
+    slice_.raw_end = e.raw_end - cut;
+    slice_.preformatted = e.preformatted;
+    slice_.has_run = e.has_run;
+    slice_node_ = tail;
+  }
   State s;
-  if (unit > lead && unit <= lead + e.text.size()) {
+  if (from > lead && from <= lead + e.text_length) {
     // The head keeps the text before the cut; a space just before it came
     // from white space that now ends the node.
-    size_t j = unit - lead;
-    e.has_run = !e.preformatted && e.text[j - 1] == u' ';
+    size_t j = from - lead;
+    e.has_run = !e.preformatted && text[j - 1] == u' ';
     if (e.has_run) --j;
     e.raw_end = RawText(e, j);
-    e.text.resize(j);
-    while (!e.stretches.empty() && e.stretches.back().first >= j) e.stretches.pop_back();
+    e.stretch_count = StretchesBefore(e, j);
+    e.text_length = static_cast<uint32_t>(j);
     e.trailing = false;
     s = After(head);
-  } else if (unit > lead) {
+  } else if (from > lead) {
     s = After(head);  // the whole content stayed
   } else {
     s = Before(head);  // only white space before the text stayed
     ReadText(head, &s);
   }
   Walk(head, false, s, true);
+  slice_node_ = nullptr;
 }
 
 void TextLayout::AfterChange(const xmlNode* before) {
-  if (!before || !nodes_.count(before)) {
+  if (!before || !Find(before)) {
     Rebuild();
     return;
   }
@@ -182,7 +263,7 @@ void TextLayout::AfterChange(const xmlNode* before) {
 std::u16string TextLayout::Read(const xmlNode* element) {
   std::u16string out;
   if (!element || element->type != XML_ELEMENT_NODE) return out;
-  TextLayout layout(const_cast<xmlNode*>(element));
+  TextLayout layout(const_cast<xmlNode*>(element), false);
   for (xmlNode* n = tree::NextText(element, element); n; n = tree::NextText(n, element)) {
     layout.Append(n, 0, std::numeric_limits<size_t>::max(), &out);
   }
@@ -197,7 +278,12 @@ void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
     if (visit) {
       if (n->type == XML_TEXT_NODE) {
         if (converge && Converged(n, s)) return;
-        ReadText(n, &s);
+        if (n == slice_node_ && s.mode == State::kAfterText) {
+          Entry(n) = slice_;
+          s = After(n);
+        } else {
+          ReadText(n, &s);
+        }
       } else if (n->type == XML_ELEMENT_NODE && !tree::HidesText(n)) {
         Enter(n, &s);
         if (n->children) {
@@ -221,8 +307,8 @@ void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
 bool TextLayout::Converged(const xmlNode* text, const State& s) {
   // Pending white space is read by the text after it: go on to that text.
   if (s.mode == State::kSpace) return false;
-  auto it = nodes_.find(text);
-  return it != nodes_.end() && it->second.in == s && it->second.preformatted == InPreformatted(text, root_);
+  const Node* e = Find(text);
+  return e && e->in == s && e->preformatted == InPreformatted(text, root_);
 }
 
 void TextLayout::Enter(const xmlNode* element, State* s) {
@@ -235,7 +321,7 @@ void TextLayout::Enter(const xmlNode* element, State* s) {
       Required(s, 2);
       break;
     case Kind::kCell:
-      s->mode = State::kLineStart;
+      LineStart(s);
       break;
     case Kind::kBreak:
       Literal(s, u'\n');
@@ -259,7 +345,7 @@ void TextLayout::Leave(const xmlNode* element, State* s) {
       if (CellFollows(element)) {
         Literal(s, u'\t');
       } else {
-        s->mode = State::kLineStart;
+        LineStart(s);
       }
       break;
     case Kind::kBreak:
@@ -270,18 +356,23 @@ void TextLayout::Leave(const xmlNode* element, State* s) {
 }
 
 void TextLayout::ReadText(const xmlNode* text, State* s) {
-  Node& e = nodes_[text];
+  Node& e = Entry(text);
   e = Node{};
+  e.node = text;
   e.in = *s;
   e.preformatted = InPreformatted(text, root_);
+  e.text_at = static_cast<uint32_t>(text_pool_.size());
+  e.stretch_at = static_cast<uint32_t>(stretch_pool_.size());
   const auto* p = text->content;
   const size_t length = p ? strlen(reinterpret_cast<const char*>(p)) : 0;
   size_t i = 0;
   size_t expected = std::numeric_limits<size_t>::max();
   auto emit = [&](char16_t unit, size_t at) {
-    if (at != expected)
-      e.stretches.emplace_back(static_cast<uint32_t>(e.text.size()), static_cast<uint32_t>(at));
-    e.text.push_back(unit);
+    if (at != expected) {
+      stretch_pool_.emplace_back(static_cast<uint32_t>(text_pool_.size() - e.text_at),
+                                 static_cast<uint32_t>(at));
+    }
+    text_pool_.push_back(unit);
     expected = at + 1;
   };
   auto emit_char = [&](size_t at) {
@@ -308,11 +399,16 @@ void TextLayout::ReadText(const xmlNode* text, State* s) {
     } else if (s->mode == State::kSpace) {
       if (s->space_owner == text) {
         emit(u' ', run);
-      } else if (auto owner = nodes_.find(s->space_owner); owner != nodes_.end()) {
-        owner->second.trailing = true;
+      } else if (Node* owner = Find(s->space_owner)) {
+        owner->trailing = true;
       }
     }
     s->mode = State::kAfterText;
+    s->space_owner = nullptr;
+  };
+  auto finish = [&] {
+    e.text_length = static_cast<uint32_t>(text_pool_.size() - e.text_at);
+    e.stretch_count = static_cast<uint32_t>(stretch_pool_.size() - e.stretch_at);
   };
   if (e.preformatted) {
     if (OpensPreformatted(text) && length > 0 && (p[0] == '\n' || p[0] == '\r'))
@@ -328,10 +424,12 @@ void TextLayout::ReadText(const xmlNode* text, State* s) {
       }
       e.raw_end = static_cast<uint32_t>(i);
     }
+    finish();
     return;
   }
   while (i < length) {
-    if (IsWhite(p[i])) {
+    const unsigned char c = p[i];
+    if (IsWhite(c)) {
       if (s->mode == State::kAfterText) {
         s->mode = State::kSpace;
         s->space_owner = text;
@@ -340,10 +438,16 @@ void TextLayout::ReadText(const xmlNode* text, State* s) {
       ++i;
       continue;
     }
-    before_text();
-    i += emit_char(i);
+    if (s->mode != State::kAfterText) before_text();
+    if (c < 0x80) {
+      emit(static_cast<char16_t>(c), i);
+      ++i;
+    } else {
+      i += emit_char(i);
+    }
     e.raw_end = static_cast<uint32_t>(i);
   }
+  finish();
   e.has_run = s->mode == State::kSpace && s->space_owner == text;
 }
 

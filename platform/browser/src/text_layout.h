@@ -27,6 +27,7 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,31 +45,43 @@ class TextLayout {
       kSpace,      // such white space was seen (in space_owner); text on the line reads it
     };
     Mode mode = kLineStart;
-    bool started = false;   // text, a tab or a <br> line break has been read
-    uint8_t required = 0;   // line breaks owed to block boundaries (merged)
-    std::u16string breaks;  // tabs and line breaks owed, in order
-    const xmlNode* space_owner = nullptr;
+    bool started = false;                  // text, a tab or a <br> line break has been read
+    uint8_t required = 0;                  // line breaks owed to block boundaries (merged)
+    std::u16string breaks;                 // tabs and line breaks owed, in order
+    const xmlNode* space_owner = nullptr;  // null unless kSpace
     bool operator==(const State&) const = default;
   };
 
-  // The reading of one text node.
+  // The reading of one text node. Its text, and where each unit of it lies
+  // in the node's bytes, are kept in the layout's pools.
   struct Node {
+    const xmlNode* node = nullptr;  // null: forgotten
     State in;
-    bool preformatted = false;
     std::u16string lead;
-    std::u16string text;
+    uint32_t text_at = 0;  // the text: text_length units of the text pool
+    uint32_t text_length = 0;
+    // Stretches (unit, byte): from that unit on, one byte per unit. They
+    // count from unit_base and byte_base: a node that took over the end of
+    // another shares that one's stretches.
+    uint32_t stretch_at = 0;
+    uint32_t stretch_count = 0;
+    uint32_t unit_base = 0;
+    uint32_t byte_base = 0;
+    uint32_t raw_end = 0;  // byte offset just after the last character of text
+    bool preformatted = false;
     bool has_run = false;   // the content ends in white space not yet read
     bool trailing = false;  // ... which reads as one space
-    uint32_t raw_end = 0;   // byte offset just after the last character of text
-    // (unit of text, byte offset): from that unit on, one byte per unit.
-    std::vector<std::pair<uint32_t, uint32_t>> stretches;
 
-    size_t Units() const { return lead.size() + text.size() + (trailing ? 1 : 0); }
+    size_t Units() const { return lead.size() + text_length + (trailing ? 1 : 0); }
     // Units that come from the node's own content (all but the lead).
-    size_t TextUnits() const { return text.size() + (trailing ? 1 : 0); }
+    size_t TextUnits() const { return text_length + (trailing ? 1 : 0); }
   };
 
-  explicit TextLayout(xmlNode* root);
+  // A kept layout (the document's) marks each text node with its reading
+  // (xmlNode::_private), so that looking it up costs nothing; there is at
+  // most one per document.
+  TextLayout(xmlNode* root, bool kept);
+  ~TextLayout();
   TextLayout(const TextLayout&) = delete;
   TextLayout& operator=(const TextLayout&) = delete;
 
@@ -83,20 +96,23 @@ class TextLayout {
   // the text or, past the trailing space, of the content.
   size_t ByteAt(const xmlNode* text, size_t unit);
 
-  // After the content of `head` was cut at ByteAt(head, unit) and nodes may
-  // have been put after it: reads again from head on. Nodes whose content
-  // changed otherwise must have been forgotten first.
-  void AfterCut(xmlNode* head, size_t unit);
+  // After a paste: `head`'s content was cut at ByteAt(head, from), nodes may
+  // have been put after it, and `tail` (a new node, or null) took head's
+  // content from ByteAt(head, to) on. Reads again from head on; nodes whose
+  // content changed otherwise must have been forgotten first.
+  void AfterCut(xmlNode* head, size_t from, const xmlNode* tail, size_t to);
   // After nodes were replaced somewhere after the page-text node `before`
   // (null: at the start of the text): reads again from there.
   void AfterChange(const xmlNode* before);
-  void Forget(const xmlNode* text) { nodes_.erase(text); }
+  void Forget(const xmlNode* text);
   void Rebuild();
 
   // The page text below an element (its inner text), read on its own.
   static std::u16string Read(const xmlNode* element);
 
  private:
+  using Stretch = std::pair<uint32_t, uint32_t>;
+
   void Walk(const xmlNode* from, bool visit, State state, bool converge);
   bool Converged(const xmlNode* text, const State& state);
   void Enter(const xmlNode* element, State* s);
@@ -106,9 +122,24 @@ class TextLayout {
   State After(const xmlNode* text);
   // Where the reading stood before a node, its effects on earlier nodes undone.
   State Before(const xmlNode* text);
+  Node& Entry(const xmlNode* text);
+  Node* Find(const xmlNode* text);
+  void Unmark();
+  // Byte offset of unit j of a node's text (j up to its length).
+  uint32_t RawText(const Node& e, size_t j) const;
+  // Stretches of a node's text that start before its unit j.
+  uint32_t StretchesBefore(const Node& e, size_t j) const;
 
   xmlNode* root_;
-  std::unordered_map<const xmlNode*, Node> nodes_;
+  bool kept_;
+  std::u16string text_pool_;
+  std::vector<Stretch> stretch_pool_;
+  std::deque<Node> entries_;
+  std::unordered_map<const xmlNode*, Node*> index_;  // for a layout not kept
+  // While AfterCut reads again: the reading its tail takes over, used when
+  // the text before the tail ends as it did.
+  const xmlNode* slice_node_ = nullptr;
+  Node slice_;
 };
 
 }  // namespace kt::browser

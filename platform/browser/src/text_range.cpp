@@ -277,7 +277,7 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
     tree::LinkAfter(ref, node);
     ref = node;
   }
-  layout.AfterCut(s_node, s_units);
+  layout.AfterCut(s_node, s_units, s_node == e_node ? after : nullptr, e_units);
   TextPoint collapsed{after, 0};
   // Points of other ranges that lay in the text taken away move to the end
   // of what was pasted; points after it keep their distance from the end of

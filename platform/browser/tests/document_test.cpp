@@ -207,7 +207,9 @@ TEST(TextRange, PasteReplacesTheRangeAcrossTags) {
 // fresh reading of the page gives, position for position.
 TEST(TextRange, TheKeptReadingFollowsChanges) {
   auto doc = Page(
-      "<body><p>Call  (212)\n 555-0162 or <b id='b'>303</b>-555-1111 </p>\n<p>  x <i>y </i> z</p>"
+      "<body><p>Call  (212)\n 555-0162  \xc3\xbc\xf0\x9f\x98\x80"
+      "ber or <b id='b'>303</b>-555-1111 </p>"
+      "\n<p>  x <i>y </i> z</p>"
       "<pre>\n 1  2</pre><ul><li id='li'>a</li><li>b </li></ul>tail  </body>");
   auto kept = BodyRange(doc.Get());
   auto agree = [&](const char* step) {
@@ -242,6 +244,8 @@ TEST(TextRange, TheKeptReadingFollowsChanges) {
   agree("loaded");
   change(u"555-0162", u"<a>555-0162</a>", false);
   agree("a link in the middle of a node");
+  change(u"\u00fc\U0001F600ber", u"<i>\u00fc\U0001F600ber</i>", false);
+  agree("a link in the text after the first");
   change(u"(212) ", u"", true);
   agree("white space taken away");
   change(u"x y", u"<b> q</b>", false);

@@ -80,7 +80,10 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   // the page move to the start of `first` (the first new node, or the node
   // after the replaced ones; null: the end of the text).
   void ContentReplaced(_xmlNode* text_before, _xmlNode* first);
+  // The element object of a node: the same one while anyone holds it, so
+  // that callers can compare elements by their pointers.
   ComPtr<IHTMLElement> ElementFor(_xmlNode* node);
+  void ElementGone(_xmlNode* node);
 
   HtmlDocument() = default;
 
