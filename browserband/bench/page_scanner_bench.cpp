@@ -17,6 +17,7 @@
 
 #include <boost/regex.hpp>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -44,14 +45,17 @@ std::string Directory(size_t bytes) {
   return page;
 }
 
-// Prose of `bytes` with `numbers` numbers spread evenly over it; source lines
-// wrap at about 80 bytes, paragraphs hold about 700 bytes.
+// Prose of `bytes` with `numbers` numbers spread evenly over it: sentences
+// with the odd year, price, time or hyphenated word; source lines wrap at
+// about 80 bytes, paragraphs hold about 700 bytes.
 std::string Prose(size_t bytes, size_t numbers) {
   static const char* kWords[] = {"the",    "office", "opens",  "at",      "nine",   "and",      "our",
                                  "team",   "will",   "gladly", "answer",  "any",    "question", "about",
                                  "orders", "or",     "your",   "account", "during", "business", "hours",
                                  "please", "have",   "number", "ready",   "when",   "you",      "speak",
-                                 "with",   "us",     "for",    "help",    "today"};
+                                 "with",   "us",     "for",    "help",    "today",  "since"};
+  // One word in 25 or so.
+  static const char* kOdd[] = {"2019", "$25.00", "9-5", "24/7", "e-mail", "follow-up", "15%", "200"};
   const size_t every = bytes / (numbers ? numbers : 1);
   std::string page = "<html><head><title>Contact</title></head><body>\n<h1>Contact us</h1>\n<p>";
   uint32_t seed = 12345;
@@ -65,7 +69,9 @@ std::string Prose(size_t bytes, size_t numbers) {
       ++n;
     } else {
       seed = seed * 1103515245u + 12345u;
-      token = kWords[(seed >> 16) % (sizeof kWords / sizeof *kWords)];
+      token = (seed >> 24) % 25 == 0 ? kOdd[(seed >> 16) % (sizeof kOdd / sizeof *kOdd)]
+                                     : kWords[(seed >> 16) % (sizeof kWords / sizeof *kWords)];
+      if (page.back() == '.' || page.back() == '>') token[0] = static_cast<char>(std::toupper(token[0]));
       if ((seed >> 8) % 11 == 0) token += ".";
     }
     if (line + token.size() > 80) {

@@ -15,6 +15,14 @@ class Bstr {
  public:
   explicit Bstr(std::u16string_view text)
       : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  // From UTF-8; plain ASCII (a dial link, mostly) is widened as it is.
+  static std::u16string Wide(const std::string& utf8) {
+    std::u16string out(utf8.begin(), utf8.end());
+    for (char c : utf8) {
+      if (static_cast<unsigned char>(c) >= 0x80) return kt::com::Utf16FromUtf8(utf8);
+    }
+    return out;
+  }
   Bstr() = default;
   ~Bstr() { SysFreeString(b_); }
   Bstr(const Bstr&) = delete;
@@ -144,6 +152,7 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       found_.clear();
       frame_index_ = frame_index;
       matcher_.Run();
+      unlinked_holder_ = nullptr;
       PasteLinks();
       cursor_ = nullptr;
     }
@@ -174,30 +183,30 @@ bool LinkBetween(IHTMLElement* from, IHTMLElement* to) {
 
 }  // namespace
 
-bool CPageScanner::InsideLink(IHTMLTxtRange* range, long length) {
+// Whether markup holds an A tag.
+bool HoldsLinkTag(std::u16string_view markup) {
+  for (size_t at = markup.find(u'<'); at != std::u16string_view::npos; at = markup.find(u'<', at + 1)) {
+    if (at + 2 < markup.size() && (markup[at + 1] == u'a' || markup[at + 1] == u'A') &&
+        (markup[at + 2] == u' ' || markup[at + 2] == u'>' || markup[at + 2] == u'/' ||
+         markup[at + 2] == u'\t' || markup[at + 2] == u'\n' || markup[at + 2] == u'\r'))
+      return true;
+  }
+  return false;
+}
+
+bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
   // A link of the page may hold all of the number, its start or end, or a
   // part in the middle (which pasting the dial link over the number would
   // take out of the page). One holding all of it is above the element that
-  // holds the number; any other lies below that element, above one of the
-  // number's characters.
+  // holds the number; any other has its tag in the range's markup.
   ComPtr<IHTMLElement> holder;
   if (FAILED(range->parentElement(holder.GetAddressOf())) || !holder) return true;
-  if (LinkBetween(holder.Get(), nullptr)) return true;
-  ComPtr<IHTMLTxtRange> probe;
-  if (FAILED(range->duplicate(probe.GetAddressOf())) || !probe) return true;
-  probe->collapse(VARIANT_TRUE);
-  Bstr character(u"character");
-  for (long i = 0; i < length; ++i) {
-    LONG moved = 0;
-    if (FAILED(probe->moveEnd(character.Get(), 1, &moved)) || moved != 1) return true;
-    ComPtr<IHTMLElement> element;
-    if (FAILED(probe->parentElement(element.GetAddressOf()))) return true;
-    // The browser gives the same object for the same element; where it does
-    // not, the walk goes on to the body, which finds the same links.
-    if (element.Get() != holder.Get() && LinkBetween(element.Get(), holder.Get())) return true;
-    probe->collapse(VARIANT_FALSE);
+  if (holder.Get() != unlinked_holder_.Get()) {
+    if (LinkBetween(holder.Get(), nullptr)) return true;
+    unlinked_holder_ = holder;  // numbers in the same element need not look again
   }
-  return false;
+  Bstr markup;
+  return FAILED(range->get_htmlText(markup.Out())) || HoldsLinkTag(markup.View());
 }
 
 void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
@@ -218,7 +227,7 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   char digits[kDialNumberBuffer] = {};
   bool fits = match.text.size() < sizeof digits;
   if (fits) match.text.copy(digits, match.text.size());
-  if (same && fits && !InsideLink(cursor_.Get(), length) &&
+  if (same && fits && !InsideLink(cursor_.Get()) &&
       NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
     found_.push_back({match.position, std::u16string(found.View()), digits});
   }
@@ -239,7 +248,7 @@ void CPageScanner::PasteLinks() {
     Bstr text;
     if (SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
         SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == it->text) {
-      Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(it->digits, it->text, style_)));
+      Bstr html(Bstr::Wide(DialLinkHtml(it->digits, it->text, style_)));
       if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
         at += length;  // the paste leaves the cursor after the link
         continue;

@@ -58,8 +58,9 @@ class CPageScanner {
   void LinkPhoneMatch(const RegexSubMatch& match);
   // Pastes the dial links kept for the document, the last one first.
   void PasteLinks();
-  // Whether any character of the range lies in a link of the page.
-  bool InsideLink(IHTMLTxtRange* range, long length);
+  // Whether a link of the page holds any character of the range, or lies
+  // between two of them.
+  bool InsideLink(IHTMLTxtRange* range);
 
   // A number to link: where it is in the page text, its text and its ten digits.
   struct FoundNumber {
@@ -75,4 +76,7 @@ class CPageScanner {
   ComPtr<IHTMLTxtRange> cursor_;
   long cursor_offset_ = 0;
   std::vector<FoundNumber> found_;
+  // While the numbers are checked: the last element found to hold them
+  // without a link above it.
+  ComPtr<IHTMLElement> unlinked_holder_;
 };

@@ -110,7 +110,9 @@ TEST(PageScanner, LeavesScriptsAttributesFieldsAndLinksAlone) {
       // A link of the page that holds part of a number: the middle, the start or the end.
       "<p>212-<a href=\"http://x\">555</a>-1234</p>"
       "<p><a href=\"http://y\">Call 212-</a>555-1235</p>"
-      "<p>212-555-<a href=\"http://z\">1236 ext</a></p>";
+      "<p>212-555-<a href=\"http://z\">1236 ext</a></p>"
+      // A named place between two characters: the link would take it away.
+      "<p>212-555<a name=\"m\"></a>-1237</p>";
   auto doc = Page("<body>" + untouched + "</body>");
   EXPECT_EQ(untouched, Linked(doc.Get()));
 }

@@ -177,6 +177,7 @@ xmlNode* HtmlDocument::Body() const { return tree::BodyOf(doc_); }
 void HtmlDocument::Retire(xmlNode* node) {
   xmlUnlinkNode(node);
   retired_.push_back(node);
+  if (layout_) layout_->ForgetBelow(node);
 }
 
 void HtmlDocument::RemoveRange(TextRange* range) {
@@ -184,11 +185,10 @@ void HtmlDocument::RemoveRange(TextRange* range) {
   if (ranges_.empty()) layout_.reset();
 }
 
-TextLayout& HtmlDocument::Layout(xmlNode* root) {
-  if (!layout_ || layout_->Root() != root) {
-    layout_.reset();  // its marks go before the new one makes its own
-    layout_ = std::make_unique<TextLayout>(root, true);
-  }
+TextLayout& HtmlDocument::MakeLayout(xmlNode* root) {
+  layout_.reset();  // its marks go before the new one makes its own
+  layout_ = std::make_unique<TextLayout>(root, true);
+  layout_root_ = root;
   return *layout_;
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include <string_view>
-#include <unordered_map>
 
 #include "simple_markup.h"
 #include "win32/bstr.h"
@@ -116,39 +115,89 @@ std::string TagName(const xmlNode* element) {
   return name;
 }
 
+namespace {
+
+struct NamedKind {
+  const char* name;
+  Kind kind;
+};
+
+// By length, then by name; names as the parser gives them, in lower case.
+constexpr NamedKind kKinds1[] = {{"p", Kind::kParagraph}};
+constexpr NamedKind kKinds2[] = {{"dd", Kind::kBlock}, {"dl", Kind::kBlock}, {"dt", Kind::kBlock},
+                                 {"h1", Kind::kBlock}, {"h2", Kind::kBlock}, {"h3", Kind::kBlock},
+                                 {"h4", Kind::kBlock}, {"h5", Kind::kBlock}, {"h6", Kind::kBlock},
+                                 {"hr", Kind::kBlock}, {"li", Kind::kBlock}, {"ol", Kind::kBlock},
+                                 {"tr", Kind::kBlock}, {"ul", Kind::kBlock}, {"td", Kind::kCell},
+                                 {"th", Kind::kCell},  {"br", Kind::kBreak}};
+constexpr NamedKind kKinds3[] = {{"dir", Kind::kBlock},
+                                 {"div", Kind::kBlock},
+                                 {"nav", Kind::kBlock},
+                                 {"pre", Kind::kPreformatted},
+                                 {"xmp", Kind::kPreformatted}};
+constexpr NamedKind kKinds4[] = {{"body", Kind::kBlock}, {"form", Kind::kBlock}, {"html", Kind::kBlock},
+                                 {"main", Kind::kBlock}, {"menu", Kind::kBlock}, {"head", Kind::kHidden}};
+constexpr NamedKind kKinds5[] = {{"aside", Kind::kBlock}, {"table", Kind::kBlock}, {"tbody", Kind::kBlock},
+                                 {"tfoot", Kind::kBlock}, {"thead", Kind::kBlock}, {"style", Kind::kHidden},
+                                 {"title", Kind::kHidden}};
+constexpr NamedKind kKinds6[] = {
+    {"center", Kind::kBlock},  {"dialog", Kind::kBlock},  {"figure", Kind::kBlock},
+    {"footer", Kind::kBlock},  {"header", Kind::kBlock},  {"hgroup", Kind::kBlock},
+    {"legend", Kind::kBlock},  {"iframe", Kind::kHidden}, {"object", Kind::kHidden},
+    {"option", Kind::kHidden}, {"script", Kind::kHidden}, {"select", Kind::kHidden}};
+constexpr NamedKind kKinds7[] = {{"address", Kind::kBlock},       {"article", Kind::kBlock},
+                                 {"caption", Kind::kBlock},       {"details", Kind::kBlock},
+                                 {"section", Kind::kBlock},       {"summary", Kind::kBlock},
+                                 {"listing", Kind::kPreformatted}};
+constexpr NamedKind kKinds8[] = {{"fieldset", Kind::kBlock},  {"frameset", Kind::kBlock},
+                                 {"noframes", Kind::kBlock},  {"noscript", Kind::kHidden},
+                                 {"template", Kind::kHidden}, {"textarea", Kind::kHidden}};
+constexpr NamedKind kKinds9[] = {{"plaintext", Kind::kPreformatted}};
+constexpr NamedKind kKinds10[] = {{"blockquote", Kind::kBlock}, {"figcaption", Kind::kBlock}};
+
+template <size_t N>
+Kind Lookup(const NamedKind (&kinds)[N], const char* name, size_t length) {
+  for (const NamedKind& k : kinds) {
+    if (memcmp(k.name, name, length) == 0) return k.kind;
+  }
+  return Kind::kInline;
+}
+
+}  // namespace
+
 Kind KindOf(const xmlNode* element) {
-  static const std::unordered_map<std::string_view, Kind> kKinds = [] {
-    std::unordered_map<std::string_view, Kind> kinds;
-    for (const char* name :
-         {"address", "article", "aside",  "blockquote", "body", "caption", "center",   "dd",
-          "details", "dialog",  "dir",    "div",        "dl",   "dt",      "fieldset", "figcaption",
-          "figure",  "footer",  "form",   "frameset",   "h1",   "h2",      "h3",       "h4",
-          "h5",      "h6",      "header", "hgroup",     "hr",   "html",    "legend",   "li",
-          "main",    "menu",    "nav",    "noframes",   "ol",   "section", "summary",  "table",
-          "tbody",   "tfoot",   "thead",  "tr",         "ul"}) {
-      kinds.emplace(name, Kind::kBlock);
-    }
-    for (const char* name : {"pre", "listing", "plaintext", "xmp"}) kinds.emplace(name, Kind::kPreformatted);
-    for (const char* name : {"script", "style", "textarea", "select", "option", "noscript", "template",
-                             "title", "head", "iframe", "object"}) {
-      kinds.emplace(name, Kind::kHidden);
-    }
-    kinds.emplace("p", Kind::kParagraph);
-    kinds.emplace("td", Kind::kCell);
-    kinds.emplace("th", Kind::kCell);
-    kinds.emplace("br", Kind::kBreak);
-    return kinds;
-  }();
   if (!element || element->type != XML_ELEMENT_NODE || !element->name) return Kind::kInline;
   // The parser gives names in lower case; others are folded here.
-  char name[16];
-  size_t n = 0;
+  char name[11];
+  size_t length = 0;
   for (const char* c = Name(element); *c; ++c) {
-    if (n == sizeof name) return Kind::kInline;  // longer than any name above
-    name[n++] = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+    if (length == sizeof name) return Kind::kInline;  // longer than any name above
+    name[length++] = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
   }
-  auto found = kKinds.find(std::string_view(name, n));
-  return found == kKinds.end() ? Kind::kInline : found->second;
+  switch (length) {
+    case 1:
+      return Lookup(kKinds1, name, length);
+    case 2:
+      return Lookup(kKinds2, name, length);
+    case 3:
+      return Lookup(kKinds3, name, length);
+    case 4:
+      return Lookup(kKinds4, name, length);
+    case 5:
+      return Lookup(kKinds5, name, length);
+    case 6:
+      return Lookup(kKinds6, name, length);
+    case 7:
+      return Lookup(kKinds7, name, length);
+    case 8:
+      return Lookup(kKinds8, name, length);
+    case 9:
+      return Lookup(kKinds9, name, length);
+    case 10:
+      return Lookup(kKinds10, name, length);
+    default:
+      return Kind::kInline;
+  }
 }
 
 bool HidesText(const xmlNode* element) { return KindOf(element) == Kind::kHidden; }

@@ -31,7 +31,8 @@ bool IsUtf8(std::string_view in) {
       if ((next & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (next & 0x3F);
     }
-    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
       return false;
     i += length;
   }
@@ -76,7 +77,8 @@ bool ParseText(std::string_view in, size_t* i, std::string* out) {
 
 bool ParseName(std::string_view in, size_t* i, std::string_view* name) {
   size_t start = *i;
-  while (*i < in.size() && (IsLower(in[*i]) || (*i > start && (in[*i] == '-' || (in[*i] >= '0' && in[*i] <= '9')))))
+  while (*i < in.size() &&
+         (IsLower(in[*i]) || (*i > start && (in[*i] == '-' || (in[*i] >= '0' && in[*i] <= '9')))))
     ++*i;
   *name = in.substr(start, *i - start);
   return !name->empty();

@@ -128,6 +128,15 @@ void TextLayout::Forget(const xmlNode* text) {
   }
 }
 
+void TextLayout::ForgetBelow(const xmlNode* node) {
+  if (node->type == XML_TEXT_NODE) {
+    Forget(node);
+    return;
+  }
+  if (node->type != XML_ELEMENT_NODE) return;
+  for (const xmlNode* child = node->children; child; child = child->next) ForgetBelow(child);
+}
+
 const TextLayout::Node& TextLayout::Of(const xmlNode* text) {
   static const Node kNone;
   const Node* e = Find(text);
@@ -440,8 +449,16 @@ void TextLayout::ReadText(const xmlNode* text, State* s) {
     }
     if (s->mode != State::kAfterText) before_text();
     if (c < 0x80) {
-      emit(static_cast<char16_t>(c), i);
-      ++i;
+      // A run of plain ASCII: one stretch, copied at once.
+      size_t end = i + 1;
+      while (end < length && p[end] < 0x80 && !IsWhite(p[end])) ++end;
+      if (i != expected) {
+        stretch_pool_.emplace_back(static_cast<uint32_t>(text_pool_.size() - e.text_at),
+                                   static_cast<uint32_t>(i));
+      }
+      text_pool_.append(p + i, p + end);
+      expected = end;
+      i = end;
     } else {
       i += emit_char(i);
     }

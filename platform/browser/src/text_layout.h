@@ -105,6 +105,10 @@ class TextLayout {
   // (null: at the start of the text): reads again from there.
   void AfterChange(const xmlNode* before);
   void Forget(const xmlNode* text);
+  // Forgets the text nodes of a subtree that left the page.
+  void ForgetBelow(const xmlNode* node);
+  // Whether a node is a text node of the page text.
+  bool Knows(const xmlNode* text) { return Find(text) != nullptr; }
   void Rebuild();
 
   // The page text below an element (its inner text), read on its own.

@@ -34,29 +34,43 @@ bool Equals(std::u16string_view a, std::u16string_view b) {
 
 bool IsWordChar(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
 
+size_t Depth(const xmlNode* n) {
+  size_t depth = 0;
+  for (; n; n = n->parent) ++depth;
+  return depth;
+}
+
 // Document order of two nodes below the same root: -1, 0 or 1.
 int CompareNodes(const xmlNode* a, const xmlNode* b) {
   if (a == b) return 0;
-  std::vector<const xmlNode*> pa, pb;
-  for (const xmlNode* n = a; n; n = n->parent) pa.push_back(n);
-  for (const xmlNode* n = b; n; n = n->parent) pb.push_back(n);
-  auto ia = pa.rbegin(), ib = pb.rbegin();
-  while (ia != pa.rend() && ib != pb.rend() && *ia == *ib) ++ia, ++ib;
-  if (ia == pa.rend()) return -1;  // a holds b
-  if (ib == pb.rend()) return 1;
+  size_t da = Depth(a), db = Depth(b);
+  const xmlNode* ua = a;
+  const xmlNode* ub = b;
+  while (da > db) ua = ua->parent, --da;
+  while (db > da) ub = ub->parent, --db;
+  if (ua == ub) return a == ua ? -1 : 1;  // one holds the other
+  while (ua->parent != ub->parent) ua = ua->parent, ub = ub->parent;
   // Siblings: look both ways at once, so the cost is their distance.
-  const xmlNode* ahead = (*ia)->next;
-  const xmlNode* behind = (*ia)->prev;
+  const xmlNode* ahead = ua->next;
+  const xmlNode* behind = ua->prev;
   while (ahead || behind) {
-    if (ahead == *ib) return -1;
-    if (behind == *ib) return 1;
+    if (ahead == ub) return -1;
+    if (behind == ub) return 1;
     if (ahead) ahead = ahead->next;
     if (behind) behind = behind->prev;
   }
   return 1;
 }
 
-std::string Utf8Of(std::u16string_view text) { return kt::com::Utf8FromUtf16(text); }
+std::string Utf8Of(std::u16string_view text) {
+  // Markup is mostly ASCII: that needs no encoding.
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return kt::com::Utf8FromUtf16(text);
+    out[i] = static_cast<char>(text[i]);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -85,7 +99,9 @@ void* TextRange::FindInterface(REFIID riid) {
 }
 
 void TextRange::Canonicalize(TextPoint* point) const {
-  if (!point->node || !tree::IsWithin(point->node, root_)) {
+  // The layout knows the text nodes of the page text, and forgets those
+  // that leave it.
+  if (!point->node || !Layout().Knows(point->node)) {
     *point = {tree::NextText(root_, root_), 0};
   }
   while (point->node) {
@@ -119,7 +135,7 @@ std::u16string TextRange::TextBetween(TextPoint from, TextPoint to) const {
   return out;
 }
 
-LONG TextRange::MovePoint(TextPoint* point, const std::u16string& unit, LONG count) const {
+LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const {
   if (!point->node || count == 0) return 0;
   if (Equals(unit, u"textedit")) {
     TextPoint before = *point;
@@ -308,18 +324,22 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
   end_ = start_;
 }
 
+xmlNode* TextRange::LastNode() const {
+  xmlNode* last = end_.node;
+  if (last && end_.offset == 0) {
+    do {
+      last = tree::PrevText(last, root_);
+    } while (last && Units(last) == 0);
+  }
+  return last;
+}
+
 HRESULT TextRange::parentElement(IHTMLElement** parent) {
   if (!parent) return E_POINTER;
   *parent = nullptr;
   Canonicalize(&start_);
   Canonicalize(&end_);
-  // The end's node is the one holding the range's last unit.
-  xmlNode* last = end_.node;
-  if (last && end_.offset == 0 && Compare(start_, end_) < 0) {
-    do {
-      last = tree::PrevText(last, root_);
-    } while (last && Units(last) == 0);
-  }
+  xmlNode* last = Compare(start_, end_) < 0 ? LastNode() : end_.node;
   xmlNode* common = start_.node ? start_.node->parent : root_;
   if (last) {
     while (common && !tree::IsWithin(last, common)) common = common->parent;
@@ -368,7 +388,7 @@ HRESULT TextRange::collapse(VARIANT_BOOL Start) {
 }
 
 HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string unit(kt::com::BstrView(Unit));
+  std::u16string_view unit = kt::com::BstrView(Unit);
   if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
     return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
@@ -378,7 +398,7 @@ HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string unit(kt::com::BstrView(Unit));
+  std::u16string_view unit = kt::com::BstrView(Unit);
   if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
     return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
@@ -388,7 +408,7 @@ HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveEnd(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string unit(kt::com::BstrView(Unit));
+  std::u16string_view unit = kt::com::BstrView(Unit);
   if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
     return E_INVALIDARG;
   LONG moved = MovePoint(&end_, unit, Count);

@@ -11,6 +11,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <string_view>
 
 #include "browser/html_document.h"
 #include "text_layout.h"
@@ -50,6 +51,7 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   HRESULT compareEndPoints(BSTR how, IHTMLTxtRange* SourceRange, LONG* ret) override;
   HRESULT setEndPoint(BSTR how, IHTMLTxtRange* SourceRange) override;
   HRESULT findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* Success) override;
+  HRESULT get_htmlText(BSTR* p) override;  // text_range_markup.cpp
 
  protected:
   ~TextRange() override;
@@ -61,10 +63,12 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   std::u16string TextBetween(TextPoint from, TextPoint to) const;
   int Compare(const TextPoint& a, const TextPoint& b) const;
   // Moves a point by count units; returns how many units it moved.
-  LONG MovePoint(TextPoint* point, const std::u16string& unit, LONG count) const;
+  LONG MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const;
   // Replaces the range's content by `nodes` (owned by the document, unlinked).
   void Replace(const std::vector<xmlNode*>& nodes);
   TextRange* Peer(IHTMLTxtRange* other) const;
+  // The node holding the range's last unit (null for an empty range).
+  xmlNode* LastNode() const;
 
   ComPtr<HtmlDocument> doc_;
   xmlNode* root_;

@@ -264,6 +264,41 @@ TEST(TextRange, TheKeptReadingFollowsChanges) {
   agree("the end of the text");
 }
 
+// A range's markup: its text escaped, with the tags of the elements it holds
+// whole or in part, the page's own bytes between them.
+TEST(TextRange, MarkupHoldsTheTagsOfWhatTheRangeTouches) {
+  struct Case {
+    const char* body;
+    const char16_t* find;
+    const char* markup;
+  };
+  const Case cases[] = {
+      {"<p>Call 212-555-1234 now</p>", u"212-555-1234", "212-555-1234"},
+      {"<p>212   555</p>", u"212 555", "212   555"},
+      {"<p>212-<a href='x'>555</a>-1234</p>", u"212-555-1234", "212-<a href=\"x\">555</a>-1234"},
+      {"<p><a href='y'>Call 212-</a>555-1235</p>", u"212-555-1235", "<a href=\"y\">212-</a>555-1235"},
+      {"<p>212-555-<b>1236 <i>ext</i></b></p>", u"212-555-1236 e", "212-555-<b>1236 <i>e</i></b>"},
+      {"<p>a &lt; b<script>x</script> c<a name='m'></a>d</p>", u"a < b cd",
+       "a &lt; b<script>x</script> c<a name=\"m\"></a>d"},
+      {"<p>ab</p><p>cd</p>", u"b\n\nc", "<p>b</p><p>c</p>"},
+  };
+  for (const Case& c : cases) {
+    auto doc = Page(std::string("<body>") + c.body + "</body>");
+    auto range = BodyRange(doc.Get());
+    VARIANT_BOOL found = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, range->findText(Freed{B(c.find)}, 0, 0, &found));
+    ASSERT_EQ(VARIANT_TRUE, found) << c.body;
+    BSTR markup = nullptr;
+    ASSERT_EQ(S_OK, range->get_htmlText(&markup));
+    EXPECT_EQ(c.markup, Take(markup)) << c.body;
+  }
+  auto empty = BodyRange(Page("<body><p>x</p></body>").Get());
+  empty->collapse(VARIANT_TRUE);
+  BSTR markup = nullptr;
+  ASSERT_EQ(S_OK, empty->get_htmlText(&markup));
+  EXPECT_EQ("", Take(markup));
+}
+
 TEST(TextRange, OtherRangesFollowAPaste) {
   auto doc = Page("<body><p>aa 11 bb 22 cc</p></body>");
   auto first = BodyRange(doc.Get());

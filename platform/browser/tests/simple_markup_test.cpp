@@ -31,14 +31,16 @@ std::string DescribeList(const xmlNode* first) {
 
 std::string Describe(const std::vector<xmlNode*>& nodes) {
   std::string out;
-  for (const xmlNode* n : nodes) out += Describe(n) + "|" + kt::browser::tree::OuterHtml(const_cast<xmlNode*>(n));
+  for (const xmlNode* n : nodes)
+    out += Describe(n) + "|" + kt::browser::tree::OuterHtml(const_cast<xmlNode*>(n));
   return out;
 }
 
 TEST(SimpleMarkup, GivesTheNodesTheParserGives) {
   const char* const plain[] = {
       "<a id='qvfind' href='qvc://2125550100'>(212) 555-0100</a>",
-      "<a id='qvfind' href='qvc://2125550100' style='color: #00FF00; TEXT-DECORATION: NONE'>1-800-FLOWERS</a>",
+      "<a id='qvfind' href='qvc://2125550100' style='color: #00FF00; TEXT-DECORATION: "
+      "NONE'>1-800-FLOWERS</a>",
       "<a href=\"x\" title='say \"hi\"'>&lt;b&gt; &amp; &quot;q&quot; &#39;s&#39; &#65;</a>",
       "text <b>bold</b> more <i>it</i>",
       " lead and trail ",

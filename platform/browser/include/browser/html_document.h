@@ -73,7 +73,7 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   const std::set<TextRange*>& Ranges() const { return ranges_; }
   // How the page text below root reads (built on first use, kept up to date
   // while ranges exist).
-  TextLayout& Layout(_xmlNode* root);
+  TextLayout& Layout(_xmlNode* root) { return layout_ && layout_root_ == root ? *layout_ : MakeLayout(root); }
   // After an element's content was replaced: the page text is read again
   // after `text_before` (the page-text node before the changed place; null:
   // all of it), then range end points left in nodes that are no longer in
@@ -101,7 +101,10 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   std::vector<_xmlNode*> retired_;
   std::vector<ComPtr<HtmlDocument>> frames_;
   std::set<TextRange*> ranges_;
+  TextLayout& MakeLayout(_xmlNode* root);
+
   std::unique_ptr<TextLayout> layout_;
+  _xmlNode* layout_root_ = nullptr;
   NavigateHandler navigate_;
 };
 

@@ -155,4 +155,8 @@ struct IHTMLTxtRange : IDispatch {
   // success the range holds the occurrence, else it is unchanged. Flags:
   // FINDTEXT_*; without FINDTEXT_MATCHCASE the comparison ignores case.
   virtual HRESULT findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* Success) = 0;
+  // The range as markup: its text escaped, with the tags of the elements it
+  // holds whole or in part (those it holds a part of opened and closed within
+  // it), so that it is a valid fragment; "" for an empty range.
+  virtual HRESULT get_htmlText(BSTR* p) = 0;
 };
