@@ -87,6 +87,16 @@ std::string SingleByte(std::u16string_view text) {
   return out;
 }
 
+// Whether page text reads as the single-byte text of a match.
+bool SameText(std::u16string_view text, std::string_view match) {
+  if (text.size() != match.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return SingleByte(text) == match;
+    if (text[i] != static_cast<unsigned char>(match[i])) return false;
+  }
+  return true;
+}
+
 ComPtr<IHTMLDocument2> FrameDocument(IHTMLFramesCollection2* frames, long index) {
   kt::com::Variant which(static_cast<int>(index));
   kt::com::Variant item;
@@ -222,7 +232,7 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   long length = static_cast<long>(match.text.size());
   Bstr found;
   bool same = SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
-              SUCCEEDED(cursor_->get_text(found.Out())) && SingleByte(found.View()) == match.text;
+              SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
   // The check takes a bounded copy; a match longer than a number never passes it.
   char digits[kDialNumberBuffer] = {};
   bool fits = match.text.size() < sizeof digits;

@@ -283,23 +283,34 @@ std::u16string TextLayout::Read(const xmlNode* element) {
 // the node after it, to the end of the root, or (converge) to the first node
 // whose reading would be the same as it was.
 void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
+  // Preformatted blocks open around the current node.
+  int preformatted = 0;
+  for (const xmlNode* p = n == root_ ? nullptr : n->parent; p; p = p->parent) {
+    if (tree::KindOf(p) == Kind::kPreformatted) ++preformatted;
+    if (p == root_) break;
+  }
   for (;;) {
     if (visit) {
       if (n->type == XML_TEXT_NODE) {
-        if (converge && Converged(n, s)) return;
+        if (converge && Converged(n, s, preformatted > 0)) return;
         if (n == slice_node_ && s.mode == State::kAfterText) {
           Entry(n) = slice_;
           s = After(n);
         } else {
-          ReadText(n, &s);
+          ReadText(n, &s, preformatted > 0);
         }
-      } else if (n->type == XML_ELEMENT_NODE && !tree::HidesText(n)) {
-        Enter(n, &s);
-        if (n->children) {
-          n = n->children;
-          continue;
+      } else if (n->type == XML_ELEMENT_NODE) {
+        const Kind kind = tree::KindOf(n);
+        if (kind != Kind::kHidden) {
+          Enter(kind, &s);
+          if (kind == Kind::kPreformatted) ++preformatted;
+          if (n->children) {
+            n = n->children;
+            continue;
+          }
+          Leave(n, kind, &s);
+          if (kind == Kind::kPreformatted) --preformatted;
         }
-        Leave(n, &s);
       }
     }
     visit = true;
@@ -307,21 +318,23 @@ void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
     while (!n->next) {
       n = n->parent;
       if (!n || n == root_) return;
-      Leave(n, &s);
+      const Kind kind = tree::KindOf(n);
+      Leave(n, kind, &s);
+      if (kind == Kind::kPreformatted) --preformatted;
     }
     n = n->next;
   }
 }
 
-bool TextLayout::Converged(const xmlNode* text, const State& s) {
+bool TextLayout::Converged(const xmlNode* text, const State& s, bool preformatted) {
   // Pending white space is read by the text after it: go on to that text.
   if (s.mode == State::kSpace) return false;
   const Node* e = Find(text);
-  return e && e->in == s && e->preformatted == InPreformatted(text, root_);
+  return e && e->in == s && e->preformatted == preformatted;
 }
 
-void TextLayout::Enter(const xmlNode* element, State* s) {
-  switch (tree::KindOf(element)) {
+void TextLayout::Enter(Kind kind, State* s) {
+  switch (kind) {
     case Kind::kBlock:
     case Kind::kPreformatted:
       Required(s, 1);
@@ -341,8 +354,8 @@ void TextLayout::Enter(const xmlNode* element, State* s) {
   }
 }
 
-void TextLayout::Leave(const xmlNode* element, State* s) {
-  switch (tree::KindOf(element)) {
+void TextLayout::Leave(const xmlNode* element, Kind kind, State* s) {
+  switch (kind) {
     case Kind::kBlock:
     case Kind::kPreformatted:
       Required(s, 1);
@@ -364,12 +377,13 @@ void TextLayout::Leave(const xmlNode* element, State* s) {
   }
 }
 
-void TextLayout::ReadText(const xmlNode* text, State* s) {
+void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
   Node& e = Entry(text);
-  e = Node{};
-  e.node = text;
   e.in = *s;
-  e.preformatted = InPreformatted(text, root_);
+  e.lead.clear();
+  e.unit_base = e.byte_base = e.raw_end = 0;
+  e.has_run = e.trailing = false;
+  e.preformatted = preformatted < 0 ? InPreformatted(text, root_) : preformatted > 0;
   e.text_at = static_cast<uint32_t>(text_pool_.size());
   e.stretch_at = static_cast<uint32_t>(stretch_pool_.size());
   const auto* p = text->content;

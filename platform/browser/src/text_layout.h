@@ -26,6 +26,8 @@
 
 #include <libxml/tree.h>
 
+#include "html_tree.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -118,10 +120,12 @@ class TextLayout {
   using Stretch = std::pair<uint32_t, uint32_t>;
 
   void Walk(const xmlNode* from, bool visit, State state, bool converge);
-  bool Converged(const xmlNode* text, const State& state);
-  void Enter(const xmlNode* element, State* s);
-  void Leave(const xmlNode* element, State* s);
-  void ReadText(const xmlNode* text, State* s);
+  bool Converged(const xmlNode* text, const State& state, bool preformatted);
+  // The element's effect on the reading, when the walk enters (leaves) it.
+  static void Enter(tree::Kind kind, State* s);
+  static void Leave(const xmlNode* element, tree::Kind kind, State* s);
+  // Reads a text node; `preformatted`: below a preformatted block (-1: not known).
+  void ReadText(const xmlNode* text, State* s, int preformatted = -1);
   // The state after a node, its trailing white space not yet read.
   State After(const xmlNode* text);
   // Where the reading stood before a node, its effects on earlier nodes undone.
