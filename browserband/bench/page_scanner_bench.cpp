@@ -17,6 +17,7 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -56,12 +57,14 @@ std::string Prose(size_t bytes, size_t numbers) {
                                  "with",   "us",     "for",    "help",    "today",  "since"};
   // One word in 25 or so.
   static const char* kOdd[] = {"2019", "$25.00", "9-5", "24/7", "e-mail", "follow-up", "15%", "200"};
-  const size_t every = bytes / (numbers ? numbers : 1);
+  // Bytes of words between numbers, a number taking about 16 itself.
+  const size_t every =
+      numbers ? std::max<size_t>(1, (bytes - std::min(bytes, numbers * 16)) / numbers) : bytes;
   std::string page = "<html><head><title>Contact</title></head><body>\n<h1>Contact us</h1>\n<p>";
   uint32_t seed = 12345;
   size_t line = 0, paragraph = 0, since = 0;
   int n = 0;
-  while (page.size() < bytes) {
+  while (page.size() < bytes || static_cast<size_t>(n) < numbers) {
     std::string token;
     if (since >= every && static_cast<size_t>(n) < numbers) {
       token = (n % 3 == 0 ? "<b>" + Number(n) + "</b>" : Number(n)) + ",";

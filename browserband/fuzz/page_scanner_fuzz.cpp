@@ -1,8 +1,16 @@
 // The page scanner over arbitrary markup: linking and then removing the links
-// must not crash, must end, and must give back the page text it found.
+// must not crash and must end; linking keeps the text a reader sees, the
+// page's own links and every byte of the page outside the dial links; the
+// reading of the page kept through the changes is the one a fresh reading
+// gives, position for position.
+//
+// Each input is also scanned as a page of up to 64 KiB made of copies of it:
+// a few bytes with a number give a page of hundreds or thousands, where work
+// growing faster than the page would show as a time-out.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "PageScanner.h"
 #include "browser/html_document.h"
@@ -10,20 +18,36 @@
 
 namespace {
 
-std::u16string BodyText(IHTMLDocument2* doc) {
+std::u16string Take(BSTR b) {
+  std::u16string out(kt::com::BstrView(b));
+  SysFreeString(b);
+  return out;
+}
+
+ComPtr<IHTMLTxtRange> BodyRange(IHTMLDocument2* doc) {
   ComPtr<IHTMLElement> body;
   ComPtr<IHTMLBodyElement> element;
   ComPtr<IHTMLTxtRange> range;
   if (FAILED(doc->get_body(body.GetAddressOf())) || !body ||
       FAILED(body->QueryInterface(element.GetAddressOf())) ||
       FAILED(element->createTextRange(range.GetAddressOf()))) {
-    return u"";
+    return nullptr;
   }
+  return range;
+}
+
+std::u16string RangeText(IHTMLTxtRange* range) {
   BSTR text = nullptr;
-  range->get_text(&text);
-  std::u16string out(kt::com::BstrView(text));
-  SysFreeString(text);
-  return out;
+  if (!range || FAILED(range->get_text(&text))) return u"";
+  return Take(text);
+}
+
+// The body's text read afresh, on its own (innerText).
+std::u16string FreshText(IHTMLDocument2* doc) {
+  ComPtr<IHTMLElement> body;
+  BSTR text = nullptr;
+  if (FAILED(doc->get_body(body.GetAddressOf())) || !body || FAILED(body->get_innerText(&text))) return u"";
+  return Take(text);
 }
 
 // The page's own links that hold text (a dial link's id is "qvfind").
@@ -52,21 +76,76 @@ int PageLinks(IHTMLDocument2* doc) {
   return links;
 }
 
+// The linked page's markup outside its dial links, piece by piece, is found
+// in the page as it was, in order (the dial links stand where numbers were).
+bool KeepsBytesOutsideLinks(const std::string& before, const std::string& after) {
+  const std::string open = "<a id=\"qvfind\" href=\"qvc://";
+  size_t at = 0, from = 0;
+  for (;;) {
+    size_t link = after.find(open, from);
+    std::string piece = after.substr(from, link == std::string::npos ? std::string::npos : link - from);
+    size_t found = before.find(piece, at);
+    if (found == std::string::npos) return false;
+    at = found + piece.size();
+    if (link == std::string::npos) return true;
+    size_t close = after.find("</a>", link);
+    if (close == std::string::npos) return false;
+    from = close + 4;
+  }
+}
+
+void Trap(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void Check(const std::string& html, bool all_checks) {
+  ComPtr<kt::browser::HtmlDocument> doc;
+  if (FAILED(kt::browser::HtmlDocument::LoadHtml(html, "file:///fuzz.html", "", &doc))) return;
+  const std::u16string before = FreshText(doc.Get());
+  const std::string markup = doc->Html();
+  const int links = all_checks ? PageLinks(doc.Get()) : 0;
+  // A range held through the scan keeps the page's reading alive, so that
+  // what the scan changed is followed, not read afresh.
+  ComPtr<IHTMLTxtRange> kept = BodyRange(doc.Get());
+  Trap(RangeText(kept.Get()) == before);
+  CPageScanner scanner;
+  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{"00FF00", false});
+  // Linking changes markup, never the text a reader sees, and keeps the page's own links.
+  Trap(RangeText(BodyRange(doc.Get()).Get()) == before);
+  if (!all_checks) return;
+  Trap(FreshText(doc.Get()) == before);
+  {
+    Trap(PageLinks(doc.Get()) == links);
+    Trap(KeepsBytesOutsideLinks(markup, doc->Html()));
+    // Positions count the text read: a character at a time, here and there.
+    BSTR character = SysAllocString(u"character");
+    const size_t step = before.size() / 16 + 1;
+    for (size_t i = 0; i < before.size(); i += step) {
+      ComPtr<IHTMLTxtRange> one = BodyRange(doc.Get());
+      LONG moved = 0;
+      one->move(character, static_cast<LONG>(i), &moved);
+      one->moveEnd(character, 1, &moved);
+      Trap(RangeText(one.Get()) == before.substr(i, 1));
+    }
+    SysFreeString(character);
+  }
+  scanner.RemovePageLinks(doc.Get());
+  Trap(FreshText(doc.Get()) == before);
+  Trap(RangeText(BodyRange(doc.Get()).Get()) == before);
+  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{});
+  (void)doc->Html();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
-  std::string html(reinterpret_cast<const char*>(data), size);
-  ComPtr<kt::browser::HtmlDocument> doc;
-  if (FAILED(kt::browser::HtmlDocument::LoadHtml(html, "file:///fuzz.html", "", &doc))) return 0;
-  std::u16string before = BodyText(doc.Get());
-  const int links = PageLinks(doc.Get());
-  CPageScanner scanner;
-  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{"00FF00", false});
-  // Linking changes markup, never the text a reader sees, and keeps the page's own links.
-  if (BodyText(doc.Get()) != before || PageLinks(doc.Get()) != links) __builtin_trap();
-  scanner.RemovePageLinks(doc.Get());
-  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{});
-  (void)doc->Html();
+  const std::string html(reinterpret_cast<const char*>(data), size);
+  Check(html, true);
+  if (size > 0 && size <= 4096) {
+    std::string many;
+    while (many.size() + size <= 64 * 1024) many += html;
+    Check(many, false);
+  }
   return 0;
 }
