@@ -42,11 +42,16 @@ std::u16string RangeText(IHTMLTxtRange* range) {
   return Take(text);
 }
 
-// The body's text read afresh, on its own (innerText).
+// The body's text read afresh, on its own (innerText); a page without a BODY
+// (a frameset) has none.
 std::u16string FreshText(IHTMLDocument2* doc) {
   ComPtr<IHTMLElement> body;
+  ComPtr<IHTMLBodyElement> element;
   BSTR text = nullptr;
-  if (FAILED(doc->get_body(body.GetAddressOf())) || !body || FAILED(body->get_innerText(&text))) return u"";
+  if (FAILED(doc->get_body(body.GetAddressOf())) || !body ||
+      FAILED(body->QueryInterface(element.GetAddressOf())) || FAILED(body->get_innerText(&text))) {
+    return u"";
+  }
   return Take(text);
 }
 

@@ -82,6 +82,8 @@ TEST(PageScanner, FindsNumbersInTheTextAsABrowserReadsIt) {
        "<p>Desk\n  212 555 0161 (day)</p>"},
       {"<p>Fax: (212)\n      555-0162.</p>", "Fax: (212) 555-0162.",
        "<p>Fax: " + Link("2125550162", "(212) 555-0162") + ".</p>", "<p>Fax: (212) 555-0162.</p>"},
+      {"<table><tr>Main 312-555<td>-0114</td></tr></table>", "Main 312-555\t-0114",
+       "<table><tr>Main 312-555<td>-0114</td></tr></table>", nullptr},
       {"<table><tr><td>3125550113</td><td>4 units</td></tr></table>", "3125550113\t4 units",
        "<table><tr><td>" + Link("3125550113", "3125550113") + "</td><td>4 units</td></tr></table>", nullptr},
       {"<pre>212  555 0163\n212 555 0164</pre>", "212  555 0163\n212 555 0164",

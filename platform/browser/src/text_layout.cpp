@@ -48,13 +48,6 @@ bool OpensPreformatted(const xmlNode* text) {
   return !text->prev && text->parent && tree::KindOf(text->parent) == Kind::kPreformatted;
 }
 
-bool CellFollows(const xmlNode* cell) {
-  for (const xmlNode* n = cell->next; n; n = n->next) {
-    if (tree::KindOf(n) == Kind::kCell) return true;
-  }
-  return false;
-}
-
 // Block boundaries: a line start, and line breaks owed to the next text.
 void LineStart(State* s) {
   s->mode = State::kLineStart;
@@ -64,6 +57,7 @@ void LineStart(State* s) {
 void Required(State* s, uint8_t count) {
   LineStart(s);
   s->required = std::max(s->required, count);
+  s->cell_ended = false;  // the row ends: no tab after its last cell
 }
 
 // A tab or a <br> line break: owed as it is, after the block breaks before it.
@@ -72,6 +66,7 @@ void Literal(State* s, char16_t c) {
   s->required = 0;
   s->breaks += c;
   s->started = true;
+  s->cell_ended = false;
   LineStart(s);
 }
 
@@ -308,7 +303,7 @@ void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
             n = n->children;
             continue;
           }
-          Leave(n, kind, &s);
+          Leave(kind, &s);
           if (kind == Kind::kPreformatted) --preformatted;
         }
       }
@@ -319,7 +314,7 @@ void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
       n = n->parent;
       if (!n || n == root_) return;
       const Kind kind = tree::KindOf(n);
-      Leave(n, kind, &s);
+      Leave(kind, &s);
       if (kind == Kind::kPreformatted) --preformatted;
     }
     n = n->next;
@@ -343,6 +338,8 @@ void TextLayout::Enter(Kind kind, State* s) {
       Required(s, 2);
       break;
     case Kind::kCell:
+      // After another cell or text of its row, a cell is a tab away.
+      if (s->cell_ended || s->mode != State::kLineStart) Literal(s, u'\t');
       LineStart(s);
       break;
     case Kind::kBreak:
@@ -354,7 +351,7 @@ void TextLayout::Enter(Kind kind, State* s) {
   }
 }
 
-void TextLayout::Leave(const xmlNode* element, Kind kind, State* s) {
+void TextLayout::Leave(Kind kind, State* s) {
   switch (kind) {
     case Kind::kBlock:
     case Kind::kPreformatted:
@@ -364,11 +361,8 @@ void TextLayout::Leave(const xmlNode* element, Kind kind, State* s) {
       Required(s, 2);
       break;
     case Kind::kCell:
-      if (CellFollows(element)) {
-        Literal(s, u'\t');
-      } else {
-        LineStart(s);
-      }
+      LineStart(s);
+      s->cell_ended = true;
       break;
     case Kind::kBreak:
     case Kind::kInline:
@@ -413,9 +407,11 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
   size_t run = 0;  // where this node's pending white space starts
   // Text is about to be read: what is owed before it comes first.
   auto before_text = [&] {
+    if (s->cell_ended) Literal(s, u'\t');  // text of the row after a cell
     if (s->mode == State::kLineStart) {
-      if (s->started) e.lead.assign(s->required, u'\n');
-      e.lead += s->breaks;
+      // Tabs and <br> breaks came before the block breaks still owed.
+      e.lead = s->breaks;
+      if (s->started) e.lead.append(s->required, u'\n');
       s->breaks.clear();
       s->required = 0;
       s->started = true;

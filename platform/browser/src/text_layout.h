@@ -10,8 +10,8 @@
 // - a block element starts and ends a line ("\n"); a paragraph has an empty
 //   line before and after it ("\n\n"); the breaks of neighbouring blocks
 //   merge, and none are read before the first text or after the last;
-// - <br> reads as "\n"; a table cell that has another cell after it in its
-//   row is followed by "\t";
+// - <br> reads as "\n"; a table cell that has another cell (or text) after
+//   it in its row is followed by "\t", and so is text of the row before a cell;
 // - elements that hide their text (tree::HidesText) are not read.
 //
 // Each text node of the page text has its units: the line breaks and tabs
@@ -50,6 +50,7 @@ class TextLayout {
     bool started = false;                  // text, a tab or a <br> line break has been read
     uint8_t required = 0;                  // line breaks owed to block boundaries (merged)
     std::u16string breaks;                 // tabs and line breaks owed, in order
+    bool cell_ended = false;               // a table cell ended: what follows in its row is a tab away
     const xmlNode* space_owner = nullptr;  // null unless kSpace
     bool operator==(const State&) const = default;
   };
@@ -123,7 +124,7 @@ class TextLayout {
   bool Converged(const xmlNode* text, const State& state, bool preformatted);
   // The element's effect on the reading, when the walk enters (leaves) it.
   static void Enter(tree::Kind kind, State* s);
-  static void Leave(const xmlNode* element, tree::Kind kind, State* s);
+  static void Leave(tree::Kind kind, State* s);
   // Reads a text node; `preformatted`: below a preformatted block (-1: not known).
   void ReadText(const xmlNode* text, State* s, int preformatted = -1);
   // The state after a node, its trailing white space not yet read.

@@ -60,6 +60,8 @@ TEST(PageText, HoldsOnlyWhatAReaderSees) {
       {"<table>\n<tr><td>a</td>\n<td> b </td></tr>\n<tr><th>c</th><td></td><td>d</td></tr></table>",
        "a\tb\nc\t\td"},
       {"<table><tr><td>3125550113</td><td>4 units</td></tr></table>", "3125550113\t4 units"},
+      // Text standing in a row outside its cells is a cell of its own.
+      {"<table><tr>a<td>b</td>c</tr><tr><td>d</td>\n</tr></table>", "a\tb\tc\nd"},
       // White space: one space for each run, none at the ends of a line, none after a space.
       {"  a   b \n\t c  ", "a b c"},
       {"(212)\n   555-0162", "(212) 555-0162"},
