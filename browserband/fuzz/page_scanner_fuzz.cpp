@@ -7,6 +7,7 @@
 // Each input is also scanned as a page of up to 64 KiB made of copies of it:
 // a few bytes with a number give a page of hundreds or thousands, where work
 // growing faster than the page would show as a time-out.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@
 #include "PageScanner.h"
 #include "browser/html_document.h"
 #include "com/variant_value.h"
+#include "html_tree.h"
 
 namespace {
 
@@ -81,15 +83,47 @@ int PageLinks(IHTMLDocument2* doc) {
   return links;
 }
 
+// Markup without the tags of inline elements. A number that runs into an
+// inline element loses its part inside it, and the element (with the rest
+// of its content) then stands after the dial link: such tags move.
+std::string WithoutInlineTags(std::string_view html) {
+  std::string out;
+  for (size_t i = 0; i < html.size();) {
+    size_t name = i + 1 < html.size() && html[i + 1] == '/' ? i + 2 : i + 1;
+    if (html[i] != '<' || name >= html.size() || !std::isalpha(static_cast<unsigned char>(html[name]))) {
+      out += html[i++];
+      continue;
+    }
+    size_t end = name;
+    while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) || html[end] == '-'))
+      ++end;
+    std::string lower(html.substr(name, end - name));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    char quote = 0;
+    size_t close = end;
+    for (; close < html.size() && (quote || html[close] != '>'); ++close) {
+      if (html[close] == '"' || html[close] == '\'')
+        quote = quote == html[close] ? 0 : (quote ? quote : html[close]);
+    }
+    if (kt::browser::tree::KindOfName(lower) != kt::browser::tree::Kind::kInline)
+      out.append(html.substr(i, close + 1 - i));
+    i = close + 1;
+  }
+  return out;
+}
+
 // The linked page's markup outside its dial links, piece by piece, is found
-// in the page as it was, in order (the dial links stand where numbers were).
+// in the page as it was, in order (the dial links stand where numbers were),
+// but for the tags of inline elements.
 bool KeepsBytesOutsideLinks(const std::string& before, const std::string& after) {
   const std::string open = "<a id=\"qvfind\" href=\"qvc://";
+  const std::string was = WithoutInlineTags(before);
   size_t at = 0, from = 0;
   for (;;) {
     size_t link = after.find(open, from);
-    std::string piece = after.substr(from, link == std::string::npos ? std::string::npos : link - from);
-    size_t found = before.find(piece, at);
+    std::string piece = WithoutInlineTags(
+        std::string_view(after).substr(from, link == std::string::npos ? std::string::npos : link - from));
+    size_t found = was.find(piece, at);
     if (found == std::string::npos) return false;
     at = found + piece.size();
     if (link == std::string::npos) return true;

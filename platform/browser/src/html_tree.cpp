@@ -174,6 +174,12 @@ Kind KindOf(const xmlNode* element) {
     if (length == sizeof name) return Kind::kInline;  // longer than any name above
     name[length++] = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
   }
+  return KindOfName(std::string_view(name, length));
+}
+
+Kind KindOfName(std::string_view lower) {
+  const char* name = lower.data();
+  const size_t length = lower.size();
   switch (length) {
     case 1:
       return Lookup(kKinds1, name, length);

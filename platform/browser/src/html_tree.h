@@ -49,6 +49,8 @@ enum class Kind {
   kHidden,        // not page text: scripts, style sheets, form fields, the head
 };
 Kind KindOf(const xmlNode* element);
+// The kind of an element of that name (in lower case).
+Kind KindOfName(std::string_view name);
 
 // Elements whose text content is not page text: scripts, style sheets, form
 // fields, the head.
