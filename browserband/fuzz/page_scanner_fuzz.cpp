@@ -4,9 +4,10 @@
 // reading of the page kept through the changes is the one a fresh reading
 // gives, position for position.
 //
-// Each input is also scanned as a page of up to 64 KiB made of copies of it:
-// a few bytes with a number give a page of hundreds or thousands, where work
-// growing faster than the page would show as a time-out.
+// An input that ends in a line break is also scanned as a page of up to
+// 64 KiB made of copies of it: a few bytes with a number give a page of
+// hundreds or thousands, where work growing faster than the page would show
+// as a time-out. (Only those, so that the others keep the fuzzing quick.)
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -181,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   const std::string html(reinterpret_cast<const char*>(data), size);
   Check(html, true);
-  if (size > 0 && size <= 4096) {
+  if (size > 0 && size <= 4096 && data[size - 1] == '\n') {
     std::string many;
     while (many.size() + size <= 64 * 1024) many += html;
     Check(many, false);

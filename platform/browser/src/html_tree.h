@@ -44,7 +44,7 @@ enum class Kind {
   kBlock,         // starts and ends a line
   kParagraph,     // a block with an empty line before and after it
   kPreformatted,  // a block whose white space is kept as written
-  kCell,          // a table cell: a tab after it when another cell follows in its row
+  kCell,          // a table cell: a tab between it and what follows it in its row
   kBreak,         // <br>: a line break
   kHidden,        // not page text: scripts, style sheets, form fields, the head
 };

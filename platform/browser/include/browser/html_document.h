@@ -64,7 +64,8 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   // For the model's own objects.
   _xmlDoc* Tree() const { return doc_; }
   _xmlNode* Body() const;
-  // Takes a node out of the tree and keeps it until the document goes.
+  // Takes a node out of the tree and keeps it until the document goes; its
+  // text leaves the reading of the page.
   void Retire(_xmlNode* node);
   void Navigate(const std::u16string& url);
   void AddRange(TextRange* range) { ranges_.insert(range); }
@@ -95,14 +96,13 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   HRESULT LoadFrames(const std::string& base_dir, const std::vector<std::string>& ancestors);
   static HRESULT LoadAt(std::string_view html, const std::string& url, const std::string& base_dir,
                         std::vector<std::string> ancestors, ComPtr<HtmlDocument>* out);
+  TextLayout& MakeLayout(_xmlNode* root);
 
   _xmlDoc* doc_ = nullptr;
   std::string url_;
   std::vector<_xmlNode*> retired_;
   std::vector<ComPtr<HtmlDocument>> frames_;
   std::set<TextRange*> ranges_;
-  TextLayout& MakeLayout(_xmlNode* root);
-
   std::unique_ptr<TextLayout> layout_;
   _xmlNode* layout_root_ = nullptr;
   NavigateHandler navigate_;
