@@ -58,6 +58,21 @@ std::u16string FreshText(IHTMLDocument2* doc) {
   return Take(text);
 }
 
+// Text with each run of white space as one space.
+std::u16string Words(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    bool white = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    if (!white) {
+      out += c;
+    } else if (!out.empty() && out.back() != u' ') {
+      out += u' ';
+    }
+  }
+  if (!out.empty() && out.back() == u' ') out.pop_back();
+  return out;
+}
+
 // The page's own links that hold text (a dial link's id is "qvfind").
 int PageLinks(IHTMLDocument2* doc) {
   ComPtr<IHTMLElementCollection> all;
@@ -169,9 +184,11 @@ void Check(const std::string& html, bool all_checks) {
     }
     SysFreeString(character);
   }
+  // Taking the links away gives their text back as text: a look-alike the
+  // page has itself may hold blocks, whose breaks then stand as white space.
   scanner.RemovePageLinks(doc.Get());
-  Trap(FreshText(doc.Get()) == before);
-  Trap(RangeText(BodyRange(doc.Get()).Get()) == before);
+  Trap(Words(FreshText(doc.Get())) == Words(before));
+  Trap(RangeText(BodyRange(doc.Get()).Get()) == FreshText(doc.Get()));
   scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{});
   (void)doc->Html();
 }

@@ -191,8 +191,6 @@ bool LinkBetween(IHTMLElement* from, IHTMLElement* to) {
   return false;
 }
 
-}  // namespace
-
 // Whether markup holds an A tag.
 bool HoldsLinkTag(std::u16string_view markup) {
   for (size_t at = markup.find(u'<'); at != std::u16string_view::npos; at = markup.find(u'<', at + 1)) {
@@ -203,6 +201,8 @@ bool HoldsLinkTag(std::u16string_view markup) {
   }
   return false;
 }
+
+}  // namespace
 
 bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
   // A link of the page may hold all of the number, its start or end, or a
