@@ -167,7 +167,14 @@ void HtmlDocument::Navigate(const std::u16string& url) {
 ComPtr<IHTMLElement> HtmlDocument::FindLink(std::u16string_view text, int n) {
   xmlNode* root = xmlDocGetRootElement(doc_);
   for (xmlNode* node = root; node; node = tree::NextInOrder(node, root, false)) {
-    if (tree::IsElement(node, "a") && TextLayout::Read(node) == text && n-- == 0) return ElementFor(node);
+    if (!tree::IsElement(node, "a")) continue;
+    // A link reads as its text, without the white space at its edges.
+    std::u16string read = TextLayout::Read(node);
+    size_t first = read.find_first_not_of(u' '), last = read.find_last_not_of(u' ');
+    std::u16string_view shown = first == std::u16string::npos
+                                    ? std::u16string_view()
+                                    : std::u16string_view(read).substr(first, last + 1 - first);
+    if (shown == text && n-- == 0) return ElementFor(node);
   }
   return nullptr;
 }

@@ -89,7 +89,7 @@ void TextLayout::Rebuild() {
   index_.clear();
   text_pool_.clear();
   stretch_pool_.clear();
-  if (root_) Walk(root_, true, State{}, false);
+  if (root_) end_ = Walk(root_, true, State{}, false);
 }
 
 // Entries keep their addresses while the deque grows, so a node's mark stays
@@ -267,17 +267,23 @@ void TextLayout::AfterChange(const xmlNode* before) {
 std::u16string TextLayout::Read(const xmlNode* element) {
   std::u16string out;
   if (!element || element->type != XML_ELEMENT_NODE) return out;
-  TextLayout layout(const_cast<xmlNode*>(element), false);
+  TextLayout layout(nullptr, false);
+  layout.root_ = const_cast<xmlNode*>(element);
+  State start;
+  const bool inline_element = tree::KindOf(element) == Kind::kInline;
+  if (inline_element) start.mode = State::kAfterText;  // leading white space reads as a space
+  layout.end_ = layout.Walk(element, true, start, false);
   for (xmlNode* n = tree::NextText(element, element); n; n = tree::NextText(n, element)) {
     layout.Append(n, 0, std::numeric_limits<size_t>::max(), &out);
   }
+  if (inline_element && layout.end_.mode == State::kSpace) out += u' ';
   return out;
 }
 
 // Reads the text nodes in document order: from `from` itself (visit) or from
 // the node after it, to the end of the root, or (converge) to the first node
 // whose reading would be the same as it was.
-void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
+State TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
   // Preformatted blocks open around the current node.
   int preformatted = 0;
   for (const xmlNode* p = n == root_ ? nullptr : n->parent; p; p = p->parent) {
@@ -287,7 +293,7 @@ void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
   for (;;) {
     if (visit) {
       if (n->type == XML_TEXT_NODE) {
-        if (converge && Converged(n, s, preformatted > 0)) return;
+        if (converge && Converged(n, s, preformatted > 0)) return s;
         if (n == slice_node_ && s.mode == State::kAfterText) {
           Entry(n) = slice_;
           s = After(n);
@@ -309,10 +315,10 @@ void TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
       }
     }
     visit = true;
-    if (n == root_) return;
+    if (n == root_) return s;
     while (!n->next) {
       n = n->parent;
-      if (!n || n == root_) return;
+      if (!n || n == root_) return s;
       const Kind kind = tree::KindOf(n);
       Leave(kind, &s);
       if (kind == Kind::kPreformatted) --preformatted;
@@ -458,6 +464,7 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
       continue;
     }
     if (s->mode != State::kAfterText) before_text();
+    s->started = true;  // (an element's own reading may start after text)
     if (c < 0x80) {
       // A run of plain ASCII: one stretch, copied at once.
       size_t end = i + 1;

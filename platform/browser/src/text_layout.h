@@ -114,13 +114,16 @@ class TextLayout {
   bool Knows(const xmlNode* text) { return Find(text) != nullptr; }
   void Rebuild();
 
-  // The page text below an element (its inner text), read on its own.
+  // The page text below an element (its inner text), read on its own. An
+  // inline element keeps white space at its edges as one space: in its
+  // line it may part it from its neighbours.
   static std::u16string Read(const xmlNode* element);
 
  private:
   using Stretch = std::pair<uint32_t, uint32_t>;
 
-  void Walk(const xmlNode* from, bool visit, State state, bool converge);
+  // Returns the state at the end of the walk.
+  State Walk(const xmlNode* from, bool visit, State state, bool converge);
   bool Converged(const xmlNode* text, const State& state, bool preformatted);
   // The element's effect on the reading, when the walk enters (leaves) it.
   static void Enter(tree::Kind kind, State* s);
@@ -141,6 +144,7 @@ class TextLayout {
 
   xmlNode* root_;
   bool kept_;
+  State end_;  // where the reading stood after the last node (as last built)
   std::u16string text_pool_;
   std::vector<Stretch> stretch_pool_;
   std::deque<Node> entries_;
