@@ -111,7 +111,8 @@ std::string WithoutInlineTags(std::string_view html) {
       continue;
     }
     size_t end = name;
-    while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) || html[end] == '-'))
+    while (end < html.size() && !std::isspace(static_cast<unsigned char>(html[end])) && html[end] != '>' &&
+           html[end] != '/')
       ++end;
     std::string lower(html.substr(name, end - name));
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
