@@ -1,28 +1,75 @@
 // The page scanner over arbitrary markup: linking and then removing the links
-// must not crash, must end, and must give back the page text it found.
+// must not crash and must end; linking keeps the text a reader sees, the
+// page's own links and every byte of the page outside the dial links; the
+// reading of the page kept through the changes is the one a fresh reading
+// gives, position for position.
+//
+// An input that ends in a line break is also scanned as a page of up to
+// 64 KiB made of copies of it: a few bytes with a number give a page of
+// hundreds or thousands, where work growing faster than the page would show
+// as a time-out. (Only those, so that the others keep the fuzzing quick.)
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "PageScanner.h"
 #include "browser/html_document.h"
 #include "com/variant_value.h"
+#include "html_tree.h"
 
 namespace {
 
-std::u16string BodyText(IHTMLDocument2* doc) {
+std::u16string Take(BSTR b) {
+  std::u16string out(kt::com::BstrView(b));
+  SysFreeString(b);
+  return out;
+}
+
+ComPtr<IHTMLTxtRange> BodyRange(IHTMLDocument2* doc) {
   ComPtr<IHTMLElement> body;
   ComPtr<IHTMLBodyElement> element;
   ComPtr<IHTMLTxtRange> range;
   if (FAILED(doc->get_body(body.GetAddressOf())) || !body ||
       FAILED(body->QueryInterface(element.GetAddressOf())) ||
       FAILED(element->createTextRange(range.GetAddressOf()))) {
+    return nullptr;
+  }
+  return range;
+}
+
+std::u16string RangeText(IHTMLTxtRange* range) {
+  BSTR text = nullptr;
+  if (!range || FAILED(range->get_text(&text))) return u"";
+  return Take(text);
+}
+
+// The body's text read afresh, on its own (innerText); a page without a BODY
+// (a frameset) has none.
+std::u16string FreshText(IHTMLDocument2* doc) {
+  ComPtr<IHTMLElement> body;
+  ComPtr<IHTMLBodyElement> element;
+  BSTR text = nullptr;
+  if (FAILED(doc->get_body(body.GetAddressOf())) || !body ||
+      FAILED(body->QueryInterface(element.GetAddressOf())) || FAILED(body->get_innerText(&text))) {
     return u"";
   }
-  BSTR text = nullptr;
-  range->get_text(&text);
-  std::u16string out(kt::com::BstrView(text));
-  SysFreeString(text);
+  return Take(text);
+}
+
+// Text with each run of white space as one space.
+std::u16string Words(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    bool white = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    if (!white) {
+      out += c;
+    } else if (!out.empty() && out.back() != u' ') {
+      out += u' ';
+    }
+  }
+  if (!out.empty() && out.back() == u' ') out.pop_back();
   return out;
 }
 
@@ -52,21 +99,111 @@ int PageLinks(IHTMLDocument2* doc) {
   return links;
 }
 
+// Markup without the tags of inline elements. A number that runs into an
+// inline element loses its part inside it, and the element (with the rest
+// of its content) then stands after the dial link: such tags move.
+std::string WithoutInlineTags(std::string_view html) {
+  std::string out;
+  for (size_t i = 0; i < html.size();) {
+    size_t name = i + 1 < html.size() && html[i + 1] == '/' ? i + 2 : i + 1;
+    if (html[i] != '<' || name >= html.size() || !std::isalpha(static_cast<unsigned char>(html[name]))) {
+      out += html[i++];
+      continue;
+    }
+    size_t end = name;
+    while (end < html.size() && !std::isspace(static_cast<unsigned char>(html[end])) && html[end] != '>' &&
+           html[end] != '/')
+      ++end;
+    std::string lower(html.substr(name, end - name));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    char quote = 0;
+    size_t close = end;
+    for (; close < html.size() && (quote || html[close] != '>'); ++close) {
+      if (html[close] == '"' || html[close] == '\'')
+        quote = quote == html[close] ? 0 : (quote ? quote : html[close]);
+    }
+    if (kt::browser::tree::KindOfName(lower) != kt::browser::tree::Kind::kInline)
+      out.append(html.substr(i, close + 1 - i));
+    i = close + 1;
+  }
+  return out;
+}
+
+// The linked page's markup outside its dial links, piece by piece, is found
+// in the page as it was, in order (the dial links stand where numbers were),
+// but for the tags of inline elements.
+bool KeepsBytesOutsideLinks(const std::string& before, const std::string& after) {
+  const std::string open = "<a id=\"qvfind\" href=\"qvc://";
+  const std::string was = WithoutInlineTags(before);
+  size_t at = 0, from = 0;
+  for (;;) {
+    size_t link = after.find(open, from);
+    std::string piece = WithoutInlineTags(
+        std::string_view(after).substr(from, link == std::string::npos ? std::string::npos : link - from));
+    size_t found = was.find(piece, at);
+    if (found == std::string::npos) return false;
+    at = found + piece.size();
+    if (link == std::string::npos) return true;
+    size_t close = after.find("</a>", link);
+    if (close == std::string::npos) return false;
+    from = close + 4;
+  }
+}
+
+void Trap(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void Check(const std::string& html, bool all_checks) {
+  ComPtr<kt::browser::HtmlDocument> doc;
+  if (FAILED(kt::browser::HtmlDocument::LoadHtml(html, "file:///fuzz.html", "", &doc))) return;
+  const std::u16string before = FreshText(doc.Get());
+  const std::string markup = doc->Html();
+  const int links = all_checks ? PageLinks(doc.Get()) : 0;
+  // A range held through the scan keeps the page's reading alive, so that
+  // what the scan changed is followed, not read afresh.
+  ComPtr<IHTMLTxtRange> kept = BodyRange(doc.Get());
+  Trap(RangeText(kept.Get()) == before);
+  CPageScanner scanner;
+  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{"00FF00", false});
+  // Linking changes markup, never the text a reader sees, and keeps the page's own links.
+  Trap(RangeText(BodyRange(doc.Get()).Get()) == before);
+  if (!all_checks) return;
+  Trap(FreshText(doc.Get()) == before);
+  {
+    Trap(PageLinks(doc.Get()) == links);
+    Trap(KeepsBytesOutsideLinks(markup, doc->Html()));
+    // Positions count the text read: a character at a time, here and there.
+    BSTR character = SysAllocString(u"character");
+    const size_t step = before.size() / 16 + 1;
+    for (size_t i = 0; i < before.size(); i += step) {
+      ComPtr<IHTMLTxtRange> one = BodyRange(doc.Get());
+      LONG moved = 0;
+      one->move(character, static_cast<LONG>(i), &moved);
+      one->moveEnd(character, 1, &moved);
+      Trap(RangeText(one.Get()) == before.substr(i, 1));
+    }
+    SysFreeString(character);
+  }
+  // Taking the links away gives their text back as text: a look-alike the
+  // page has itself may hold blocks, whose breaks then stand as white space.
+  scanner.RemovePageLinks(doc.Get());
+  Trap(Words(FreshText(doc.Get())) == Words(before));
+  Trap(RangeText(BodyRange(doc.Get()).Get()) == FreshText(doc.Get()));
+  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{});
+  (void)doc->Html();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
-  std::string html(reinterpret_cast<const char*>(data), size);
-  ComPtr<kt::browser::HtmlDocument> doc;
-  if (FAILED(kt::browser::HtmlDocument::LoadHtml(html, "file:///fuzz.html", "", &doc))) return 0;
-  std::u16string before = BodyText(doc.Get());
-  const int links = PageLinks(doc.Get());
-  CPageScanner scanner;
-  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{"00FF00", false});
-  // Linking changes markup, never the text a reader sees, and keeps the page's own links.
-  if (BodyText(doc.Get()) != before || PageLinks(doc.Get()) != links) __builtin_trap();
-  scanner.RemovePageLinks(doc.Get());
-  scanner.ScanDocument(doc.Get(), -1, DialLinkStyle{});
-  (void)doc->Html();
+  const std::string html(reinterpret_cast<const char*>(data), size);
+  Check(html, true);
+  if (size > 0 && size <= 4096 && data[size - 1] == '\n') {
+    std::string many;
+    while (many.size() + size <= 64 * 1024) many += html;
+    Check(many, false);
+  }
   return 0;
 }

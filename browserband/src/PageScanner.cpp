@@ -15,6 +15,14 @@ class Bstr {
  public:
   explicit Bstr(std::u16string_view text)
       : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  // From UTF-8; plain ASCII (a dial link, mostly) is widened as it is.
+  static std::u16string Wide(const std::string& utf8) {
+    std::u16string out(utf8.begin(), utf8.end());
+    for (char c : utf8) {
+      if (static_cast<unsigned char>(c) >= 0x80) return kt::com::Utf16FromUtf8(utf8);
+    }
+    return out;
+  }
   Bstr() = default;
   ~Bstr() { SysFreeString(b_); }
   Bstr(const Bstr&) = delete;
@@ -65,11 +73,28 @@ std::u16string Escaped(const std::u16string& text) {
 
 // The page text as single-byte text, one byte for each UTF-16 unit, so that
 // match offsets are offsets in the page text.
-std::string SingleByte(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = u'?';
+std::string SingleByte(std::u16string_view text) {
+  std::string out(text.size(), '?');
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c < 0x80) {
+      out[i] = static_cast<char>(c);
+    } else if (c < 0xD800 || c > 0xDFFF) {
+      std::string one = kt::com::AnsiFromUtf16(std::u16string_view(&c, 1));
+      if (one.size() == 1) out[i] = one[0];
+    }
   }
-  return kt::com::AnsiFromUtf16(text);
+  return out;
+}
+
+// Whether page text reads as the single-byte text of a match.
+bool SameText(std::u16string_view text, std::string_view match) {
+  if (text.size() != match.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return SingleByte(text) == match;
+    if (text[i] != static_cast<unsigned char>(match[i])) return false;
+  }
+  return true;
 }
 
 ComPtr<IHTMLDocument2> FrameDocument(IHTMLFramesCollection2* frames, long index) {
@@ -130,12 +155,15 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
     for (int option : {0, 1, 2, 12, 8}) matcher_.SetOption(option);
     matcher_.SetPattern(kPhonePattern);
     if (matcher_.Compile() == 0 && !text.View().empty()) {
-      matcher_.SetText(SingleByte(std::u16string(text.View())));
+      matcher_.SetText(SingleByte(text.View()));
       range->collapse(VARIANT_TRUE);
       cursor_ = range;
       cursor_offset_ = 0;
+      found_.clear();
       frame_index_ = frame_index;
       matcher_.Run();
+      unlinked_holder_ = nullptr;
+      PasteLinks();
       cursor_ = nullptr;
     }
   }
@@ -146,31 +174,49 @@ void CPageScanner::OnMatch(CRegexMatcher*, std::vector<RegexSubMatch>& entries, 
   if (!entries.empty() && entries[0].position >= 0) LinkPhoneMatch(entries[0]);
 }
 
-bool CPageScanner::InsideLink(IHTMLTxtRange* range, long length) {
-  // Every character of the number: a link of the page may hold all of it, its
-  // start or end, or a part in the middle (which pasting the dial link over
-  // the number would take out of the page).
-  ComPtr<IHTMLTxtRange> probe;
-  if (FAILED(range->duplicate(probe.GetAddressOf())) || !probe) return true;
-  probe->collapse(VARIANT_TRUE);
-  Bstr character(u"character");
-  for (long i = 0; i < length; ++i) {
-    LONG moved = 0;
-    if (FAILED(probe->moveEnd(character.Get(), 1, &moved)) || moved != 1) return true;
-    ComPtr<IHTMLElement> element;
-    if (FAILED(probe->parentElement(element.GetAddressOf()))) return true;
-    // A link lies below the body: the walk up ends there.
-    while (element) {
-      Bstr tag;
-      if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
-      if (tag.View() == u"A") return true;
-      ComPtr<IHTMLElement> parent;
-      if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
-      element = parent;
-    }
-    probe->collapse(VARIANT_FALSE);
+namespace {
+
+// Whether an element from `from` up to `to` (not included; null: up to the
+// body) is a link.
+bool LinkBetween(IHTMLElement* from, IHTMLElement* to) {
+  ComPtr<IHTMLElement> element(from);
+  while (element && element.Get() != to) {
+    Bstr tag;
+    if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
+    if (tag.View() == u"A") return true;
+    ComPtr<IHTMLElement> parent;
+    if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
+    element = parent;
   }
   return false;
+}
+
+// Whether markup holds an A tag.
+bool HoldsLinkTag(std::u16string_view markup) {
+  for (size_t at = markup.find(u'<'); at != std::u16string_view::npos; at = markup.find(u'<', at + 1)) {
+    if (at + 2 < markup.size() && (markup[at + 1] == u'a' || markup[at + 1] == u'A') &&
+        (markup[at + 2] == u' ' || markup[at + 2] == u'>' || markup[at + 2] == u'/' ||
+         markup[at + 2] == u'\t' || markup[at + 2] == u'\n' || markup[at + 2] == u'\r'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
+  // A link of the page may hold all of the number, its start or end, or a
+  // part in the middle (which pasting the dial link over the number would
+  // take out of the page). One holding all of it is above the element that
+  // holds the number; any other has its tag in the range's markup.
+  ComPtr<IHTMLElement> holder;
+  if (FAILED(range->parentElement(holder.GetAddressOf())) || !holder) return true;
+  if (holder.Get() != unlinked_holder_.Get()) {
+    if (LinkBetween(holder.Get(), nullptr)) return true;
+    unlinked_holder_ = holder;  // numbers in the same element need not look again
+  }
+  Bstr markup;
+  return FAILED(range->get_htmlText(markup.Out())) || HoldsLinkTag(markup.View());
 }
 
 void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
@@ -184,24 +230,43 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   }
   cursor_offset_ = match.position;
   long length = static_cast<long>(match.text.size());
-  if (FAILED(cursor_->moveEnd(character.Get(), length, &moved)) || moved != length) return;
   Bstr found;
-  bool same =
-      SUCCEEDED(cursor_->get_text(found.Out())) && SingleByte(std::u16string(found.View())) == match.text;
+  bool same = SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
+              SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
   // The check takes a bounded copy; a match longer than a number never passes it.
   char digits[kDialNumberBuffer] = {};
   bool fits = match.text.size() < sizeof digits;
   if (fits) match.text.copy(digits, match.text.size());
-  if (same && fits && !InsideLink(cursor_.Get(), length) &&
+  if (same && fits && !InsideLink(cursor_.Get()) &&
       NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
-    Bstr html(kt::com::Utf16FromUtf8(DialLinkHtml(digits, std::u16string(found.View()), style_)));
-    if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
-      // The link holds the same text, so the page text after it keeps its offsets.
-      cursor_offset_ += length;
-      return;
-    }
+    found_.push_back({match.position, std::u16string(found.View()), digits});
   }
   cursor_->collapse(VARIANT_TRUE);
+}
+
+void CPageScanner::PasteLinks() {
+  Bstr character(u"character");
+  // The cursor stands at cursor_offset_; a link holds the same text as the
+  // number it replaces, so the text before it keeps its offsets.
+  long at = cursor_offset_;
+  for (auto it = found_.rbegin(); cursor_ && it != found_.rend(); ++it) {
+    LONG moved = 0;
+    long by = it->position - at;
+    if (FAILED(cursor_->move(character.Get(), by, &moved)) || moved != by) break;
+    at = it->position;
+    long length = static_cast<long>(it->text.size());
+    Bstr text;
+    if (SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
+        SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == it->text) {
+      Bstr html(Bstr::Wide(DialLinkHtml(it->digits, it->text, style_)));
+      if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
+        at += length;  // the paste leaves the cursor after the link
+        continue;
+      }
+    }
+    cursor_->collapse(VARIANT_TRUE);
+  }
+  found_.clear();
 }
 
 void CPageScanner::RemovePageLinks(IHTMLDocument2* document) {

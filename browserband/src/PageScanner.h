@@ -11,6 +11,10 @@
 // inside a link the page already has, and text of scripts, style sheets,
 // attributes and form fields, are left alone. Frames are scanned each in
 // its own document.
+//
+// The matcher reports the numbers in page order, and each is checked as it
+// comes; the links are pasted once the search is done, from the last number
+// to the first, so that pasting never moves the text still to be linked.
 #pragma once
 
 #include <string>
@@ -50,9 +54,20 @@ class CPageScanner {
   // The matcher's callback: links entry 0, the whole match.
   void OnMatch(CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries, unsigned line, int line_offset,
                bool* keep_going);
+  // Checks a number at its place and keeps it for linking.
   void LinkPhoneMatch(const RegexSubMatch& match);
-  // Whether any character of the range lies in a link of the page.
-  bool InsideLink(IHTMLTxtRange* range, long length);
+  // Pastes the dial links kept for the document, the last one first.
+  void PasteLinks();
+  // Whether a link of the page holds any character of the range, or lies
+  // between two of them.
+  bool InsideLink(IHTMLTxtRange* range);
+
+  // A number to link: where it is in the page text, its text and its ten digits.
+  struct FoundNumber {
+    long position;
+    std::u16string text;
+    std::string digits;
+  };
 
   CRegexMatcher matcher_;
   int frame_index_ = -1;
@@ -60,4 +75,8 @@ class CPageScanner {
   // While one document is scanned: a collapsed range at text offset cursor_offset_.
   ComPtr<IHTMLTxtRange> cursor_;
   long cursor_offset_ = 0;
+  std::vector<FoundNumber> found_;
+  // While the numbers are checked: the last element found to hold them
+  // without a link above it.
+  ComPtr<IHTMLElement> unlinked_holder_;
 };

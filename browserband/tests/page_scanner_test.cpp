@@ -56,6 +56,53 @@ TEST(PageScanner, LinksTheCommonFormsInPlace) {
   }
 }
 
+// Numbers are found in the text as a browser reads it: never across a cell,
+// block, list item or line break, and whole where white space or a line
+// break in the markup only separates their parts. Linking changes the markup
+// only where the links go; taking the links away gives the page back (a
+// number written with runs of white space comes back as it reads).
+TEST(PageScanner, FindsNumbersInTheTextAsABrowserReadsIt) {
+  struct Case {
+    const char* body;
+    const char* text;
+    std::string linked;
+    const char* restored;  // null: the body as it was
+  };
+  const Case cases[] = {
+      {"<table><tr><td>Main 312-555</td><td>-0112</td></tr><tr><td>x</td></tr></table>",
+       "Main 312-555\t-0112\nx",
+       "<table><tr><td>Main 312-555</td><td>-0112</td></tr><tr><td>x</td></tr></table>", nullptr},
+      {"<div>Call 212-555</div><div>-0123 now</div>", "Call 212-555\n-0123 now",
+       "<div>Call 212-555</div><div>-0123 now</div>", nullptr},
+      {"<p>212-555-<br>0124</p>", "212-555-\n0124", "<p>212-555-<br>0124</p>", nullptr},
+      {"<ul><li>212-555-</li><li>0125</li></ul>", "212-555-\n0125", "<ul><li>212-555-</li><li>0125</li></ul>",
+       nullptr},
+      {"<p>Desk\n  212   555   0161 (day)</p>", "Desk 212 555 0161 (day)",
+       "<p>Desk\n  " + Link("2125550161", "212 555 0161") + " (day)</p>",
+       "<p>Desk\n  212 555 0161 (day)</p>"},
+      {"<p>Fax: (212)\n      555-0162.</p>", "Fax: (212) 555-0162.",
+       "<p>Fax: " + Link("2125550162", "(212) 555-0162") + ".</p>", "<p>Fax: (212) 555-0162.</p>"},
+      {"<table><tr>Main 312-555<td>-0114</td></tr></table>", "Main 312-555\t-0114",
+       "<table><tr>Main 312-555<td>-0114</td></tr></table>", nullptr},
+      {"<table><tr><td>3125550113</td><td>4 units</td></tr></table>", "3125550113\t4 units",
+       "<table><tr><td>" + Link("3125550113", "3125550113") + "</td><td>4 units</td></tr></table>", nullptr},
+      {"<pre>212  555 0163\n212 555 0164</pre>", "212  555 0163\n212 555 0164",
+       "<pre>212  555 0163\n" + Link("2125550164", "212 555 0164") + "</pre>", nullptr},
+      {"<p>\n  <b>212-555-0165</b><img src=\"x.png\">  &amp; more </p>", "212-555-0165 & more",
+       "<p>\n  <b>" + Link("2125550165", "212-555-0165") + "</b><img src=\"x.png\">  &amp; more </p>",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    auto doc = Page(std::string("<body>") + c.body + "</body>");
+    EXPECT_EQ(c.text, domtest::Text(domtest::BodyRange(doc.Get()).Get())) << c.body;
+    const std::string before = BodyHtml(doc.Get());
+    EXPECT_EQ(c.linked, Linked(doc.Get())) << c.body;
+    CPageScanner scanner;
+    scanner.RemovePageLinks(doc.Get());
+    EXPECT_EQ(c.restored ? c.restored : before, BodyHtml(doc.Get())) << c.body;
+  }
+}
+
 TEST(PageScanner, LeavesScriptsAttributesFieldsAndLinksAlone) {
   const std::string untouched =
       "<script>var n = '212-555-1234';</script>"
@@ -65,7 +112,9 @@ TEST(PageScanner, LeavesScriptsAttributesFieldsAndLinksAlone) {
       // A link of the page that holds part of a number: the middle, the start or the end.
       "<p>212-<a href=\"http://x\">555</a>-1234</p>"
       "<p><a href=\"http://y\">Call 212-</a>555-1235</p>"
-      "<p>212-555-<a href=\"http://z\">1236 ext</a></p>";
+      "<p>212-555-<a href=\"http://z\">1236 ext</a></p>"
+      // A named place between two characters: the link would take it away.
+      "<p>212-555<a name=\"m\"></a>-1237</p>";
   auto doc = Page("<body>" + untouched + "</body>");
   EXPECT_EQ(untouched, Linked(doc.Get()));
 }
@@ -109,18 +158,21 @@ TEST(PageScanner, LinkStyleIsOneAttributeAndColourOnlySixHexDigits) {
 TEST(PageScanner, RemovingLinksGivesBackTheTextAsText) {
   const std::string body =
       "<p>Call 212-<b>555</b>-1234 or (303) 555-1111.</p>"
-      "<a id=\"qvfind\" href=\"qvc://1\">&lt;img src=x onerror=alert(1)&gt;</a>";
+      "<a id=\"qvfind\" href=\"qvc://1\">&lt;img src=x onerror=alert(1)&gt;</a>"
+      "<p>See <a id=\"qvfind\" href=\"qvc://2\">below </a>now</p>";
   auto doc = Page("<body>" + body + "</body>");
   CPageScanner scanner;
   scanner.ScanDocument(doc.Get(), -1, {});
   scanner.RemovePageLinks(doc.Get());
   // The page's own look-alike anchor goes too, and its escaped markup stays text.
-  EXPECT_EQ("<p>Call 212-555-1234 or (303) 555-1111.</p>&lt;img src=x onerror=alert(1)&gt;",
-            BodyHtml(doc.Get()));
+  // A look-alike's white space at its edge stays, so its words stay apart.
+  EXPECT_EQ(
+      "<p>Call 212-555-1234 or (303) 555-1111.</p>&lt;img src=x onerror=alert(1)&gt;<p>See below now</p>",
+      BodyHtml(doc.Get()));
   // Linking again after removing links the numbers anew.
   scanner.ScanDocument(doc.Get(), -1, {});
   EXPECT_EQ("<p>Call " + Link("2125551234", "212-555-1234") + " or " + Link("3035551111", "(303) 555-1111") +
-                ".</p>&lt;img src=x onerror=alert(1)&gt;",
+                ".</p>&lt;img src=x onerror=alert(1)&gt;<p>See below now</p>",
             BodyHtml(doc.Get()));
 }
 

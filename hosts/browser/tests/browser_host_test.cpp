@@ -100,6 +100,57 @@ TEST_F(BrowserHostTest, ShowHideTakesTheLinksAwayAsTextAndBringsThemBack) {
   EXPECT_EQ(0, host.Finish(true));  // SIGTERM ends it cleanly
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  size_t at = text.find(what);
+  EXPECT_NE(std::string::npos, at) << what;
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
+
+// Numbers are linked where a reader sees them whole, never across cells,
+// list items or line breaks, and the page keeps every other byte; taking the
+// links away gives it back.
+TEST_F(BrowserHostTest, APageIsLinkedAsItReadsAndKeepsItsMarkup) {
+  const std::filesystem::path page = root_ / "branches.html";
+  std::ofstream(page) << "<html><body><h1>Branches</h1>\n"
+                         "<table><tr><td>Main 312-555</td><td>-0112</td></tr>\n"
+                         "<tr><td>Store 3125550113</td><td>4 units</td></tr></table>\n"
+                         "<p>Desk: (212)\n   555-0162 or 212-555-<br>0199</p>\n"
+                         "<ul><li>Night 404-555-</li><li>0100</li></ul></body></html>\n";
+  const std::filesystem::path plain = root_ / "plain.html", linked = root_ / "linked.html",
+                              restored = root_ / "restored.html";
+  SetPluginDword("EnableLinking", 0);
+  {
+    HostProcess host;
+    ASSERT_EQ("ready", host.Line());
+    ASSERT_EQ("loaded file://" + page.string(), host.Ask("load " + page.string()));
+    ASSERT_EQ("saved " + plain.string(), host.Ask("save " + plain.string()));
+    EXPECT_EQ(0, host.Finish());
+  }
+  SetPluginDword("EnableLinking", 1);
+  HostProcess host;
+  ASSERT_EQ("ready", host.Line());
+  ASSERT_EQ("loaded file://" + page.string(), host.Ask("load " + page.string()));
+  ASSERT_EQ("saved " + linked.string(), host.Ask("save " + linked.string()));
+  EXPECT_EQ("pressed show-hide", host.Ask("press show-hide"));
+  ASSERT_EQ("saved " + restored.string(), host.Ask("save " + restored.string()));
+  EXPECT_EQ(0, host.Finish());
+
+  const std::string original = ReadFile(plain);
+  std::string expected =
+      Replaced(original, "3125550113", "<a id=\"qvfind\" href=\"qvc://3125550113\">3125550113</a>");
+  expected = Replaced(expected, "(212)\n   555-0162",
+                      "<a id=\"qvfind\" href=\"qvc://2125550162\">(212) 555-0162</a>");
+  EXPECT_EQ(expected, ReadFile(linked));
+  // A number written over a line break comes back as it reads.
+  EXPECT_EQ(Replaced(original, "(212)\n   555-0162", "(212) 555-0162"), ReadFile(restored));
+}
+
 TEST_F(BrowserHostTest, TheComboBoxDialsWhatWasTyped) {
   ClientProbe client(1, root_ / "requests.txt");
   HostProcess host;

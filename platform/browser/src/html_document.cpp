@@ -9,6 +9,7 @@
 #include "com/variant_value.h"
 #include "html_element.h"
 #include "html_tree.h"
+#include "text_layout.h"
 #include "text_range.h"
 
 namespace kt::browser {
@@ -126,6 +127,7 @@ HRESULT HtmlDocument::LoadFrames(const std::string& base_dir, const std::vector<
 }
 
 HtmlDocument::~HtmlDocument() {
+  layout_.reset();
   for (xmlNode* node : retired_) xmlFreeNode(node);
   xmlFreeDoc(doc_);
 }
@@ -165,7 +167,14 @@ void HtmlDocument::Navigate(const std::u16string& url) {
 ComPtr<IHTMLElement> HtmlDocument::FindLink(std::u16string_view text, int n) {
   xmlNode* root = xmlDocGetRootElement(doc_);
   for (xmlNode* node = root; node; node = tree::NextInOrder(node, root, false)) {
-    if (tree::IsElement(node, "a") && tree::PageTextOf(node) == text && n-- == 0) return ElementFor(node);
+    if (!tree::IsElement(node, "a")) continue;
+    // A link reads as its text, without the white space at its edges.
+    std::u16string read = TextLayout::Read(node);
+    size_t first = read.find_first_not_of(u' '), last = read.find_last_not_of(u' ');
+    std::u16string_view shown = first == std::u16string::npos
+                                    ? std::u16string_view()
+                                    : std::u16string_view(read).substr(first, last + 1 - first);
+    if (shown == text && n-- == 0) return ElementFor(node);
   }
   return nullptr;
 }
@@ -175,11 +184,33 @@ xmlNode* HtmlDocument::Body() const { return tree::BodyOf(doc_); }
 void HtmlDocument::Retire(xmlNode* node) {
   xmlUnlinkNode(node);
   retired_.push_back(node);
+  if (layout_) layout_->ForgetBelow(node);
 }
 
-void HtmlDocument::RelocateRanges(xmlNode* first) {
+void HtmlDocument::RemoveRange(TextRange* range) {
+  ranges_.erase(range);
+  if (ranges_.empty()) layout_.reset();
+}
+
+TextLayout& HtmlDocument::MakeLayout(xmlNode* root) {
+  layout_.reset();  // its marks go before the new one makes its own
+  layout_ = std::make_unique<TextLayout>(root, true);
+  layout_root_ = root;
+  return *layout_;
+}
+
+void HtmlDocument::ContentReplaced(xmlNode* text_before, xmlNode* first) {
   xmlNode* root = Body();
   if (!root) return;
+  if (layout_) {
+    if (layout_->Root() != root) {
+      layout_.reset();
+    } else {
+      layout_->AfterChange(text_before);
+    }
+  }
+  if (ranges_.empty()) return;
+  TextLayout& layout = Layout(root);
   TextPoint target;
   if (first && first->type == XML_TEXT_NODE && tree::IsPageText(first, root)) {
     target = {first, 0};
@@ -188,7 +219,7 @@ void HtmlDocument::RelocateRanges(xmlNode* first) {
   }
   if (!target.node) {
     xmlNode* last = tree::PrevText(root, root);
-    target = {last, last ? tree::TextLength(last) : 0};
+    target = {last, last ? layout.Units(last) : 0};
   }
   for (TextRange* range : ranges_) {
     for (TextPoint* p : {&range->Start(), &range->End()}) {
@@ -198,9 +229,17 @@ void HtmlDocument::RelocateRanges(xmlNode* first) {
   }
 }
 
+void HtmlDocument::ElementGone(xmlNode* node) { node->_private = nullptr; }
+
 ComPtr<IHTMLElement> HtmlDocument::ElementFor(xmlNode* node) {
   if (!node || node->type != XML_ELEMENT_NODE) return nullptr;
-  return kt::com::Make<HtmlElement>(ComPtr<HtmlDocument>(this), node);
+  // An element node's own slot holds its object while it lives (text nodes'
+  // slots hold their reading).
+  if (auto* known = static_cast<HtmlElement*>(node->_private))
+    return ComPtr<IHTMLElement>(static_cast<IHTMLElement*>(known));
+  ComPtr<HtmlElement> made = kt::com::Make<HtmlElement>(ComPtr<HtmlDocument>(this), node);
+  node->_private = made.Get();
+  return ComPtr<IHTMLElement>(static_cast<IHTMLElement*>(made.Get()));
 }
 
 HRESULT HtmlDocument::get_body(IHTMLElement** p) {

@@ -5,6 +5,7 @@
 
 #include "com/variant_value.h"
 #include "html_tree.h"
+#include "text_layout.h"
 #include "text_range.h"
 
 namespace kt::browser {
@@ -100,7 +101,7 @@ HRESULT HtmlElement::put_outerHTML(BSTR v) {
   return S_OK;
 }
 
-HRESULT HtmlElement::get_innerText(BSTR* p) { return ReturnText(tree::PageTextOf(node_), p); }
+HRESULT HtmlElement::get_innerText(BSTR* p) { return ReturnText(TextLayout::Read(node_), p); }
 HRESULT HtmlElement::get_outerText(BSTR* p) { return get_innerText(p); }
 
 HRESULT HtmlElement::put_innerText(BSTR v) {
@@ -119,18 +120,22 @@ HRESULT HtmlElement::put_outerText(BSTR v) {
 
 void HtmlElement::ReplaceWith(const std::vector<xmlNode*>& nodes, bool whole) {
   xmlNode* root = doc_->Body();
+  // The page text is read again from the text before this element on; an
+  // element that holds the whole body changes all of it.
+  const bool inside = root && node_ != root && tree::IsWithin(node_, root);
+  xmlNode* text_before = inside ? tree::PrevText(node_, root) : nullptr;
+  xmlNode* first = nullptr;
   if (whole) {
     for (xmlNode* node : nodes) tree::LinkBefore(node_, node);
     xmlNode* after = node_->next;
     doc_->Retire(node_);
-    doc_->RelocateRanges(!nodes.empty() ? nodes.front() : after);
-    (void)root;
-    return;
+    first = !nodes.empty() ? nodes.front() : after;
+  } else {
+    while (xmlNode* child = node_->children) doc_->Retire(child);
+    for (xmlNode* node : nodes) tree::LinkLastChild(node_, node);
+    first = !nodes.empty() ? nodes.front() : (root ? tree::NextInOrder(node_, root, true) : nullptr);
   }
-  while (xmlNode* child = node_->children) doc_->Retire(child);
-  for (xmlNode* node : nodes) tree::LinkLastChild(node_, node);
-  doc_->RelocateRanges(!nodes.empty() ? nodes.front()
-                                      : (root ? tree::NextInOrder(node_, root, true) : nullptr));
+  doc_->ContentReplaced(text_before, first);
 }
 
 HRESULT HtmlElement::get_parentElement(IHTMLElement** p) {

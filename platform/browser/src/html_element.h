@@ -10,6 +10,7 @@ namespace kt::browser {
 class HtmlElement : public kt::com::DispatchObject<IHTMLElement> {
  public:
   HtmlElement(ComPtr<HtmlDocument> doc, xmlNode* node);
+  ~HtmlElement() override { doc_->ElementGone(node_); }
 
   xmlNode* Node() const { return node_; }
 

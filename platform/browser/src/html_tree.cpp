@@ -5,8 +5,9 @@
 
 #include <cstring>
 
-#include <array>
+#include <string_view>
 
+#include "simple_markup.h"
 #include "win32/bstr.h"
 
 namespace kt::browser::tree {
@@ -26,10 +27,6 @@ xmlNode* FindElement(xmlNode* node, const char* name) {
   }
   return nullptr;
 }
-
-// Units one UTF-8 lead byte stands for in UTF-16.
-size_t UnitsOf(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
-bool IsLead(unsigned char byte) { return (byte & 0xC0) != 0x80; }
 
 std::string Dump(xmlNode* node, bool children_only) {
   // Unformatted: the markup comes out as the tree holds it, no line breaks added.
@@ -80,6 +77,8 @@ DocPtr ParsePage(std::string_view bytes, const std::string& url) {
 }
 
 std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html) {
+  std::vector<xmlNode*> simple;
+  if (ParseSimpleMarkup(doc, html, &simple)) return simple;
   std::string page = "<html><body>";
   page.append(html);
   page += "</body></html>";
@@ -116,15 +115,98 @@ std::string TagName(const xmlNode* element) {
   return name;
 }
 
-bool HidesText(const xmlNode* element) {
-  static constexpr std::array kHidden = {"script",   "style", "textarea", "select", "option", "noscript",
-                                         "template", "title", "head",     "iframe", "object"};
-  if (!element || element->type != XML_ELEMENT_NODE) return false;
-  for (const char* name : kHidden) {
-    if (strcasecmp(Name(element), name) == 0) return true;
+namespace {
+
+struct NamedKind {
+  const char* name;
+  Kind kind;
+};
+
+// By length, then by name; names as the parser gives them, in lower case.
+constexpr NamedKind kKinds1[] = {{"p", Kind::kParagraph}};
+constexpr NamedKind kKinds2[] = {{"dd", Kind::kBlock}, {"dl", Kind::kBlock}, {"dt", Kind::kBlock},
+                                 {"h1", Kind::kBlock}, {"h2", Kind::kBlock}, {"h3", Kind::kBlock},
+                                 {"h4", Kind::kBlock}, {"h5", Kind::kBlock}, {"h6", Kind::kBlock},
+                                 {"hr", Kind::kBlock}, {"li", Kind::kBlock}, {"ol", Kind::kBlock},
+                                 {"tr", Kind::kBlock}, {"ul", Kind::kBlock}, {"td", Kind::kCell},
+                                 {"th", Kind::kCell},  {"br", Kind::kBreak}};
+constexpr NamedKind kKinds3[] = {{"dir", Kind::kBlock},
+                                 {"div", Kind::kBlock},
+                                 {"nav", Kind::kBlock},
+                                 {"pre", Kind::kPreformatted},
+                                 {"xmp", Kind::kPreformatted}};
+constexpr NamedKind kKinds4[] = {{"body", Kind::kBlock}, {"form", Kind::kBlock}, {"html", Kind::kBlock},
+                                 {"main", Kind::kBlock}, {"menu", Kind::kBlock}, {"head", Kind::kHidden}};
+constexpr NamedKind kKinds5[] = {{"aside", Kind::kBlock}, {"table", Kind::kBlock}, {"tbody", Kind::kBlock},
+                                 {"tfoot", Kind::kBlock}, {"thead", Kind::kBlock}, {"style", Kind::kHidden},
+                                 {"title", Kind::kHidden}};
+constexpr NamedKind kKinds6[] = {
+    {"center", Kind::kBlock},  {"dialog", Kind::kBlock},  {"figure", Kind::kBlock},
+    {"footer", Kind::kBlock},  {"header", Kind::kBlock},  {"hgroup", Kind::kBlock},
+    {"legend", Kind::kBlock},  {"iframe", Kind::kHidden}, {"object", Kind::kHidden},
+    {"option", Kind::kHidden}, {"script", Kind::kHidden}, {"select", Kind::kHidden}};
+constexpr NamedKind kKinds7[] = {{"address", Kind::kBlock},       {"article", Kind::kBlock},
+                                 {"caption", Kind::kBlock},       {"details", Kind::kBlock},
+                                 {"section", Kind::kBlock},       {"summary", Kind::kBlock},
+                                 {"listing", Kind::kPreformatted}};
+constexpr NamedKind kKinds8[] = {{"fieldset", Kind::kBlock},  {"frameset", Kind::kBlock},
+                                 {"noframes", Kind::kBlock},  {"noscript", Kind::kHidden},
+                                 {"template", Kind::kHidden}, {"textarea", Kind::kHidden}};
+constexpr NamedKind kKinds9[] = {{"plaintext", Kind::kPreformatted}};
+constexpr NamedKind kKinds10[] = {{"blockquote", Kind::kBlock}, {"figcaption", Kind::kBlock}};
+
+template <size_t N>
+Kind Lookup(const NamedKind (&kinds)[N], const char* name, size_t length) {
+  for (const NamedKind& k : kinds) {
+    if (memcmp(k.name, name, length) == 0) return k.kind;
   }
-  return false;
+  return Kind::kInline;
 }
+
+}  // namespace
+
+Kind KindOf(const xmlNode* element) {
+  if (!element || element->type != XML_ELEMENT_NODE || !element->name) return Kind::kInline;
+  // The parser gives names in lower case; others are folded here.
+  char name[11];
+  size_t length = 0;
+  for (const char* c = Name(element); *c; ++c) {
+    if (length == sizeof name) return Kind::kInline;  // longer than any name above
+    name[length++] = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+  }
+  return KindOfName(std::string_view(name, length));
+}
+
+Kind KindOfName(std::string_view lower) {
+  const char* name = lower.data();
+  const size_t length = lower.size();
+  switch (length) {
+    case 1:
+      return Lookup(kKinds1, name, length);
+    case 2:
+      return Lookup(kKinds2, name, length);
+    case 3:
+      return Lookup(kKinds3, name, length);
+    case 4:
+      return Lookup(kKinds4, name, length);
+    case 5:
+      return Lookup(kKinds5, name, length);
+    case 6:
+      return Lookup(kKinds6, name, length);
+    case 7:
+      return Lookup(kKinds7, name, length);
+    case 8:
+      return Lookup(kKinds8, name, length);
+    case 9:
+      return Lookup(kKinds9, name, length);
+    case 10:
+      return Lookup(kKinds10, name, length);
+    default:
+      return Kind::kInline;
+  }
+}
+
+bool HidesText(const xmlNode* element) { return KindOf(element) == Kind::kHidden; }
 
 bool IsPageText(const xmlNode* node, const xmlNode* root) {
   if (!node || node->type != XML_TEXT_NODE) return false;
@@ -183,34 +265,6 @@ xmlNode* PrevText(const xmlNode* node, const xmlNode* root) {
   return n;
 }
 
-std::u16string TextOf(const xmlNode* text) {
-  if (!text->content) return {};
-  return kt::com::Utf16FromUtf8(reinterpret_cast<const char*>(text->content));
-}
-
-size_t TextLength(const xmlNode* text) {
-  size_t units = 0;
-  if (!text->content) return 0;
-  for (const unsigned char* p = text->content; *p; ++p) {
-    if (IsLead(*p)) units += UnitsOf(*p);
-  }
-  return units;
-}
-
-size_t ByteOffset(const char* text, size_t units) {
-  size_t i = 0;
-  if (!text) return 0;
-  while (units > 0 && text[i]) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    size_t step = UnitsOf(lead);
-    if (step > units) break;  // never split a pair
-    units -= step;
-    ++i;
-    while (text[i] && !IsLead(static_cast<unsigned char>(text[i]))) ++i;
-  }
-  return i;
-}
-
 void SetText(xmlNode* text, std::u16string_view value) {
   std::string utf8 = kt::com::Utf8FromUtf16(value);
   xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
@@ -221,12 +275,18 @@ xmlNode* NewText(xmlDoc* doc, std::u16string_view value) {
   return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
-std::u16string PageTextOf(const xmlNode* element) {
-  std::u16string out;
-  if (element->type == XML_TEXT_NODE) return TextOf(element);
-  if (HidesText(element)) return out;
-  for (xmlNode* n = NextText(element, element); n; n = NextText(n, element)) out += TextOf(n);
-  return out;
+void CutText(xmlNode* text, size_t bytes) {
+  xmlChar* content = text->content;
+  if (!content) return;
+  // Content kept in the document's dictionary is shared: only a copy may change.
+  bool owned = !(text->doc && text->doc->dict && xmlDictOwns(text->doc->dict, content)) &&
+               content != reinterpret_cast<xmlChar*>(&text->properties);
+  if (owned) {
+    content[bytes] = 0;
+  } else {
+    std::string kept(reinterpret_cast<const char*>(content), bytes);
+    xmlNodeSetContentLen(text, reinterpret_cast<const xmlChar*>(kept.data()), static_cast<int>(kept.size()));
+  }
 }
 
 std::string OuterHtml(xmlNode* node) { return Dump(node, false); }

@@ -38,6 +38,20 @@ xmlNode* BodyOf(xmlDoc* doc);
 // The tag name in upper case.
 std::string TagName(const xmlNode* element);
 
+// How an element takes part in the page text.
+enum class Kind {
+  kInline,        // its text runs on with the text around it
+  kBlock,         // starts and ends a line
+  kParagraph,     // a block with an empty line before and after it
+  kPreformatted,  // a block whose white space is kept as written
+  kCell,          // a table cell: a tab between it and what follows it in its row
+  kBreak,         // <br>: a line break
+  kHidden,        // not page text: scripts, style sheets, form fields, the head
+};
+Kind KindOf(const xmlNode* element);
+// The kind of an element of that name (in lower case).
+Kind KindOfName(std::string_view name);
+
 // Elements whose text content is not page text: scripts, style sheets, form
 // fields, the head.
 bool HidesText(const xmlNode* element);
@@ -55,16 +69,11 @@ xmlNode* NextInOrder(const xmlNode* node, const xmlNode* root, bool skip_childre
 // True when `node` lies below `ancestor` (or is it).
 bool IsWithin(const xmlNode* node, const xmlNode* ancestor);
 
-// Text of a text node, and its length in UTF-16 code units.
-std::u16string TextOf(const xmlNode* text);
-size_t TextLength(const xmlNode* text);
-// Byte offset in UTF-8 `text` of the UTF-16 offset `units`.
-size_t ByteOffset(const char* text, size_t units);
 void SetText(xmlNode* text, std::u16string_view value);
 xmlNode* NewText(xmlDoc* doc, std::u16string_view value);
-
-// Page text below `element`: its text nodes that are page text, in order.
-std::u16string PageTextOf(const xmlNode* element);
+// Keeps the first `bytes` bytes of a text node's content (at a character
+// boundary); in place where the node owns its content.
+void CutText(xmlNode* text, size_t bytes);
 
 // Markup of a node (outer) or of its children (inner), UTF-8.
 std::string OuterHtml(xmlNode* node);

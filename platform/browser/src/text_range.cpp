@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <limits>
 #include <vector>
 
 #include "html_tree.h"
@@ -33,29 +34,43 @@ bool Equals(std::u16string_view a, std::u16string_view b) {
 
 bool IsWordChar(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
 
+size_t Depth(const xmlNode* n) {
+  size_t depth = 0;
+  for (; n; n = n->parent) ++depth;
+  return depth;
+}
+
 // Document order of two nodes below the same root: -1, 0 or 1.
 int CompareNodes(const xmlNode* a, const xmlNode* b) {
   if (a == b) return 0;
-  std::vector<const xmlNode*> pa, pb;
-  for (const xmlNode* n = a; n; n = n->parent) pa.push_back(n);
-  for (const xmlNode* n = b; n; n = n->parent) pb.push_back(n);
-  auto ia = pa.rbegin(), ib = pb.rbegin();
-  while (ia != pa.rend() && ib != pb.rend() && *ia == *ib) ++ia, ++ib;
-  if (ia == pa.rend()) return -1;  // a holds b
-  if (ib == pb.rend()) return 1;
+  size_t da = Depth(a), db = Depth(b);
+  const xmlNode* ua = a;
+  const xmlNode* ub = b;
+  while (da > db) ua = ua->parent, --da;
+  while (db > da) ub = ub->parent, --db;
+  if (ua == ub) return a == ua ? -1 : 1;  // one holds the other
+  while (ua->parent != ub->parent) ua = ua->parent, ub = ub->parent;
   // Siblings: look both ways at once, so the cost is their distance.
-  const xmlNode* ahead = (*ia)->next;
-  const xmlNode* behind = (*ia)->prev;
+  const xmlNode* ahead = ua->next;
+  const xmlNode* behind = ua->prev;
   while (ahead || behind) {
-    if (ahead == *ib) return -1;
-    if (behind == *ib) return 1;
+    if (ahead == ub) return -1;
+    if (behind == ub) return 1;
     if (ahead) ahead = ahead->next;
     if (behind) behind = behind->prev;
   }
   return 1;
 }
 
-std::string Utf8Of(std::u16string_view text) { return kt::com::Utf8FromUtf16(text); }
+std::string Utf8Of(std::u16string_view text) {
+  // Markup is mostly ASCII: that needs no encoding.
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) return kt::com::Utf8FromUtf16(text);
+    out[i] = static_cast<char>(text[i]);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -64,7 +79,7 @@ TextRange::TextRange(ComPtr<HtmlDocument> doc, xmlNode* root) : doc_(std::move(d
   start_ = {tree::NextText(root_, root_), 0};
   Canonicalize(&start_);
   xmlNode* last = tree::PrevText(root_, root_);
-  end_ = last ? TextPoint{last, tree::TextLength(last)} : TextPoint{};
+  end_ = last ? TextPoint{last, Units(last)} : TextPoint{};
   Canonicalize(&end_);
 }
 
@@ -84,11 +99,13 @@ void* TextRange::FindInterface(REFIID riid) {
 }
 
 void TextRange::Canonicalize(TextPoint* point) const {
-  if (!point->node || !tree::IsWithin(point->node, root_)) {
+  // The layout knows the text nodes of the page text, and forgets those
+  // that leave it.
+  if (!point->node || !Layout().Knows(point->node)) {
     *point = {tree::NextText(root_, root_), 0};
   }
   while (point->node) {
-    size_t length = tree::TextLength(point->node);
+    size_t length = Units(point->node);
     if (point->offset < length) return;
     xmlNode* next = tree::NextText(point->node, root_);
     if (!next) {
@@ -108,17 +125,17 @@ int TextRange::Compare(const TextPoint& a, const TextPoint& b) const {
 std::u16string TextRange::TextBetween(TextPoint from, TextPoint to) const {
   std::u16string out;
   if (!from.node || Compare(from, to) >= 0) return out;
+  TextLayout& layout = Layout();
   for (xmlNode* n = from.node; n; n = tree::NextText(n, root_)) {
-    std::u16string text = tree::TextOf(n);
-    size_t begin = n == from.node ? std::min(from.offset, text.size()) : 0;
-    size_t end = n == to.node ? std::min(to.offset, text.size()) : text.size();
-    if (end > begin) out.append(text, begin, end - begin);
+    size_t begin = n == from.node ? from.offset : 0;
+    size_t end = n == to.node ? to.offset : std::numeric_limits<size_t>::max();
+    layout.Append(n, begin, end, &out);
     if (n == to.node) break;
   }
   return out;
 }
 
-LONG TextRange::MovePoint(TextPoint* point, const std::u16string& unit, LONG count) const {
+LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const {
   if (!point->node || count == 0) return 0;
   if (Equals(unit, u"textedit")) {
     TextPoint before = *point;
@@ -126,7 +143,7 @@ LONG TextRange::MovePoint(TextPoint* point, const std::u16string& unit, LONG cou
       *point = {tree::NextText(root_, root_), 0};
     } else {
       xmlNode* last = tree::PrevText(root_, root_);
-      *point = {last, tree::TextLength(last)};
+      *point = {last, last ? Units(last) : 0};
     }
     Canonicalize(point);
     return Compare(before, *point) == 0 ? 0 : (count < 0 ? -1 : 1);
@@ -135,7 +152,7 @@ LONG TextRange::MovePoint(TextPoint* point, const std::u16string& unit, LONG cou
     LONG moved = 0;
     if (count > 0) {
       while (moved < count) {
-        size_t length = tree::TextLength(point->node);
+        size_t length = Units(point->node);
         size_t room = length - std::min(point->offset, length);
         size_t step = std::min<size_t>(room, static_cast<size_t>(count - moved));
         point->offset += step;
@@ -153,7 +170,7 @@ LONG TextRange::MovePoint(TextPoint* point, const std::u16string& unit, LONG cou
         if (moved == count) break;
         xmlNode* prev = tree::PrevText(point->node, root_);
         if (!prev) break;
-        *point = {prev, tree::TextLength(prev)};
+        *point = {prev, Units(prev)};
       }
     }
     Canonicalize(point);
@@ -218,32 +235,41 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
   Canonicalize(&start_);
   Canonicalize(&end_);
   if (Compare(end_, start_) < 0) end_ = start_;
+  TextLayout& layout = Layout();
   xmlNode* s_node = start_.node;
   if (!s_node) {
     // No text at all: the content goes to the end of the root.
     for (xmlNode* node : nodes) tree::LinkLastChild(root_, node);
+    layout.Rebuild();
     return;
   }
+  // The page's bytes under the range: from its first unit of text to its
+  // last. Line breaks and tabs at either end stand for element boundaries,
+  // which stay where they are.
+  size_t s_units = std::max(start_.offset, layout.Of(s_node).lead.size());
   xmlNode* e_node = end_.node;
-  const char* s_text = reinterpret_cast<const char*>(s_node->content);
-  size_t s_bytes = tree::ByteOffset(s_text, start_.offset);
-  size_t s_units = start_.offset, e_units = end_.offset;
+  size_t e_units = end_.offset;
+  if (e_units <= layout.Of(e_node).lead.size()) {
+    do {
+      e_node = tree::PrevText(e_node, root_);
+    } while (e_node && layout.Of(e_node).TextUnits() == 0);
+    e_units = e_node ? layout.Units(e_node) : 0;
+  }
+  if (!e_node || Compare({e_node, e_units}, {s_node, s_units}) <= 0) {
+    e_node = s_node;  // no text under the range: the content goes in at its start
+    e_units = s_units;
+  }
+  const size_t s_total = layout.Units(s_node), e_total = layout.Units(e_node);
+  const size_t s_bytes = layout.ByteAt(s_node, s_units);
+  const size_t e_bytes = layout.ByteAt(e_node, e_units);
+  const char* e_text = e_node->content ? reinterpret_cast<const char*>(e_node->content) : "";
+  std::string tail(e_text + e_bytes);
   xmlNode* after = nullptr;  // where the text after the range now starts
   if (s_node == e_node) {
-    const char* text = s_text ? s_text : "";
-    size_t e_bytes = tree::ByteOffset(text, e_units);
-    std::string head(text, s_bytes), tail(text + e_bytes);
     after = xmlNewDocTextLen(doc_->Tree(), reinterpret_cast<const xmlChar*>(tail.data()),
                              static_cast<int>(tail.size()));
-    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()),
-                         static_cast<int>(head.size()));
     tree::LinkAfter(s_node, after);
   } else {
-    std::string head(s_text ? s_text : "", s_bytes);
-    const char* e_text = reinterpret_cast<const char*>(e_node->content);
-    std::string tail(e_text ? e_text + tree::ByteOffset(e_text, e_units) : "");
-    xmlNodeSetContentLen(s_node, reinterpret_cast<const xmlChar*>(head.data()),
-                         static_cast<int>(head.size()));
     xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(tail.data()),
                          static_cast<int>(tail.size()));
     // Everything between the two text nodes leaves the page, except the
@@ -259,26 +285,34 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
       n = next;
     }
     after = e_node;
+    layout.Forget(e_node);
   }
+  tree::CutText(s_node, s_bytes);
   xmlNode* ref = s_node;
   for (xmlNode* node : nodes) {
     tree::LinkAfter(ref, node);
     ref = node;
   }
+  layout.AfterCut(s_node, s_units, s_node == e_node ? after : nullptr, e_units);
   TextPoint collapsed{after, 0};
   // Points of other ranges that lay in the text taken away move to the end
-  // of what was pasted; points after it stay on their text.
+  // of what was pasted; points after it keep their distance from the end of
+  // their node.
+  auto from_end = [&](xmlNode* node, size_t distance) {
+    size_t units = layout.Units(node);
+    return TextPoint{node, units > distance ? units - distance : 0};
+  };
   for (TextRange* range : doc_->Ranges()) {
     if (range == this) continue;
     for (TextPoint* p : {&range->start_, &range->end_}) {
       if (p->node == s_node && p->offset > s_units) {
         if (s_node == e_node && p->offset >= e_units) {
-          *p = {after, p->offset - e_units};
+          *p = from_end(after, s_total - std::min(p->offset, s_total));
         } else {
           *p = collapsed;
         }
       } else if (p->node == e_node && s_node != e_node) {
-        *p = p->offset >= e_units ? TextPoint{e_node, p->offset - e_units} : collapsed;
+        *p = p->offset >= e_units ? from_end(e_node, e_total - std::min(p->offset, e_total)) : collapsed;
       } else if (p->node && !tree::IsWithin(p->node, root_)) {
         *p = collapsed;
       }
@@ -290,14 +324,22 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
   end_ = start_;
 }
 
+xmlNode* TextRange::LastNode() const {
+  xmlNode* last = end_.node;
+  if (last && end_.offset == 0) {
+    do {
+      last = tree::PrevText(last, root_);
+    } while (last && Units(last) == 0);
+  }
+  return last;
+}
+
 HRESULT TextRange::parentElement(IHTMLElement** parent) {
   if (!parent) return E_POINTER;
   *parent = nullptr;
   Canonicalize(&start_);
   Canonicalize(&end_);
-  // The end's node is the one holding the range's last character.
-  xmlNode* last = end_.node;
-  if (last && end_.offset == 0 && Compare(start_, end_) < 0) last = tree::PrevText(last, root_);
+  xmlNode* last = Compare(start_, end_) < 0 ? LastNode() : end_.node;
   xmlNode* common = start_.node ? start_.node->parent : root_;
   if (last) {
     while (common && !tree::IsWithin(last, common)) common = common->parent;
@@ -346,7 +388,7 @@ HRESULT TextRange::collapse(VARIANT_BOOL Start) {
 }
 
 HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string unit(kt::com::BstrView(Unit));
+  std::u16string_view unit = kt::com::BstrView(Unit);
   if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
     return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
@@ -356,7 +398,7 @@ HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string unit(kt::com::BstrView(Unit));
+  std::u16string_view unit = kt::com::BstrView(Unit);
   if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
     return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
@@ -366,7 +408,7 @@ HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveEnd(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string unit(kt::com::BstrView(Unit));
+  std::u16string_view unit = kt::com::BstrView(Unit);
   if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
     return E_INVALIDARG;
   LONG moved = MovePoint(&end_, unit, Count);

@@ -1,18 +1,20 @@
 // A stretch of a document's page text (IHTMLTxtRange).
 //
 // Its end points are positions in text nodes of the page text: (node, offset
-// in UTF-16 units). A point at the end of one text node is kept as the start
-// of the next, so that equal positions look equal and text pasted at a point
-// never lands inside the element that ends there. The document knows its live
-// ranges and moves their points when a paste or an element change takes
-// text away under them.
+// in the node's units, TextLayout). A point at the end of one text node is
+// kept as the start of the next, so that equal positions look equal and text
+// pasted at a point never lands inside the element that ends there. The
+// document knows its live ranges and moves their points when a paste or an
+// element change takes text away under them.
 #pragma once
 
 #include <libxml/tree.h>
 
 #include <string>
+#include <string_view>
 
 #include "browser/html_document.h"
+#include "text_layout.h"
 
 namespace kt::browser {
 
@@ -49,19 +51,24 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   HRESULT compareEndPoints(BSTR how, IHTMLTxtRange* SourceRange, LONG* ret) override;
   HRESULT setEndPoint(BSTR how, IHTMLTxtRange* SourceRange) override;
   HRESULT findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* Success) override;
+  HRESULT get_htmlText(BSTR* p) override;  // text_range_markup.cpp
 
  protected:
   ~TextRange() override;
   void* FindInterface(REFIID riid) override;
 
  private:
+  TextLayout& Layout() const { return doc_->Layout(root_); }
+  size_t Units(const xmlNode* text) const { return Layout().Units(text); }
   std::u16string TextBetween(TextPoint from, TextPoint to) const;
   int Compare(const TextPoint& a, const TextPoint& b) const;
   // Moves a point by count units; returns how many units it moved.
-  LONG MovePoint(TextPoint* point, const std::u16string& unit, LONG count) const;
+  LONG MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const;
   // Replaces the range's content by `nodes` (owned by the document, unlinked).
   void Replace(const std::vector<xmlNode*>& nodes);
   TextRange* Peer(IHTMLTxtRange* other) const;
+  // The node holding the range's last unit (null for an empty range).
+  xmlNode* LastNode() const;
 
   ComPtr<HtmlDocument> doc_;
   xmlNode* root_;

@@ -49,11 +49,79 @@ TEST(PageText, HoldsOnlyWhatAReaderSees) {
       {"<a href='tel:2125551234' title='212-555-1234'>x</a>", "x"},
       {"212-<b>555</b>-1234 &amp; &lt;b&gt;", "212-555-1234 & <b>"},
       {"", ""},
+      // Blocks start and end lines, paragraphs leave an empty line; no break
+      // before the first text or after the last, neighbouring breaks merge.
+      {"<div>a</div><div>b</div>", "a\nb"},
+      {"<p>a</p>\n  <p>b</p>", "a\n\nb"},
+      {"<div><div><p>a</p></div></div><h1>b</h1><hr><div></div>c<p></p>", "a\n\nb\nc"},
+      {"a<br>b<br><br>c<br>", "a\nb\n\nc"},
+      {"<ul><li>one</li>\n<li>two <ol><li>2a</li></ol></li></ul>", "one\ntwo\n2a"},
+      // A tab after each cell that has another after it in its row, a line after each row.
+      {"<table>\n<tr><td>a</td>\n<td> b </td></tr>\n<tr><th>c</th><td></td><td>d</td></tr></table>",
+       "a\tb\nc\t\td"},
+      {"<table><tr><td>3125550113</td><td>4 units</td></tr></table>", "3125550113\t4 units"},
+      // Text standing in a row outside its cells is a cell of its own.
+      {"<table><tr>a<td>b</td>c</tr><tr><td>d</td>\n</tr></table>", "a\tb\tc\nd"},
+      // White space: one space for each run, none at the ends of a line, none after a space.
+      {"  a   b \n\t c  ", "a b c"},
+      {"(212)\n   555-0162", "(212) 555-0162"},
+      {"a <b> b</b> <i> </i>c <span></span>d", "a b c d"},
+      {"<div> a </div> <span> b </span>", "a\nb"},
+      {"a&nbsp; b", "a\xc2\xa0 b"},
+      // Preformatted text keeps it, without the line break after the start tag.
+      {"<pre>\n a  b\r\n\tc\n</pre>x", " a  b\n\tc\n\nx"},
+      {"<p>a</p><pre>b  c</pre>", "a\n\nb  c"},
   };
   for (const Case& c : cases) {
     auto doc = Page(std::string("<html><body>") + c.body + "</body></html>");
     EXPECT_EQ(c.text, Text(BodyRange(doc.Get()).Get())) << c.body;
+    ComPtr<IHTMLElement> body;
+    doc->get_body(body.GetAddressOf());
+    BSTR inner = nullptr;
+    body->get_innerText(&inner);
+    EXPECT_EQ(c.text, Take(inner)) << c.body;
   }
+  // An inline element keeps the white space at its edges, which parts it
+  // from its neighbours in its line; a block does not.
+  auto doc = Page("<body><p>See<a id='a'>  below\n</a>now<span id='s'> <div> x </div> </span></p></body>");
+  BSTR inner = nullptr;
+  Element(doc.Get(), "a")->get_innerText(&inner);
+  EXPECT_EQ(" below ", Take(inner));
+  Element(doc.Get(), "s")->get_innerText(&inner);
+  EXPECT_EQ("x", Take(inner));
+}
+
+// Every position of a range is a unit of the text it reads: a range of one
+// character at each offset reads that character, across breaks, tabs and
+// collapsed white space.
+TEST(PageText, PositionsCountTheTextRead) {
+  auto doc = Page(
+      "<body>\n <h1> Title </h1><p>Call\n (212)   555-0162<br>or <b> 303</b>-555-1111 \xf0\x9f\x98\x80</p>"
+      "<table><tr><td> a </td><td>b</td></tr><tr><td>c</td></tr></table><pre>\n x  y\r\nz</pre> end </body>");
+  auto whole = BodyRange(doc.Get());
+  auto text_of = [](IHTMLTxtRange* range) {
+    BSTR b = nullptr;
+    range->get_text(&b);
+    std::u16string out(kt::com::BstrView(b));
+    SysFreeString(b);
+    return out;
+  };
+  const std::u16string text = text_of(whole.Get());
+  EXPECT_EQ(u"Title\n\nCall (212) 555-0162\nor 303-555-1111 \U0001F600\n\na\tb\nc\n x  y\nz\nend", text);
+  Freed ch{B(u"character")};
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    auto range = BodyRange(doc.Get());
+    LONG moved = 0;
+    range->move(ch, static_cast<LONG>(i), &moved);
+    ASSERT_EQ(static_cast<LONG>(i), moved);
+    range->moveEnd(ch, 2, &moved);
+    ASSERT_EQ(2, moved);
+    EXPECT_EQ(text.substr(i, 2), text_of(range.Get())) << i;
+  }
+  LONG moved = 0;
+  whole->collapse(VARIANT_TRUE);
+  whole->moveEnd(ch, 1000, &moved);
+  EXPECT_EQ(static_cast<LONG>(text.size()), moved);
 }
 
 TEST(TextRange, MovesFindsAndCompares) {
@@ -63,7 +131,7 @@ TEST(TextRange, MovesFindsAndCompares) {
   Freed ch{B(u"character")}, word{B(u"word")}, all{B(u"textedit")};
   EXPECT_EQ(S_OK, range->moveStart(ch, 4, &moved));
   EXPECT_EQ(4, moved);
-  EXPECT_EQ(S_OK, range->moveEnd(ch, -9, &moved));
+  EXPECT_EQ(S_OK, range->moveEnd(ch, -11, &moved));
   EXPECT_EQ("two", Text(range.Get()));
   ComPtr<IHTMLElement> parent;
   ASSERT_EQ(S_OK, range->parentElement(parent.GetAddressOf()));
@@ -74,10 +142,10 @@ TEST(TextRange, MovesFindsAndCompares) {
   // Past the end a move stops there and says how far it went.
   range->collapse(VARIANT_FALSE);
   EXPECT_EQ(S_OK, range->moveEnd(ch, 100, &moved));
-  EXPECT_EQ(9, moved);
-  EXPECT_EQ(" threeTwo", Text(range.Get()));
+  EXPECT_EQ(11, moved);
+  EXPECT_EQ(" three\n\nTwo", Text(range.Get()));
   EXPECT_EQ(S_OK, range->moveStart(all, -1, &moved));
-  EXPECT_EQ("one two threeTwo", Text(range.Get()));
+  EXPECT_EQ("one two three\n\nTwo", Text(range.Get()));
   EXPECT_EQ(S_OK, range->move(word, 1, &moved));
   EXPECT_EQ(1, moved);
   EXPECT_EQ(E_INVALIDARG, range->move(Freed{B(u"sentence")}, 1, &moved));
@@ -119,6 +187,15 @@ TEST(TextRange, PasteReplacesTheRangeAcrossTags) {
       {"<p>212-<b>555</b>-1234!</p>", "212-555-1234", u"<a>N</a>", "<p><a>N</a>!</p>"},
       {"<p><i>x 212</i>-555</p>", "212-555", u"<a>N</a>", "<p><i>x <a>N</a></i></p>"},
       {"<p>abc</p>", "b", u"&lt;b&gt;", "<p>a&lt;b&gt;c</p>"},
+      // The page's bytes around the range stay as they were: collapsed white
+      // space, the elements after the range, the blocks and cells it touches.
+      {"<p>Call  (212)\n   555-0162  now</p>", "(212) 555-0162", u"<a>N</a>", "<p>Call  <a>N</a>  now</p>"},
+      {"<p>212-555-1234<img src=\"x\"> now</p>", "212-555-1234", u"<a>N</a>",
+       "<p><a>N</a><img src=\"x\"> now</p>"},
+      {"<p>x</p>\n<p>\n 212-555-1234 </p>", "212-555-1234", u"<a>N</a>", "<p>x</p>\n<p>\n <a>N</a> </p>"},
+      {"<table><tr><td>a1 </td><td> 2b</td></tr></table>", "1\t2", u"<i>N</i>",
+       "<table><tr><td>a<i>N</i></td><td>b</td></tr></table>"},
+      {"<p>a1</p><p>2b</p>", "1\n\n2", u"<i>N</i>", "<p>a<i>N</i></p><p>b</p>"},
       // Bytes that are not UTF-8 count as one character each, wherever the range lands.
       {"<p>\xf0\x9f\x98\x80&\xff 212-555-1234 x \xf0\x9f\x98\x80 303-555-1234</p>", "303-555-1234",
        u"<a>N</a>",
@@ -134,6 +211,102 @@ TEST(TextRange, PasteReplacesTheRangeAcrossTags) {
     EXPECT_EQ(S_OK, range->pasteHTML(Freed{B(c.paste)}));
     EXPECT_EQ(c.html, BodyHtml(doc.Get())) << c.body;
   }
+}
+
+// The reading kept while ranges live follows each change: it is the one a
+// fresh reading of the page gives, position for position.
+TEST(TextRange, TheKeptReadingFollowsChanges) {
+  auto doc = Page(
+      "<body><p>Call  (212)\n 555-0162  \xc3\xbc\xf0\x9f\x98\x80"
+      "ber or <b id='b'>303</b>-555-1111 </p>"
+      "\n<p>  x <i>y </i> z</p>"
+      "<pre>\n 1  2</pre><ul><li id='li'>a</li><li>b </li></ul>tail  </body>");
+  auto kept = BodyRange(doc.Get());
+  auto agree = [&](const char* step) {
+    ComPtr<IHTMLElement> body;
+    doc->get_body(body.GetAddressOf());
+    BSTR fresh = nullptr;
+    body->get_innerText(&fresh);
+    const std::string text = Take(fresh);
+    auto whole = BodyRange(doc.Get());
+    ASSERT_EQ(text, Text(whole.Get())) << step;
+    Freed ch{B(u"character")};
+    std::u16string units = kt::com::Utf16FromUtf8(text);
+    for (size_t i = 0; i < units.size(); ++i) {
+      auto one = BodyRange(doc.Get());
+      LONG moved = 0;
+      one->move(ch, static_cast<LONG>(i), &moved);
+      one->moveEnd(ch, 1, &moved);
+      ASSERT_EQ(kt::com::Utf8FromUtf16(units.substr(i, 1)), Text(one.Get())) << step << " at " << i;
+    }
+  };
+  auto change = [&](const char16_t* find, const char16_t* html, bool as_text) {
+    auto range = BodyRange(doc.Get());
+    VARIANT_BOOL found = VARIANT_FALSE;
+    range->findText(Freed{B(find)}, 0, 0, &found);
+    ASSERT_EQ(VARIANT_TRUE, found);
+    if (as_text) {
+      range->put_text(Freed{B(html)});
+    } else {
+      range->pasteHTML(Freed{B(html)});
+    }
+  };
+  agree("loaded");
+  change(u"555-0162", u"<a>555-0162</a>", false);
+  agree("a link in the middle of a node");
+  change(u"\u00fc\U0001F600ber", u"<i>\u00fc\U0001F600ber</i>", false);
+  agree("a link in the text after the first");
+  change(u"(212) ", u"", true);
+  agree("white space taken away");
+  change(u"x y", u"<b> q</b>", false);
+  agree("across elements, white space pasted");
+  change(u"1  2", u"3\n4", true);
+  agree("preformatted text");
+  change(u"b", u"<div>B</div>", false);
+  agree("a block pasted");
+  Freed c_d{B(u" c <br> d ")};
+  ComPtr<IHTMLElement> li = Element(doc.Get(), "li");
+  li->put_innerHTML(c_d);
+  agree("an element's content");
+  Element(doc.Get(), "b")->put_outerText(Freed{B(u"  ")});
+  agree("an element for white space");
+  change(u"tail", u"", true);
+  agree("the end of the text");
+}
+
+// A range's markup: its text escaped, with the tags of the elements it holds
+// whole or in part, the page's own bytes between them.
+TEST(TextRange, MarkupHoldsTheTagsOfWhatTheRangeTouches) {
+  struct Case {
+    const char* body;
+    const char16_t* find;
+    const char* markup;
+  };
+  const Case cases[] = {
+      {"<p>Call 212-555-1234 now</p>", u"212-555-1234", "212-555-1234"},
+      {"<p>212   555</p>", u"212 555", "212   555"},
+      {"<p>212-<a href='x'>555</a>-1234</p>", u"212-555-1234", "212-<a href=\"x\">555</a>-1234"},
+      {"<p><a href='y'>Call 212-</a>555-1235</p>", u"212-555-1235", "<a href=\"y\">212-</a>555-1235"},
+      {"<p>212-555-<b>1236 <i>ext</i></b></p>", u"212-555-1236 e", "212-555-<b>1236 <i>e</i></b>"},
+      {"<p>a &lt; b<script>x</script> c<a name='m'></a>d</p>", u"a < b cd",
+       "a &lt; b<script>x</script> c<a name=\"m\"></a>d"},
+      {"<p>ab</p><p>cd</p>", u"b\n\nc", "<p>b</p><p>c</p>"},
+  };
+  for (const Case& c : cases) {
+    auto doc = Page(std::string("<body>") + c.body + "</body>");
+    auto range = BodyRange(doc.Get());
+    VARIANT_BOOL found = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, range->findText(Freed{B(c.find)}, 0, 0, &found));
+    ASSERT_EQ(VARIANT_TRUE, found) << c.body;
+    BSTR markup = nullptr;
+    ASSERT_EQ(S_OK, range->get_htmlText(&markup));
+    EXPECT_EQ(c.markup, Take(markup)) << c.body;
+  }
+  auto empty = BodyRange(Page("<body><p>x</p></body>").Get());
+  empty->collapse(VARIANT_TRUE);
+  BSTR markup = nullptr;
+  ASSERT_EQ(S_OK, empty->get_htmlText(&markup));
+  EXPECT_EQ("", Take(markup));
 }
 
 TEST(TextRange, OtherRangesFollowAPaste) {

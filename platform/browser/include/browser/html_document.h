@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ struct _xmlNode;
 
 namespace kt::browser {
 
+class TextLayout;
 class TextRange;
 
 // Called when the page asks the browser to navigate (a link clicked).
@@ -62,17 +64,27 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   // For the model's own objects.
   _xmlDoc* Tree() const { return doc_; }
   _xmlNode* Body() const;
-  // Takes a node out of the tree and keeps it until the document goes.
+  // Takes a node out of the tree and keeps it until the document goes; its
+  // text leaves the reading of the page.
   void Retire(_xmlNode* node);
   void Navigate(const std::u16string& url);
   void AddRange(TextRange* range) { ranges_.insert(range); }
-  void RemoveRange(TextRange* range) { ranges_.erase(range); }
+  // The last range going takes the layout of the page text with it.
+  void RemoveRange(TextRange* range);
   const std::set<TextRange*>& Ranges() const { return ranges_; }
-  // After an element's content was replaced: range end points left in nodes
-  // that are no longer in the page move to the start of `first` (the first
-  // new node, or the node after the replaced ones; null: the end of the text).
-  void RelocateRanges(_xmlNode* first);
+  // How the page text below root reads (built on first use, kept up to date
+  // while ranges exist).
+  TextLayout& Layout(_xmlNode* root) { return layout_ && layout_root_ == root ? *layout_ : MakeLayout(root); }
+  // After an element's content was replaced: the page text is read again
+  // after `text_before` (the page-text node before the changed place; null:
+  // all of it), then range end points left in nodes that are no longer in
+  // the page move to the start of `first` (the first new node, or the node
+  // after the replaced ones; null: the end of the text).
+  void ContentReplaced(_xmlNode* text_before, _xmlNode* first);
+  // The element object of a node: the same one while anyone holds it, so
+  // that callers can compare elements by their pointers.
   ComPtr<IHTMLElement> ElementFor(_xmlNode* node);
+  void ElementGone(_xmlNode* node);
 
   HtmlDocument() = default;
 
@@ -84,12 +96,15 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   HRESULT LoadFrames(const std::string& base_dir, const std::vector<std::string>& ancestors);
   static HRESULT LoadAt(std::string_view html, const std::string& url, const std::string& base_dir,
                         std::vector<std::string> ancestors, ComPtr<HtmlDocument>* out);
+  TextLayout& MakeLayout(_xmlNode* root);
 
   _xmlDoc* doc_ = nullptr;
   std::string url_;
   std::vector<_xmlNode*> retired_;
   std::vector<ComPtr<HtmlDocument>> frames_;
   std::set<TextRange*> ranges_;
+  std::unique_ptr<TextLayout> layout_;
+  _xmlNode* layout_root_ = nullptr;
   NavigateHandler navigate_;
 };
 

@@ -8,8 +8,13 @@
 // The text of a document (IHTMLTxtRange::get_text over the body) is the text
 // a reader sees: the text nodes of the body in document order, without the
 // content of scripts, style sheets, form fields (textarea, select) and
-// comments; attributes are never text. A text range is a stretch of that
-// text; "character" moves count its UTF-16 code units.
+// comments; attributes are never text. It reads as a browser reads body
+// text: "\n" between blocks and list items and for <br>, an empty line
+// around paragraphs, "\t" between table cells and "\n" between rows, and
+// outside <pre> one space for each run of white space (none at the ends of a
+// line). A text range is a stretch of that text; "character" moves count its
+// UTF-16 code units, line breaks and tabs included. An element's innerText
+// reads the same way.
 #pragma once
 
 #include "win32/com.h"
@@ -150,4 +155,8 @@ struct IHTMLTxtRange : IDispatch {
   // success the range holds the occurrence, else it is unchanged. Flags:
   // FINDTEXT_*; without FINDTEXT_MATCHCASE the comparison ignores case.
   virtual HRESULT findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* Success) = 0;
+  // The range as markup: its text escaped, with the tags of the elements it
+  // holds whole or in part (those it holds a part of opened and closed within
+  // it), so that it is a valid fragment; "" for an empty range.
+  virtual HRESULT get_htmlText(BSTR* p) = 0;
 };
