@@ -183,6 +183,9 @@ bool CTessarovalDlg::PartyDialing() const { return m_pDialout && m_pDialout->IsD
 BOOL CTessarovalDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_bStartupInProgress = 1;
+  // Other threads may post to the window from now on (before other programs
+  // can find it).
+  g_main_window_handle.store(m_hWnd);
 
   RECT window{};
   GetWindowRect(&window);
@@ -200,7 +203,6 @@ BOOL CTessarovalDlg::OnInitDialog() {
   SetMiscInfo(nullptr);
 
   g_main_window = this;
-  g_main_window_handle.store(m_hWnd);
   CreateConferencePanel();
   // Other programs' request records are answered on the link thread.
   kt::ui::SetCopyDataAnswer(m_hWnd, [this](ULONG_PTR, const void* data, DWORD size) {
