@@ -101,6 +101,8 @@ void ClientSettings::ReadAtStart() {
   Text(m_szAppName, AppName);
   Text(m_szUpdatesURL, AppUpdatesURL);
   Text(m_szUpdateKeyFile, UpdateKeyFile);
+  m_nUpdateMaxMiB = ReadSettingDword(UpdateMaxMiB);
+  if (m_nUpdateMaxMiB == 0) m_nUpdateMaxMiB = UpdateMaxMiB.seed;
   Text(m_szCompanyURL, AppCompanyURL);
   Text(m_szSignUpURL, SignUpURL);
   Text(m_szAboutUsURL, AboutUsURL);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include "afx/format_string.h"
 #include "client/SkinControl.h"
@@ -214,7 +215,16 @@ void CHttpDownloadDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void CHttpDownloadDlg::OnDestroy() {
+  // A call of the worker may wait for this thread while it holds the lock:
+  // answer it (the window is going: it changes nothing) until the lock is
+  // free, then no call can reach the window any more.
+  while (!m_windowCalls.try_lock()) {
+    MSG msg;
+    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // runs the messages sent to this thread
+    std::this_thread::yield();
+  }
   m_hPostTo.store(nullptr);
+  m_windowCalls.unlock();
   CDialog::OnDestroy();
 }
 
@@ -270,13 +280,12 @@ void CHttpDownloadDlg::OnPaint() {
 // window system's calls, which carry them to the user-interface thread.
 
 void CHttpDownloadDlg::SetItemText(int nID, const std::string& text) {
-  if (const HWND dialog = m_hPostTo.load()) ::SetDlgItemTextA(dialog, nID, text.c_str());
+  CallWindow([&](HWND dialog) { ::SetDlgItemTextA(dialog, nID, text.c_str()); });
 }
 
 void CHttpDownloadDlg::SetPercentage(int nPercentage) {
-  if (const HWND dialog = m_hPostTo.load()) {
-    ::SetWindowTextA(dialog, DownloadPercentageText(nPercentage, m_sFilename).c_str());
-  }
+  const std::string caption = DownloadPercentageText(nPercentage, m_sFilename);
+  CallWindow([&](HWND dialog) { ::SetWindowTextA(dialog, caption.c_str()); });
 }
 
 void CHttpDownloadDlg::SetTimeLeft(DWORD dwSecondsLeft, DWORD dwBytesRead, DWORD dwFileSize) {
@@ -284,17 +293,17 @@ void CHttpDownloadDlg::SetTimeLeft(DWORD dwSecondsLeft, DWORD dwBytesRead, DWORD
 }
 
 void CHttpDownloadDlg::SetProgressRange(DWORD dwFileSize) {
-  if (const HWND dialog = m_hPostTo.load()) {
+  CallWindow([&](HWND dialog) {
     ::SendDlgItemMessageA(dialog, IDC_DOWNLOAD_PROGRESS, PBM_SETRANGE32, 0,
                           static_cast<LPARAM>((static_cast<std::uint64_t>(dwFileSize) + 512) / 1024));
-  }
+  });
 }
 
 void CHttpDownloadDlg::SetProgress(DWORD dwBytesRead) {
-  if (const HWND dialog = m_hPostTo.load()) {
+  CallWindow([&](HWND dialog) {
     ::SendDlgItemMessageA(dialog, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(dwBytesRead / 1024),
                           0);
-  }
+  });
 }
 
 void CHttpDownloadDlg::SetStatusFormat(UINT nID, LPCSTR lpsz1) {
@@ -310,8 +319,8 @@ void CHttpDownloadDlg::SetTransferRate(double KbPerSecond) {
 }
 
 void CHttpDownloadDlg::PlayAnimation() {
-  if (const HWND dialog = m_hPostTo.load()) {
+  CallWindow([&](HWND dialog) {
     ::SendDlgItemMessageA(dialog, IDC_DOWNLOAD_ANIMATE, ACM_PLAY, static_cast<WPARAM>(-1),
                           MAKELPARAM(0, 0xFFFF));
-  }
+  });
 }

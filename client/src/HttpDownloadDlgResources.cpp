@@ -1,4 +1,4 @@
-// Template 308, the download dialog, and its strings 32890-32920. Ids, kinds,
+// Template 308, the download dialog, and its strings 32890-32921. Ids, kinds,
 // texts and styles are the system's; the geometry (dialog units) is ours:
 // the animation and the logo area along the top, the status and the file
 // description, the progress bar, the two labelled values, and Cancel.
@@ -93,6 +93,7 @@ const kt::ui::StringResource kStrings[] = {
      "An error occurred while seeking to the end of the file to be downloaded, Error:%1"},
     {IDS_HTTPDOWNLOAD_GETTING_FILE_INFORMATION, "Getting file information"},
     {IDS_HTTPDOWNLOAD_RESOLVED_NAME, "Resolved name to %1"},
+    {IDS_HTTPDOWNLOAD_TOO_LARGE, "The file to be downloaded is larger than the %1 allowed"},
 };
 
 }  // namespace

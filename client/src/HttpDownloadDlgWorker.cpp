@@ -5,7 +5,8 @@
 //
 // Every ending closes the local file; only a complete body keeps it. A
 // complete body is one that ended without a read error and, when the server
-// gave its length, with that many bytes.
+// gave its length, with that many bytes. A body that is announced larger than
+// the dialog's limit, or grows beyond it, fails the download at once.
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "afx/format_string.h"
 #include "afx/win_app.h"
 #include "client/HttpDownloadDlg.h"
+#include "client/LogMessage.h"
 #include "win32/clock.h"
 #include "win32/files.h"
 #include "win32/internet_error_dlg.h"
@@ -62,6 +64,17 @@ void CHttpDownloadDlg::HandleError(UINT nID, DWORD dwError) {
   AfxFormatString1(m_sError, nID, std::to_string(code).c_str());
   CloseLocalFile(true);
   Post(dwError == HTTP_STATUS_SERVICE_UNAVAIL ? 2 : 1);
+}
+
+void CHttpDownloadDlg::FailTooLarge(std::uint64_t bytes, bool announced) {
+  AfxFormatString1(m_sError, IDS_HTTPDOWNLOAD_TOO_LARGE, DownloadSizeText(m_nMaxBytes).c_str());
+  LogMessage(
+      "@E The download of %s %s %llu bytes, more than the %llu allowed; the partial file is deleted "
+      "(Download())",
+      m_sURLToDownload.c_str(), announced ? "announced" : "passed", static_cast<unsigned long long>(bytes),
+      static_cast<unsigned long long>(m_nMaxBytes));
+  CloseLocalFile(true);
+  Post(1);
 }
 
 void CHttpDownloadDlg::HandleErrorText(UINT nID) {
@@ -198,10 +211,12 @@ bool CHttpDownloadDlg::Authenticate(DWORD dwStatusCode) {
     return true;
   }
   // The question is a window: the user-interface thread puts it.
-  const HWND dialog = m_hPostTo.load();
-  if (!dialog || m_bAbort) return false;
-  const auto answer = static_cast<DWORD>(
-      ::SendMessageA(dialog, WM_DOWNLOAD_AUTHENTICATE, 0, reinterpret_cast<LPARAM>(request)));
+  if (m_bAbort) return false;
+  DWORD answer = ERROR_CANCELLED;
+  CallWindow([&](HWND dialog) {
+    answer = static_cast<DWORD>(
+        ::SendMessageA(dialog, WM_DOWNLOAD_AUTHENTICATE, 0, reinterpret_cast<LPARAM>(request)));
+  });
   return answer == ERROR_INTERNET_FORCE_RETRY;
 }
 
@@ -212,6 +227,10 @@ void CHttpDownloadDlg::ReadBody() {
   const bool got_length =
       HttpQueryInfoA(m_hHttpFile.load(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
                      nullptr) != FALSE;
+  if (got_length && length > m_nMaxBytes) {
+    FailTooLarge(length, true);
+    return;
+  }
   if (got_length) SetProgressRange(length);
   SetItemText(IDC_DOWNLOAD_FILEDESC, "A newer version of Tessaroval Desktop is now available:");
   SetStatus("+ Retrieving the update...");
@@ -235,6 +254,10 @@ void CHttpDownloadDlg::ReadBody() {
       return;
     }
     if (got > 0 && !m_bAbort) {
+      if (static_cast<std::uint64_t>(total) + got > m_nMaxBytes) {
+        FailTooLarge(static_cast<std::uint64_t>(total) + got, false);
+        return;
+      }
       if (!WriteAll(m_nFile, buffer, got)) {
         HandleError(IDS_HTTPDOWNLOAD_ERROR_READFILE, static_cast<DWORD>(errno));
         return;

@@ -5,26 +5,36 @@
 #include <mutex>
 
 #include "afx/win_app.h"
+#include "client/LogMessage.h"
 #include "qvshared/QvContracts.h"
 #include "win32/clock.h"
 #include "win32/filemapping.h"
+#include "win32/messages.h"
 #include "win32/sync.h"
 
 namespace kt::client {
 namespace {
 
-// The process's one handle to the block it published.
+// The process's one handle to the block it published, and the checker that
+// published it.
 std::mutex g_mapping_lock;
 HANDLE g_mapping = nullptr;
+const CInstanceChecker* g_publisher = nullptr;
+
+// The checker whose window's timer retries the publication, and that window.
+std::mutex g_retry_lock;
+CInstanceChecker* g_retrying = nullptr;
+HWND g_retry_window = nullptr;
 
 struct MappingHolder {
   ~MappingHolder() { ReleaseInstanceMapping(); }
 } g_mapping_holder;
 
-void HoldMapping(HANDLE mapping) {
+void HoldMapping(HANDLE mapping, const CInstanceChecker* publisher) {
   std::lock_guard<std::mutex> lock(g_mapping_lock);
   if (g_mapping) CloseHandle(g_mapping);
   g_mapping = mapping;
+  g_publisher = mapping ? publisher : nullptr;
 }
 
 bool BlockExists(const std::string& name) {
@@ -36,7 +46,7 @@ bool BlockExists(const std::string& name) {
 
 }  // namespace
 
-void ReleaseInstanceMapping() { HoldMapping(nullptr); }
+void ReleaseInstanceMapping() { HoldMapping(nullptr, nullptr); }
 
 }  // namespace kt::client
 
@@ -44,6 +54,7 @@ CInstanceChecker::CInstanceChecker(LPCSTR mutex_name)
     : guard_(CreateMutexA(nullptr, FALSE, nullptr)), named_(CreateMutexA(nullptr, FALSE, mutex_name)) {}
 
 CInstanceChecker::~CInstanceChecker() {
+  StopRetrying();
   ReleaseLock();
   if (named_) CloseHandle(named_);
   if (guard_) CloseHandle(guard_);
@@ -75,36 +86,86 @@ HWND CInstanceChecker::GetWindowToPublish() {
 BOOL CInstanceChecker::PublishMainWindow() {
   const std::string name = GetMappingName();
   // A copy replaced after "-r" may still be ending: give it time to go.
-  for (DWORD waited = 0; kt::client::BlockExists(name); waited += kt::client::kPublishPollMs) {
-    if (waited >= kt::client::kPublishWaitMs) {
-      ReleaseLock();
-      return FALSE;
-    }
+  for (DWORD waited = 0; kt::client::BlockExists(name) && waited < publish_wait_ms_;
+       waited += kt::client::kPublishPollMs) {
     Sleep(kt::client::kPublishPollMs);
   }
+  if (TryPublish(name)) return TRUE;
+  // Later copies must not wait for this one: the lock goes now, and the
+  // window's timer keeps trying until the other block has gone.
+  ReleaseLock();
+  const HWND window = GetWindowToPublish();
+  if (window) {
+    std::lock_guard<std::mutex> lock(kt::client::g_retry_lock);
+    if (::SetTimer(window, kt::client::kPublishRetryTimer, kt::client::kPublishPollMs,
+                   &CInstanceChecker::RetryPublication)) {
+      kt::client::g_retrying = this;
+      kt::client::g_retry_window = window;
+      LogMessage(
+          "Another copy's block is still there: the main window is published once it has gone "
+          "(PublishMainWindow())");
+    }
+  }
+  return FALSE;
+}
+
+bool CInstanceChecker::TryPublish(const std::string& name) {
+  if (kt::client::BlockExists(name)) return false;
   HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       QV_INSTANCE_MAPPING_SIZE, name.c_str());
-  if (!mapping) return FALSE;
+  if (!mapping) return false;
   // Another copy published between the look and the creation: it is the primary.
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mapping);
-    ReleaseLock();
-    return FALSE;
+    return false;
   }
   auto* view =
       static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE));
   if (!view) {
     CloseHandle(mapping);
-    return FALSE;
+    return false;
   }
   const DWORD value = kt::ui::HwndToValue(GetWindowToPublish());
   WaitForSingleObject(guard_, INFINITE);
   for (int i = 0; i < 4; ++i) view[i] = static_cast<unsigned char>(value >> (8 * i));
   ReleaseMutex(guard_);
   UnmapViewOfFile(view);
-  kt::client::HoldMapping(mapping);
+  kt::client::HoldMapping(mapping, this);
   ReleaseLock();
-  return TRUE;
+  return true;
+}
+
+void CALLBACK CInstanceChecker::RetryPublication(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  std::lock_guard<std::mutex> lock(kt::client::g_retry_lock);
+  CInstanceChecker* checker = kt::client::g_retrying;
+  if (!checker || kt::client::g_retry_window != hwnd) {
+    ::KillTimer(hwnd, kt::client::kPublishRetryTimer);
+    return;
+  }
+  if (!checker->TryPublish(checker->GetMappingName())) return;
+  ::KillTimer(hwnd, kt::client::kPublishRetryTimer);
+  kt::client::g_retrying = nullptr;
+  kt::client::g_retry_window = nullptr;
+  LogMessage("The other copy's block has gone: the main window is published (RetryPublication())");
+}
+
+void CInstanceChecker::StopRetrying() {
+  std::lock_guard<std::mutex> lock(kt::client::g_retry_lock);
+  if (kt::client::g_retrying != this) return;
+  if (::IsWindow(kt::client::g_retry_window))
+    ::KillTimer(kt::client::g_retry_window, kt::client::kPublishRetryTimer);
+  kt::client::g_retrying = nullptr;
+  kt::client::g_retry_window = nullptr;
+}
+
+bool CInstanceChecker::Published() const {
+  std::lock_guard<std::mutex> lock(kt::client::g_mapping_lock);
+  return kt::client::g_publisher == this;
+}
+
+void CInstanceChecker::WithdrawPublication() {
+  StopRetrying();
+  if (Published()) kt::client::ReleaseInstanceMapping();
 }
 
 BOOL CInstanceChecker::IsAnotherInstanceRunning() {

@@ -3,7 +3,9 @@
 // text of "What's this?".
 #include "client/SetupDlg.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "client/LogMessage.h"
 #include "client/ModeratorInfo.h"
@@ -102,7 +104,13 @@ BOOL CSetupDlg::OnInitDialog() {
 }
 
 void CSetupDlg::LoadForm() {
-  if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(m_main.m_bSetupRequired == 0 ? TRUE : FALSE);
+  // A first set-up (the legacy file's, or with no moderator stored at all)
+  // cannot be cancelled.
+  std::error_code unknown;
+  const bool stored = std::filesystem::exists(
+      kt::files::NativePath(kt::files::JoinPath(UserDataFolder(), kModeratorFile)), unknown);
+  if (CWnd* cancel = GetDlgItem(IDCANCEL))
+    cancel->EnableWindow(m_main.m_bSetupRequired == 0 && stored ? TRUE : FALSE);
   for (std::size_t i = 0; i < std::size(kSetupBoxes); ++i) {
     ::SendMessageA(m_hBoxes[i], EM_LIMITTEXT, static_cast<WPARAM>(kSetupBoxes[i].limit), 0);
     ::SetWindowTextA(m_hBoxes[i], "");

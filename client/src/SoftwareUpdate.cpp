@@ -47,7 +47,7 @@ UpdateDownloadRun& Run() {
   return run;
 }
 
-int RunDownloadDialog(const std::string& url, const std::string& path) {
+int RunDownloadDialog(const std::string& url, const std::string& path, unsigned max_mib) {
   UpdateDownloadRun run;
   {
     std::lock_guard<std::mutex> guard(RunLock());
@@ -57,6 +57,7 @@ int RunDownloadDialog(const std::string& url, const std::string& path) {
   CHttpDownloadDlg dialog;
   dialog.m_sURLToDownload = url;
   dialog.m_sFileToDownloadInto = path;
+  dialog.m_nMaxBytes = static_cast<std::uint64_t>(max_mib) * 1024 * 1024;
   return static_cast<int>(dialog.DoModal());
 }
 
@@ -123,7 +124,7 @@ void SetUpdateDownloadRun(UpdateDownloadRun run) {
 int DownloadCheckedUpdater(CTessarovalDlg& main) {
   const std::string url = main.m_settings.m_szUpdatesURL;
   const std::string path = UpdaterPath().string();
-  const int result = RunDownloadDialog(url, path);
+  const int result = RunDownloadDialog(url, path, main.m_settings.m_nUpdateMaxMiB);
   LogMessage("Software update download ended with %d (DownloadCheckedUpdater())", result);
   if (result != kDownloadComplete) {
     DeleteUpdater();

@@ -45,7 +45,9 @@ std::string ReadMachineText(const char* name, std::size_t max_length) {
   if (result != ERROR_SUCCESS || type != REG_SZ) return kValueNotFound;
   buffer.resize(std::min<std::size_t>(size, buffer.size()));
   buffer.resize(buffer.find('\0') == std::string::npos ? buffer.size() : buffer.find('\0'));
-  return buffer.empty() ? kValueNotFound : buffer;
+  // A value stored without its NUL may fill the whole buffer: too long.
+  if (buffer.empty() || buffer.size() > max_length) return kValueNotFound;
+  return buffer;
 }
 
 // Whether the machine-wide settings cannot be read because their hive is damaged.
@@ -155,7 +157,21 @@ bool CTessarovalApp::RunSecondCopy(std::string_view line) {
   if (!owner) owner = primary;
   if (IsRestartCommand(line)) {
     LogMessage("Restart detected... closing primary instance...");
-    PostMessageA(owner, WM_FORCE_CLOSE, 0, 0);
+    if (!PostMessageA(owner, WM_FORCE_CLOSE, 0, 0)) {
+      const DWORD error = GetLastError();
+      // A copy that ends withdraws its block before its window goes: a block
+      // still there belongs to a copy that runs on (stopped or hung), and
+      // taking over would make two primaries.
+      if (checker.IsAnotherInstanceRunning()) {
+        LogMessage(
+            "@E The running copy could not be told to close (error %lu); it stays the primary and "
+            "this copy ends (InitInstance())",
+            static_cast<unsigned long>(error));
+        LogMessage("***Closing secondary instance***");
+        return false;
+      }
+      LogMessage("The running copy ended before it could be told to close (InitInstance())");
+    }
     return true;
   }
   ForwardCommandLine(line, primary, owner);

@@ -2,6 +2,7 @@
 // conference panel's creation and the deferred start.
 #include "client/TessarovalDlg.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "client/LogMessage.h"
@@ -10,6 +11,7 @@
 #include "client/SkinControl.h"
 #include "client/TessarovalApp.h"
 #include "client/UpdateDlg.h"
+#include "ui/cross_process.h"
 #include "win32/images.h"
 #include "win32/sync.h"
 #include "win32/version.h"
@@ -18,6 +20,7 @@ namespace kt::client {
 namespace {
 
 CTessarovalDlg* g_main_window = nullptr;
+std::atomic<HWND> g_main_window_handle{nullptr};
 
 // The status strip's skin elements, in the order they are skinned.
 const ControlSkin kStripSkins[] = {
@@ -54,6 +57,8 @@ constexpr int kMaxTrackSize = 825;
 
 CTessarovalDlg* TheMainWindow() { return g_main_window; }
 
+HWND MainWindowHandle() { return g_main_window_handle.load(); }
+
 }  // namespace kt::client
 
 using namespace kt::client;
@@ -71,6 +76,7 @@ ON_WM_QUERYENDSESSION()
 ON_WM_ENDSESSION()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_FORCE_CLOSE, &CTessarovalDlg::OnForceClose)
+ON_MESSAGE(WM_DESKTOP_SESSION_END, &CTessarovalDlg::OnDesktopSessionEnd)
 ON_MESSAGE(WM_VIEW_RECORDINGS, &CTessarovalDlg::OnViewRecordings)
 ON_MESSAGE(WM_REFRESH_ACTSEL, &CTessarovalDlg::OnRefreshActSel)
 ON_MESSAGE(WM_JOURNAL_COMPLETED_CALL, &CTessarovalDlg::OnJournalCompletedCall)
@@ -82,6 +88,7 @@ ON_MESSAGE(WM_VERSION_INFO, &CTessarovalDlg::OnVersionInfo)
 ON_WM_COPYDATA()
 ON_MESSAGE(WM_LOADCONTACTFROMEID, &CTessarovalDlg::OnLoadContactFromEID)
 ON_MESSAGE(WM_INITZENTRIMAX, &CTessarovalDlg::OnInitZentrimax)
+ON_MESSAGE(WM_BRING_TO_FOREGROUND, &CTessarovalDlg::OnBringToForeground)
 ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CTessarovalDlg::OnToolTipNotify)
 ON_COMMAND(ID_LOGIN, &CTessarovalDlg::OnFileLogIn)
 ON_COMMAND(ID_LOGOUT, &CTessarovalDlg::OnFileLogOut)
@@ -128,7 +135,7 @@ CTessarovalDlg::CTessarovalDlg(const PendingRequest& request, MainWindowParts pa
 CTessarovalDlg::~CTessarovalDlg() {
   if (m_hWnd) {
     for (const UINT_PTR timer : {m_nCallTimer, m_nModeratorOnlyTimer, m_nRecordAckTimer,
-                                 m_nDeferredStartTimer, m_nUpdateCheckTimer}) {
+                                 m_nDeferredStartTimer, m_nUpdateCheckTimer, m_nLoginCompletionTimer}) {
       if (timer) KillTimer(timer);
     }
   }
@@ -157,6 +164,11 @@ CTessarovalDlg::~CTessarovalDlg() {
   if (g_main_window == this) g_main_window = nullptr;
 }
 
+void CTessarovalDlg::ForgetMainWindowHandle() {
+  HWND mine = m_hWnd;
+  g_main_window_handle.compare_exchange_strong(mine, nullptr);
+}
+
 Message* CTessarovalDlg::Session() const { return m_pDialout ? &m_pDialout->Session() : nullptr; }
 
 int CTessarovalDlg::ConnectionState() const {
@@ -171,6 +183,9 @@ bool CTessarovalDlg::PartyDialing() const { return m_pDialout && m_pDialout->IsD
 BOOL CTessarovalDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_bStartupInProgress = 1;
+  // Other threads may post to the window from now on (before other programs
+  // can find it).
+  g_main_window_handle.store(m_hWnd);
 
   RECT window{};
   GetWindowRect(&window);
@@ -189,6 +204,10 @@ BOOL CTessarovalDlg::OnInitDialog() {
 
   g_main_window = this;
   CreateConferencePanel();
+  // Other programs' request records are answered on the link thread.
+  kt::ui::SetCopyDataAnswer(m_hWnd, [this](ULONG_PTR, const void* data, DWORD size) {
+    return AnswerRequestRecord(QvReadCopyData(data, size), false);
+  });
 
   SkinWindow(m_hWnd, "MainFrame", 1);
   SkinWindow(m_hWnd, "DialogBgdDrk", 0);

@@ -3,6 +3,7 @@
 // copy or an installer, the exit path, and the end of the desktop session.
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
+#include "client/Message.h"
 #include "client/TessarovalDlg.h"
 
 using namespace kt::client;
@@ -91,4 +92,24 @@ void CTessarovalDlg::OnEndSession(BOOL bEnding) {
     m_pDialout->EndSession();
   }
   PostMessage(WM_FORCE_CLOSE, 0, 0);
+}
+
+LRESULT CTessarovalDlg::OnDesktopSessionEnd(WPARAM wParam, LPARAM) {
+  LogMessage("The desktop session ends (signal %d) (OnDesktopSessionEnd())", static_cast<int>(wParam));
+  // Nobody is there to answer a question: the parties are dropped as when
+  // the user says Yes at the end of a Windows session.
+  if (AnyPartyActive()) {
+    LogMessage("Dropping all parties before client shutdown...");
+    if (ConnectionState() == kStateLoggedIn) {
+      m_pDialout->EndSession();
+    } else {
+      LogMessage("@E Not logged in: the conference cannot be ended (OnDesktopSessionEnd())");
+    }
+  }
+  // The window ends; WM_QUIT also ends every modal loop running inside it (a
+  // box, the update download), so that the program ends now. The session
+  // logs out as the window's panel goes.
+  EndDialog(IDOK);
+  PostQuitMessage(0);
+  return 0;
 }

@@ -10,6 +10,7 @@
 #include "client/PendingRequest.h"
 #include "client/SessionEvent.h"
 #include "client/TessarovalDlg.h"
+#include "ui/cross_process.h"
 
 using namespace kt::client;
 
@@ -38,6 +39,11 @@ void CTessarovalDlg::SetLatestVersions(const char* first, const char* second, co
 }
 
 void CTessarovalDlg::OnDestroy() {
+  // Other programs stop finding this window before it goes: a copy started
+  // now takes over instead of sending to a window that is gone.
+  m_instanceChecker.WithdrawPublication();
+  kt::ui::SetCopyDataAnswer(m_hWnd, nullptr);
+  ForgetMainWindowHandle();
   DropQueuedSessionEvents();
   DropRequests();
   CDialog::OnDestroy();

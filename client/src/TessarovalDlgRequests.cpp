@@ -1,9 +1,13 @@
 // Requests of other programs: the Outlook add-in, the browser band and a
 // second copy of the client send the main window one QV_COPYDATA_COMMAND by
-// WM_COPYDATA. The handler only copies, logs, answers and posts a copy to
+// WM_COPYDATA. The answer only copies, logs, replies and posts a copy to
 // this window; the posted handlers do the work on the user-interface thread.
-// A posted record that arrives before the client is ready (the deferred start
-// has not run, or a log-in is completing) is held and carried out later.
+// A record from another process is answered on the link thread, so that the
+// sender never waits while this window works through what came before.
+// A posted record that arrives before the client is ready is held and
+// carried out later: any record while the deferred start has not run, a dial
+// while a log-in is completing (an add is carried out at once, unless a dial
+// waits for that log-in).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,12 +43,28 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
   // and every text ends inside its field.
   const QV_COPYDATA_COMMAND request =
       cds ? QvReadCopyData(cds->lpData, cds->cbData) : QvReadCopyData(nullptr, 0);
+  return static_cast<BOOL>(AnswerRequestRecord(request, true));
+}
+
+LRESULT CTessarovalDlg::OnBringToForeground(WPARAM, LPARAM) {
+  BringToForeground();
+  return 0;
+}
+
+LRESULT CTessarovalDlg::AnswerRequestRecord(const QV_COPYDATA_COMMAND& request, bool on_window_thread) {
+  const auto to_front = [&] {
+    if (on_window_thread) {
+      BringToForeground();
+    } else {
+      PostMessage(WM_BRING_TO_FOREGROUND, 0, 0);
+    }
+  };
   // The add-in's dial and add requests: the contact is loaded by its entry
   // id, and the window comes to the front.
-  const auto post_contact = [&](const char* command) -> BOOL {
+  const auto post_contact = [&](const char* command) -> LRESULT {
     LogMessage("Sending WM_LOADCONTACTFROMEID for %s | src=OUTLOOK", command);
     if (!PostRequest(WM_LOADCONTACTFROMEID, HeapRecord(request, "Outlook"))) return QV_REPLY_REJECTED;
-    BringToForeground();
+    to_front();
     return QV_REPLY_ACCEPTED;
   };
   switch (request.cmdtype) {
@@ -79,7 +99,7 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
     case CMD_LAUNCH_TESSAROVAL:
       LogMessage("-> WM_COPYDATA: CMD_LAUNCH_TESSAROVAL");
       LogMessage("Existing instance brought to foreground");
-      BringToForeground();
+      to_front();
       return QV_REPLY_ACCEPTED;
     default:  // an unknown command is accepted and ignored
       return QV_REPLY_ACCEPTED;
@@ -203,7 +223,12 @@ void CTessarovalDlg::LogInUnlessLoggedIn() {
 }
 
 bool CTessarovalDlg::HoldRequestIfNotReady(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND>& record) {
-  if (!m_bStartupInProgress && !m_bLoginCompleting) return false;
+  // A completing log-in holds dials only: no dial may start before it ends.
+  // An add waits too while a dial does (it would change the party that dial
+  // is for); otherwise it is carried out at once.
+  const bool dial = message == WM_INITZENTRIMAX || record->cmdtype == CMD_START_SESSION;
+  const bool completing = m_bLoginCompleting && (dial || m_nPendingAutoDial != 0);
+  if (!m_bStartupInProgress && !completing) return false;
   LogMessage("%s held until the client is ready (%s)", RequestMessageName(message),
              m_bStartupInProgress ? "starting" : "log-in completing");
   m_heldRequests.push_back(HeldRequest{message, std::move(record)});

@@ -1,6 +1,7 @@
 // The main window's timers: the call clock (1), the moderator-alone end (2),
-// the recording acknowledgement (3), the deferred start (4) and the update
-// check (5). All run on the user-interface thread on the installed clock.
+// the recording acknowledgement (3), the deferred start (4), the update
+// check (5) and the bound on a log-in's completion (6). All run on the
+// user-interface thread on the installed clock.
 #include <cstdio>
 #include <string>
 
@@ -114,6 +115,8 @@ void CTessarovalDlg::OnTimer(UINT_PTR nIDEvent) {
     }
   } else if (m_nRecordAckTimer && nIDEvent == m_nRecordAckTimer) {
     ReportMissingRecordAck(*this);
+  } else if (m_nLoginCompletionTimer && nIDEvent == m_nLoginCompletionTimer) {
+    EndLoginCompletionWait();
   }
   CDialog::OnTimer(nIDEvent);
 }
@@ -138,5 +141,22 @@ void CTessarovalDlg::RunDeferredStart() {
   m_bStartupInProgress = 0;
   // A box of the log-in runs a message loop: requests held during it are
   // carried out now that the start-up has ended.
+  ResumeHeldRequests();
+}
+
+void CTessarovalDlg::BeginLoginCompletion() {
+  m_bLoginCompleting = 1;
+  m_nLoginCompletionTimer = SetTimer(kLoginCompletionTimer, kLoginCompletionMs);
+}
+
+void CTessarovalDlg::EndLoginCompletionWait() {
+  KillTimer(m_nLoginCompletionTimer);
+  m_nLoginCompletionTimer = 0;
+  // The version answer, a log-out or a failed log-in ended it already.
+  if (!m_bLoginCompleting) return;
+  LogMessage("No version answer within %u s of the log-in: waiting dials go ahead (OnTimer())",
+             kLoginCompletionMs / 1000);
+  m_bLoginCompleting = 0;
+  if (m_nPendingAutoDial != 0 && m_pDialout) m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
   ResumeHeldRequests();
 }

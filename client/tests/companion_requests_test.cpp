@@ -309,33 +309,69 @@ TEST_F(CompanionRequestsTest, ARequestThatArrivesWhileTheStartUpLogsInIsCarriedO
   });
 }
 
-TEST_F(CompanionRequestsTest, ARequestDuringALogInRunsAfterTheVersionAnswer) {
+TEST_F(CompanionRequestsTest, ADialDuringALogInRunsAfterTheVersionAnswerAndAnAddAtOnce) {
+  const Calls dialled = {"FindParty 555-123-4567|", "AddNewParty 555-123-4567|5551234567||DialPad|1|page",
+                         "SelectParty 0", "DialSelectedParty"};
   Run([&](CTessarovalDlg& main) {
     ui().Advance(1000);
     panel_->SetState(kStateLoggedIn);
-    main.m_bLoginCompleting = 1;
+    main.BeginLoginCompletion();
     panel_->Take();
     EXPECT_EQ(1, Send(main, Record(20, "5551234567", "", "", 1, 4, "page")));
+    EXPECT_EQ(1, Send(main, Record(30, "", "E", "S", 0, 1)));
     ui().RunUntilIdle();
     EXPECT_EQ(1u, main.HeldRequestCount());
-    EXPECT_EQ(Calls{}, panel_->Take());
+    EXPECT_EQ(Calls{"LoadOutlookContact E|S|0"}, panel_->Take());
 
     main.SendMessage(WM_VERSION_INFO, 0, 0);
     ui().RunUntilIdle();
     EXPECT_EQ(0u, main.HeldRequestCount());
-    const Calls expected = {"FindParty 555-123-4567|", "AddNewParty 555-123-4567|5551234567||DialPad|1|page",
-                            "SelectParty 0", "DialSelectedParty"};
-    EXPECT_EQ(expected, panel_->Take());
+    EXPECT_EQ(dialled, panel_->Take());
 
     // A log-out ends a log-in that completes as well.
-    main.m_bLoginCompleting = 1;
-    EXPECT_EQ(1, Send(main, Record(30, "", "E", "S", 0, 1)));
+    main.BeginLoginCompletion();
+    EXPECT_EQ(1, Send(main, Record(20, "", "E", "S", 3, 1)));
     ui().RunUntilIdle();
     EXPECT_EQ(1u, main.HeldRequestCount());
     main.ForceLogout();
     ui().RunUntilIdle();
     EXPECT_EQ(0u, main.HeldRequestCount());
-    EXPECT_EQ((Calls{"SetIdleButtons", "LoadOutlookContact E|S|0"}), panel_->Take());
+    EXPECT_EQ((Calls{"SetIdleButtons", "LoadOutlookContact E|S|3"}), panel_->Take());
+  });
+}
+
+// The version answer never comes: the dial that started the log-in and the
+// requests held behind it go ahead once the bound has passed, in their order
+// (an add waits behind a waiting dial, which it would otherwise redirect).
+TEST_F(CompanionRequestsTest, WithoutAVersionAnswerWaitingDialsGoAheadAfterTheBound) {
+  Run([&](CTessarovalDlg& main) {
+    ui().Advance(1000);
+    panel_->SetState(kStateLoggedIn);
+    main.m_nPendingAutoDial = 1;  // the dial the log-in was started for
+    main.BeginLoginCompletion();
+    panel_->Take();
+    EXPECT_EQ(1, Send(main, Record(20, "5551234567", "", "", 1, 4, "page")));
+    EXPECT_EQ(1, Send(main, Record(30, "", "E", "S", 0, 1)));
+    ui().RunUntilIdle();
+    EXPECT_EQ(2u, main.HeldRequestCount());
+
+    ui().Advance(kLoginCompletionMs - 1);
+    EXPECT_EQ(1, main.m_bLoginCompleting);
+    EXPECT_EQ(Calls{}, panel_->Take());
+    ui().Advance(1);
+    ui().RunUntilIdle();
+    EXPECT_EQ(0, main.m_bLoginCompleting);
+    EXPECT_EQ(0u, main.HeldRequestCount());
+    const Calls expected = {
+        "DialSelectedParty", "FindParty 555-123-4567|", "AddNewParty 555-123-4567|5551234567||DialPad|1|page",
+        "SelectParty 0",     "DialSelectedParty",       "LoadOutlookContact E|S|0"};
+    EXPECT_EQ(expected, panel_->Take());
+    EXPECT_TRUE(Logged("No version answer within 15 s of the log-in: waiting dials go ahead"));
+
+    // An answer that comes later changes nothing; a new log-in has a bound of its own.
+    main.SendMessage(WM_VERSION_INFO, 0, 0);
+    ui().RunUntilIdle();
+    EXPECT_EQ(Calls{}, panel_->Take());
   });
 }
 

@@ -7,17 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/HttpDownloadDlg.h"
+#include "client/LogMessage.h"
 #include "http_download_fixture.h"
 #include "test_http_server.h"
 #include "ui_harness_root.h"
@@ -123,6 +127,14 @@ class HttpDownloadDlgTest : public UiHarnessRoot {
     return static_cast<int>(dialog.DoModal());
   }
   std::string Url(const std::string& path) const { return net_.server->base() + path; }
+  static std::string Read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string Log() { return Read(kt::client::DataFolder() / "KQV.LOG"); }
+  static std::string ErrorLog() { return Read(kt::client::DataFolder() / "ERROR.LOG"); }
   bool TargetExists() const { return std::filesystem::exists(target_); }
   std::string Target() const {
     std::ifstream in(target_, std::ios::binary);
@@ -354,6 +366,51 @@ TEST_F(HttpDownloadDlgTest, ARefusalIsAnsweredWithStoredCredentialsOrTheUsersAtM
   }
 }
 
+// A file larger than the dialog's limit fails with its own text, whether the
+// server announces its length or sends it without one, and leaves no file.
+TEST_F(HttpDownloadDlgTest, AFileLargerThanTheLimitFailsAndLeavesNoPartialFile) {
+  const std::string body = Body(10000);
+  std::string chunked;
+  for (std::size_t at = 0; at < body.size(); at += 1000) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", std::min<std::size_t>(1000, body.size() - at));
+    chunked += size + body.substr(at, 1000) + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  net_.Serve([&](const HttpExchange& x) {
+    if (x.target == "/chunked") return HttpReply{200, "OK", {"Transfer-Encoding: chunked"}, chunked};
+    if (x.target == "/limit") return HttpReply{200, "OK", {}, body.substr(0, 4096)};
+    return HttpReply{200, "OK", {}, body};
+  });
+  struct Case {
+    const char* path;
+    int result;
+    const char* logged;
+  } const cases[] = {
+      {"/announced", kDownloadFailed, "announced 10000 bytes, more than the 4096 allowed"},
+      {"/chunked", kDownloadFailed, "bytes, more than the 4096 allowed"},
+      {"/limit", kDownloadComplete, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t before = Log().size();
+    CHttpDownloadDlg dialog;
+    dialog.m_nMaxBytes = 4096;
+    EXPECT_EQ(c.result, Run(dialog, Url(c.path)));
+    const std::string log = Log().substr(before);
+    if (c.logged) {
+      EXPECT_EQ("The file to be downloaded is larger than the 4.0 KB allowed", dialog.ErrorText());
+      EXPECT_NE(std::string::npos, log.find("@E The download of " + Url(c.path))) << log;
+      EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+      EXPECT_NE(std::string::npos, ErrorLog().find(c.logged));
+      EXPECT_FALSE(TargetExists());
+    } else {
+      EXPECT_EQ(4096u, Target().size());
+      EXPECT_EQ(std::string::npos, log.find("@E The download of"));
+    }
+  }
+}
+
 TEST_F(HttpDownloadDlgTest, ACutConnectionFailsAndLeavesNoPartialFile) {
   const std::string body = Body(10000);
   net_.Serve([&](const HttpExchange&) { return net_.Paced(body); });
@@ -436,6 +493,69 @@ TEST_F(HttpDownloadDlgTest, ClosingTheWindowWhileTheWorkerRunsWaitsForIt) {
   });
   EXPECT_EQ(kDownloadCancelled, Run(dialog, Url("/f")));
   EXPECT_TRUE(ui().script().Boxes().empty());
+}
+
+// A worker whose next change of the caption is held until the window is
+// going: it reaches the window's thread as the window is destroyed.
+class LateChangeDownloadDlg : public CHttpDownloadDlg {
+ public:
+  std::atomic<bool> at_change{false};
+
+ protected:
+  void SetPercentage(int nPercentage) override {
+    if (nPercentage > 0 && !held_.exchange(true)) {
+      at_change = true;
+      std::unique_lock<std::mutex> lock(mu_);
+      cv_.wait(lock, [&] { return go_; });
+    }
+    CHttpDownloadDlg::SetPercentage(nPercentage);
+  }
+  afx_msg void OnDestroy() {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      go_ = true;
+    }
+    cv_.notify_all();
+    // The worker's change is queued for this thread before the window goes.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (at_change && !(::GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    CHttpDownloadDlg::OnDestroy();
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  std::atomic<bool> held_{false};
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool go_ = false;
+};
+
+BEGIN_MESSAGE_MAP(LateChangeDownloadDlg, CHttpDownloadDlg)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+// The program quits (WM_QUIT ends every modal loop) while the body comes:
+// the dialog ends at once and its end stops the worker, also when the
+// worker's change of a control reaches the window as it goes. Nothing waits
+// for the receive time-out or the stall timer: the clock stands still.
+TEST_F(HttpDownloadDlgTest, AQuitDuringTheTransferEndsTheDialogAtOnce) {
+  net_.Serve([&](const HttpExchange&) { return net_.Paced(Body(50000)); });
+  net_.gate.Allow(3000);
+  {
+    LateChangeDownloadDlg dialog;
+    ui().script().OnModal(IDD_HTTP_DOWNLOAD, [&](HWND) {
+      ASSERT_TRUE(ui().RunUntil([&] { return dialog.at_change.load(); }));
+      PostQuitMessage(0);
+    });
+    EXPECT_EQ(-1, Run(dialog, Url("/f")));
+  }
+  MSG quit;
+  EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(0u, ui().clock().Ticks());
+  EXPECT_FALSE(TargetExists());
 }
 
 TEST(HttpDownloadTextsTest, SizesTimesRatesAndFileNames) {

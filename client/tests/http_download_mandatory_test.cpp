@@ -27,11 +27,16 @@ class MandatoryDownloadTest : public MainWindowTest {
     const std::vector<std::uint8_t> logo = kt_test::SolidBmp(40, 20, 0x40);
     std::ofstream(root_ / "install" / "logo3.bmp", std::ios::binary)
         .write(reinterpret_cast<const char*>(logo.data()), static_cast<std::streamsize>(logo.size()));
-    net_.Serve([](const HttpExchange& x) { return HttpReply{std::stoi(x.target.substr(1)), "No", {}, ""}; });
+    net_.Serve([](const HttpExchange& x) {
+      // "/big" announces more than the default limit (and never sends it).
+      if (x.target == "/big") return HttpReply{200, "OK", {"Content-Length: 300000000"}, ""};
+      return HttpReply{std::stoi(x.target.substr(1)), "No", {}, ""};
+    });
   }
-  int Download(int status) {
+  int Download(int status) { return Download(std::to_string(status)); }
+  int Download(const std::string& path) {
     CHttpDownloadDlg dialog;
-    dialog.m_sURLToDownload = net_.server->base() + "/" + std::to_string(status);
+    dialog.m_sURLToDownload = net_.server->base() + "/" + path;
     dialog.m_sFileToDownloadInto = (root_ / "update.bin").string();
     return static_cast<int>(dialog.DoModal());
   }
@@ -56,14 +61,20 @@ TEST_F(MandatoryDownloadTest, FailuresOfAMandatoryUpdateAreShown) {
     ui().script().ExpectBox("The software update is temporarily unavailable.",
                             "The software update was cancelled", IDOK);
     EXPECT_EQ(kDownloadUnavailable, Download(503));
+    ui().script().ExpectBox("File Download Failed",
+                            "The software update failed: The file to be downloaded is larger than the "
+                            "256.00 MB allowed\r\n\r\nVerify your Internet connection is active and try "
+                            "again. If this problem persists, please contact us for assistance.",
+                            IDOK);
+    EXPECT_EQ(kDownloadFailed, Download("big"));
     const auto boxes = ui().script().Boxes();
-    ASSERT_EQ(2u, boxes.size());
+    ASSERT_EQ(3u, boxes.size());
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), boxes[0].icon());
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), boxes[1].icon());
   });
   // Each dialog was framed by the skin control (its handle, 1).
   const auto skin = kt::skin::SkinCalls();
-  EXPECT_EQ(4, std::count_if(skin.begin(), skin.end(), [](const kt::skin::SkinCall& c) {
+  EXPECT_EQ(5, std::count_if(skin.begin(), skin.end(), [](const kt::skin::SkinCall& c) {
               return c.dispid == 6 && c.args.size() == 2 && c.args[1].ToLong() == 1;
             }));
 }

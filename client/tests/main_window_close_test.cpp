@@ -4,6 +4,9 @@
 // session.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/MainWindowMessages.h"
 #include "main_window_fixture.h"
 
@@ -102,6 +105,50 @@ TEST_F(MainWindowTest, TheEndOfTheDesktopSessionWaitsForAConference) {
     ui().RunUntilIdle();  // the posted WM_FORCE_CLOSE ends the window
   }));
   EXPECT_TRUE(Logged("Dropping all parties before client shutdown..."));
+}
+
+// The desktop session's end by a signal cannot wait for an answer: the
+// conference ends without a question, also from inside an open box, and
+// the window closes (outside a conference, or logged out, it just closes).
+TEST_F(MainWindowTest, TheDesktopSessionsEndBySignalEndsTheConferenceAndTheWindow) {
+  struct Case {
+    const char* what;
+    int active;
+    int state;
+    bool box_open;
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"no conference", 0, kStateLoggedIn, false, {}},
+      {"a conference", 3, kStateLoggedIn, false, {"EndSession"}},
+      {"a conference, while the exit question is open", 3, kStateLoggedIn, true, {"EndSession"}},
+      {"a conference the client cannot reach", 3, kStateLoggedOut, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = Log().size();
+    EXPECT_TRUE(Run([&](CTessarovalDlg& main) {
+      panel_->SetState(c.state);
+      panel_->active = c.active;
+      panel_->Take();
+      if (c.box_open) {
+        ui().script().ExpectBox("Exit Now?", kExitQuestion, IDNO,
+                                [&](HWND) { main.PostMessage(WM_DESKTOP_SESSION_END, 15); });
+        ui().Command(main, ID_EXIT_LOGOFF);
+      } else {
+        main.PostMessage(WM_DESKTOP_SESSION_END, 15);
+      }
+      ui().RunUntilIdle();
+      EXPECT_EQ(c.calls, panel_->Take());
+      EXPECT_FALSE(main.IsWindowVisible());
+    }));
+    MSG quit;
+    EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "every modal loop ends";
+    const std::string log = Log().substr(before);
+    EXPECT_NE(std::string::npos, log.find("The desktop session ends (signal 15)"));
+    EXPECT_EQ(c.active > 0, log.find("Dropping all parties before client shutdown...") != std::string::npos);
+    EXPECT_EQ(c.active > 0 && c.state != kStateLoggedIn,
+              log.find("@E Not logged in: the conference cannot be ended") != std::string::npos);
+  }
 }
 
 }  // namespace

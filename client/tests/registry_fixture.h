@@ -21,6 +21,10 @@ class RegistryFixture : public KtTestRoot {
   static void Put(HKEY root, const char* name, const std::string& value, const char* key = QV_SETTINGS_KEY) {
     Write(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
   }
+  // A REG_SZ value stored without its terminating NUL, as a registry may hold it.
+  static void PutUnterminated(HKEY root, const char* name, const std::string& value) {
+    Write(root, QV_SETTINGS_KEY, name, REG_SZ, value.data(), static_cast<DWORD>(value.size()));
+  }
   // The per-user value as text ("dword:<n>", "sz:<text>") or "missing".
   static std::string UserValue(const char* name) {
     HKEY key = nullptr;

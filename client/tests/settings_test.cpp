@@ -26,6 +26,7 @@ TEST_F(SettingsTest, SeedingRuleTakesTheUserValueElseTheMachineValueElseTheDefau
     const char* what;
     std::optional<std::string> user, machine;
     std::string expected;
+    bool unterminated = false;  // the per-user value is stored without its NUL
   } text_cases[] = {
       {"per-user value", "user.example", "machine.example", "user.example"},
       {"machine-wide value", std::nullopt, "machine.example", "machine.example"},
@@ -33,13 +34,22 @@ TEST_F(SettingsTest, SeedingRuleTakesTheUserValueElseTheMachineValueElseTheDefau
       {"per-user value too long", too_long, "machine.example", "machine.example"},
       {"both too long", too_long, too_long, BuiltInServerHost()},
       {"64 characters fit", std::string(64, 'u'), "machine.example", std::string(64, 'u')},
+      {"64 characters without a NUL fit", std::string(64, 'u'), "machine.example", std::string(64, 'u'),
+       true},
+      {"65 characters without a NUL are too long", std::string(65, 'u'), "machine.example", "machine.example",
+       true},
+      {"a short text without a NUL", "user.example", "machine.example", "user.example", true},
   };
   for (const Case& c : text_cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     RenewRoot();
     SetUp();
-    if (c.user) Put(HKEY_CURRENT_USER, "SvrIp", *c.user);
+    if (c.user && c.unterminated) {
+      PutUnterminated(HKEY_CURRENT_USER, "SvrIp", *c.user);
+    } else if (c.user) {
+      Put(HKEY_CURRENT_USER, "SvrIp", *c.user);
+    }
     if (c.machine) Put(HKEY_LOCAL_MACHINE, "SvrIp", *c.machine);
     EXPECT_EQ(c.expected, ReadSettingText(qv_settings::SvrIp));
     EXPECT_EQ("sz:" + c.expected, UserValue("SvrIp"));
@@ -110,9 +120,11 @@ TEST_F(SettingsTest, StartReadsEveryValueAndForcesTheServerPortOfTheProxyType) {
   Put(HKEY_CURRENT_USER, "EnableINT", DWORD{1});
   Put(HKEY_CURRENT_USER, "KeepAlive", std::string("30"));
   Put(HKEY_CURRENT_USER, "SvrPort", std::string("443"));
+  Put(HKEY_LOCAL_MACHINE, "UpdateMaxMiB", DWORD{64});
   ClientSettings settings;
   settings.ReadAtConstruction((root_ / "install").string());
   settings.ReadAtStart();
+  EXPECT_EQ(64u, settings.m_nUpdateMaxMiB);
   EXPECT_EQ(1, settings.m_bShowZL);
   EXPECT_TRUE(AllowTollFree());
   EXPECT_TRUE(AllowIntl());

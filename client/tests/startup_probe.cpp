@@ -5,6 +5,10 @@
 //   "ready <hwnd>"          published (or "unpublished <hwnd>")
 //   "copydata <tag> <hex>"  a WM_COPYDATA record (answered 1)
 //   "message <number>"      any private message
+//   "holding" / "released"  kProbeHold: its window thread is held until a byte
+//                           can be read from the descriptor KT_PROBE_HOLD
+// KT_PROBE_PUBLISH_WAIT sets how long (ms) the publication waits for a block
+// that is still there.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +21,8 @@
 namespace {
 
 int g_out = -1;
+int g_hold = -1;
+constexpr UINT kProbeHold = WM_USER + 0x51;
 
 void Report(const std::string& line) {
   const std::string text = line + "\n";
@@ -34,6 +40,13 @@ LRESULT CALLBACK ProbeMainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     }
     Report("copydata " + std::to_string(data->dwData) + " " + hex);
     return 1;
+  }
+  if (msg == kProbeHold) {
+    Report("holding");
+    char byte = 0;
+    if (g_hold < 0 || read(g_hold, &byte, 1) != 1) std::perror("probe hold");
+    Report("released");
+    return 0;
   }
   if (msg >= WM_USER && msg < WM_APP) {
     Report("message " + std::to_string(msg));
@@ -55,10 +68,14 @@ class ProbeMainWindow : public kt::client::MainWindowHost {
     HWND hwnd = CreateWindowExA(0, "KtProbeMain", "Probe", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                 nullptr, nullptr, nullptr);
     window_.Attach(hwnd);
+    if (const char* wait = std::getenv("KT_PROBE_PUBLISH_WAIT")) {
+      checker_.SetPublishWait(static_cast<DWORD>(std::atoi(wait)));
+    }
     const bool published = checker_.PublishMainWindow();
     Report(std::string(published ? "ready " : "unpublished ") + std::to_string(kt::ui::HwndToValue(hwnd)));
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    checker_.WithdrawPublication();
     window_.Detach();
     DestroyWindow(hwnd);
     return IDOK;
@@ -73,6 +90,7 @@ class ProbeMainWindow : public kt::client::MainWindowHost {
 
 int main(int argc, char** argv) {
   if (const char* out = std::getenv("KT_PROBE_OUT")) g_out = std::atoi(out);
+  if (const char* hold = std::getenv("KT_PROBE_HOLD")) g_hold = std::atoi(hold);
   CTessarovalApp app;
   app.SetMainWindowFactory([](const kt::client::PendingRequest& request) {
     Report("request " + std::to_string(request.kind) + " " + request.eid);

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,7 @@
 #include "skin/skin_control.h"
 #include "ui/cross_process.h"
 #include "ui_harness_root.h"
+#include "win32/filemapping.h"
 #include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/sync.h"
@@ -113,6 +115,16 @@ TEST_F(StartupTest, NotInstalledEndsWithoutAWord) {
   SetMachineValue("AppExecName", "tessaroval");
   SetMachineValue("InstallPath", std::string(512, 'p'));
   EXPECT_FALSE(Run("99", 0));  // a path beyond its 511 characters
+  // 512 characters stored without their NUL fill the whole buffer: too long as well.
+  const std::string unterminated(512, 'q');
+  kt::registry::AllowMachineWrites(true);
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, 0, KEY_ALL_ACCESS, &key));
+  RegSetValueEx(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(unterminated.data()),
+                static_cast<DWORD>(unterminated.size()));
+  RegCloseKey(key);
+  kt::registry::AllowMachineWrites(false);
+  EXPECT_FALSE(Run("99", 0));
   EXPECT_EQ(0, seen_.runs);
   EXPECT_FALSE(std::filesystem::exists(kt::client::DataFolder() / "KQV.LOG"));
   EXPECT_TRUE(kt::skin::SkinCalls().empty());
@@ -175,6 +187,31 @@ TEST_F(StartupTest, SecondCopyWithoutAPrimaryTakesOverAndDropsItsRequest) {
   EXPECT_NE(std::string::npos, log.find("Primary instance not found!"));
   EXPECT_NE(std::string::npos, log.find("***Primary instance reassigned***"));
   EXPECT_EQ(std::string::npos, log.find("ACT inspector request"));
+}
+
+TEST_F(StartupTest, ARestartThatCannotCloseTheRunningCopyLeavesItThePrimary) {
+  Install();
+  // A running copy whose window takes no message: its block is published,
+  // the window behind the handle is not there to take the close.
+  HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, gone);
+  DestroyWindow(gone);
+  HANDLE block =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, QV_INSTANCE_MAPPING_NAME);
+  ASSERT_NE(nullptr, block);
+  auto* view = static_cast<unsigned char*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 4));
+  ASSERT_NE(nullptr, view);
+  const DWORD value = kt::ui::HwndToValue(gone);
+  for (int i = 0; i < 4; ++i) view[i] = static_cast<unsigned char>(value >> (8 * i));
+  UnmapViewOfFile(view);
+
+  EXPECT_FALSE(Run("-r", 1));
+  EXPECT_EQ(0, seen_.runs);
+  const std::string log = ReadLog();
+  EXPECT_NE(std::string::npos, log.find("Restart detected... closing primary instance..."));
+  EXPECT_NE(std::string::npos, log.find("@E The running copy could not be told to close"));
+  EXPECT_EQ(std::string::npos, log.find("***Primary instance reassigned***"));
+  CloseHandle(block);
 }
 
 // ---- Two real copies of a client program --------------------------------------
@@ -321,6 +358,72 @@ TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
         "Restart detected... closing primary instance...", "***Primary instance reassigned***"}) {
     EXPECT_NE(std::string::npos, log.find(text)) << text;
   }
+}
+
+// The block's window handle as another process reads it; 0 when there is none.
+DWORD PublishedWindow() {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, QV_INSTANCE_MAPPING_NAME);
+  if (!mapping) return 0;
+  const auto* view = static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4));
+  DWORD value = 0;
+  if (view) {
+    for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(view[i]) << (8 * i);
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+  return value;
+}
+
+// The copy being replaced after "-r" is held up (its window thread busy for
+// longer than the new copy waits for its block): the new copy publishes
+// itself once the old copy has gone, so that a later start's dial link
+// reaches it and it stays the one primary.
+TEST_F(TwoCopiesTest, ATakeOverPublishesOnceTheReplacedCopyHasGone) {
+  int hold[2];
+  ASSERT_EQ(0, pipe(hold));
+  setenv("KT_PROBE_HOLD", std::to_string(hold[0]).c_str(), 1);
+  setenv("KT_PROBE_PUBLISH_WAIT", "100", 1);
+  const Probe& old_copy = Start("");
+  EXPECT_EQ("request 0 ", ReadLine(old_copy));
+  const std::string ready = ReadLine(old_copy);
+  ASSERT_EQ(0u, ready.rfind("ready ", 0)) << ready;
+  const HWND old_window = kt::ui::HwndFromValue(static_cast<DWORD>(std::stoul(ready.substr(6))));
+  ASSERT_TRUE(PostMessageA(old_window, WM_USER + 0x51, 0, 0));
+  EXPECT_EQ("holding", ReadLine(old_copy));
+
+  const Probe& new_copy = Start("-r");
+  EXPECT_EQ("request 0 ", ReadLine(new_copy));
+  const std::string waiting = ReadLine(new_copy);
+  ASSERT_EQ(0u, waiting.rfind("unpublished ", 0)) << waiting;
+  const DWORD new_window = static_cast<DWORD>(std::stoul(waiting.substr(12)));
+
+  // The old copy goes on and takes the close it was sent.
+  ASSERT_EQ(1, write(hold[1], "g", 1));
+  EXPECT_EQ("released", ReadLine(old_copy));
+  EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(old_copy));
+  EXPECT_TRUE(Ended(old_copy));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (PublishedWindow() != new_window && std::chrono::steady_clock::now() < deadline) {
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 10);
+  }
+  ASSERT_EQ(new_window, PublishedWindow());
+
+  const Probe& link = Start("qvc://2125550199/");
+  EXPECT_TRUE(Ended(link));
+  EXPECT_EQ("copydata 0 " + Hex(Record(20, "2125550199", "", "", 1, 5)), ReadLine(new_copy));
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(new_copy.info.hProcess, 0)) << "the new copy runs on";
+  ASSERT_TRUE(PostMessageA(kt::ui::HwndFromValue(new_window), WM_FORCE_CLOSE, 0, 0));
+  EXPECT_TRUE(Ended(new_copy));
+  close(hold[0]);
+  close(hold[1]);
+  unsetenv("KT_PROBE_HOLD");
+  unsetenv("KT_PROBE_PUBLISH_WAIT");
+
+  const std::string log = ReadLog();
+  EXPECT_NE(std::string::npos, log.find("the main window is published once it has gone"));
+  EXPECT_NE(std::string::npos, log.find("the main window is published (RetryPublication())"));
+  EXPECT_EQ(std::string::npos, log.find("Primary instance not found!"));
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ void OnAccountAccepted(EventContext& e) {
   e.main.SetAccountFlags("", r.PinFlag3 != 0 ? 1 : 0, 0);
   e.main.SetAccountDetails(r.Phone.c_str(), r.EnableINT, r.Email.c_str());
   e.main.m_nMaxPorts = r.max_ports;
-  e.main.m_bLoginCompleting = 1;
+  e.main.BeginLoginCompletion();
   e.Signal(kLoggedIn);
 }
 

@@ -3,10 +3,12 @@
 // Its windows show on the X display named by DISPLAY (headless without one,
 // or with TESSAROVAL_HEADLESS=1): the program says on standard output where
 // its log is, then runs the client's start-up (a second copy hands its
-// request to the running one and ends). It ends when
-// the main window closes (its exit command, a second copy's "-r", an
-// installer's WM_FORCE_CLOSE) or on SIGINT / SIGTERM, which a watcher thread
-// turns into WM_QUIT for the user-interface thread.
+// request to the running one and ends). It ends when the main window closes
+// (its exit command, a second copy's "-r", an installer's WM_FORCE_CLOSE) or
+// when the desktop session ends: on SIGTERM, SIGINT or SIGHUP a watcher
+// thread tells the main window, which ends a running conference and logs out
+// before it closes (before the main window exists, or once it is gone, the
+// user-interface thread gets WM_QUIT).
 #include <pthread.h>
 #include <signal.h>
 
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "client/LogMessage.h"
+#include "client/MainWindowMessages.h"
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "console/ClientParts.h"
@@ -25,17 +28,23 @@
 
 namespace {
 
-// Turns SIGINT and SIGTERM into WM_QUIT for `ui_thread`; ends on SIGUSR1.
+// Turns SIGINT, SIGTERM and SIGHUP into the end of the desktop session for
+// the main window, or WM_QUIT for `ui_thread` while there is none; ends on
+// SIGUSR1.
 class SignalWatcher {
  public:
   explicit SignalWatcher(DWORD ui_thread) {
     sigemptyset(&signals_);
-    for (int sig : {SIGINT, SIGTERM, SIGUSR1}) sigaddset(&signals_, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&signals_, sig);
     // Blocked here, before any other thread starts, so every thread inherits it.
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     thread_ = std::thread([this, ui_thread] {
       int sig = 0;
-      while (sigwait(&signals_, &sig) == 0 && sig != SIGUSR1) PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
+      while (sigwait(&signals_, &sig) == 0 && sig != SIGUSR1) {
+        const HWND main = kt::client::MainWindowHandle();
+        if (!main || !PostMessageA(main, WM_DESKTOP_SESSION_END, static_cast<WPARAM>(sig), 0))
+          PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
+      }
     });
   }
   ~SignalWatcher() {

@@ -143,6 +143,44 @@ TEST_F(CompanionRequestsE2eTest, EachRecordIsAnsweredAndItsNumberReachesTheCallL
             stored);
 }
 
+// The window's thread is busy with other work (it takes no message while the
+// companion waits): the companion gets its reply all the same, and the
+// request is carried out once the thread gets to it.
+TEST_F(CompanionRequestsE2eTest, TheReplyNeverWaitsForTheWindowsThread) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    ui().Advance(1000);  // the deferred start
+    struct Case {
+      std::vector<std::string> args;
+      bool logged_in;
+      std::string reply;
+      std::string listed;
+    } const cases[] = {
+        {{"cmd=20", "phone=2125550123", "source=4", "src=x"}, true, "reply 1", "212-555-0123"},
+        {{"cmd=20", "phone=2125550124", "source=4", "src=x"}, false, "reply 2", ""},
+        {{"cmd=20", "phone=2125550125", "type=1", "source=5"}, true, "reply 1", "212-555-0125"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args[1]);
+      SetConnectionState(c.logged_in ? kStateLoggedIn : kStateLoggedOut);
+      const int rows = parties().GetCount();
+      EXPECT_EQ(c.reply, RunRequestProbe(ui(), c.args, false));
+      EXPECT_EQ(rows, parties().GetCount()) << "nothing is carried out before the thread gets to it";
+      ui().RunUntilIdle();
+      if (!c.listed.empty()) {
+        EXPECT_LE(0, Row(c.listed));
+      }
+    }
+    EXPECT_EQ(-1, Row("212-555-0124"));
+    // Bring to the front: the window comes once its thread gets to it.
+    main.ShowWindow(SW_MINIMIZE);
+    EXPECT_EQ("reply 1", RunRequestProbe(ui(), {"cmd=40"}, false));
+    EXPECT_TRUE(main.IsIconic());
+    ui().RunUntilIdle();
+    EXPECT_FALSE(main.IsIconic());
+    SetConnectionState(kStateLoggedOut);
+  });
+}
+
 TEST_F(CompanionRequestsE2eTest, AMessageCarryingARecordPostedByAnotherProgramIsIgnored) {
   RunPanel([&](CTessarovalDlg& main, CDialout&) {
     ui().Advance(1000);  // the deferred start

@@ -20,8 +20,10 @@
 extern char** environ;
 
 // What the probe printed with `args` (without the line end), or "" when it
-// did not end in 20 s.
-inline std::string RunRequestProbe(kt::ui::Harness& ui, const std::vector<std::string>& args) {
+// did not end in 20 s. With `pump` false this thread takes no message until
+// the probe has ended (a window thread busy with other work).
+inline std::string RunRequestProbe(kt::ui::Harness& ui, const std::vector<std::string>& args,
+                                   bool pump = true) {
   int fds[2];
   EXPECT_EQ(0, pipe2(fds, O_CLOEXEC));
   posix_spawn_file_actions_t actions;
@@ -40,7 +42,7 @@ inline std::string RunRequestProbe(kt::ui::Harness& ui, const std::vector<std::s
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool open = true;
   while (open && std::chrono::steady_clock::now() < deadline) {
-    ui.RunUntilIdle();
+    if (pump) ui.RunUntilIdle();
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, 2) > 0) {
       char buffer[256];
@@ -52,7 +54,7 @@ inline std::string RunRequestProbe(kt::ui::Harness& ui, const std::vector<std::s
   close(fds[0]);
   if (open) kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-  ui.RunUntilIdle();  // the posted handler
+  if (pump) ui.RunUntilIdle();  // the posted handler
   if (!output.empty() && output.back() == '\n') output.pop_back();
   return open ? "" : output;
 }

@@ -332,11 +332,13 @@ TEST_F(SetupDlgTest, FirstSetUpCannotBeCancelledAndOkRetiresTheLegacyFile) {
   });
 }
 
-// With nothing stored the form shows the placeholder name without its marks,
-// no number, Business 1 as the default, and refuses the untouched name.
+// With nothing stored (neither "modinfo.cfg" nor "cbinfo.cfg") the first
+// set-up cannot be cancelled: the form shows the placeholder name without its
+// marks, no number, Business 1 as the default, and refuses the untouched name.
 TEST_F(SetupDlgTest, NothingStoredShowsAnEmptyFormThatAsksForTheName) {
   RunPanel([&](CTessarovalDlg&, CDialout&) {
     Open();
+    EXPECT_FALSE(ui().IsEnabled(Dialog(), IDCANCEL));
     EXPECT_EQ("(Your Name)", ui().Text(Dialog(), IDC_SETUP_NAME));
     for (UINT id : kSetupFormIds.numbers) EXPECT_EQ("", ui().Text(Dialog(), static_cast<int>(id)));
     EXPECT_EQ(static_cast<UINT>(BST_CHECKED), ui().Checked(Dialog(), IDC_SETUP_DEF_WORK1));
@@ -345,6 +347,11 @@ TEST_F(SetupDlgTest, NothingStoredShowsAnEmptyFormThatAsksForTheName) {
     ASSERT_TRUE(ui().Click(Dialog(), IDOK));
     EXPECT_TRUE(Shown());
     EXPECT_FALSE(std::filesystem::exists(ModinfoPath()));
+    Fill({{IDC_SETUP_NAME, "Pat"}});
+    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+    EXPECT_FALSE(Shown());
+    Open();
+    EXPECT_TRUE(ui().IsEnabled(Dialog(), IDCANCEL)) << "once stored, the set-up can be cancelled";
     ASSERT_TRUE(ui().Click(Dialog(), IDCANCEL));
   });
 }

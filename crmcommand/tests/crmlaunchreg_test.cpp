@@ -144,8 +144,8 @@ class CrmLaunchRegTest : public KtTestRoot {
   int stores_ = 0;
 };
 
-// The Part's switches, each on a host of its own that holds the command or
-// not: the boxes shown, the calls made and what is stored afterwards.
+// The installer's switches, each on a host of its own that holds the command
+// or not: the boxes shown, the calls made and what is stored afterwards.
 TEST_F(CrmLaunchRegTest, SwitchesDecideTheCallsAndTheMessages) {
   const struct {
     Lines args;

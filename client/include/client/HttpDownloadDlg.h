@@ -12,6 +12,10 @@
 // Threads: the worker runs Download and the status callback; it changes the
 // controls only through window messages (text and control calls, marshalled
 // to the user-interface thread) and ends by posting WM_DOWNLOAD_FINISHED.
+// Those calls wait for the user-interface thread, which waits for the worker
+// when the dialog goes: each is made under m_windowCalls, which the window's
+// end takes (answering the worker's call meanwhile) before it stops them, so
+// that no call of the worker is left waiting on a thread that waits for it.
 // Shared with it: m_bAbort and m_hHttpFile (atomics; the user-interface
 // thread's timers close the request to break a blocked read), and the
 // credential question, which the worker asks the user-interface thread to
@@ -22,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "afx/afxcmn.h"
@@ -83,6 +88,7 @@ enum HttpDownloadStrings : UINT {
   IDS_HTTPDOWNLOAD_FAIL_FILE_SEEK = 32918,
   IDS_HTTPDOWNLOAD_GETTING_FILE_INFORMATION = 32919,
   IDS_HTTPDOWNLOAD_RESOLVED_NAME = 32920,
+  IDS_HTTPDOWNLOAD_TOO_LARGE = 32921,
 };
 
 // Registers template 308 and the strings.
@@ -111,6 +117,8 @@ inline constexpr UINT kDownloadStallMs = 20000;
 inline constexpr DWORD kDownloadNetworkTimeoutMs = 10000;
 // Bytes of one read.
 inline constexpr DWORD kDownloadReadSize = 1024;
+// The most a download may bring unless its caller says otherwise.
+inline constexpr std::uint64_t kDownloadDefaultLimit = 256ull * 1024 * 1024;
 
 }  // namespace kt::client
 
@@ -134,6 +142,9 @@ class CHttpDownloadDlg : public CDialog {
   int m_bPromptOverwrite = 0;
   double m_dbLimit = 0;  // bytes per millisecond; 0: no limit
   int m_dwStartPos = 0;  // bytes already in the file; 0: start afresh
+  // The most the file may hold: a server that announces or sends more fails
+  // the download (IDS_HTTPDOWNLOAD_TOO_LARGE) and the partial file goes.
+  std::uint64_t m_nMaxBytes = kt::client::kDownloadDefaultLimit;
 
   // The failure's text once DoModal has returned kDownloadFailed or kDownloadUnavailable.
   const std::string& ErrorText() const { return m_sError; }
@@ -192,6 +203,8 @@ class CHttpDownloadDlg : public CDialog {
   void Post(WPARAM result);
   // Ends after an abort: the unfinished file goes, then the finish message.
   void FinishAborted();
+  // Fails because the file passes m_nMaxBytes (`bytes` announced or reached).
+  void FailTooLarge(std::uint64_t bytes, bool announced);
 
   std::string m_sError;
 
@@ -219,8 +232,17 @@ class CHttpDownloadDlg : public CDialog {
   HANDLE m_pThread = nullptr;
 
  private:
-  // The dialog's window for the worker: set when it is made, cleared when it goes.
+  // The dialog's window for the worker: set when it is made, cleared when it
+  // goes (under m_windowCalls).
   std::atomic<HWND> m_hPostTo{nullptr};
+  // Held by the worker around each call that waits for the window's thread.
+  std::mutex m_windowCalls;
+  // Runs call(window) under m_windowCalls while the window is there.
+  template <class Call>
+  void CallWindow(Call call) {
+    std::lock_guard<std::mutex> hold(m_windowCalls);
+    if (const HWND dialog = m_hPostTo.load()) call(dialog);
+  }
   bool m_bAbortTimerSet = false;  // the user-interface thread's
   // The worker's progress bookkeeping (UpdateControls).
   DWORD m_dwLastRateTicks = 0;

@@ -22,9 +22,12 @@ namespace kt::client {
 inline constexpr char kInstanceMutexName[] = "Tessaroval App";
 
 // How long PublishMainWindow waits for the block of a copy that is being
-// replaced (after "-r") to go away, and how often it looks.
+// replaced (after "-r") to go away, and how often it looks. After the wait
+// a timer of the window to publish keeps looking at the same pace.
 inline constexpr DWORD kPublishWaitMs = 10'000;
 inline constexpr DWORD kPublishPollMs = 250;
+// The id of that timer on the window (its procedure is the checker's own).
+inline constexpr UINT_PTR kPublishRetryTimer = 0x5B1;
 
 // Closes this process's handle to the block (held from a successful
 // publication until the process ends); the block goes once no process holds it.
@@ -45,10 +48,19 @@ class CInstanceChecker : public CObject {
   void LockInstanceMutex();
   // Creates the block and stores GetWindowToPublish() in it, then releases
   // the lock. While a replaced copy's block is still there it waits up to
-  // kPublishWaitMs for it to go; when it stays, nothing is published, the lock
-  // is released all the same (later copies must not wait for this one to end)
-  // and the answer is FALSE.
+  // the publish wait for it to go; when it stays, nothing is published yet,
+  // the lock is released all the same (later copies must not wait for this
+  // one to end), a timer of that window keeps trying until the block has
+  // gone, and the answer is FALSE. Exactly one copy is ever published: a
+  // block another copy made first is never taken over.
   BOOL PublishMainWindow();
+  // Whether this checker's window is published now.
+  bool Published() const;
+  // Takes the window out of the block (the window is going): the block goes
+  // once no process holds it, and a retry still running stops.
+  void WithdrawPublication();
+  // How long PublishMainWindow waits (kPublishWaitMs unless set).
+  void SetPublishWait(DWORD ms) { publish_wait_ms_ = ms; }
   // TRUE when a running copy's block can be opened.
   BOOL IsAnotherInstanceRunning();
   // The handle in the block after bringing that window to the front; NULL
@@ -61,10 +73,17 @@ class CInstanceChecker : public CObject {
 
   bool HoldsLock() const { return locked_; }
 
+  // The retry timer's procedure (on the window's thread).
+  static void CALLBACK RetryPublication(HWND hwnd, UINT msg, UINT_PTR id, DWORD ticks);
+
  private:
   void ReleaseLock();
+  // One attempt without waiting: true when this checker's window is published.
+  bool TryPublish(const std::string& name);
+  void StopRetrying();
 
   HANDLE guard_ = nullptr;  // serialises this process's reads and writes of the value
   HANDLE named_ = nullptr;
   bool locked_ = false;
+  DWORD publish_wait_ms_ = kt::client::kPublishWaitMs;
 };

@@ -17,3 +17,10 @@
 // receiver from the session's route), posted by the session client from the
 // library's thread.
 #define WM_SESSION_EVENT 0x420u
+// The desktop session ends and the program must end with it (it got SIGTERM,
+// SIGINT or SIGHUP; wParam: the signal). Unlike the end of a Windows session
+// it cannot be refused or asked about: a running conference is ended first.
+#define WM_DESKTOP_SESSION_END 0x421u
+// Bring the main window to the front (a request record answered off the
+// window's thread asks for it).
+#define WM_BRING_TO_FOREGROUND 0x422u

@@ -100,11 +100,15 @@ inline constexpr UINT_PTR kModeratorOnlyTimer = 2;
 inline constexpr UINT_PTR kRecordAckTimer = 3;
 inline constexpr UINT_PTR kDeferredStartTimer = 4;
 inline constexpr UINT_PTR kUpdateCheckTimer = 5;
+// The bound on a log-in's completion: dials held for the version answer go
+// ahead when it has not come by then.
+inline constexpr UINT_PTR kLoginCompletionTimer = 6;
 inline constexpr UINT kCallTimerMs = 1000;
 inline constexpr UINT kModeratorOnlyMs = 60000;
 inline constexpr UINT kRecordAckMs = 5000;
 inline constexpr UINT kDeferredStartMs = 1000;
 inline constexpr UINT kUpdateCheckMs = 900000;
+inline constexpr UINT kLoginCompletionMs = 15000;
 inline constexpr char kProductVersion[] = "3.0";
 
 // Registers template 189, menus 131 and 178, accelerators 131 and icons 128
@@ -114,6 +118,9 @@ void RegisterMainWindowResources();
 // The process's main window object from its initialisation on; null before
 // and after.
 CTessarovalDlg* TheMainWindow();
+// Its window from its initialisation until it is destroyed, for other
+// threads to post to; null before and after.
+HWND MainWindowHandle();
 
 }  // namespace kt::client
 
@@ -202,6 +209,9 @@ class CTessarovalDlg : public CDialog,
   // Hands the requests held back while the client was not ready (start-up,
   // a log-in completing) to the handlers again, in their order.
   void ResumeHeldRequests();
+  // The account check succeeded: dials wait for the version answer, or
+  // kLoginCompletionMs at most (m_bLoginCompleting set until then).
+  void BeginLoginCompletion();
   std::size_t HeldRequestCount() const { return m_heldRequests.size(); }
   void OnExitAndLogOff();
   void OnVisitWeb();
@@ -263,7 +273,8 @@ class CTessarovalDlg : public CDialog,
   bool AnyPartyActive() const;
   bool PartyDialing() const;
 
-  // Settings and account state (Parts that read them use these fields).
+  // Settings and account state (the conference panel, the dialogs and the
+  // network events read and set these fields).
   kt::client::ClientSettings m_settings;
   kt::client::ModeratorInfo m_moderator;
   kt::client::SavedLogin m_savedLogin;
@@ -327,6 +338,7 @@ class CTessarovalDlg : public CDialog,
   afx_msg LRESULT OnViewRecordings(WPARAM wParam, LPARAM lParam);
   afx_msg BOOL OnQueryEndSession();
   afx_msg void OnEndSession(BOOL bEnding);
+  afx_msg LRESULT OnDesktopSessionEnd(WPARAM wParam, LPARAM lParam);
   // Status strip and painting (TessarovalDlgStatus.cpp).
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnPaint();
@@ -346,6 +358,7 @@ class CTessarovalDlg : public CDialog,
   afx_msg BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   afx_msg LRESULT OnLoadContactFromEID(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnInitZentrimax(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnBringToForeground(WPARAM wParam, LPARAM lParam);
   // Network events and the version answer (TessarovalDlgEvents.cpp).
   afx_msg LRESULT OnSessionEvent(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnVersionInfo(WPARAM wParam, LPARAM lParam);
@@ -362,6 +375,8 @@ class CTessarovalDlg : public CDialog,
   void CreateConferencePanelWindow();
   void LayOut();
   void RunDeferredStart();
+  // The log-in's completion took too long: what waited for it goes ahead.
+  void EndLoginCompletionWait();
   // Timer 5's rule: a pending update runs once the panel has been idle long
   // enough with no party on the call.
   void RunUpdateTimerRule();
@@ -370,6 +385,8 @@ class CTessarovalDlg : public CDialog,
   void WriteJournal(int data_id, int completed);
   // Frees the event records still queued for this window (it is going).
   void DropQueuedSessionEvents();
+  // Other threads stop posting to this window (it is going).
+  void ForgetMainWindowHandle();
   // The close rule of WM_CLOSE: hide to the tray from the caption's close
   // button, else the exit path.
   void CloseOrHide();
@@ -390,6 +407,12 @@ class CTessarovalDlg : public CDialog,
     UINT message = 0;
     std::unique_ptr<QV_COPYDATA_COMMAND> record;
   };
+  // The reply to a request record: it is logged, copied and posted to this
+  // window, never carried out here. Runs on the window's thread (a send from
+  // inside the process) or on the link thread (from another program, so that
+  // its reply never waits for this window's backlog); there it reads only
+  // the session's connection state and asks for the foreground by a post.
+  LRESULT AnswerRequestRecord(const QV_COPYDATA_COMMAND& request, bool on_window_thread);
   // Posts `record` to this window with `message`; its handler owns it from
   // then on. False (the record freed) when the post fails.
   bool PostRequest(UINT message, std::unique_ptr<QV_COPYDATA_COMMAND> record);
@@ -437,6 +460,7 @@ class CTessarovalDlg : public CDialog,
   UINT_PTR m_nModeratorOnlyTimer = 0;
   UINT_PTR m_nRecordAckTimer = 0;
   UINT_PTR m_nUpdateCheckTimer = 0;
+  UINT_PTR m_nLoginCompletionTimer = 0;
   std::time_t m_tCallStart = 0;
   char m_szLatestVersion[4][64] = {};
 };

@@ -155,7 +155,9 @@ void TestHttpServer::Serve(int fd) {
     bool has_length = false;
     for (const std::string& h : reply.headers) {
       out += h + "\r\n";
-      has_length = has_length || strncasecmp(h.c_str(), "Content-Length:", 15) == 0;
+      // A chunked body (the test writes its chunks) carries no length.
+      has_length = has_length || strncasecmp(h.c_str(), "Content-Length:", 15) == 0 ||
+                   strncasecmp(h.c_str(), "Transfer-Encoding:", 18) == 0;
     }
     if (!has_length) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += "\r\n";

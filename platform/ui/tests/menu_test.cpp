@@ -115,7 +115,7 @@ std::vector<std::string> Texts(HMENU menu) {
   return out;
 }
 
-// The Part of the client that finds a top-level item by its text.
+// How the client finds a top-level item by its text.
 CMenu* FindTopLevel(CMenu* bar, const std::string& part) {
   for (UINT i = 0; i < bar->GetMenuItemCount(); ++i) {
     std::string text;

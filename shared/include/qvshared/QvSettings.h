@@ -59,6 +59,9 @@ inline constexpr QV_SETTINGS_VALUE AppUpdatesURL{"AppUpdatesURL", REG_SZ, 0, "",
 // The public key (PEM file) that a downloaded updater's detached signature
 // must verify against before it is started; empty: no updater is started.
 inline constexpr QV_SETTINGS_VALUE UpdateKeyFile{"UpdateKeyFile", REG_SZ, 0, "", 512, QV_MACHINE};
+// The most an update download may bring, in MiB (0: the default); a larger
+// file fails the download.
+inline constexpr QV_SETTINGS_VALUE UpdateMaxMiB{"UpdateMaxMiB", REG_DWORD, 256, "", 0, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppCompanyURL{"AppCompanyURL", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE SignUpURL{"SignUpURL", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AboutUsURL{"AboutUsURL", REG_SZ, 0, "", 256, QV_MACHINE};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cross/copy_data_answers.h"
 #include "cross/wire_format.h"
 #include "message_routing.h"
 #include "ui/cross_process.h"
@@ -174,6 +175,14 @@ std::optional<WireReply> Serve(const WireRequest& request, std::uint32_t slot,
       reply.status = ReplyStatus::kNoWindow;
     }
     return reply;
+  }
+  // A window whose owner answers its records here: the sender does not wait
+  // for the window's thread.
+  if (msg == WM_COPYDATA) {
+    if (const auto answered = AnswerCopyData(target, static_cast<ULONG_PTR>(request.lparam), request.data)) {
+      reply.result = *answered;
+      return reply;
+    }
   }
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = target;
