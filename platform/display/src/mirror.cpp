@@ -184,6 +184,8 @@ void Mirror::Sync() {
       }
       e->owner = now.snap.owner;
       e->raised = now.snap.raised;
+      if (e->frame && e->foregrounded != now.snap.foregrounded) forward_ = hwnd;
+      e->foregrounded = now.snap.foregrounded;
       if (e->stale || !SameLook(e->view, now)) Update(*e, now, false);
       e->stale = false;
       continue;
@@ -204,6 +206,7 @@ void Mirror::Sync() {
     entry->view = now;
     entry->owner = now.snap.owner;
     entry->raised = now.snap.raised;
+    entry->foregrounded = now.snap.foregrounded;
     Entry& e = *entry;
     entries_[hwnd] = std::move(entry);
     order_.push_back(hwnd);
@@ -417,6 +420,7 @@ void Mirror::Remove(HWND hwnd) {
   std::erase(stack_, hwnd);
   std::erase(shown_now_, hwnd);
   if (presented_ == hwnd) presented_ = nullptr;
+  if (forward_ == hwnd) forward_ = nullptr;
   entries_.erase(hwnd);
 }
 

@@ -2,7 +2,8 @@
 // of every control kind the display mirrors, a menu bar, a message box, and
 // a modal dialog whose timer ticks while its pop-up menu is open, and a
 // modeless owned window that hides, shows and raises its owner. The display
-// tests drive it through the X server.
+// tests drive it through the X server; SIGUSR2 makes its main window the
+// foreground window, as a companion's request to come to the front does.
 #include <pthread.h>
 #include <signal.h>
 
@@ -333,20 +334,25 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
+// The watcher's request to bring the main window to the front.
+constexpr UINT kComeForward = WM_APP + 1;
+
 int main(int argc, char** argv) {
-  // SIGTERM ends the program through our loop (blocked before the toolkit's
-  // threads start); SIGUSR1 ends the watcher.
+  // SIGTERM ends the program through our loop and SIGUSR2 brings it to the
+  // front (blocked before the toolkit's threads start); SIGUSR1 ends the watcher.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   MSG msg{};
   PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
   const DWORD ui_thread = GetCurrentThreadId();
   std::thread watcher([&signals, ui_thread] {
     int sig = 0;
-    while (sigwait(&signals, &sig) == 0 && sig != SIGUSR1) PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
+    while (sigwait(&signals, &sig) == 0 && sig != SIGUSR1)
+      PostThreadMessageA(ui_thread, sig == SIGUSR2 ? kComeForward : WM_QUIT, 0, 0);
   });
   struct StopWatcher {
     std::thread& thread;
@@ -366,6 +372,10 @@ int main(int argc, char** argv) {
   HWND main_window = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kMainTemplate), nullptr, &MainProc, 0);
   if (!main_window) return 1;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == kComeForward && !msg.hwnd) {
+      if (IsWindow(main_window)) SetForegroundWindow(main_window);
+      continue;
+    }
     if (IsWindow(main_window) && IsDialogMessageA(main_window, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

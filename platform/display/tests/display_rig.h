@@ -1,7 +1,9 @@
 // A test rig for programs on the display: a private X server (Xvfb, started
 // and stopped by pid), the program under test started on it with the
 // display's state report switched on, a person's input through the X server
-// (xdotool), and screenshots (ImageMagick) as smoke checks.
+// (xdotool), and screenshots (ImageMagick) as smoke checks. On request a
+// window manager (openbox) runs on the screen too, and another program's
+// window can be put over the program's.
 //
 //   DisplayRig rig;                                  // Xvfb on a free display
 //   ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}));
@@ -94,6 +96,17 @@ class DisplayRig {
   // SIGTERM, then SIGKILL after 15 s; its exit status (-1: killed or none).
   int Stop();
   bool Running();
+  // Sends the program `sig`.
+  bool Signal(int sig);
+
+  // Starts a window manager (openbox) on the display and waits until it
+  // manages windows; false when it did not. It stops with the display.
+  bool StartWindowManager();
+  // Maps a plain window of another X client, titled `title`, at (x, y) of
+  // the screen: another program's window, kept until the rig ends.
+  bool OpenOtherWindow(const std::string& title, int x, int y, int width, int height);
+  // Minimises the top-level window titled `title` through the window manager.
+  bool Minimize(const std::string& title);
 
   DisplayState State() const;
   // Polls the report until `done` holds; the last state read when it did not.
@@ -125,7 +138,8 @@ class DisplayRig {
   // The colour at a point of the screen as "r,g,b"; empty when unreadable.
   std::string PixelAt(int x, int y);
   // The titles of the mapped top-level windows as the X server stacks them,
-  // bottom first (no window manager: the screen's own children).
+  // bottom first (the screen's own children; under a window manager, the
+  // windows inside its frames).
   std::vector<std::string> Stacking();
   // Keeps the screenshots and the program's standard error (call on failure).
   void Keep(const std::string& test_name);
@@ -139,8 +153,12 @@ class DisplayRig {
   std::string folder_;
   std::string display_;
   std::string xauthority_;
+  // A connection to the display with the rig's cookie (null: none).
+  struct _XDisplay* OpenDisplay() const;
   pid_t xvfb_pid_ = -1;
   pid_t program_pid_ = -1;
+  pid_t wm_pid_ = -1;
+  struct _XDisplay* other_ = nullptr;  // the other program's connection
   int shots_ = 0;
   int pointer_x_ = -1, pointer_y_ = -1;  // where our last move left the pointer
 };

@@ -2,8 +2,11 @@
 // person would through xdotool: the probe program's controls show our
 // windows' state and take input as their messages; a message box is a modal
 // window answered by a click; a modal dialog's timer ticks while a pop-up
-// menu is open; owned windows stack above their owners.
+// menu is open; owned windows stack above their owners, and a window made
+// the foreground window above another program's.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -430,6 +433,59 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
   ASSERT_TRUE(click(kForegroundOwner));
   const std::vector<std::string> group_on_top{"Other probe", "Display probe", "Owned probe"};
   EXPECT_EQ(group_on_top, stacked(group_on_top));
+}
+
+// The titles `want` in the X stacking, bottom first, once they stack so
+// (what they last showed when they did not).
+std::vector<std::string> StackedAs(DisplayRig& rig, const std::vector<std::string>& want) {
+  std::vector<std::string> now;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (now != want && std::chrono::steady_clock::now() < until) {
+    if (!now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    now.clear();
+    for (const std::string& title : rig.Stacking())
+      if (std::find(want.begin(), want.end(), title) != want.end()) now.push_back(title);
+    if (now.empty()) now.push_back("(none shows)");
+  }
+  return now;
+}
+
+// The program making its window the foreground window, its active window
+// all along, brings it above another program's window that covers it, on a
+// bare X server and under a window manager; under one, a window it had
+// minimised comes back too.
+TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) {
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under a window manager" : "no window manager");
+    DisplayRig rig;
+    ASSERT_TRUE(rig.ok()) << "Xvfb did not start";
+    if (managed) {
+      ASSERT_TRUE(rig.StartWindowManager()) << "openbox did not start (scripts/deps.sh installs it)";
+    }
+    ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}));
+    const auto shown = rig.WaitFor([](const DisplayState& s) {
+      const ShownWindow* f = s.FindFrame("Display probe");
+      return f && s.FindControl(*f, kUserId);
+    });
+    ASSERT_TRUE(shown) << "the probe's window did not show";
+    const ShownWindow main = *shown->FindFrame("Display probe");
+    const std::vector<std::string> covered{"Display probe", "Other program"};
+    const std::vector<std::string> in_front{"Other program", "Display probe"};
+    ASSERT_TRUE(
+        rig.OpenOtherWindow("Other program", main.x - 40, main.y - 60, main.width + 80, main.height + 120));
+    ASSERT_EQ(covered, StackedAs(rig, covered));
+    ASSERT_TRUE(rig.Signal(SIGUSR2));
+    EXPECT_EQ(in_front, StackedAs(rig, in_front)) << "it stayed under the other program's window";
+    if (managed) {
+      ASSERT_TRUE(rig.Minimize("Display probe"));
+      const std::vector<std::string> gone{"Other program"};
+      ASSERT_EQ(gone, StackedAs(rig, gone)) << "the window manager did not minimise it";
+      ASSERT_TRUE(rig.Signal(SIGUSR2));
+      EXPECT_EQ(in_front, StackedAs(rig, in_front)) << "it stayed minimised";
+    }
+    if (::testing::Test::HasFailure()) rig.Keep(managed ? "ForegroundUnderAWindowManager" : "Foreground");
+    EXPECT_EQ(0, rig.Stop());
+  }
 }
 
 // The private screen takes only clients that hold its cookie.
