@@ -280,9 +280,15 @@ void ReplayPanel::DrawHeader(wxDC& dc) {
   const int height = GetClientSize().y;
   int left = 0;
   for (const ListColumn& column : view_.columns) {
+    // A hidden (0 wide) column shows nothing; a label stays in its cell.
+    if (column.width <= 0) continue;
     const wxRect cell(left, 0, column.width, height);
     dc.DrawRectangle(cell);
-    dc.DrawLabel(DisplayText(column.text), cell.Deflate(4, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    const wxRect label = cell.Deflate(4, 0);
+    if (label.width > 0) {
+      wxDCClipper clip(dc, label);
+      dc.DrawLabel(DisplayText(column.text), label, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    }
     left += column.width;
   }
 }

@@ -183,14 +183,15 @@ INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
 }
 
 // The party list's own rules for its header, as a list class of the program
-// keeps them: the Status column is not dragged, and a dragged Party column
-// ends at least 100 wide. A completed resize shows in the result line.
+// keeps them: the Status column and the hidden (0 wide) Call id column are
+// not dragged, and a dragged Party column ends at least 100 wide. A
+// completed resize shows in the result line.
 WNDPROC list_proc = nullptr;
 
 LRESULT CALLBACK PartyListProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHEADERA*>(lparam);
-    if (header->hdr.code == HDN_BEGINTRACKA && header->iItem == 1) return TRUE;
+    if (header->hdr.code == HDN_BEGINTRACKA && header->iItem >= 1) return TRUE;
     if (header->hdr.code == HDN_ENDTRACKA)
       SetDlgItemTextA(GetParent(hwnd), kResult, ("resized " + std::to_string(header->iItem)).c_str());
     if (header->hdr.code == HDN_ENDTRACKA && header->iItem == 0 && header->pitem && header->pitem->cxy < 100)
@@ -221,8 +222,8 @@ void Fill(HWND hwnd) {
   HWND list = GetDlgItem(hwnd, kParties);
   list_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PartyListProc)));
-  const std::array<std::pair<const char*, int>, 2> columns{{{"Party", 150}, {"Status", 120}}};
-  for (int i = 0; i < 2; ++i) {
+  const std::array<std::pair<const char*, int>, 3> columns{{{"Party", 150}, {"Status", 120}, {"Call id", 0}}};
+  for (int i = 0; i < 3; ++i) {
     LVCOLUMNA c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH;
     c.pszText = const_cast<char*>(columns[static_cast<std::size_t>(i)].first);
@@ -250,6 +251,10 @@ void Fill(HWND hwnd) {
     LVITEMA cell{};
     cell.iSubItem = 1;
     cell.pszText = const_cast<char*>(rows[i][1]);
+    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&cell));
+    std::string call_id = std::to_string(i + 1);
+    cell.iSubItem = 2;
+    cell.pszText = call_id.data();
     SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&cell));
   }
   HWND tabs = GetDlgItem(hwnd, kTabs);

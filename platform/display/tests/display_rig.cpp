@@ -482,25 +482,35 @@ bool DisplayRig::Keys(const std::vector<std::string>& keysyms) {
   return Run(argv);
 }
 
-bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
+bool DisplayRig::Shot(int x, int y, int width, int height, int* shot_width, int* shot_height,
+                      double* deviation) {
   const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";
   if (!Run({"import", "-display", display_, "-window", "root", "-crop",
-            std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
-                std::to_string(w.y),
-            "+repage", shot})) {
-    *why = "no screenshot";
+            std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                std::to_string(y),
+            "+repage", shot}))
     return false;
-  }
   const std::string info = folder_ + "/shot-info";
   const pid_t pid =
       Spawn({"identify", "-format", "%w %h %[fx:standard_deviation]", shot}, Environment({}), info);
   int status = 0;
   waitpid(pid, &status, 0);
   std::ifstream in(info);
+  *shot_width = 0;
+  *shot_height = 0;
+  *deviation = 0;
+  in >> *shot_width >> *shot_height >> *deviation;
+  fs::remove(info);
+  return true;
+}
+
+bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
   int width = 0, height = 0;
   double deviation = 0;
-  in >> width >> height >> deviation;
-  fs::remove(info);
+  if (!Shot(w.x, w.y, w.width, w.height, &width, &height, &deviation)) {
+    *why = "no screenshot";
+    return false;
+  }
   if (width != w.width || height != w.height) {
     *why = "screenshot is " + std::to_string(width) + "x" + std::to_string(height) + ", the window " +
            std::to_string(w.width) + "x" + std::to_string(w.height);
@@ -511,6 +521,13 @@ bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
     return false;
   }
   return true;
+}
+
+bool DisplayRig::Plain(int x, int y, int width, int height) {
+  int shot_width = 0, shot_height = 0;
+  double deviation = 1;
+  return Shot(x, y, width, height, &shot_width, &shot_height, &deviation) && shot_width == width &&
+         shot_height == height && deviation <= 0.0;
 }
 
 std::string DisplayRig::PixelAt(int x, int y) {

@@ -135,6 +135,8 @@ class DisplayRig {
   // A screenshot of `w`'s screen rectangle: false (and why) when it cannot
   // be taken, is not of `w`'s size, or shows one colour only.
   bool ScreenshotShows(const ShownWindow& w, std::string* why);
+  // True when the screen's rectangle shows one colour only (nothing drawn on it).
+  bool Plain(int x, int y, int width, int height);
   // The colour at a point of the screen as "r,g,b"; empty when unreadable.
   std::string PixelAt(int x, int y);
   // The titles of the mapped top-level windows as the X server stacks them,
@@ -146,6 +148,9 @@ class DisplayRig {
 
  private:
   bool Run(const std::vector<std::string>& argv);
+  // A screenshot of a rectangle of the screen: its size and the standard
+  // deviation of its colours (0: one colour); false when none was taken.
+  bool Shot(int x, int y, int width, int height, int* shot_width, int* shot_height, double* deviation);
   // xdotool's words for a pointer move to (x, y). Waiting for the move
   // (--sync) only when the pointer is elsewhere: a synced move to where it
   // already is waits seconds for a motion that never comes.
