@@ -312,6 +312,20 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   ASSERT_TRUE(moderator_row) << "the moderator row did not show";
   EXPECT_EQ("44,62,92", rig_.PixelAt(moderator_row->x + moderator_row->width - 4,
                                      moderator_row->y + moderator_row->height / 2));
+  // The rows' texts show whole where their cells have the room: the
+  // moderator's name and number, each party's number with its type.
+  const auto shows_whole = [&](int id, const std::vector<std::string>& texts) {
+    return Await(
+        kMainTitle, id,
+        [&](const ShownWindow& w) {
+          for (const std::string& text : texts)
+            if (std::find(w.drawn.begin(), w.drawn.end(), text) == w.drawn.end()) return false;
+          return w.cut.empty();
+        },
+        "list-view");
+  };
+  EXPECT_TRUE(shows_whole(kModeratorRow, {"Mo Derator", "555-010-0000"}));
+  EXPECT_TRUE(shows_whole(kCallList, {"555-010-0001 (W)", "555-030-0001 (W)"}));
 
   // The program ends its start a second after its window shows, from a
   // timer: logged out, it shows the log-in dialog and disables its window
@@ -326,6 +340,15 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
     const ShownWindow* m = s.FindFrame(kMainTitle);
     return !s.FindFrame("Log In") && m && m->enabled;
   })) << "the log-in dialog did not close, or its owner stayed disabled";
+
+  // A number typed into the number box shows with the caret after it, not
+  // over its first character.
+  const auto number_box = Control(kMainTitle, kNumberBox);
+  ASSERT_TRUE(number_box) << "the number box did not show";
+  ASSERT_TRUE(rig_.ClickAt(number_box->x + 20, number_box->y + std::min(10, number_box->height / 2)));
+  ASSERT_TRUE(rig_.Type("(212)"));
+  EXPECT_TRUE(Await(kMainTitle, kNumberBox,
+                    [](const ShownWindow& w) { return w.text == "(212)" && w.shown_caret == 5; }));
 
   // "View" > "Connected Parties" with no conference: the program's WM_COMMAND
   // handler answers with a message box, a real modal window.

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -466,6 +467,10 @@ void Mirror::WriteState() {
     // server may not have mapped it yet.
     w.shown = e->window->IsShownOnScreen() && (!e->frame || e->canvas->painted());
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
+    if (e->canvas && w.shown) {
+      w.drawn = e->canvas->drawn_texts();
+      w.cut = e->canvas->cut_texts();
+    }
     if (e->canvas && e->view.kind == Kind::kStatic && w.shown) {
       w.need_width = e->canvas->text_need().x;
       w.need_height = e->canvas->text_need().y;
@@ -476,6 +481,7 @@ void Mirror::WriteState() {
       w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
       w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
     }
+    if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) w.shown_caret = combo->GetInsertionPoint();
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_HAND) w.cursor = "hand";
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_WAIT) w.cursor = "wait";
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();

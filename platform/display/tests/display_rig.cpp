@@ -150,6 +150,8 @@ std::vector<std::string> DisplayState::Unfitted(const ShownWindow& frame) const 
                                                "group-box",   "edit",      "static"};
   std::vector<std::string> out;
   for (const ShownWindow& w : windows) {
+    if (w.root == frame.hwnd && w.shown)
+      for (const std::string& text : w.cut) out.push_back(w.kind + " shows \"" + text + "\" cut");
     if (w.root != frame.hwnd || w.hwnd == frame.hwnd || !kLabelled.count(w.kind)) continue;
     if (w.need_width == 0 || (w.need_width <= w.table_width && w.need_height <= w.table_height)) continue;
     out.push_back(w.kind + " \"" + w.text + "\" needs " + std::to_string(w.need_width) + "x" +
@@ -203,6 +205,10 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_password;
     } else if (key == "shown-caret") {
       in >> w->shown_caret;
+    } else if (key == "drawn") {
+      w->drawn.push_back(Unescaped(rest));
+    } else if (key == "cut") {
+      w->cut.push_back(Unescaped(rest));
     } else if (key == "tip") {
       w->tip = Unescaped(rest);
     } else if (key == "cursor") {

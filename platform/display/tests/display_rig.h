@@ -41,8 +41,10 @@ struct ShownWindow {
   int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
   std::string tip;                      // its tip, once the pointer has been on it
   std::string cursor;                   // the pointer's shape over it ("hand", "wait"; empty: arrow)
+  std::vector<std::string> drawn;       // lines of text drawn in it, as shown
+  std::vector<std::string> cut;         // those that show cut, whole
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
-  long shown_caret = -1;                // an edit: where GTK's caret is, in characters
+  long shown_caret = -1;                // an edit or combo box: where GTK's caret is, in characters
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -70,8 +72,10 @@ struct DisplayState {
   // The shown toolkit widgets of `frame` (buttons, check boxes, radio
   // buttons, group boxes, edits) that ask for more than the size our window
   // table gives them, and the statics whose painted text does not fit, as
-  // "<kind> \"<text>\" needs WxH in WxH"; empty when all fit. Hidden and
-  // other drawn ones report no natural size and are left out.
+  // "<kind> \"<text>\" needs WxH in WxH", and each text drawn in a window
+  // of `frame` (a list's cell, a box's line) that shows cut, as
+  // "<kind> shows \"<text>\" cut"; empty when all fit. Hidden and other
+  // drawn ones report no natural size and are left out.
   std::vector<std::string> Unfitted(const ShownWindow& frame) const;
   // Parses the report the display writes (TESSAROVAL_DISPLAY_STATE).
   static DisplayState Parse(const std::string& text);
