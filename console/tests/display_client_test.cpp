@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr int kLogOut = 1049;
 constexpr int kOnHook = 1012;
 constexpr int kOffHook = 1013;
 constexpr int kNotRecording = 1015;
+constexpr int kRecording = 1016;
 constexpr int kCallTime = 1067;
 constexpr int kStatusPane = 1297;
 // The conference panel's.
@@ -39,6 +41,8 @@ constexpr int kDial = 1006;
 constexpr int kDropAll = 1010;
 constexpr int kModeratorRow = 1012;
 constexpr int kStart = 1030;
+constexpr int kRecord = 1002;
+constexpr int kStopRecord = 1014;
 constexpr int kAdd = 1005;
 constexpr int kNumberBox = 1315;
 constexpr int kModeratorButton = 1312;
@@ -510,6 +514,28 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
   EXPECT_TRUE(Await(kMainTitle, kCallTime, [](const ShownWindow& w) {
     return w.text.rfind("Call Time: 00:00:0", 0) == 0 && w.text != "Call Time: 00:00:00";
   })) << "the call clock did not count";
+
+  // Record: from the service's acknowledgement on, the indicator says
+  // "Recording" without a break, its mark blinking with the call clock;
+  // "Not Recording" shows again once the recording stopped.
+  ASSERT_TRUE(Press(kMainTitle, kRecord));
+  ASSERT_TRUE(Press("Start Recording", kOk)) << "the recording dialog did not show";
+  std::set<std::string> marks;
+  bool broken = false;
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* on = Find(s, kMainTitle, kRecording, "push-button");
+    const ShownWindow* off = Find(s, kMainTitle, kNotRecording, "push-button");
+    if (!on || !off) return false;
+    if (on->visible) marks.insert(on->text);
+    broken = broken || (!marks.empty() && (!on->visible || off->visible));
+    return marks.size() >= 2 || broken;
+  });
+  EXPECT_FALSE(broken) << "the indicator stopped saying \"Recording\" while recording";
+  EXPECT_EQ((std::set<std::string>{"\xE2\x97\x8B Recording", "\xE2\x97\x8F Recording"}), marks)
+      << "its mark did not blink";
+  ASSERT_TRUE(Press(kMainTitle, kStopRecord));
+  EXPECT_TRUE(Await(
+      kMainTitle, kNotRecording, [](const ShownWindow& w) { return w.visible; }, "push-button"));
 
   // Dial the busy party.
   ASSERT_TRUE(SelectParty(kCy));
