@@ -35,6 +35,9 @@ packages=(
   # a private X server for the display's tests and the run command without a
   # screen; a person's input and screenshots through it
   xvfb xauth xdotool imagemagick
+  # a small window manager: the display's tests also run the program under one
+  # (stacking, focus and minimising then go through it)
+  openbox
   # the handler of "qvc:" dial links: its desktop entry, registered and opened
   xdg-utils desktop-file-utils libglib2.0-bin
   # real peers of the test rig

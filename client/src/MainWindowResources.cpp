@@ -50,7 +50,7 @@ const kt::ui::DialogTemplate& MainTemplate() {
               Button(IDC_ONHOOK, "On Hook", 221, 34),
               Button(IDC_OFFHOOK, "Off Hook", 221, 34, 0, true),
               Button(IDC_RECORDING_OFF, "Not Recording", 257, 50),
-              Button(IDC_RECORDING_ON, "Recording", 257, 50, 0, true),
+              Button(IDC_RECORDING_ON, "\xE2\x97\x8F Recording", 257, 50, 0, true),
               Button(IDC_LOGIN, "Log In", 309, 44),
               Button(IDC_LOGOUT, "Log Out", 309, 44, 0, true),
               Button(IDC_STATUS_RIGHT, "", 355, 6, WS_DISABLED),

@@ -9,6 +9,15 @@
 
 using namespace kt::client;
 
+namespace {
+
+// The recording indicator's two blink phases: its mark (a dot) lit, then
+// dimmed to a ring; the word stays.
+constexpr char kRecordingLit[] = "\xE2\x97\x8F Recording";
+constexpr char kRecordingDimmed[] = "\xE2\x97\x8B Recording";
+
+}  // namespace
+
 void CTessarovalDlg::ShowPane(int id, bool show) {
   CWnd* control = GetDlgItem(id);
   if (!control) return;
@@ -48,8 +57,14 @@ void CTessarovalDlg::SetHookState(int off_hook) {
 }
 
 void CTessarovalDlg::ShowRecordingState(int recording, int stopped) {
-  const bool on = recording && !stopped;
-  if (CWnd* indicator = GetDlgItem(IDC_RECORDING_ON)) indicator->ShowWindow(on ? SW_SHOW : SW_HIDE);
+  // While recording, the indicator says so steadily: its blink (the second
+  // argument set every other phase) dims its mark, and never shows the
+  // "Not Recording" indicator, which would read as the opposite state.
+  const bool on = recording != 0;
+  if (CWnd* indicator = GetDlgItem(IDC_RECORDING_ON)) {
+    if (on) indicator->SetWindowText(stopped ? kRecordingDimmed : kRecordingLit);
+    indicator->ShowWindow(on ? SW_SHOW : SW_HIDE);
+  }
   if (CWnd* indicator = GetDlgItem(IDC_RECORDING_OFF)) indicator->ShowWindow(on ? SW_HIDE : SW_SHOW);
 }
 

@@ -115,6 +115,8 @@ void CDialout::RecordingStarted() {
   m_bRecording = 1;
   m_nRecordPhase = 1;
   SetRecFlag(-1, 1);
+  // The indicator says "Recording" from now on, not from the call clock's next blink.
+  if (m_pMainWnd) m_pMainWnd->ShowRecordingState(1, 0);
 }
 
 void CDialout::ResetRecordingState() {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr int kLogOut = 1049;
 constexpr int kOnHook = 1012;
 constexpr int kOffHook = 1013;
 constexpr int kNotRecording = 1015;
+constexpr int kRecording = 1016;
 constexpr int kCallTime = 1067;
 constexpr int kStatusPane = 1297;
 // The conference panel's.
@@ -39,6 +41,8 @@ constexpr int kDial = 1006;
 constexpr int kDropAll = 1010;
 constexpr int kModeratorRow = 1012;
 constexpr int kStart = 1030;
+constexpr int kRecord = 1002;
+constexpr int kStopRecord = 1014;
 constexpr int kAdd = 1005;
 constexpr int kNumberBox = 1315;
 constexpr int kModeratorButton = 1312;
@@ -312,6 +316,20 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   ASSERT_TRUE(moderator_row) << "the moderator row did not show";
   EXPECT_EQ("44,62,92", rig_.PixelAt(moderator_row->x + moderator_row->width - 4,
                                      moderator_row->y + moderator_row->height / 2));
+  // The rows' texts show whole where their cells have the room: the
+  // moderator's name and number, each party's number with its type.
+  const auto shows_whole = [&](int id, const std::vector<std::string>& texts) {
+    return Await(
+        kMainTitle, id,
+        [&](const ShownWindow& w) {
+          for (const std::string& text : texts)
+            if (std::find(w.drawn.begin(), w.drawn.end(), text) == w.drawn.end()) return false;
+          return w.cut.empty();
+        },
+        "list-view");
+  };
+  EXPECT_TRUE(shows_whole(kModeratorRow, {"Mo Derator", "555-010-0000"}));
+  EXPECT_TRUE(shows_whole(kCallList, {"555-010-0001 (W)", "555-030-0001 (W)"}));
 
   // The program ends its start a second after its window shows, from a
   // timer: logged out, it shows the log-in dialog and disables its window
@@ -326,6 +344,15 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
     const ShownWindow* m = s.FindFrame(kMainTitle);
     return !s.FindFrame("Log In") && m && m->enabled;
   })) << "the log-in dialog did not close, or its owner stayed disabled";
+
+  // A number typed into the number box shows with the caret after it, not
+  // over its first character.
+  const auto number_box = Control(kMainTitle, kNumberBox);
+  ASSERT_TRUE(number_box) << "the number box did not show";
+  ASSERT_TRUE(rig_.ClickAt(number_box->x + 20, number_box->y + std::min(10, number_box->height / 2)));
+  ASSERT_TRUE(rig_.Type("(212)"));
+  EXPECT_TRUE(Await(kMainTitle, kNumberBox,
+                    [](const ShownWindow& w) { return w.text == "(212)" && w.shown_caret == 5; }));
 
   // "View" > "Connected Parties" with no conference: the program's WM_COMMAND
   // handler answers with a message box, a real modal window.
@@ -487,6 +514,28 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
   EXPECT_TRUE(Await(kMainTitle, kCallTime, [](const ShownWindow& w) {
     return w.text.rfind("Call Time: 00:00:0", 0) == 0 && w.text != "Call Time: 00:00:00";
   })) << "the call clock did not count";
+
+  // Record: from the service's acknowledgement on, the indicator says
+  // "Recording" without a break, its mark blinking with the call clock;
+  // "Not Recording" shows again once the recording stopped.
+  ASSERT_TRUE(Press(kMainTitle, kRecord));
+  ASSERT_TRUE(Press("Start Recording", kOk)) << "the recording dialog did not show";
+  std::set<std::string> marks;
+  bool broken = false;
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* on = Find(s, kMainTitle, kRecording, "push-button");
+    const ShownWindow* off = Find(s, kMainTitle, kNotRecording, "push-button");
+    if (!on || !off) return false;
+    if (on->visible) marks.insert(on->text);
+    broken = broken || (!marks.empty() && (!on->visible || off->visible));
+    return marks.size() >= 2 || broken;
+  });
+  EXPECT_FALSE(broken) << "the indicator stopped saying \"Recording\" while recording";
+  EXPECT_EQ((std::set<std::string>{"\xE2\x97\x8B Recording", "\xE2\x97\x8F Recording"}), marks)
+      << "its mark did not blink";
+  ASSERT_TRUE(Press(kMainTitle, kStopRecord));
+  EXPECT_TRUE(Await(
+      kMainTitle, kNotRecording, [](const ShownWindow& w) { return w.visible; }, "push-button"));
 
   // Dial the busy party.
   ASSERT_TRUE(SelectParty(kCy));

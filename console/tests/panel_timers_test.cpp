@@ -76,12 +76,16 @@ TEST_F(PanelTimersTest, WhileRecordingTheIndicatorChangesEveryTwoSeconds) {
     LogIn(main, panel);
     panel.SetRecordingFlag(1);
     main.StartCallTimer();
-    std::vector<bool> on;
+    // The recording indicator shows throughout, its mark dimmed and lit in turn.
+    std::vector<std::string> shown;
     for (int second = 1; second <= 6; ++second) {
       ui().Advance(1000);
-      on.push_back(ui().IsVisible(main.m_hWnd, IDC_RECORDING_ON));
+      const bool on = ui().IsVisible(main.m_hWnd, IDC_RECORDING_ON);
+      const bool off = ui().IsVisible(main.m_hWnd, IDC_RECORDING_OFF);
+      shown.push_back(on && !off ? ui().Text(main.m_hWnd, IDC_RECORDING_ON) : "not recording");
     }
-    EXPECT_EQ((std::vector<bool>{false, false, true, true, false, false}), on);
+    const std::string lit = "\xE2\x97\x8F Recording", dimmed = "\xE2\x97\x8B Recording";
+    EXPECT_EQ((std::vector<std::string>{dimmed, dimmed, lit, lit, dimmed, dimmed}), shown);
     main.StopCallTimer();
     panel.SetRecordingFlag(0);
   });

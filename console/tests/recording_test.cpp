@@ -102,14 +102,21 @@ TEST_F(RecordingTest, StartAndStopTakeEffectWhenTheServiceAcknowledges) {
     EXPECT_FALSE(Visible(IDC_RECORD));
     EXPECT_FALSE(DialogShown());
 
-    // The indicator blinks with the call clock, from its first phase.
+    // The indicator says "Recording" at once and all along; its mark blinks
+    // with the call clock, from its first (lit) phase. "Not Recording" never
+    // shows meanwhile.
+    EXPECT_TRUE(ui().IsVisible(main.m_hWnd, IDC_RECORDING_ON));
+    EXPECT_FALSE(ui().IsVisible(main.m_hWnd, IDC_RECORDING_OFF));
     main.StartCallTimer();
-    std::vector<bool> on;
+    std::vector<std::string> shown;
     for (int second = 1; second <= 6; ++second) {
       ui().Advance(1000);
-      on.push_back(ui().IsVisible(main.m_hWnd, IDC_RECORDING_ON));
+      const bool on = ui().IsVisible(main.m_hWnd, IDC_RECORDING_ON);
+      const bool off = ui().IsVisible(main.m_hWnd, IDC_RECORDING_OFF);
+      shown.push_back(on && !off ? ui().Text(main.m_hWnd, IDC_RECORDING_ON) : "not recording");
     }
-    EXPECT_EQ((std::vector<bool>{true, true, false, false, true, true}), on);
+    const std::string lit = "\xE2\x97\x8F Recording", dimmed = "\xE2\x97\x8B Recording";
+    EXPECT_EQ((std::vector<std::string>{lit, lit, dimmed, dimmed, lit, lit}), shown);
 
     // Stop recording: asked, running until the service acknowledges.
     ASSERT_TRUE(ui().Click(panel_window(), IDC_STOP_RECORD));

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <unistd.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -184,6 +185,8 @@ void Mirror::Sync() {
       }
       e->owner = now.snap.owner;
       e->raised = now.snap.raised;
+      if (e->frame && e->foregrounded != now.snap.foregrounded) forward_ = hwnd;
+      e->foregrounded = now.snap.foregrounded;
       if (e->stale || !SameLook(e->view, now)) Update(*e, now, false);
       e->stale = false;
       continue;
@@ -204,6 +207,7 @@ void Mirror::Sync() {
     entry->view = now;
     entry->owner = now.snap.owner;
     entry->raised = now.snap.raised;
+    entry->foregrounded = now.snap.foregrounded;
     Entry& e = *entry;
     entries_[hwnd] = std::move(entry);
     order_.push_back(hwnd);
@@ -417,6 +421,7 @@ void Mirror::Remove(HWND hwnd) {
   std::erase(stack_, hwnd);
   std::erase(shown_now_, hwnd);
   if (presented_ == hwnd) presented_ = nullptr;
+  if (forward_ == hwnd) forward_ = nullptr;
   entries_.erase(hwnd);
 }
 
@@ -462,6 +467,10 @@ void Mirror::WriteState() {
     // server may not have mapped it yet.
     w.shown = e->window->IsShownOnScreen() && (!e->frame || e->canvas->painted());
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
+    if (e->canvas && w.shown) {
+      w.drawn = e->canvas->drawn_texts();
+      w.cut = e->canvas->cut_texts();
+    }
     if (e->canvas && e->view.kind == Kind::kStatic && w.shown) {
       w.need_width = e->canvas->text_need().x;
       w.need_height = e->canvas->text_need().y;
@@ -472,6 +481,7 @@ void Mirror::WriteState() {
       w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
       w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
     }
+    if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) w.shown_caret = combo->GetInsertionPoint();
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_HAND) w.cursor = "hand";
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_WAIT) w.cursor = "wait";
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();

@@ -64,6 +64,7 @@ class Mirror {
     HWND owner = nullptr;
     std::uint64_t raised = 0;
     HWND toolkit_owner = nullptr;
+    std::uint64_t foregrounded = 0;  // its window's foreground mark as last seen
   };
 
   Entry* Find(HWND hwnd) const;
@@ -91,6 +92,10 @@ class Mirror {
   void Restack();
   // The shown frames in the order they should stack, bottom first.
   std::vector<HWND> WantedStacking() const;
+  // Brings the frame of `e` forward on the screen, above other programs'
+  // windows, restored when the window manager had minimised it, with the
+  // keyboard focus.
+  void Present(Entry& e);
   void PickLater(HWND combo, int index);
   void TakePicture(Entry& e);
   void Remove(HWND hwnd);
@@ -112,6 +117,7 @@ class Mirror {
   std::vector<HWND> shown_now_;  // frames shown since then: their place is unknown
   std::vector<HWND> boxes_;      // open message boxes, in the order they opened
   HWND presented_ = nullptr;     // the frame last given the keyboard focus
+  HWND forward_ = nullptr;       // made the foreground window since the last restack
   bool syncing_ = false;         // toolkit events raised by our own setters are not input
   bool popup_open_ = false;
   std::set<const wxMenu*> open_menus_;  // the menu bar's drop-downs on the screen

@@ -49,6 +49,17 @@ bool TooSmallForButton(const WindowView& v) {
          v.snap.window_rect.bottom - v.snap.window_rect.top < 12;
 }
 
+// Our edit's caret and selection on the toolkit's entry (we count bytes,
+// the toolkit characters). The toolkit's caret goes to the position given
+// first: our caret's end, the left one of a selection made leftwards.
+void ShowSelection(wxTextEntry* entry, const WindowView& now) {
+  const auto chars = [&](DWORD bytes) {
+    return static_cast<long>(DisplayText(std::string_view(now.snap.text).substr(0, bytes)).length());
+  };
+  const DWORD anchor = now.caret == now.sel_start ? now.sel_end : now.sel_start;
+  entry->SetSelection(chars(now.caret), chars(anchor));
+}
+
 bool UsesCanvas(const WindowView& v) {
   if (v.kind == Kind::kPushButton) return TooSmallForButton(v);
   switch (v.kind) {
@@ -260,18 +271,11 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       const wxString text = Text(now.snap.text);
       const bool changed = t->GetValue() != text;
       if (changed) t->ChangeValue(text);
-      // Our edit's caret and selection when they moved (bytes; the toolkit
-      // counts characters); a caret the person moved on the screen stays.
-      // The toolkit's caret goes to the position given first: our caret's
-      // end, the left one of a selection made leftwards.
+      // Our edit's caret and selection when they moved; a caret the person
+      // moved on the screen stays.
       if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
-          was.caret != now.caret) {
-        const auto chars = [&](DWORD bytes) {
-          return static_cast<long>(DisplayText(std::string_view(now.snap.text).substr(0, bytes)).length());
-        };
-        const DWORD anchor = now.caret == now.sel_start ? now.sel_end : now.sel_start;
-        t->SetSelection(chars(now.caret), chars(anchor));
-      }
+          was.caret != now.caret)
+        ShowSelection(t, now);
       if (fresh || was.read_only != now.read_only) t->SetEditable(!now.read_only);
       break;
     }
@@ -279,8 +283,15 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       auto* c = static_cast<wxControlWithItems*>(e.window);
       if (was.items != now.items) c->Set(Items(now.items));
       if (c->GetSelection() != now.selection) c->SetSelection(now.selection);
-      if (auto* combo = dynamic_cast<wxComboBox*>(c); combo && combo->GetValue() != Text(now.snap.text))
-        combo->ChangeValue(Text(now.snap.text));
+      auto* combo = dynamic_cast<wxComboBox*>(c);
+      if (!combo) break;
+      const bool changed = combo->GetValue() != Text(now.snap.text);
+      if (changed) combo->ChangeValue(Text(now.snap.text));
+      // Its edit's caret as an edit's (a new text puts the toolkit's at the
+      // start, over the first character).
+      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
+          was.caret != now.caret)
+        ShowSelection(static_cast<wxTextEntry*>(combo), now);
       break;
     }
     case Kind::kListBox: {

@@ -6,12 +6,20 @@
 // manager (a bare X server) that order is the X stacking itself; under one,
 // each frame is also transient for its owner's frame, which the manager
 // keeps above it.
+//
+// The program making a frame the foreground window brings that frame's
+// group above every window on the screen, other programs' too, whether or
+// not its active window changed: a companion's request to come to the front
+// arrives while the program's own window is active and underneath another
+// program's.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/frame.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "mirror.h"
 #include "win32/window.h"
@@ -89,6 +97,18 @@ std::vector<HWND> Mirror::WantedStacking() const {
   return want;
 }
 
+void Mirror::Present(Entry& e) {
+  GtkWindow* window = GTK_WINDOW(e.frame->GetHandle());
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk) return;
+  // Stamped now: a window manager refuses a request older than the latest
+  // input to another program's window (focus stealing), and the toolkit's
+  // own stamp is this program's last input.
+  const guint32 now = GDK_IS_X11_WINDOW(gdk) ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
+  gtk_window_present_with_time(window, now);
+  presented_ = e.hwnd;
+}
+
 void Mirror::Restack() {
   // An open pop-up menu stays on top: the stacking follows once it closes.
   if (popup_open_) return;
@@ -109,6 +129,29 @@ void Mirror::Restack() {
     stack_.push_back(active);
   }
   const std::vector<HWND> want = WantedStacking();
+  // Raised from here up: the frames whose place changed, or the group of a
+  // frame made the foreground window (its group is the latest raised, on top
+  // of ours, under open message boxes only).
+  std::size_t from = want.size();
+  if (Entry* f = Find(std::exchange(forward_, nullptr)); f && f->frame && f->frame->IsShown()) {
+    Entry* top = f;
+    for (int depth = 0; depth < 64; ++depth) {
+      Entry* owner = OwnerFrame(*top, true);
+      if (!owner) break;
+      top = owner;
+    }
+    if (auto at = std::find(want.begin(), want.end(), top->hwnd); at != want.end())
+      from = static_cast<std::size_t>(at - want.begin());
+    Entry* a = Find(active);
+    Entry* focus = a && a->frame && a->frame->IsShown() ? a : f;
+    for (std::size_t i = from; i < want.size(); ++i) {
+      Entry* e = Find(want[i]);
+      GdkWindow* window = e ? gtk_widget_get_window(e->frame->GetHandle()) : nullptr;
+      if (window && e != focus && (gdk_window_get_state(window) & GDK_WINDOW_STATE_ICONIFIED))
+        gtk_window_deiconify(GTK_WINDOW(e->frame->GetHandle()));
+    }
+    Present(*focus);
+  }
   // The stacking as it is: the frames last stacked that still show, less
   // those shown since (mapped again, a frame keeps an old place).
   std::vector<HWND> now;
@@ -117,7 +160,7 @@ void Mirror::Restack() {
   }
   std::size_t same = 0;
   while (same < now.size() && same < want.size() && now[same] == want[same]) ++same;
-  for (std::size_t i = same; i < want.size(); ++i) {
+  for (std::size_t i = std::min(same, from); i < want.size(); ++i) {
     Entry* e = Find(want[i]);
     if (GdkWindow* window = e ? gtk_widget_get_window(e->frame->GetHandle()) : nullptr)
       gdk_window_raise(window);

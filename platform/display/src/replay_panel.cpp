@@ -6,6 +6,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "display_text.h"
@@ -40,19 +41,13 @@ wxColour Colour(COLORREF c) {
 
 wxRect Rect(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
+// The narrowest a drawn text is made to fit its rectangle. Our metrics give
+// every character one width, a real font's differ; and a font given a
+// narrow character width (a list's rows) has no narrow form in the toolkit.
+constexpr double kNarrowest = 0.75;
+
 wxFont FontOf(const kt::ui::DrawOp& op) {
   return FontFor(op.font_face, op.font_height, op.font_weight, op.font_underline);
-}
-
-// DrawText's format as the toolkit's alignment.
-int Alignment(UINT format) {
-  int align = (format & DT_CENTER)  ? wxALIGN_CENTER_HORIZONTAL
-              : (format & DT_RIGHT) ? wxALIGN_RIGHT
-                                    : wxALIGN_LEFT;
-  align |= (format & DT_VCENTER)  ? wxALIGN_CENTER_VERTICAL
-           : (format & DT_BOTTOM) ? wxALIGN_BOTTOM
-                                  : wxALIGN_TOP;
-  return align;
 }
 
 // A picture read pixel by pixel through `pixel` (false: transparent); an
@@ -187,6 +182,8 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
                                : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
   dc.Clear();
   text_need_ = wxSize();
+  drawn_.clear();
+  cut_.clear();
   std::vector<wxRect> selected;
   if (view_.kind == Kind::kListView && !view_.owner_draw) selected = DrawSelectedRows(dc);
   Replay(dc, selected);
@@ -236,18 +233,7 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
         dc.SetBrush(wxBrush(Colour(op.background)));
         dc.DrawRectangle(r);
       }
-      // The window system broke the lines already (DT_WORDBREAK) and gave
-      // the rectangle of its text: the lines show as broken, aligned on
-      // that rectangle, whatever this font's widths.
-      const wxString text = DisplayText(op.text);
-      {
-        // As DrawText does, the text stays inside the rectangle it was given
-        // (a cell of a list): this font's widths can exceed the measured ones.
-        std::optional<wxDCClipper> clip;
-        if (!(op.flags & DT_NOCLIP)) clip.emplace(dc, Rect(op.clip));
-        dc.DrawLabel(text, r, Alignment(op.flags));
-      }
-      NoteText(dc, text, r);
+      DrawTextOp(dc, op);
     } else if (op.kind == "frame-control") {
       dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
       dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
@@ -265,6 +251,73 @@ void ReplayPanel::Replay(wxDC& dc, const std::vector<wxRect>& selected) {
   }
 }
 
+void ReplayPanel::DrawTextOp(wxDC& dc, const kt::ui::DrawOp& op) {
+  // The window system broke the lines already (DT_WORDBREAK) and gave the
+  // rectangle of its text: the lines show as broken, one to each of its
+  // lines' heights, aligned in the rectangle DrawText was given, whatever
+  // this font's widths and line spacing.
+  const wxArrayString shown = wxSplit(DisplayText(op.text), '\n', '\0');
+  wxArrayString whole = wxSplit(DisplayText(op.whole_text.empty() ? op.text : op.whole_text), '\n', '\0');
+  if (whole.size() != shown.size()) whole = shown;
+  const wxRect r = Rect(op.rect);
+  const wxRect box = Rect(op.clip);
+  const bool clipped = !(op.flags & DT_NOCLIP);
+  // A text given no room (a hidden, zero-width column's cell) shows nothing.
+  if (clipped && (box.width <= 0 || box.height <= 0)) return;
+  const bool ellipsis = (op.flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
+  const int lines = std::max<int>(1, static_cast<int>(shown.size()));
+  const int pitch = std::max(1, r.height / lines);
+  // As DrawText does, the text stays inside the rectangle it was given (a
+  // cell of a list).
+  std::optional<wxDCClipper> clip;
+  if (clipped) clip.emplace(dc, box);
+  double scale_x = 1, scale_y = 1;
+  dc.GetUserScale(&scale_x, &scale_y);
+  for (int i = 0; i < static_cast<int>(whole.size()); ++i) {
+    // The whole line where it fits, narrowed as far as kNarrowest; else the
+    // line cut (with an ellipsis when the format asks for one), narrowed.
+    wxString text = whole[static_cast<std::size_t>(i)];
+    wxCoord width = 0, height = 0;
+    dc.GetTextExtent(text, &width, &height);
+    double narrow = 1;
+    if (clipped && width > box.width) {
+      narrow = std::max(kNarrowest, static_cast<double>(box.width) / width);
+      if (width * narrow > box.width) {
+        cut_.push_back(text.utf8_string());
+        const double room = box.width / kNarrowest;
+        if (ellipsis) {
+          wxString cut = text;
+          do {
+            cut.RemoveLast();
+          } while (!cut.empty() && dc.GetTextExtent(cut + "...").x > room);
+          text = cut + "...";
+        }
+        width = dc.GetTextExtent(text).x;
+      }
+    }
+    const int drawn = static_cast<int>(std::ceil(width * narrow));
+    const int x = (op.flags & DT_CENTER)  ? box.x + (box.width - drawn) / 2
+                  : (op.flags & DT_RIGHT) ? box.x + box.width - drawn
+                                          : box.x;
+    const int y = r.y + i * pitch + (pitch - height) / 2;
+    if (narrow < 1) {
+      dc.SetUserScale(scale_x * narrow, scale_y);
+      dc.DrawText(text, static_cast<wxCoord>(std::lround(x / narrow)), y);
+      dc.SetUserScale(scale_x, scale_y);
+    } else {
+      dc.DrawText(text, x, y);
+    }
+    drawn_.push_back(text.utf8_string());
+    NoteText(wxRect(x, y, drawn, height), r);
+  }
+}
+
+void ReplayPanel::NoteText(const wxRect& drawn, const wxRect& r) {
+  if (view_.kind != Kind::kStatic) return;
+  text_need_.x = std::max(text_need_.x, std::max(drawn.GetRight() + 1, r.GetRight() + 1));
+  text_need_.y = std::max(text_need_.y, r.GetBottom() + 1);
+}
+
 void ReplayPanel::NoteText(wxDC& dc, const wxString& text, const wxRect& r) {
   if (view_.kind != Kind::kStatic || text.empty()) return;
   const wxSize extent = dc.GetMultiLineTextExtent(text);
@@ -280,9 +333,15 @@ void ReplayPanel::DrawHeader(wxDC& dc) {
   const int height = GetClientSize().y;
   int left = 0;
   for (const ListColumn& column : view_.columns) {
+    // A hidden (0 wide) column shows nothing; a label stays in its cell.
+    if (column.width <= 0) continue;
     const wxRect cell(left, 0, column.width, height);
     dc.DrawRectangle(cell);
-    dc.DrawLabel(DisplayText(column.text), cell.Deflate(4, 0), wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    const wxRect label = cell.Deflate(4, 0);
+    if (label.width > 0) {
+      wxDCClipper clip(dc, label);
+      dc.DrawLabel(DisplayText(column.text), label, wxALIGN_LEFT | wxALIGN_CENTER_VERTICAL);
+    }
     left += column.width;
   }
 }

@@ -12,6 +12,7 @@
 #include <wx/panel.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,11 @@ class ReplayPanel : public wxPanel {
   // A static's text as last painted: the size from the panel's corner that
   // the whole of it needs (0 x 0 before its first paint, or with no text).
   wxSize text_need() const { return text_need_; }
+  // The lines of text the window system drew in the last paint, as shown
+  // (utf-8), and those of them that did not fit their rectangles even
+  // narrowed, whole.
+  const std::vector<std::string>& drawn_texts() const { return drawn_; }
+  const std::vector<std::string>& cut_texts() const { return cut_; }
   // Called once the first time the panel paints.
   void OnFirstPaint(std::function<void()> call) { first_paint_ = std::move(call); }
 
@@ -46,8 +52,13 @@ class ReplayPanel : public wxPanel {
   // Highlights the selected rows of a list; their rectangles.
   std::vector<wxRect> DrawSelectedRows(wxDC& dc);
   void Replay(wxDC& dc, const std::vector<wxRect>& selected);
+  // A text the window system drew (DrawText), its lines where it put them,
+  // each narrowed to fit its rectangle as far as it takes.
+  void DrawTextOp(wxDC& dc, const kt::ui::DrawOp& op);
   // Notes what `text`, drawn in `r`, needs (statics only).
   void NoteText(wxDC& dc, const wxString& text, const wxRect& r);
+  // Notes a line drawn at `drawn` of a text measured at `r` (statics only).
+  void NoteText(const wxRect& drawn, const wxRect& r);
   // A static's bitmap (STM_GETIMAGE), read again when the handle changes.
   wxBitmap StaticBitmap();
 
@@ -57,6 +68,8 @@ class ReplayPanel : public wxPanel {
   std::function<void()> first_paint_;
   bool painted_ = false;
   wxSize text_need_;
+  std::vector<std::string> drawn_;
+  std::vector<std::string> cut_;
   int shown_cursor_ = 0;  // wxCURSOR_NONE
   HBITMAP bitmap_handle_ = nullptr;
   wxBitmap bitmap_;

@@ -50,6 +50,8 @@ std::string StateReport::Render() const {
     }
     if (w.shown_password >= 0) out += "shown-password " + std::to_string(w.shown_password) + "\n";
     if (w.shown_caret >= 0) out += "shown-caret " + std::to_string(w.shown_caret) + "\n";
+    for (const std::string& text : w.drawn) out += "drawn " + Escaped(text) + "\n";
+    for (const std::string& text : w.cut) out += "cut " + Escaped(text) + "\n";
     if (!w.tip.empty()) out += "tip " + Escaped(w.tip) + "\n";
     if (!w.cursor.empty()) out += "cursor " + w.cursor + "\n";
     if (w.menu_bar.width > 0) {

@@ -17,7 +17,13 @@
 //                                              its label under its font and padding;
 //                                              a static's: what its painted text needs)
 //   shown-password 0|1                         (an edit: whether the toolkit's masks it)
-//   shown-caret <characters>                   (an edit: where the toolkit's caret is)
+//   shown-caret <characters>                   (an edit, a combo box's edit: where
+//                                              the toolkit's caret is)
+//   drawn <escaped text>                      (a line of text the window system
+//                                              drew, as the display shows it)
+//   cut <escaped text>                        (a line of text the window system drew
+//                                              that the display could not show
+//                                              whole in its rectangle)
 //   tip <escaped text>                        (a control's tip, once the pointer
 //                                              has been on it)
 //   cursor hand|wait                          (the pointer's shape over it, once the
@@ -52,6 +58,8 @@ struct StateReport {
     int shown_check = -1;                 // what a toolkit check box or radio button shows
     std::string tip;                      // the tip the toolkit shows for it
     std::string cursor;                   // "hand", "wait"; empty: the arrow
+    std::vector<std::string> drawn;       // lines of drawn text, as shown
+    std::vector<std::string> cut;         // those shown cut, whole
     int shown_password = -1;              // an edit: whether the toolkit's masks it
     long shown_caret = -1;                // an edit: the toolkit's caret, in characters
     Box menu_bar;

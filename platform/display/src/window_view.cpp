@@ -198,6 +198,11 @@ bool ReadWindow(HWND hwnd, WindowView* out) {
       const int count = static_cast<int>(SendMessageA(hwnd, CB_GETCOUNT, 0, 0));
       for (int i = 0; i < count; ++i) v.items.push_back(ListBoxText(hwnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
       v.selection = static_cast<int>(SendMessageA(hwnd, CB_GETCURSEL, 0, 0));
+      // Its edit's selection; the caret is at its end.
+      if ((v.snap.style & 0x3u) != CBS_DROPDOWNLIST &&
+          SendMessageA(hwnd, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&v.sel_start),
+                       reinterpret_cast<LPARAM>(&v.sel_end)) != CB_ERR)
+        v.caret = v.sel_end;
       break;
     }
     case Kind::kListBox: {

@@ -46,7 +46,7 @@ struct WindowView {
   // Buttons.
   UINT check = 0;
   bool is_default = false;
-  // Edits.
+  // Edits (a combo box's edit: the selection and caret).
   bool password = false;
   bool read_only = false;
   bool multiline = false;

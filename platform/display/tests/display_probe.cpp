@@ -2,7 +2,8 @@
 // of every control kind the display mirrors, a menu bar, a message box, and
 // a modal dialog whose timer ticks while its pop-up menu is open, and a
 // modeless owned window that hides, shows and raises its owner. The display
-// tests drive it through the X server.
+// tests drive it through the X server; SIGUSR2 makes its main window the
+// foreground window, as a companion's request to come to the front does.
 #include <pthread.h>
 #include <signal.h>
 
@@ -182,14 +183,15 @@ INT_PTR CALLBACK ModalProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
 }
 
 // The party list's own rules for its header, as a list class of the program
-// keeps them: the Status column is not dragged, and a dragged Party column
-// ends at least 100 wide. A completed resize shows in the result line.
+// keeps them: the Status column and the hidden (0 wide) Call id column are
+// not dragged, and a dragged Party column ends at least 100 wide. A
+// completed resize shows in the result line.
 WNDPROC list_proc = nullptr;
 
 LRESULT CALLBACK PartyListProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NOTIFY) {
     auto* header = reinterpret_cast<NMHEADERA*>(lparam);
-    if (header->hdr.code == HDN_BEGINTRACKA && header->iItem == 1) return TRUE;
+    if (header->hdr.code == HDN_BEGINTRACKA && header->iItem >= 1) return TRUE;
     if (header->hdr.code == HDN_ENDTRACKA)
       SetDlgItemTextA(GetParent(hwnd), kResult, ("resized " + std::to_string(header->iItem)).c_str());
     if (header->hdr.code == HDN_ENDTRACKA && header->iItem == 0 && header->pitem && header->pitem->cxy < 100)
@@ -220,8 +222,8 @@ void Fill(HWND hwnd) {
   HWND list = GetDlgItem(hwnd, kParties);
   list_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PartyListProc)));
-  const std::array<std::pair<const char*, int>, 2> columns{{{"Party", 150}, {"Status", 120}}};
-  for (int i = 0; i < 2; ++i) {
+  const std::array<std::pair<const char*, int>, 3> columns{{{"Party", 150}, {"Status", 120}, {"Call id", 0}}};
+  for (int i = 0; i < 3; ++i) {
     LVCOLUMNA c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH;
     c.pszText = const_cast<char*>(columns[static_cast<std::size_t>(i)].first);
@@ -249,6 +251,10 @@ void Fill(HWND hwnd) {
     LVITEMA cell{};
     cell.iSubItem = 1;
     cell.pszText = const_cast<char*>(rows[i][1]);
+    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&cell));
+    std::string call_id = std::to_string(i + 1);
+    cell.iSubItem = 2;
+    cell.pszText = call_id.data();
     SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&cell));
   }
   HWND tabs = GetDlgItem(hwnd, kTabs);
@@ -333,20 +339,25 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
+// The watcher's request to bring the main window to the front.
+constexpr UINT kComeForward = WM_APP + 1;
+
 int main(int argc, char** argv) {
-  // SIGTERM ends the program through our loop (blocked before the toolkit's
-  // threads start); SIGUSR1 ends the watcher.
+  // SIGTERM ends the program through our loop and SIGUSR2 brings it to the
+  // front (blocked before the toolkit's threads start); SIGUSR1 ends the watcher.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGUSR1);
+  sigaddset(&signals, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   MSG msg{};
   PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
   const DWORD ui_thread = GetCurrentThreadId();
   std::thread watcher([&signals, ui_thread] {
     int sig = 0;
-    while (sigwait(&signals, &sig) == 0 && sig != SIGUSR1) PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
+    while (sigwait(&signals, &sig) == 0 && sig != SIGUSR1)
+      PostThreadMessageA(ui_thread, sig == SIGUSR2 ? kComeForward : WM_QUIT, 0, 0);
   });
   struct StopWatcher {
     std::thread& thread;
@@ -366,6 +377,10 @@ int main(int argc, char** argv) {
   HWND main_window = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kMainTemplate), nullptr, &MainProc, 0);
   if (!main_window) return 1;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == kComeForward && !msg.hwnd) {
+      if (IsWindow(main_window)) SetForegroundWindow(main_window);
+      continue;
+    }
     if (IsWindow(main_window) && IsDialogMessageA(main_window, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

@@ -1,6 +1,7 @@
 #include "display_rig.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -149,6 +150,8 @@ std::vector<std::string> DisplayState::Unfitted(const ShownWindow& frame) const 
                                                "group-box",   "edit",      "static"};
   std::vector<std::string> out;
   for (const ShownWindow& w : windows) {
+    if (w.root == frame.hwnd && w.shown)
+      for (const std::string& text : w.cut) out.push_back(w.kind + " shows \"" + text + "\" cut");
     if (w.root != frame.hwnd || w.hwnd == frame.hwnd || !kLabelled.count(w.kind)) continue;
     if (w.need_width == 0 || (w.need_width <= w.table_width && w.need_height <= w.table_height)) continue;
     out.push_back(w.kind + " \"" + w.text + "\" needs " + std::to_string(w.need_width) + "x" +
@@ -202,6 +205,10 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_password;
     } else if (key == "shown-caret") {
       in >> w->shown_caret;
+    } else if (key == "drawn") {
+      w->drawn.push_back(Unescaped(rest));
+    } else if (key == "cut") {
+      w->cut.push_back(Unescaped(rest));
     } else if (key == "tip") {
       w->tip = Unescaped(rest);
     } else if (key == "cursor") {
@@ -279,6 +286,8 @@ DisplayRig::DisplayRig() {
 
 DisplayRig::~DisplayRig() {
   Stop();
+  if (other_) XCloseDisplay(other_);
+  StopPid(wm_pid_, std::chrono::seconds(10));
   StopPid(xvfb_pid_, std::chrono::seconds(10));
   std::error_code ec;
   if (!folder_.empty()) fs::remove_all(folder_, ec);
@@ -316,6 +325,78 @@ bool DisplayRig::Running() {
   return program_pid_ > 0 &&
          waitid(P_PID, static_cast<id_t>(program_pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == 0;
+}
+
+bool DisplayRig::Signal(int sig) { return program_pid_ > 0 && kill(program_pid_, sig) == 0; }
+
+Display* DisplayRig::OpenDisplay() const {
+  if (!ok()) return nullptr;
+  // Xlib reads the authority file from the environment.
+  const char* was = std::getenv("XAUTHORITY");
+  const std::string previous = was ? was : "";
+  setenv("XAUTHORITY", xauthority_.c_str(), 1);
+  Display* x = XOpenDisplay(display_.c_str());
+  if (was)
+    setenv("XAUTHORITY", previous.c_str(), 1);
+  else
+    unsetenv("XAUTHORITY");
+  return x;
+}
+
+bool DisplayRig::StartWindowManager() {
+  if (!ok() || wm_pid_ > 0) return false;
+  wm_pid_ = Spawn({"openbox", "--sm-disable"},
+                  Environment({"DISPLAY=" + display_, "XAUTHORITY=" + xauthority_, "HOME=" + folder_}),
+                  folder_ + "/wm.log");
+  if (wm_pid_ <= 0) return false;
+  // Ready once it names itself on the screen (_NET_SUPPORTING_WM_CHECK).
+  Display* x = OpenDisplay();
+  if (!x) return false;
+  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+  bool ready = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready && std::chrono::steady_clock::now() < until) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    ready = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
+                               &items, &after, &data) == Success &&
+            items == 1;
+    if (data) XFree(data);
+    siginfo_t info{};
+    if (!ready && waitid(P_PID, static_cast<id_t>(wm_pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0)
+      break;  // it ended
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  XCloseDisplay(x);
+  return ready;
+}
+
+bool DisplayRig::OpenOtherWindow(const std::string& title, int x, int y, int width, int height) {
+  if (!other_) other_ = OpenDisplay();
+  if (!other_) return false;
+  const int screen = DefaultScreen(other_);
+  const Window w = XCreateSimpleWindow(other_, RootWindow(other_, screen), x, y, static_cast<unsigned>(width),
+                                       static_cast<unsigned>(height), 0, BlackPixel(other_, screen),
+                                       WhitePixel(other_, screen));
+  XStoreName(other_, w, title.c_str());
+  // Placed where asked: a window manager honours a position the user gave.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.x = x;
+  hints.y = y;
+  hints.width = width;
+  hints.height = height;
+  XSetWMNormalHints(other_, w, &hints);
+  XMapRaised(other_, w);
+  XSync(other_, False);
+  return true;
+}
+
+bool DisplayRig::Minimize(const std::string& title) {
+  return Run({"xdotool", "search", "--name", "^" + title + "$", "windowminimize", "%@"});
 }
 
 DisplayState DisplayRig::State() const {
@@ -407,25 +488,35 @@ bool DisplayRig::Keys(const std::vector<std::string>& keysyms) {
   return Run(argv);
 }
 
-bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
+bool DisplayRig::Shot(int x, int y, int width, int height, int* shot_width, int* shot_height,
+                      double* deviation) {
   const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";
   if (!Run({"import", "-display", display_, "-window", "root", "-crop",
-            std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
-                std::to_string(w.y),
-            "+repage", shot})) {
-    *why = "no screenshot";
+            std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                std::to_string(y),
+            "+repage", shot}))
     return false;
-  }
   const std::string info = folder_ + "/shot-info";
   const pid_t pid =
       Spawn({"identify", "-format", "%w %h %[fx:standard_deviation]", shot}, Environment({}), info);
   int status = 0;
   waitpid(pid, &status, 0);
   std::ifstream in(info);
+  *shot_width = 0;
+  *shot_height = 0;
+  *deviation = 0;
+  in >> *shot_width >> *shot_height >> *deviation;
+  fs::remove(info);
+  return true;
+}
+
+bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
   int width = 0, height = 0;
   double deviation = 0;
-  in >> width >> height >> deviation;
-  fs::remove(info);
+  if (!Shot(w.x, w.y, w.width, w.height, &width, &height, &deviation)) {
+    *why = "no screenshot";
+    return false;
+  }
   if (width != w.width || height != w.height) {
     *why = "screenshot is " + std::to_string(width) + "x" + std::to_string(height) + ", the window " +
            std::to_string(w.width) + "x" + std::to_string(w.height);
@@ -436,6 +527,13 @@ bool DisplayRig::ScreenshotShows(const ShownWindow& w, std::string* why) {
     return false;
   }
   return true;
+}
+
+bool DisplayRig::Plain(int x, int y, int width, int height) {
+  int shot_width = 0, shot_height = 0;
+  double deviation = 1;
+  return Shot(x, y, width, height, &shot_width, &shot_height, &deviation) && shot_width == width &&
+         shot_height == height && deviation <= 0.0;
 }
 
 std::string DisplayRig::PixelAt(int x, int y) {
@@ -456,17 +554,30 @@ std::string DisplayRig::PixelAt(int x, int y) {
   return rgb;
 }
 
+namespace {
+
+// The title of `w`, or of the first titled window inside it (a window
+// manager's frame holds the program's window); empty when none is.
+std::string TitleWithin(Display* x, Window w, int depth) {
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(x, w, &name) && name) title = name;
+  if (name) XFree(name);
+  if (!title.empty() || depth == 0) return title;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(x, w, &root, &parent, &children, &count)) return title;
+  for (unsigned i = count; i-- > 0 && title.empty();) title = TitleWithin(x, children[i], depth - 1);
+  if (children) XFree(children);
+  return title;
+}
+
+}  // namespace
+
 std::vector<std::string> DisplayRig::Stacking() {
   std::vector<std::string> titles;
-  // Xlib reads the authority file from the environment.
-  const char* was = std::getenv("XAUTHORITY");
-  const std::string previous = was ? was : "";
-  setenv("XAUTHORITY", xauthority_.c_str(), 1);
-  Display* x = XOpenDisplay(display_.c_str());
-  if (was)
-    setenv("XAUTHORITY", previous.c_str(), 1);
-  else
-    unsetenv("XAUTHORITY");
+  Display* x = OpenDisplay();
   if (!x) return titles;
   Window root = 0, parent = 0;
   Window* children = nullptr;
@@ -474,11 +585,8 @@ std::vector<std::string> DisplayRig::Stacking() {
   if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
     for (unsigned i = 0; i < count; ++i) {
       XWindowAttributes attributes{};
-      char* name = nullptr;
-      if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
-          XFetchName(x, children[i], &name) && name)
-        titles.push_back(name);
-      if (name) XFree(name);
+      if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      if (std::string title = TitleWithin(x, children[i], 3); !title.empty()) titles.push_back(title);
     }
     if (children) XFree(children);
   }

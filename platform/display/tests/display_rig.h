@@ -1,7 +1,9 @@
 // A test rig for programs on the display: a private X server (Xvfb, started
 // and stopped by pid), the program under test started on it with the
 // display's state report switched on, a person's input through the X server
-// (xdotool), and screenshots (ImageMagick) as smoke checks.
+// (xdotool), and screenshots (ImageMagick) as smoke checks. On request a
+// window manager (openbox) runs on the screen too, and another program's
+// window can be put over the program's.
 //
 //   DisplayRig rig;                                  // Xvfb on a free display
 //   ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}));
@@ -39,8 +41,10 @@ struct ShownWindow {
   int shown_check = -1;                 // what a toolkit check box or radio button shows (-1: not one)
   std::string tip;                      // its tip, once the pointer has been on it
   std::string cursor;                   // the pointer's shape over it ("hand", "wait"; empty: arrow)
+  std::vector<std::string> drawn;       // lines of text drawn in it, as shown
+  std::vector<std::string> cut;         // those that show cut, whole
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
-  long shown_caret = -1;                // an edit: where GTK's caret is, in characters
+  long shown_caret = -1;                // an edit or combo box: where GTK's caret is, in characters
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -68,8 +72,10 @@ struct DisplayState {
   // The shown toolkit widgets of `frame` (buttons, check boxes, radio
   // buttons, group boxes, edits) that ask for more than the size our window
   // table gives them, and the statics whose painted text does not fit, as
-  // "<kind> \"<text>\" needs WxH in WxH"; empty when all fit. Hidden and
-  // other drawn ones report no natural size and are left out.
+  // "<kind> \"<text>\" needs WxH in WxH", and each text drawn in a window
+  // of `frame` (a list's cell, a box's line) that shows cut, as
+  // "<kind> shows \"<text>\" cut"; empty when all fit. Hidden and other
+  // drawn ones report no natural size and are left out.
   std::vector<std::string> Unfitted(const ShownWindow& frame) const;
   // Parses the report the display writes (TESSAROVAL_DISPLAY_STATE).
   static DisplayState Parse(const std::string& text);
@@ -94,6 +100,17 @@ class DisplayRig {
   // SIGTERM, then SIGKILL after 15 s; its exit status (-1: killed or none).
   int Stop();
   bool Running();
+  // Sends the program `sig`.
+  bool Signal(int sig);
+
+  // Starts a window manager (openbox) on the display and waits until it
+  // manages windows; false when it did not. It stops with the display.
+  bool StartWindowManager();
+  // Maps a plain window of another X client, titled `title`, at (x, y) of
+  // the screen: another program's window, kept until the rig ends.
+  bool OpenOtherWindow(const std::string& title, int x, int y, int width, int height);
+  // Minimises the top-level window titled `title` through the window manager.
+  bool Minimize(const std::string& title);
 
   DisplayState State() const;
   // Polls the report until `done` holds; the last state read when it did not.
@@ -122,16 +139,22 @@ class DisplayRig {
   // A screenshot of `w`'s screen rectangle: false (and why) when it cannot
   // be taken, is not of `w`'s size, or shows one colour only.
   bool ScreenshotShows(const ShownWindow& w, std::string* why);
+  // True when the screen's rectangle shows one colour only (nothing drawn on it).
+  bool Plain(int x, int y, int width, int height);
   // The colour at a point of the screen as "r,g,b"; empty when unreadable.
   std::string PixelAt(int x, int y);
   // The titles of the mapped top-level windows as the X server stacks them,
-  // bottom first (no window manager: the screen's own children).
+  // bottom first (the screen's own children; under a window manager, the
+  // windows inside its frames).
   std::vector<std::string> Stacking();
   // Keeps the screenshots and the program's standard error (call on failure).
   void Keep(const std::string& test_name);
 
  private:
   bool Run(const std::vector<std::string>& argv);
+  // A screenshot of a rectangle of the screen: its size and the standard
+  // deviation of its colours (0: one colour); false when none was taken.
+  bool Shot(int x, int y, int width, int height, int* shot_width, int* shot_height, double* deviation);
   // xdotool's words for a pointer move to (x, y). Waiting for the move
   // (--sync) only when the pointer is elsewhere: a synced move to where it
   // already is waits seconds for a motion that never comes.
@@ -139,8 +162,12 @@ class DisplayRig {
   std::string folder_;
   std::string display_;
   std::string xauthority_;
+  // A connection to the display with the rig's cookie (null: none).
+  struct _XDisplay* OpenDisplay() const;
   pid_t xvfb_pid_ = -1;
   pid_t program_pid_ = -1;
+  pid_t wm_pid_ = -1;
+  struct _XDisplay* other_ = nullptr;  // the other program's connection
   int shots_ = 0;
   int pointer_x_ = -1, pointer_y_ = -1;  // where our last move left the pointer
 };

@@ -2,8 +2,11 @@
 // person would through xdotool: the probe program's controls show our
 // windows' state and take input as their messages; a message box is a modal
 // window answered by a click; a modal dialog's timer ticks while a pop-up
-// menu is open; owned windows stack above their owners.
+// menu is open; owned windows stack above their owners, and a window made
+// the foreground window above another program's.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,7 +87,7 @@ class DisplayProbeTest : public ::testing::Test {
                                    [x](const DisplayState& s) {
                                      const ShownWindow* f = s.FindFrame("Display probe");
                                      const ShownWindow* l = f ? s.FindControl(*f, kParties) : nullptr;
-                                     return l && l->columns.size() == 2 && l->columns[0].first >= x &&
+                                     return l && l->columns.size() == 3 && l->columns[0].first >= x &&
                                             l->columns[0].first <= x + 1;
                                    },
                                    std::chrono::milliseconds(300))
@@ -120,7 +123,7 @@ TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
   const ShownWindow list = Control(kParties);
   EXPECT_EQ("list-view", list.kind);
   ASSERT_EQ(3u, list.rows.size());
-  EXPECT_EQ((std::vector<std::string>{"Bob", "Ringing"}), list.rows[1].cells);
+  EXPECT_EQ((std::vector<std::string>{"Bob", "Ringing", "2"}), list.rows[1].cells);
   EXPECT_EQ((std::vector<std::string>{"Canada", "Germany", "Japan"}), Control(kCountry).items);
   // Alice's image: red inside, the list's white through its transparent border.
   EXPECT_EQ("255,0,0", rig_.PixelAt(list.x + 2 + 8, list.y + 20 + 8));
@@ -223,9 +226,19 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 // The header is drawn by the display; a click on a column is the list's
 // LVN_COLUMNCLICK to its parent, a dragged column edge our header's drag,
 // which the column follows while the button is down, under the list's rules
-// (Status is not dragged, Party ends at least 100 wide).
+// (Status and the hidden column are not dragged, Party ends at least 100
+// wide). The hidden (0 wide) column draws nothing, during a drag or after.
 TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   const ShownWindow list = Control(kParties);
+  // The header's face right of its last shown column, `right` from the left.
+  const auto header_blank_after = [&](int right) {
+    for (int i = 0; i < 20; ++i) {
+      if (rig_.Plain(list.x + right + 2, list.y + 3, list.width - right - 5, 14)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a repaint may be on its way
+    }
+    return false;
+  };
+  EXPECT_TRUE(header_blank_after(150 + 120)) << "the hidden column's label shows";
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "column 1"; }));
   ASSERT_LT(150 + 120 + 20, list.width);
@@ -233,13 +246,16 @@ TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   // Held: the column is where the divider is, below the width it ends at.
   ASSERT_TRUE(rig_.Press(list.x + 150, list.y + 8));
   EXPECT_TRUE(HeldDividerFollowsTo(list, 60)) << "the column does not follow the drag";
+  EXPECT_TRUE(header_blank_after(60 + 120)) << "the hidden column's label shows during the drag";
   ASSERT_TRUE(rig_.Release());
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
-    return w.columns.size() == 2 && w.columns[0].first == 100 && w.columns[1].first == 120;
+    return w.columns.size() == 3 && w.columns[0].first == 100 && w.columns[1].first == 120 &&
+           w.columns[2].first == 0;
   }));
+  EXPECT_TRUE(header_blank_after(100 + 120)) << "the hidden column's label shows after the drag";
   ASSERT_TRUE(rig_.Drag(list.x + 100, list.y + 8, list.x + 190, list.y + 8));
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
-    return w.columns.size() == 2 && w.columns[0].first == 190 && w.columns[1].first == 120;
+    return w.columns.size() == 3 && w.columns[0].first == 190 && w.columns[1].first == 120;
   }));
 }
 
@@ -255,7 +271,7 @@ TEST_F(DisplayProbeTest, EscDuringAHeaderDragPutsTheColumnBack) {
   ASSERT_TRUE(HeldDividerFollowsTo(list, 60)) << "the column does not follow the drag";
   ASSERT_TRUE(rig_.Key("Escape"));
   EXPECT_TRUE(Await("Display probe", kParties, [](const ShownWindow& w) {
-    return w.columns.size() == 2 && w.columns[0].first == 150;
+    return w.columns.size() == 3 && w.columns[0].first == 150;
   })) << "the column is not back at its width";
   ASSERT_TRUE(rig_.MoveTo(list.x + 40, list.y + 8));
   ASSERT_TRUE(rig_.Release());
@@ -430,6 +446,59 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
   ASSERT_TRUE(click(kForegroundOwner));
   const std::vector<std::string> group_on_top{"Other probe", "Display probe", "Owned probe"};
   EXPECT_EQ(group_on_top, stacked(group_on_top));
+}
+
+// The titles `want` in the X stacking, bottom first, once they stack so
+// (what they last showed when they did not).
+std::vector<std::string> StackedAs(DisplayRig& rig, const std::vector<std::string>& want) {
+  std::vector<std::string> now;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (now != want && std::chrono::steady_clock::now() < until) {
+    if (!now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    now.clear();
+    for (const std::string& title : rig.Stacking())
+      if (std::find(want.begin(), want.end(), title) != want.end()) now.push_back(title);
+    if (now.empty()) now.push_back("(none shows)");
+  }
+  return now;
+}
+
+// The program making its window the foreground window, its active window
+// all along, brings it above another program's window that covers it, on a
+// bare X server and under a window manager; under one, a window it had
+// minimised comes back too.
+TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) {
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under a window manager" : "no window manager");
+    DisplayRig rig;
+    ASSERT_TRUE(rig.ok()) << "Xvfb did not start";
+    if (managed) {
+      ASSERT_TRUE(rig.StartWindowManager()) << "openbox did not start (scripts/deps.sh installs it)";
+    }
+    ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}));
+    const auto shown = rig.WaitFor([](const DisplayState& s) {
+      const ShownWindow* f = s.FindFrame("Display probe");
+      return f && s.FindControl(*f, kUserId);
+    });
+    ASSERT_TRUE(shown) << "the probe's window did not show";
+    const ShownWindow main = *shown->FindFrame("Display probe");
+    const std::vector<std::string> covered{"Display probe", "Other program"};
+    const std::vector<std::string> in_front{"Other program", "Display probe"};
+    ASSERT_TRUE(
+        rig.OpenOtherWindow("Other program", main.x - 40, main.y - 60, main.width + 80, main.height + 120));
+    ASSERT_EQ(covered, StackedAs(rig, covered));
+    ASSERT_TRUE(rig.Signal(SIGUSR2));
+    EXPECT_EQ(in_front, StackedAs(rig, in_front)) << "it stayed under the other program's window";
+    if (managed) {
+      ASSERT_TRUE(rig.Minimize("Display probe"));
+      const std::vector<std::string> gone{"Other program"};
+      ASSERT_EQ(gone, StackedAs(rig, gone)) << "the window manager did not minimise it";
+      ASSERT_TRUE(rig.Signal(SIGUSR2));
+      EXPECT_EQ(in_front, StackedAs(rig, in_front)) << "it stayed minimised";
+    }
+    if (::testing::Test::HasFailure()) rig.Keep(managed ? "ForegroundUnderAWindowManager" : "Foreground");
+    EXPECT_EQ(0, rig.Stop());
+  }
 }
 
 // The private screen takes only clients that hold its cookie.

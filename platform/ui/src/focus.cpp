@@ -124,7 +124,11 @@ BOOL SetForegroundWindow(HWND hwnd) {
     auto w = table.Find(hwnd);
     if (!w && (!hwnd || table.IsLocal(hwnd) || SlotOf(hwnd) == 0)) return InvalidWindow(FALSE);
     table.foreground = w ? RootOf(hwnd) : hwnd;
-    if (auto root = w ? table.Find(RootOf(hwnd)) : nullptr) BringToTop(*root);
+    if (auto root = w ? table.Find(RootOf(hwnd)) : nullptr) {
+      BringToTop(*root);
+      // Above other programs' windows too: a display brings it forward on the screen.
+      root->foregrounded = table.NextRaise();
+    }
     local_here = w && w->thread_id == GetCurrentThreadId();
   }
   if (local_here) SetActiveWindow(GetAncestor(hwnd, GA_ROOT));

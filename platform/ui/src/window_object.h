@@ -64,6 +64,9 @@ struct WindowObject {
   // Top-level windows: when it last came to the top of the others (shown,
   // activated, brought to the top); later is higher.
   std::uint64_t raised = 0;
+  // Top-level windows: when the program last made it the foreground window
+  // (SetForegroundWindow); 0: never.
+  std::uint64_t foregrounded = 0;
   // Dialogs.
   bool is_dialog = false;
   bool dialog_ended = false;

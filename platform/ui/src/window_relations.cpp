@@ -296,6 +296,7 @@ bool GetWindowSnapshot(HWND hwnd, WindowSnapshot* out) {
   s.invalidations = w->invalidations;
   s.paints = w->paints;
   s.raised = w->raised;
+  s.foregrounded = w->foregrounded;
   s.children = w->children;
   *out = std::move(s);
   return true;

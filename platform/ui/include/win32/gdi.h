@@ -305,15 +305,16 @@ struct DecodedImage;
 
 // One recorded drawing operation.
 struct DrawOp {
-  std::string kind;    // "fill", "frame", "rectangle", "line", "text", "frame-control",
-                       // "focus-rect", "icon", "image", "blt", "frame-region"
-  RECT rect{};         // where (for "text": the rectangle the text occupies)
-  RECT clip{};         // "text": the rectangle DrawText was given, which bounds it
-                       // unless the format has DT_NOCLIP
-  std::string text;    // "text": the text as shown (prefixes and ellipsis applied)
-  UINT flags = 0;      // DrawText format, frame-control type << 16 | state, image-list draw style,
-                       // "frame-region": the raster operation (SetROP2)
-  COLORREF color = 0;  // fill/brush colour, or the text colour
+  std::string kind;        // "fill", "frame", "rectangle", "line", "text", "frame-control",
+                           // "focus-rect", "icon", "image", "blt", "frame-region"
+  RECT rect{};             // where (for "text": the rectangle the text occupies)
+  RECT clip{};             // "text": the rectangle DrawText was given, which bounds it
+                           // unless the format has DT_NOCLIP
+  std::string text;        // "text": the text as shown (prefixes and ellipsis applied)
+  std::string whole_text;  // "text" with an ellipsis format: its lines before the ellipsis
+  UINT flags = 0;          // DrawText format, frame-control type << 16 | state, image-list draw style,
+                           // "frame-region": the raster operation (SetROP2)
+  COLORREF color = 0;      // fill/brush colour, or the text colour
   COLORREF background = 0;
   int background_mode = OPAQUE;
   std::string font_face;  // "text": the selected font

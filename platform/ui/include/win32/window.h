@@ -453,13 +453,14 @@ struct WindowSnapshot {
   bool visible = false;  // its own WS_VISIBLE
   bool minimized = false;
   bool maximized = false;
-  bool focused = false;        // the focus of its thread
-  RECT window_rect{};          // screen co-ordinates
-  RECT client_rect{};          // client co-ordinates (left and top 0)
-  int invalidations = 0;       // InvalidateRect / RedrawWindow calls
-  int paints = 0;              // WM_PAINT messages delivered
-  std::uint64_t raised = 0;    // top-level: when it last came to the top (later is higher)
-  std::vector<HWND> children;  // in creation order
+  bool focused = false;            // the focus of its thread
+  RECT window_rect{};              // screen co-ordinates
+  RECT client_rect{};              // client co-ordinates (left and top 0)
+  int invalidations = 0;           // InvalidateRect / RedrawWindow calls
+  int paints = 0;                  // WM_PAINT messages delivered
+  std::uint64_t raised = 0;        // top-level: when it last came to the top (later is higher)
+  std::uint64_t foregrounded = 0;  // top-level: when it was last made the foreground window (0: never)
+  std::vector<HWND> children;      // in creation order
 };
 
 // False for a window that is not a live window of this process.

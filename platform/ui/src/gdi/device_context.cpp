@@ -375,8 +375,15 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   const TEXTMETRICA tm = FontMetrics(font);
   const int width = rect->right - rect->left;
   std::vector<std::string> lines = Lines(font, s, format, width);
+  // The lines before the ellipsis: a display draws them in a real font, whose
+  // widths differ from our metrics, and may have the room for more of them.
+  std::string whole;
   if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
-    for (auto& line : lines) line = EndEllipsis(font, line, width);
+    for (auto& line : lines) {
+      if (&line != &lines.front()) whole += '\n';
+      whole += line;
+      line = EndEllipsis(font, line, width);
+    }
   }
   int text_width = 0;
   for (const auto& line : lines) text_width = std::max(text_width, TextWidth(font, line));
@@ -409,6 +416,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
   op.rect = RECT{left, y, right, y + height};
   op.clip = *rect;
   op.text = shown;
+  if (!whole.empty() && whole != shown) op.whole_text = std::move(whole);
   op.flags = format;
   op.font_face = font.lfFaceName;
   op.font_height = tm.tmHeight;
