@@ -169,6 +169,8 @@ stop_client() {
 # desktop folder the problem report copies TBSHOOT.LOG to.
 keep_client_logs() {
   [ -n "$run_logs" ] && [ -d "$run_logs" ] || return 0
+  # Logs that could not be kept outside the run's folder go with it.
+  [ "$run_logs" != "$run_dir/logs" ] || return 0
   local from
   for from in appdata/Tessaroval:data desktop:desktop; do
     [ -n "$client_root" ] && [ -d "$client_root/${from%%:*}" ] || continue
@@ -297,8 +299,13 @@ write_demo_contacts() { # root
 # this run's client logs, kept after the run; only the ten newest runs' are kept.
 make_run_logs() {
   local base=${TESSAROVAL_RUN_LOGS:-$here/build/run-logs} old
-  mkdir -p -- "$base"
-  run_logs=$(mktemp -d "$base/run-$(date +%Y%m%d-%H%M%S).XXXXXX")
+  if ! mkdir -p -- "$base" 2>/dev/null ||
+      ! run_logs=$(mktemp -d "$base/run-$(date +%Y%m%d-%H%M%S).XXXXXX" 2>/dev/null); then
+    echo "The client's logs cannot be kept in $base (set TESSAROVAL_RUN_LOGS to a folder of yours);" \
+      "they stay in the run's folder and go with it." >&2
+    run_logs="$run_dir/logs"
+    mkdir -m 700 "$run_logs"
+  fi
   mkdir -m 700 "$run_logs/log"
   while read -r old; do
     [ -n "$old" ] && rm -rf -- "$base/$old"
