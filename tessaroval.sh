@@ -96,11 +96,19 @@ cmd_test() {
 
 # What the run command started, kept here so that stop_run reaches it from the
 # EXIT and signal traps: its folder (rig env, simulator state and log), the
-# step now starting something, and the pids of the programs started after the
-# simulator.
+# step now starting something, and the client.
 run_dir=""
 run_step_pid=""
-run_pids=()
+# The client: the one the run started (its child), and the copy it follows
+# now (the client restarts itself as a new copy, see client_copies).
+client_child=""
+client_pid=""
+client_root=""
+# The client's program (an absolute path), its file name, and where its logs
+# are kept.
+client_bin=""
+client_bin_name=""
+run_logs=""
 # The private X server the client shows on when there is no display.
 xvfb_pid=
 url_handler=""
@@ -116,6 +124,67 @@ run_step() { # cmd...
   return "$status"
 }
 
+# A process running the run's client program in the run's client folder: the
+# client restarts itself that way (a new copy with "-r", after a log-in
+# elsewhere, a lost network or too many reconnections), and a dial link
+# starts a copy that hands its number over.
+is_client_copy() { # pid
+  local comm="" exe
+  # The name first (read without starting a program: this runs for every
+  # process of the machine), the program file then.
+  read -r comm 2>/dev/null < "/proc/$1/comm" || return 1
+  [ "$comm" = "${client_bin_name:0:15}" ] || return 1
+  exe=$(readlink "/proc/$1/exe" 2>/dev/null) || return 1
+  [ "$exe" = "$client_bin" ] || [ "$exe" = "$client_bin (deleted)" ] || return 1
+  running "$1" || return 1
+  grep -qzxF "TESSAROVAL_ROOT=$client_root" "/proc/$1/environ" 2>/dev/null
+}
+
+# Every such copy's pid, the oldest first.
+client_copies() {
+  local proc pids=()
+  [ -n "$client_root" ] || return 0
+  for proc in /proc/[0-9]*; do
+    is_client_copy "${proc#/proc/}" && pids+=("${proc#/proc/}")
+  done
+  [ ${#pids[@]} -eq 0 ] || ps -o pid= --sort=start_time -p "$(IFS=,; echo "${pids[*]}")" | tr -d ' '
+  return 0
+}
+
+# Ends the client and every copy of it in its folder: TERM, then KILL to
+# what is left after 10 s.
+stop_client() {
+  local pids=() pid _ alive
+  for pid in $client_pid $(client_copies); do is_client_copy "$pid" && pids+=("$pid"); done
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for _ in $(seq 100); do
+    alive=0
+    for pid in "${pids[@]}"; do running "$pid" && alive=1; done
+    [ "$alive" -eq 0 ] && break
+    sleep 0.1
+  done
+  for pid in "${pids[@]}"; do running "$pid" && kill -KILL "$pid" 2>/dev/null; done
+  [ -z "$client_child" ] || wait "$client_child" 2>/dev/null
+}
+
+# Copies what the client wrote into the kept logs folder: its data folder
+# (KQV.LOG, ERROR.LOG, the problem report's TBSHOOT.LOG, its lists) and the
+# desktop folder the problem report copies TBSHOOT.LOG to.
+keep_client_logs() {
+  [ -n "$run_logs" ] && [ -d "$run_logs" ] || return 0
+  # Logs that could not be kept outside the run's folder go with it.
+  [ "$run_logs" != "$run_dir/logs" ] || return 0
+  local from
+  for from in appdata/Tessaroval:data desktop:desktop; do
+    [ -n "$client_root" ] && [ -d "$client_root/${from%%:*}" ] || continue
+    cp -R -- "$client_root/${from%%:*}" "$run_logs/${from#*:}" 2>/dev/null ||
+      echo "Some of the client's files could not be copied to $run_logs." >&2
+  done
+  # A run that ended before its client started has nothing to keep.
+  rmdir -- "$run_logs/log" 2>/dev/null && rmdir -- "$run_logs" 2>/dev/null && return 0
+  printf "The client's logs are kept in %s\n" "$run_logs" 2>/dev/null
+}
+
 # Stops everything the run command started, by pid, and removes its folder;
 # runs to the end even when the terminal or a pipe reading our output is gone.
 stop_run() { # exit status
@@ -128,37 +197,48 @@ stop_run() { # exit status
     kill -TERM "$run_step_pid" 2>/dev/null
     wait "$run_step_pid" 2>/dev/null
   fi
-  local pid
-  for pid in "${run_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in "${run_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  stop_client
   # The client's X server goes after the client.
   if [ -n "$xvfb_pid" ]; then
     kill -TERM "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
-  # The qvc: link handler pointed at this run's client goes with it.
-  [ -z "$url_handler" ] || bash scripts/install-url-handler.sh --remove
+  # The qvc: link handler pointed at this run's client goes with it, and the
+  # user's files it changed are as they were.
+  [ -z "$url_handler" ] || bash scripts/install-url-handler.sh --remove --saved "$run_dir/url-handler"
   bash tools/kqvsim/sim.sh stop "$run_dir/rig.env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
   bash tests/rig/rig.sh stop "$run_dir/rig.env"
+  keep_client_logs
   rm -rf -- "$run_dir"
   exit "$1"
 }
 
 # Names the first of the run's processes that has ended and shows the end of
-# its log; fails while all run.
+# its log; fails while all run. A client that ended while a copy of it runs
+# in its folder (it restarted itself) is followed to that copy.
 ended() {
-  local name pid
+  local name pid copy
   for name in ejabberd:"$RIG_EJABBERD_PID" microsocks:"$RIG_SOCKS_PID" \
-      tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" "${run_pids[@]/#/the client:}" \
+      tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" ${client_pid:+"the client:$client_pid"} \
       ${xvfb_pid:+"the X server:$xvfb_pid"}; do
     pid=${name##*:}
     running "$pid" && continue
+    if [ "${name%:*}" = "the client" ]; then
+      copy=$(client_copies)
+      copy=${copy%%$'\n'*}
+      if [ -n "$copy" ]; then
+        echo "The client (pid $pid) ended; it runs on as pid $copy (it restarted itself): the run follows it."
+        client_pid=$copy
+        continue
+      fi
+    fi
     echo "${name%:*} (pid $pid) ended; the local service stops." >&2
     case "$name" in
       ejabberd:*) show_logs "$RIG_DIR/log/erl.out" "$RIG_DIR/log/ejabberd.log" ;;
       microsocks:*) show_logs "$RIG_DIR/log/microsocks.log" ;;
       tinyproxy:*) show_logs "$RIG_DIR/log/tinyproxy.log" ;;
       "the simulator:"*) show_logs "$KQVSIM_LOG" ;;
+      "the client:"*) show_logs "$run_logs/client-output.log" ;;
     esac
     return 0
   done
@@ -166,45 +246,73 @@ ended() {
 }
 
 # Gives the client a folder of its own with what its installation would write:
-# the machine-wide values naming its program and install folder, and the
-# service's host (the name on the rig's certificate) and TLS port.
+# the machine-wide values naming its program and install folder, the
+# company's name, copyright and web address (the About box), and the
+# service's host (the name on the rig's certificate) and TLS port. Files are
+# private to the user (0600), as the client writes its own.
 write_client_install() { # root install-folder program host port [updates-url update-key-file]
   local root=$1 install=$2 program=$3 host=$4 port=$5 updates=${6:-} update_key=${7:-}
   quote() { local v=${1//\\/\\\\}; printf '"%s"' "${v//\"/\\\"}"; }
-  mkdir -p "$root/machine"
-  {
-    echo "TESSAROVAL REGISTRY 1"
-    echo '[SOFTWARE\Tessaroval\Tessaroval]'
-    echo "\"InstallPath\" = sz:$(quote "$install")"
-    echo "\"AppExecName\" = sz:$(quote "$program")"
-    echo '"AppName" = sz:"Tessaroval"'
-    echo "\"SvrIp\" = sz:$(quote "$host")"
-    printf '"DirectPort" = dword:%08x\n' "$port"
-    # Through a SOCKS proxy the client asks for the service's SOCKS port: the
-    # local service has one port for both.
-    printf '"SocksPort" = dword:%08x\n' "$port"
-    # The updater's address and the key its signature must verify against.
-    [ -z "$updates" ] || echo "\"AppUpdatesURL\" = sz:$(quote "$updates")"
-    [ -z "$update_key" ] || echo "\"UpdateKeyFile\" = sz:$(quote "$update_key")"
-    echo "END"
-  } > "$root/machine/machine.reg"
+  (
+    umask 077
+    mkdir -p "$root/machine"
+    {
+      echo "TESSAROVAL REGISTRY 1"
+      echo '[SOFTWARE\Tessaroval\Tessaroval]'
+      echo "\"InstallPath\" = sz:$(quote "$install")"
+      echo "\"AppExecName\" = sz:$(quote "$program")"
+      echo '"AppName" = sz:"Tessaroval"'
+      echo '"AppCompanyName" = sz:"Tessaroval Demo Company"'
+      echo "\"AppCopyright\" = sz:\"Copyright (C) $(date +%Y) Tessaroval Demo Company\""
+      echo '"AppCompanyURL" = sz:"https://www.example.com"'
+      echo "\"SvrIp\" = sz:$(quote "$host")"
+      printf '"DirectPort" = dword:%08x\n' "$port"
+      # Through a SOCKS proxy the client asks for the service's SOCKS port: the
+      # local service has one port for both.
+      printf '"SocksPort" = dword:%08x\n' "$port"
+      # The updater's address and the key its signature must verify against.
+      [ -z "$updates" ] || echo "\"AppUpdatesURL\" = sz:$(quote "$updates")"
+      [ -z "$update_key" ] || echo "\"UpdateKeyFile\" = sz:$(quote "$update_key")"
+      echo "END"
+    } > "$root/machine/machine.reg"
+  )
 }
 
 # Gives the demo client a moderator set up with the simulator's moderator
 # number and a contact list of the simulator's demo numbers (one that answers,
 # one that rings out, one busy, one that fails), so that a conference can be
-# held at once: select a party and press Start.
+# held at once: select a party and press Start. Files 0600, as the client's.
 write_demo_contacts() { # root
   local data=$1/appdata/Tessaroval
-  mkdir -p -m 700 "$data"
-  printf '%s\n' "NAME=Demo Moderator" "COMPANY=Demo" "WORK1=2125550100" "WORK1EXT=" "WORK2=" "WORK2EXT=" \
-    "MOBILE=" "HOME=" "OTHER=" "OTHEREXT=" "DEF=1" > "$data/modinfo.cfg"
-  local id=0 entry name number
-  for entry in "Ann Answers:2125550101" "Rick Rings Out:2125550103" "Bea Busy:2125550104" "Fay Fails:2125550105"; do
-    id=$((id + 1)) name=${entry%%:*} number=${entry#*:}
-    printf '%s\r\n' "ID=$id" "CAT=DialPad" "NAME=$name" "WORK1=$number" "WORK1EXT=" "WORK2=" "WORK2EXT=" \
-      "MOBILE=" "HOME=" "OTHER=" "OTHEREXT=" "DEF=1"
-  done > "$data/grpitems.dat"
+  (
+    umask 077
+    mkdir -p "$data"
+    printf '%s\n' "NAME=Demo Moderator" "COMPANY=Demo" "WORK1=2125550100" "WORK1EXT=" "WORK2=" "WORK2EXT=" \
+      "MOBILE=" "HOME=" "OTHER=" "OTHEREXT=" "DEF=1" > "$data/modinfo.cfg"
+    local id=0 entry name number
+    for entry in "Ann Answers:2125550101" "Rick Rings Out:2125550103" "Bea Busy:2125550104" "Fay Fails:2125550105"; do
+      id=$((id + 1)) name=${entry%%:*} number=${entry#*:}
+      printf '%s\r\n' "ID=$id" "CAT=DialPad" "NAME=$name" "WORK1=$number" "WORK1EXT=" "WORK2=" "WORK2EXT=" \
+        "MOBILE=" "HOME=" "OTHER=" "OTHEREXT=" "DEF=1"
+    done > "$data/grpitems.dat"
+  )
+}
+
+# A folder of its own below TESSAROVAL_RUN_LOGS (default build/run-logs) for
+# this run's client logs, kept after the run; only the ten newest runs' are kept.
+make_run_logs() {
+  local base=${TESSAROVAL_RUN_LOGS:-$here/build/run-logs} old
+  if ! mkdir -p -- "$base" 2>/dev/null ||
+      ! run_logs=$(mktemp -d "$base/run-$(date +%Y%m%d-%H%M%S).XXXXXX" 2>/dev/null); then
+    echo "The client's logs cannot be kept in $base (set TESSAROVAL_RUN_LOGS to a folder of yours);" \
+      "they stay in the run's folder and go with it." >&2
+    run_logs="$run_dir/logs"
+    mkdir -m 700 "$run_logs"
+  fi
+  mkdir -m 700 "$run_logs/log"
+  while read -r old; do
+    [ -n "$old" ] && rm -rf -- "$base/$old"
+  done < <(cd "$base" && ls -1dt run-????????-??????.?????? 2>/dev/null | tail -n +11)
 }
 
 # Starts a private X server (Xvfb) on a free display, its pid in xvfb_pid;
@@ -279,31 +387,37 @@ cmd_run() {
   fi
   export KQVSIM_BIN
   TESSAROVAL_BIN=$(readlink -f "$TESSAROVAL_BIN")
+  client_bin=$TESSAROVAL_BIN
+  client_bin_name=${client_bin##*/}
 
   run_dir=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
   trap 'stop_run $?' EXIT
   trap 'stop_run 130' INT
   trap 'stop_run 143' TERM
   trap 'stop_run 129' HUP
+  make_run_logs
   local env="$run_dir/rig.env"
   run_step bash tests/rig/rig.sh start "$env"
   # The service simulator plays the conference service for the demo account.
+  # The update site's signing key and the public key the client trusts stay
+  # in the run's folder, this user's: the simulator gets only signatures.
   run_step bash tools/kqvsim/sim.sh start "$env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
   # shellcheck disable=SC1091
   . "$env"
   # shellcheck disable=SC1091
   . "$run_dir/kqvsim.state"
-  # Programs that run against the local service start here, each in the
-  # background with its pid added to run_pids; stop_run ends them first.
-  local client_root="$run_dir/client"
+  # Programs that run against the local service start here, in the
+  # background; stop_run ends them first.
+  client_root="$run_dir/client"
   write_client_install "$client_root" "$(dirname "$TESSAROVAL_BIN")" "$(basename "$TESSAROVAL_BIN")" \
     "$RIG_DOMAIN" "$RIG_TLS_PORT" "$KQVSIM_SITE/qvupdate.exe" "$KQVSIM_SITE_KEY"
   write_demo_contacts "$client_root"
   # Dial links ("qvc://<number>", as in mails) start this client: it hands the
-  # number to the one running.
+  # number to the one running. The user's files it changes are saved first.
   url_handler=1
-  bash scripts/install-url-handler.sh "$TESSAROVAL_BIN" TESSAROVAL_ROOT="$client_root" \
-    TESSAROVAL_CA_FILE="$RIG_CA_FILE" ${TESSAROVAL_HEADLESS:+TESSAROVAL_HEADLESS="$TESSAROVAL_HEADLESS"}
+  bash scripts/install-url-handler.sh --saved "$run_dir/url-handler" "$TESSAROVAL_BIN" \
+    TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" \
+    ${TESSAROVAL_HEADLESS:+TESSAROVAL_HEADLESS="$TESSAROVAL_HEADLESS"}
   # Where the client shows: the user's display, a private one, or none.
   local shows screenshot="" paint_fd=""
   if [ -n "${TESSAROVAL_HEADLESS:-}" ] && [ "$TESSAROVAL_HEADLESS" != 0 ]; then
@@ -320,9 +434,27 @@ cmd_run() {
     exec {paint_fd}<>"$run_dir/painted"
     shows="on the private display $DISPLAY (Xvfb pid $xvfb_pid, its cookie in $XAUTHORITY); screenshot: $screenshot"
   fi
-  env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" \
-    ${paint_fd:+TESSAROVAL_FIRST_PAINT_FD=$paint_fd} "$TESSAROVAL_BIN" &
-  run_pids+=("$!")
+  # The client works in the logs folder, where the network library writes its
+  # log (log/), and its output (with the library's trace) goes to a file
+  # there, not to this terminal.
+  (umask 077 && : > "$run_logs/client-output.log")
+  (
+    cd "$run_logs"
+    exec env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" \
+      ${paint_fd:+TESSAROVAL_FIRST_PAINT_FD=$paint_fd} "$TESSAROVAL_BIN" >>"$run_logs/client-output.log" 2>&1
+  ) &
+  client_child=$!
+  client_pid=$client_child
+  # What a companion or host started by hand needs to reach this client.
+  {
+    printf 'export TESSAROVAL_ROOT=%q TESSAROVAL_CA_FILE=%q\n' "$client_root" "$RIG_CA_FILE"
+    if [ -n "${TESSAROVAL_HEADLESS:-}" ] && [ "$TESSAROVAL_HEADLESS" != 0 ]; then
+      printf 'export TESSAROVAL_HEADLESS=%q\n' "$TESSAROVAL_HEADLESS"
+    else
+      printf 'export DISPLAY=%q\n' "$DISPLAY"
+      [ -z "${XAUTHORITY:-}" ] || printf 'export XAUTHORITY=%q\n' "$XAUTHORITY"
+    fi
+  } > "$run_dir/client.env"
 
   cat <<MSG
 
@@ -337,12 +469,16 @@ The local service is running (Ctrl-C stops it):
   SOCKS5 proxy    $RIG_HOST port $RIG_SOCKS_PORT (user $RIG_SOCKS_USER)
   HTTP proxy      $RIG_HOST port $RIG_HTTP_PROXY_PORT (user $RIG_HTTP_PROXY_USER)
   Proxy passwords RIG_SOCKS_PASS and RIG_HTTP_PROXY_PASS in $env
-  Client          $TESSAROVAL_BIN (pid ${run_pids[0]}), its files in $client_root
+  Client          $TESSAROVAL_BIN (pid $client_pid), its files in $client_root
+  Client log      $client_root/appdata/Tessaroval/KQV.LOG (and ERROR.LOG beside it)
+  Kept logs       $run_logs: the client's output and the network library's log now;
+                  its data folder (KQV.LOG, ERROR.LOG, TBSHOOT.LOG) is copied there when the run stops
+  Its settings    . $run_dir/client.env   (in another terminal: the companions and hosts then reach it)
   Dial links      xdg-open qvc://<number> dials through it (handler: tessaroval-qvc.desktop)
   Its windows     $shows
 MSG
   if [ -n "$paint_fd" ]; then
-    save_screenshot "$paint_fd" "$screenshot" "${run_pids[0]}"
+    save_screenshot "$paint_fd" "$screenshot" "$client_pid"
     exec {paint_fd}<&-
   fi
   until ended; do run_step sleep 1; done

@@ -6,10 +6,17 @@
 # Opening a link (xdg-open qvc://2125551234, gio open ...) then starts the
 # client, which dials the number or hands it to the client already running.
 #
-#   install-url-handler.sh PROGRAM [NAME=VALUE...]
+#   install-url-handler.sh [--saved DIR] PROGRAM [NAME=VALUE...]
 #       the client program, and environment variables to start it with
-#   install-url-handler.sh --remove
+#   install-url-handler.sh --remove [--saved DIR]
 #       takes the entry and its default out again
+#
+# With --saved, the install first keeps in DIR (a new folder) how the user's
+# files it changes were (mimeapps.list, the applications folder's
+# mimeinfo.cache, and which of their folders were missing), and the removal
+# with the same DIR puts each file back as it was, unless something else
+# changed it in between (then only the handler's line and entry go), removes
+# the folders it made when they are empty, and removes DIR.
 set -euo pipefail
 
 entry=tessaroval-qvc.desktop
@@ -18,9 +25,65 @@ apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
 config="${XDG_CONFIG_HOME:-$HOME/.config}"
 
 usage() {
-  echo "usage: $0 PROGRAM [NAME=VALUE...] | --remove" >&2
+  echo "usage: $0 [--saved DIR] PROGRAM [NAME=VALUE...] | --remove [--saved DIR]" >&2
   exit 2
 }
+
+# The user's files the install changes, each with its name in the saved folder.
+tracked_files() {
+  printf '%s\n' "mimeapps.list:$config/mimeapps.list" "mimeinfo.cache:$apps/mimeinfo.cache"
+}
+
+# Keeps each tracked file as it is now in <dir>/<name>.<when> (with its mode
+# and times), or notes that it is missing.
+save_files() { # dir when
+  local item
+  while IFS= read -r item; do
+    if [ -f "${item#*:}" ]; then
+      cp -p -- "${item#*:}" "$1/${item%%:*}.$2"
+    else
+      : > "$1/${item%%:*}.$2-missing"
+    fi
+  done < <(tracked_files)
+}
+
+# The folders of <dir> that are missing, the deepest first.
+missing_folders() { # dir
+  local d=$1
+  while [ -n "$d" ] && [ "$d" != / ] && [ ! -e "$d" ]; do
+    echo "$d"
+    d=$(dirname -- "$d")
+  done
+}
+
+# Puts back each tracked file that is still as the install left it; prints
+# the names of those put back.
+restore_files() { # dir
+  local item name file
+  while IFS= read -r item; do
+    name=${item%%:*} file=${item#*:}
+    if [ -f "$1/$name.after" ]; then
+      cmp -s -- "$1/$name.after" "$file" || continue
+    else
+      [ -e "$1/$name.after-missing" ] && [ ! -e "$file" ] || continue
+    fi
+    if [ -f "$1/$name.before" ]; then
+      cp -p -- "$1/$name.before" "$file"
+    else
+      rm -f -- "$file"
+    fi
+    echo "$name"
+  done < <(tracked_files)
+}
+
+saved=""
+remove=0
+[ "${1:-}" != --remove ] || { remove=1; shift; }
+if [ "${1:-}" = --saved ]; then
+  [ $# -ge 2 ] && [ -n "$2" ] || usage
+  saved=$2
+  shift 2
+fi
 
 # One argument of the entry's Exec line: plain when it holds only safe
 # characters, else double-quoted with ", `, $ and \ escaped; then escaped as a
@@ -48,11 +111,21 @@ remove_default() {
   mv -f -- "$tmp" "$list"
 }
 
-if [ "${1:-}" = --remove ]; then
-  [ $# -eq 1 ] || usage
+if [ "$remove" -eq 1 ]; then
+  [ $# -eq 0 ] || usage
   rm -f -- "$apps/$entry"
-  remove_default
-  if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$apps" 2>/dev/null || true; fi
+  restored=""
+  [ -z "$saved" ] || [ ! -d "$saved" ] || restored=$(restore_files "$saved")
+  grep -qx mimeapps.list <<<"$restored" || remove_default
+  if ! grep -qx mimeinfo.cache <<<"$restored" && command -v update-desktop-database >/dev/null; then
+    update-desktop-database -q "$apps" 2>/dev/null || true
+  fi
+  if [ -n "$saved" ] && [ -d "$saved" ]; then
+    if [ -f "$saved/made-folders" ]; then
+      while IFS= read -r folder; do rmdir -- "$folder" 2>/dev/null || true; done < "$saved/made-folders"
+    fi
+    rm -rf -- "$saved"
+  fi
   exit 0
 fi
 
@@ -71,6 +144,11 @@ if [ $# -gt 0 ]; then
 fi
 exec_line+="$(exec_arg "$program") %u"
 
+if [ -n "$saved" ]; then
+  mkdir -m 700 -- "$saved" || { echo "$0: cannot make $saved" >&2; exit 1; }
+  save_files "$saved" before
+  { missing_folders "$apps"; missing_folders "$config"; } > "$saved/made-folders"
+fi
 mkdir -p -- "$apps" "$config"
 # Written beside its place and checked, then moved in: never half-written.
 tmp=$(mktemp --suffix=.desktop "$apps/.tessaroval-qvc.XXXXXX")
@@ -93,3 +171,4 @@ mv -f -- "$tmp" "$apps/$entry"
 trap - EXIT
 if command -v update-desktop-database >/dev/null; then update-desktop-database -q "$apps" 2>/dev/null || true; fi
 xdg-mime default "$entry" "$mime"
+[ -z "$saved" ] || save_files "$saved" after

@@ -147,13 +147,14 @@ TEST_F(BandInBrowserTest, APageLinkPlacesTheDirectCallThroughTheService) {
   setenv("TESSAROVAL_CA_FILE", pki.ca_file().c_str(), 1);
   std::mutex mu;
   std::vector<std::string> forms;
+  kqvsim::CallRequestEndpoint endpoint(config);
   kqvsim::HttpsServer service;
   service.route("POST", kqvsim::kCallRequestPath, [&](const kqvsim::HttpRequest& request) {
     {
       std::lock_guard<std::mutex> g(mu);
       forms.push_back(request.body);
     }
-    return kqvsim::answer_call_request(config, request.body);
+    return endpoint.answer(request, kqvsim::SimClock::now());
   });
   ASSERT_TRUE(service.start(pki.server("IP:127.0.0.1"), 0, error)) << error;
 

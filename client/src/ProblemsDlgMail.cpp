@@ -11,6 +11,7 @@
 #include "outlook/object_model.h"
 #include "win32/files.h"
 #include "win32/process.h"
+#include "win32/roots.h"
 
 namespace kt::client {
 namespace {
@@ -147,10 +148,12 @@ bool ProblemsDlg::MailThroughDefaultProgram(const std::string& log, const std::s
   }
   const std::string support = m_main.m_settings.m_szSupportEmail;
   if (desktop_copied || !report.empty()) {
-    // Only the copy in the data folder made: the box names where it is.
-    const std::string where = desktop_copied
-                                  ? std::string("has been saved to your system's desktop")
-                                  : "has been saved to " + report.substr(0, report.find_last_of('/'));
+    // Only the copy in the data folder made, or a desktop that is a folder of
+    // the client's own root rather than the user's: the box names where it is.
+    const std::string where =
+        !desktop_copied             ? "has been saved to " + report.substr(0, report.find_last_of('/'))
+        : kt::roots::UnderOneRoot() ? "has been saved to " + std::string(desktop)
+                                    : std::string("has been saved to your system's desktop");
     const std::string text = "The file \"TBSHOOT.LOG\" " + where +
                              ".\n\nTo expedite customer service, attach a copy of this file in an email and "
                              "send your inquiry to: " +

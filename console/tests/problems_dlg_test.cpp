@@ -54,9 +54,13 @@ constexpr char kMailtoAddress[] =
     "2. [Your Conference ID]%0A"
     "3. [Phone number where you can be reached]%0A"
     "---------------------------------------------------------------------------%0A";
-constexpr char kDesktopBox[] =
-    "The file \"TBSHOOT.LOG\" has been saved to your system's desktop.\n\nTo expedite customer service, "
-    "attach a copy of this file in an email and send your inquiry to: support@example.com";
+// The copy's box names the folder the copy is in (the test's root holds the desktop too).
+std::string SavedBox(const fs::path& folder) {
+  return "The file \"TBSHOOT.LOG\" has been saved to " + folder.string() +
+         ".\n\nTo expedite customer service, attach a copy of this file in an email and send your inquiry "
+         "to: "
+         "support@example.com";
+}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -295,7 +299,7 @@ TEST_F(ProblemsDlgTest, DefaultMailProgramGetsTheAddressAndTheDesktopTheCopy) {
   const fs::path victim = root_ / "victim.txt";
   { std::ofstream(victim) << "not to be touched\n"; }
   RunWith(1, kMailViaDefault, [&](CTessarovalDlg& main) {
-    ui().script().ExpectBox(kSupportCaption, kDesktopBox, IDOK);
+    ui().script().ExpectBox(kSupportCaption, SavedBox(DesktopCopy().parent_path()), IDOK);
     ReportClosing(main, "report one");
     EXPECT_NE(std::string::npos, ReadAll(DesktopCopy()).find("report one"));
     EXPECT_EQ(ReadAll(DesktopCopy()), ReadAll(ReportCopy()));
@@ -307,7 +311,7 @@ TEST_F(ProblemsDlgTest, DefaultMailProgramGetsTheAddressAndTheDesktopTheCopy) {
     fs::remove(ReportCopy());
     fs::create_symlink(victim, DesktopCopy());
     fs::create_symlink(victim, ReportCopy());
-    ui().script().ExpectBox(kSupportCaption, kDesktopBox, IDOK);
+    ui().script().ExpectBox(kSupportCaption, SavedBox(DesktopCopy().parent_path()), IDOK);
     ReportClosing(main, "report two");
     for (const fs::path& copy : {DesktopCopy(), ReportCopy()}) {
       EXPECT_FALSE(IsLink(copy)) << copy;
@@ -339,12 +343,7 @@ TEST_F(ProblemsDlgTest, DefaultMailProgramGetsTheAddressAndTheDesktopTheCopy) {
 TEST_F(ProblemsDlgTest, WithoutADesktopCopyTheBoxNamesTheDataFolder) {
   fs::create_directories(DesktopCopy() / "in the way");
   RunWith(-1, kMailViaDefault, [&](CTessarovalDlg& main) {
-    ui().script().ExpectBox(
-        kSupportCaption,
-        "The file \"TBSHOOT.LOG\" has been saved to " + DataFolder().string() +
-            ".\n\nTo expedite customer service, attach a copy of this file in an email and "
-            "send your inquiry to: support@example.com",
-        IDOK);
+    ui().script().ExpectBox(kSupportCaption, SavedBox(DataFolder()), IDOK);
     ReportClosing(main, "desktop blocked");
   });
   EXPECT_EQ(1u, ui().script().Boxes().size());

@@ -113,6 +113,39 @@ TEST_F(DialLinkHandlerTest, RemovedHandlerStartsNothing) {
   EXPECT_FALSE(std::filesystem::exists(client_.string() + ".args"));
 }
 
+TEST_F(DialLinkHandlerTest, SavedFilesComeBackAsTheyWereUnlessChangedMeanwhile) {
+  namespace fs = std::filesystem;
+  const std::string list =
+      "[Default Applications]\nx-scheme-handler/qvc=other.desktop\n\ntext/html=viewer.desktop\n";
+  const std::string saved = Quoted((root_ / "saved").string());
+  for (const bool changed : {false, true}) {
+    fs::remove_all(data_);
+    fs::remove_all(config_);
+    fs::create_directories(config_);
+    { std::ofstream(config_ / "mimeapps.list") << list; }
+    fs::permissions(config_ / "mimeapps.list", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(0, Install("--saved " + saved + " " + Quoted(client_.string()))) << ReadFile(root_ / "out.txt");
+    ASSERT_TRUE(fs::exists(Entry()));
+    ASSERT_NE(std::string::npos, ReadFile(config_ / "mimeapps.list").find("qvc=tessaroval-qvc.desktop"));
+    if (changed) std::ofstream(config_ / "mimeapps.list", std::ios::app) << "text/plain=editor.desktop\n";
+    ASSERT_EQ(0, Install("--remove --saved " + saved)) << ReadFile(root_ / "out.txt");
+    const std::string after = ReadFile(config_ / "mimeapps.list");
+    if (changed) {
+      // Someone else's change stays; only the handler's default goes.
+      EXPECT_EQ(std::string::npos, after.find("tessaroval")) << after;
+      EXPECT_NE(std::string::npos, after.find("text/plain=editor.desktop")) << after;
+    } else {
+      // Byte for byte, mode too; the cache and the folders the install made are gone.
+      EXPECT_EQ(list, after);
+      EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+                fs::status(config_ / "mimeapps.list").permissions());
+      EXPECT_FALSE(fs::exists(data_)) << "the install's folders were left";
+    }
+    EXPECT_FALSE(fs::exists(Entry()));
+    EXPECT_FALSE(fs::exists(root_ / "saved"));
+  }
+}
+
 TEST_F(DialLinkHandlerTest, BadArgumentsInstallNothing) {
   EXPECT_NE(0, Install(""));
   EXPECT_NE(0, Install(Quoted((root_ / "missing").string())));

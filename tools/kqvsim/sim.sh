@@ -14,11 +14,17 @@
 #
 # A configuration with a [site] or [callrequest] section also gets the HTTPS
 # site (the update site and the call-request endpoint /kelmodial): the
-# files of tools/kqvsim/site are copied into the simulator's folder, a signing
-# key pair (ECDSA P-256) is made there, the site uses the rig's localhost
-# certificate, and once it runs start writes RIG_KQVSIM_SITE=https://localhost:<port>
-# and RIG_KQVSIM_SITE_KEY=<public key file> into <rig-env> (and KQVSIM_SITE,
-# KQVSIM_SITE_KEY into <state-file>).
+# files of tools/kqvsim/site are copied into the simulator's folder, the site
+# uses the rig's localhost certificate, and once it runs start writes
+# RIG_KQVSIM_SITE=https://localhost:<port> and RIG_KQVSIM_SITE_KEY=<public key
+# file> into <rig-env> (and KQVSIM_SITE, KQVSIM_SITE_KEY into <state-file>).
+#
+# The signing key pair (ECDSA P-256) belongs to whoever runs start, not to the
+# simulator's user: it is made beside <state-file> (<state-file>.key, and the
+# public key that clients trust, <state-file>.pub), the site's files are
+# signed there, and the simulator gets only the signatures. So a simulator
+# (or any process of the rig's user) can serve nothing that verifies but the
+# files this script signed, and cannot change the key that clients trust.
 #
 # The simulator runs as the rig's servers do (see tests/rig/rig_procs.sh), from
 # a private folder inside the rig's folder that holds its copies of the
@@ -60,11 +66,23 @@ has_site() { # config
   grep -Eq '^[[:space:]]*\[[[:space:]]*(site|callrequest)[[:space:]]*\][[:space:]]*$' "$1"
 }
 
-# The site's files and its signing key pair, in the simulator's folder, made
-# by the simulator's user (RIG_AS is set). The private key stays in that 0700
-# folder; the public key is private too (the rig's folder shows nothing to
-# others): the clients that check signatures run as this user or as root.
-make_site() { # dir rig-dir
+# The site's signing key pair, made by the one running this script (umask
+# 077: both 0600) beside the state file, and the signatures of the site's
+# files in <state-file>.sig.
+sign_site() { # bin config state-file
+  local state=$3
+  rm -f -- "$state.key" "$state.pub" "$state.sig"
+  openssl ecparam -name prime256v1 -genkey -noout -out "$state.key" 2>/dev/null ||
+    die "cannot make the update site's signing key"
+  openssl pkey -in "$state.key" -pubout -out "$state.pub" 2>/dev/null ||
+    die "cannot write the update site's public key"
+  "$1" --sign-site "$state.key" --site-folder "$here/site" "$2" > "$state.sig" ||
+    die "cannot sign the update site's files"
+}
+
+# The site's files and their signatures, copied into the simulator's folder
+# by the simulator's user (RIG_AS is set).
+make_site() { # dir state-file
   local dir=$1 f
   "${RIG_AS[@]}" mkdir -m 700 "$dir/site"
   for f in "$here"/site/*; do
@@ -72,12 +90,8 @@ make_site() { # dir rig-dir
     # shellcheck disable=SC2016,SC2094
     "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/site/$(basename "$f")" < "$f"
   done
-  "${RIG_AS[@]}" openssl ecparam -name prime256v1 -genkey -noout -out "$dir/site.key" 2>/dev/null ||
-    die "cannot make the update site's signing key"
-  "${RIG_AS[@]}" openssl pkey -in "$dir/site.key" -pubout -out "$dir/site-key.pub" 2>/dev/null ||
-    die "cannot write the update site's public key"
-  "${RIG_AS[@]}" chmod 600 "$dir/site.key"
-  "${RIG_AS[@]}" chmod 600 "$dir/site-key.pub"
+  # shellcheck disable=SC2016
+  "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/site.sig" < "$2.sig"
 }
 
 state_value() { # state-file key
@@ -97,7 +111,7 @@ cmd_stop() { # state-file
   stop_pids "$(state_pid "$state")"
   dir=$(state_value "$state" KQVSIM_DIR)
   case "$dir" in */kqvsim.??????) rm -rf -- "$dir" ;; esac
-  rm -f -- "$state"
+  rm -f -- "$state" "$state.key" "$state.pub" "$state.sig"
 }
 
 # A start that fails or is interrupted ends whatever it started.
@@ -119,6 +133,8 @@ cmd_start() { # env config state-file
   [ -n "$bin" ] && [ -x "$bin" ] || die "KQVSIM_BIN must name the kqvsim program"
   cmd_stop "$state"
   mkdir -p "$(dirname "$state")"
+  # Clients are told where the public key is: an absolute path.
+  state="$(cd "$(dirname "$state")" && pwd)/$(basename "$state")"
   # shellcheck disable=SC2064
   trap "start_failed '$state'" EXIT
   trap 'exit 130' INT
@@ -139,8 +155,9 @@ cmd_start() { # env config state-file
   printf 'KQVSIM_DIR=%s\nKQVSIM_LOG=%s\n' "$dir" "$log" > "$state"
   local site_args=() port=""
   if has_site "$conf"; then
-    make_site "$dir" "$rig_dir"
-    site_args=(--site-folder "$dir/site" --site-key "$dir/site.key" --site-cert "$rig_dir/server.pem"
+    sign_site "$bin" "$conf" "$state"
+    make_site "$dir" "$state"
+    site_args=(--site-folder "$dir/site" --site-signatures "$dir/site.sig" --site-cert "$rig_dir/server.pem"
       --site-port-file "$dir/site-port")
   fi
   # The copies are written by the simulator's user; root only reads the originals.
@@ -172,9 +189,9 @@ cmd_start() { # env config state-file
   if [ ${#site_args[@]} -gt 0 ]; then
     port=$(cat "$dir/site-port" 2>/dev/null) || true
     [[ "$port" =~ ^[0-9]+$ ]] || die "the update site did not say its port"
-    printf 'KQVSIM_SITE=https://localhost:%s\nKQVSIM_SITE_KEY=%s\n' "$port" "$dir/site-key.pub" >> "$state"
+    printf 'KQVSIM_SITE=https://localhost:%s\nKQVSIM_SITE_KEY=%s\n' "$port" "$state.pub" >> "$state"
     local tmp="$env.kqvsim.$$"
-    { cat "$env"; printf 'RIG_KQVSIM_SITE=https://localhost:%s\nRIG_KQVSIM_SITE_KEY=%s\n' "$port" "$dir/site-key.pub"; } > "$tmp"
+    { cat "$env"; printf 'RIG_KQVSIM_SITE=https://localhost:%s\nRIG_KQVSIM_SITE_KEY=%s\n' "$port" "$state.pub"; } > "$tmp"
     mv -f "$tmp" "$env"
   fi
   trap - EXIT INT TERM HUP

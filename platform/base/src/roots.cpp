@@ -105,6 +105,8 @@ fs::path DesktopFolder() {
   return xdg("XDG_DESKTOP_DIR", home() / "Desktop");
 }
 
+bool UnderOneRoot() { return !env("TESSAROVAL_ROOT").empty(); }
+
 fs::path RuntimeDir() {
   fs::path dir = under_root("run");
   if (dir.empty()) {

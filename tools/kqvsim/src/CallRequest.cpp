@@ -2,6 +2,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "Log.h"
 
@@ -84,29 +86,41 @@ bool whole_number(const std::string& s) {
   return digits(s.substr(start), 1, 10);
 }
 
+}  // namespace
+
 // The phrase for a well-formed request.
-const char* call_back(const Config& config, const std::string& number, const std::string& dial_number,
-                      const std::string& pin) {
+const char* CallRequestEndpoint::call_back(const std::string& number, const std::string& dial_number,
+                                           const std::string& pin, const std::string& peer, SimTime now) {
+  // Only a number of an account with a PIN is counted as an account; a
+  // number of none counts against the peer alone.
+  bool known = false;
   const Account* account = nullptr;
-  for (const Account& a : config.accounts) {
-    if (!a.pin.empty() && a.phone == number && a.pin == pin) {
-      account = &a;
-      break;
-    }
+  for (const Account& a : config_.accounts) {
+    if (a.pin.empty() || a.phone != number) continue;
+    known = true;
+    if (a.pin == pin && account == nullptr) account = &a;
   }
-  if (account == nullptr) return kIllegal;
+  const std::string counted = known ? number : std::string();
+  std::string why;
+  if (!attempts_.allowed(counted, peer, now, why)) {
+    log_line("call request: refused, " + why);
+    return kIllegal;
+  }
+  if (account == nullptr) {
+    attempts_.failed(counted, peer, now);
+    return kIllegal;
+  }
+  attempts_.succeeded(counted);
   // The moderator's own line first: only an answered call-back goes on.
-  if (config.line_for(number) != LineKind::Answer) return kNoAnswer;
+  if (config_.line_for(number) != LineKind::Answer) return kNoAnswer;
   // A number the service will not dial; any other is connected and its
   // outcome is the moderator's to hear.
-  if (config.line_for(dial_number) == LineKind::Refuse) return kIllegal;
+  if (config_.line_for(dial_number) == LineKind::Refuse) return kIllegal;
   return kInitiated;
 }
 
-}  // namespace
-
-HttpReply answer_call_request(const Config& config, std::string_view body) {
-  const CallRequestSettings settings = config.call_request.value_or(CallRequestSettings{});
+HttpReply CallRequestEndpoint::answer(const HttpRequest& request, SimTime now) {
+  const CallRequestSettings settings = config_.call_request.value_or(CallRequestSettings{});
   switch (settings.mode) {
     case CallRequestMode::Stall: {
       log_line("call request: not answered ([callrequest] stall)");
@@ -125,9 +139,10 @@ HttpReply answer_call_request(const Config& config, std::string_view body) {
   }
   std::map<std::string, std::string> fields;
   const char* phrase = kIllegal;
-  if (parse_form(body, fields) && digits(fields["number"], 10, 10) && digits(fields["dialnumber"], 1, 20) &&
-      digits(fields["pin"], 4, 14) && whole_number(fields["resellid"])) {
-    phrase = call_back(config, fields["number"], fields["dialnumber"], fields["pin"]);
+  if (parse_form(request.body, fields) && digits(fields["number"], 10, 10) &&
+      digits(fields["dialnumber"], 1, 20) && digits(fields["pin"], 4, 14) &&
+      whole_number(fields["resellid"])) {
+    phrase = call_back(fields["number"], fields["dialnumber"], fields["pin"], request.peer, now);
     // The PIN stays out of the log.
     log_line("call request: " + fields["number"] + " calls " + fields["dialnumber"] + ": " + phrase);
   } else {
@@ -136,9 +151,9 @@ HttpReply answer_call_request(const Config& config, std::string_view body) {
   return text_reply(200, phrase);
 }
 
-void add_call_request_route(const Config& config, HttpsServer& server) {
+void add_call_request_route(CallRequestEndpoint& endpoint, HttpsServer& server) {
   server.route("POST", kCallRequestPath,
-               [&config](const HttpRequest& request) { return answer_call_request(config, request.body); });
+               [&endpoint](const HttpRequest& request) { return endpoint.answer(request, SimClock::now()); });
 }
 
 }  // namespace kqvsim

@@ -78,6 +78,9 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::string_view target(req.target().data(), req.target().size());
     request.path = std::string(target.substr(0, target.find('?')));
     request.body = req.body();
+    beast::error_code ec;
+    const tcp::endpoint remote = beast::get_lowest_layer(stream_).socket().remote_endpoint(ec);
+    if (!ec) request.peer = remote.address().to_string();
     reply_ = dispatch(routes_, request);
     log_line("site: " + request.method + " " + printable(request.path) + " -> " +
              (reply_.delivery == HttpReply::Delivery::Silent ? std::string("no answer")

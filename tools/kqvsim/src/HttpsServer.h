@@ -19,6 +19,7 @@ struct HttpRequest {
   std::string method;
   std::string path;  // the target without its query
   std::string body;
+  std::string peer;  // the client's address
 };
 
 struct HttpReply {

@@ -42,6 +42,12 @@ bool read_file(const std::string& path, std::string& out, std::string& error) {
   return true;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 HttpReply file_reply(std::shared_ptr<const std::string> body, HttpReply::Delivery delivery) {
   HttpReply r;
   r.body = std::move(body);
@@ -80,7 +86,64 @@ bool sign_file_data(const std::string& key_file, const std::string& data, std::s
   return true;
 }
 
-bool add_site_routes(const Config& config, const std::string& folder, const std::string& key_file,
+bool sign_site(const Config& config, const std::string& folder, const std::string& key_file,
+               SiteSignatures& signatures, std::string& error) {
+  signatures.clear();
+  for (const SitePath& p : config.site) {
+    if (p.kind == SiteKind::Status || p.kind == SiteKind::Redirect || p.kind == SiteKind::NoSignature)
+      continue;
+    std::string data, signature;
+    if (!read_file(folder + "/" + p.target, data, error)) return false;
+    // A bad signature is a good one of other bytes.
+    if (p.kind == SiteKind::BadSignature) data += "tampered";
+    if (!sign_file_data(key_file, data, signature, error)) return false;
+    signatures[p.path] = std::move(signature);
+  }
+  return true;
+}
+
+std::string format_signatures(const SiteSignatures& signatures) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const auto& [path, signature] : signatures) {
+    out += path;
+    out += ' ';
+    for (const unsigned char c : signature) {
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+bool parse_signatures(std::string_view text, SiteSignatures& signatures, std::string& error) {
+  signatures.clear();
+  int line_no = 0;
+  while (!text.empty()) {
+    ++line_no;
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const size_t space = line.find(' ');
+    const std::string_view hex =
+        space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    std::string signature;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+      const int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
+      if (hi < 0 || lo < 0) break;
+      signature += static_cast<char>(hi * 16 + lo);
+    }
+    if (space == 0 || hex.empty() || hex.size() % 2 != 0 || signature.size() * 2 != hex.size() ||
+        !signatures.emplace(std::string(line.substr(0, space)), std::move(signature)).second) {
+      error = "signatures, line " + std::to_string(line_no) + ": not \"<path> <hex>\" once per path";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool add_site_routes(const Config& config, const std::string& folder, const SiteSignatures& signatures,
                      HttpsServer& server, std::string& error) {
   std::map<std::string, HttpHandler> routes;
   auto add = [&routes, &error](const std::string& path, HttpHandler handler) {
@@ -123,12 +186,12 @@ bool add_site_routes(const Config& config, const std::string& folder, const std:
     if (!add(p.path, [body, delivery](const HttpRequest&) { return file_reply(body, delivery); }))
       return false;
     if (p.kind == SiteKind::NoSignature) continue;
-    // A bad signature is a good one of other bytes.
-    std::string signature;
-    if (!sign_file_data(key_file, p.kind == SiteKind::BadSignature ? *body + "tampered" : *body, signature,
-                        error))
+    const auto signature = signatures.find(p.path);
+    if (signature == signatures.end()) {
+      error = "[site] " + p.path + ": no signature was made for it";
       return false;
-    auto sig = std::make_shared<const std::string>(std::move(signature));
+    }
+    auto sig = std::make_shared<const std::string>(signature->second);
     if (!add(p.path + ".sig",
              [sig](const HttpRequest&) { return file_reply(sig, HttpReply::Delivery::Whole); }))
       return false;

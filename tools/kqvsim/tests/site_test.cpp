@@ -66,9 +66,14 @@ class SiteTest : public ::testing::Test {
                      "/tohttp = redirect http://localhost:9/qvupdate.exe\n",
                      "site.conf", config_, error))
         << error;
+    // Signed by the key's owner, and the table passed on as sim.sh does.
+    SiteSignatures signatures, passed;
     ASSERT_TRUE(
-        add_site_routes(config_, (dir_ / "files").string(), (dir_ / "site.key").string(), server_, error))
+        sign_site(config_, (dir_ / "files").string(), (dir_ / "site.key").string(), signatures, error))
         << error;
+    ASSERT_TRUE(parse_signatures(format_signatures(signatures), passed, error)) << error;
+    ASSERT_EQ(signatures, passed);
+    ASSERT_TRUE(add_site_routes(config_, (dir_ / "files").string(), passed, server_, error)) << error;
     ASSERT_TRUE(server_.start(pki_.server("DNS:localhost"), 0, error)) << error;
   }
   void TearDown() override {
@@ -185,13 +190,38 @@ TEST_F(SiteTest, OversizedAndMalformedRequestsAreDroppedAndTheSiteServesOn) {
   EXPECT_EQ(kUpdater, get("/qvupdate.exe").body);
 }
 
-TEST(SiteRoutes, AFileOrKeyThatCannotBeReadStopsTheStart) {
+TEST(SiteRoutes, AFileKeyOrSignatureThatIsMissingStopsTheStart) {
   Config config;
   std::string error;
   ASSERT_TRUE(parse_config("[site]\n/u = file absent\n", "c", config, error));
   HttpsServer server;
-  EXPECT_FALSE(add_site_routes(config, "/nonexistent", "/nonexistent/key", server, error));
+  SiteSignatures signatures;
+  EXPECT_FALSE(sign_site(config, "/nonexistent", "/nonexistent/key", signatures, error));
   EXPECT_EQ("/nonexistent/absent: cannot be read", error);
+  EXPECT_FALSE(add_site_routes(config, "/nonexistent", {{"/u", "sig"}}, server, error));
+  EXPECT_EQ("/nonexistent/absent: cannot be read", error);
+  const fs::path dir = fs::temp_directory_path() / ("kqvsimsig." + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "absent") << "x";
+  EXPECT_FALSE(sign_site(config, dir.string(), (dir / "no.key").string(), signatures, error));
+  EXPECT_EQ((dir / "no.key").string() + ": not a readable PEM private key", error);
+  EXPECT_FALSE(add_site_routes(config, dir.string(), {{"/other", "sig"}}, server, error));
+  EXPECT_EQ("[site] /u: no signature was made for it", error);
+  fs::remove_all(dir);
+}
+
+TEST(SiteRoutes, TheSignatureTableReadsBackOnlyWhenWellFormed) {
+  const SiteSignatures table{{"/a", std::string("\x00\xff\x10", 3)}, {"/b/c.exe", "sig"}};
+  SiteSignatures back;
+  std::string error;
+  EXPECT_EQ("/a 00ff10\n/b/c.exe 736967\n", format_signatures(table));
+  ASSERT_TRUE(parse_signatures(format_signatures(table), back, error)) << error;
+  EXPECT_EQ(table, back);
+  EXPECT_TRUE(parse_signatures("", back, error));
+  EXPECT_TRUE(back.empty());
+  for (const char* bad : {"/a\n", "/a \n", " 00\n", "/a 0\n", "/a 0g\n", "/a 00\n/a 01\n", "/a 00 11\n"}) {
+    EXPECT_FALSE(parse_signatures(bad, back, error)) << bad;
+  }
 }
 
 }  // namespace

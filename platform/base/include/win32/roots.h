@@ -20,6 +20,10 @@ std::filesystem::path UserConfigRoot();
 std::filesystem::path AppDataFolder();
 std::filesystem::path DesktopFolder();
 
+// True when TESSAROVAL_ROOT holds every root above: the desktop folder is then
+// a folder of that root, not the user's desktop.
+bool UnderOneRoot();
+
 // The per-user runtime folder (locks, sockets, shared blocks), created on first
 // use with mode 0700. It must be a real folder (not a symbolic link) owned by
 // this user and closed to others; an empty path is returned (and errno set)

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# What `tessaroval.sh run` gives its client and leaves behind:
+#   run_demo_test.sh <kqvsim> <tessaroval> trust|restart
+# trust:   run as root, the key the client's updates must verify against, and
+#          its folder, are the run's own (the rig's user can change neither,
+#          nor read the signing key), the updater the site serves verifies
+#          against it, and the client's files are 0600; then Ctrl-C.
+# restart: the client restarts itself (a new copy with "-r" takes over, as
+#          after a log-in elsewhere): the run follows the new copy and stops
+#          it at SIGTERM; the client's logs are kept (its output, with the
+#          network library's trace, never on the terminal), and the user's
+#          mimeapps.list is as it was, with no mimeinfo.cache left.
+set -euo pipefail
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+kqvsim=$(readlink -f "$1") client=$(readlink -f "$2") how=$3
+# shellcheck source=../rig_procs.sh
+. "$here/../rig_procs.sh"
+fail() {
+  echo "FAIL ($how): $*" >&2
+  [ -s "${out:-}" ] && sed 's/^/  run: /' "$out" >&2
+  [ -s "${work:-}/copy.out" ] && sed 's/^/  restarted copy: /' "$work/copy.out" >&2
+  exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ktrundemo.XXXXXX")
+tmp="$work/tmp" out="$work/out" logs="$work/logs"
+mkdir "$tmp"
+chmod 711 "$work"   # the rig's user reaches its folder below TMPDIR
+run_pid="" copy_pid=""
+cleanup() {
+  trap '' INT TERM HUP
+  if [ -n "$run_pid" ]; then
+    kill -TERM "$run_pid" 2>/dev/null || true
+    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$run_pid" 2>/dev/null || true
+  fi
+  [ -z "$copy_pid" ] || kill -KILL "$copy_pid" 2>/dev/null || true
+  stop_procs_below "$work"
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# The user's own dial-link defaults, which the run must leave as they were.
+mkdir -p "$work/xdg-config"
+printf '[Default Applications]\nx-scheme-handler/qvc=other.desktop\ntext/html=viewer.desktop\n' \
+  > "$work/xdg-config/mimeapps.list"
+cp -p "$work/xdg-config/mimeapps.list" "$work/mimeapps.before"
+
+TMPDIR=$tmp KQVSIM_BIN=$kqvsim TESSAROVAL_BIN=$client TESSAROVAL_HEADLESS=1 TESSAROVAL_RUN_LOGS=$logs \
+  XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" \
+  setsid env --default-signal=INT "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
+run_pid=$!
+
+deadline=$((SECONDS + 240))
+until grep -q "The local service is running" "$out"; do
+  kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
+  (( SECONDS < deadline )) || fail "the service was not up within 240 s"
+  sleep 0.2
+done
+run_dir=$(dirname "$(ls "$tmp"/tessaroval-run.*/kqvsim.state)")
+client_root="$run_dir/client"
+# shellcheck disable=SC1091
+. "$run_dir/kqvsim.state"
+# shellcheck disable=SC1091
+. "$run_dir/rig.env"
+client_pid=$(sed -n 's/^  Client .*(pid \([0-9]*\)).*/\1/p' "$out")
+kept=$(sed -n 's/^  Kept logs *\([^:]*\):.*/\1/p' "$out")
+[ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null || fail "the client is not running"
+[[ "$kept" == "$logs"/run-* ]] && [ -d "$kept" ] || fail "the banner names no kept logs folder below $logs: $kept"
+
+case "$how" in
+  trust)
+    key=$(sed -n 's/^"UpdateKeyFile" = sz:"\(.*\)"$/\1/p' "$client_root/machine/machine.reg")
+    [ -f "$key" ] || fail "UpdateKeyFile names no file: $key"
+    [ "$(stat -c %u "$key")" = "$(id -u)" ] || fail "$key belongs to uid $(stat -c %u "$key"), not the run's"
+    [ "$(stat -c %u "$(dirname "$key")")" = "$(id -u)" ] || fail "$(dirname "$key") is not the run's own"
+    if [ "$(id -u)" -eq 0 ]; then
+      read -r uid gid <<<"$(rig_ids)"
+      as_rig=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --)
+      for target in "$key" "$(dirname "$key")"; do
+        ! "${as_rig[@]}" test -w "$target" || fail "the rig's user may change $target"
+      done
+      ! "${as_rig[@]}" test -r "$run_dir/kqvsim.state.key" || fail "the rig's user may read the signing key"
+    else
+      echo "not root: the rig runs as this user, so only the key's owner is checked"
+    fi
+    [ -z "$(grep -rl "PRIVATE KEY" "$KQVSIM_DIR" 2>/dev/null)" ] || fail "the simulator's folder holds a private key"
+    curl -sfS --cacert "$RIG_CA_FILE" -o "$work/updater" "$KQVSIM_SITE/qvupdate.exe" || fail "no updater served"
+    curl -sfS --cacert "$RIG_CA_FILE" -o "$work/updater.sig" "$KQVSIM_SITE/qvupdate.exe.sig" || fail "no signature"
+    openssl dgst -sha256 -verify "$key" -signature "$work/updater.sig" "$work/updater" >/dev/null ||
+      fail "the served updater does not verify against $key"
+    for file in machine/machine.reg appdata/Tessaroval/modinfo.cfg appdata/Tessaroval/grpitems.dat; do
+      [ "$(stat -c %a "$client_root/$file")" = 600 ] || fail "$file has mode $(stat -c %a "$client_root/$file")"
+    done
+    kill -INT -- "-$run_pid"
+    ;;
+  restart)
+    # Once the client is up (its group list loaded), as it restarts itself:
+    # a new copy from its folder, with its environment, that closes the
+    # running one and takes over.
+    deadline=$((SECONDS + 120))
+    until grep -q "data archives" "$client_root/appdata/Tessaroval/KQV.LOG" 2>/dev/null; do
+      (( SECONDS < deadline )) || fail "the client did not load its group list within 120 s"
+      sleep 0.2
+    done
+    (cd "$(dirname "$client")" &&
+      exec env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" TESSAROVAL_HEADLESS=1 \
+        "$client" -r) >"$work/copy.out" 2>&1 &
+    copy_pid=$!
+    deadline=$((SECONDS + 120))
+    until grep -q "The client (pid $client_pid) ended; it runs on as pid $copy_pid" "$out"; do
+      grep -q "local service stops" "$out" && fail "the run stopped when its client restarted"
+      (( SECONDS < deadline )) || fail "the run did not follow the restarted client within 120 s"
+      sleep 0.2
+    done
+    kill -0 "$run_pid" 2>/dev/null || fail "the run ended"
+    running "$KQVSIM_PID" || fail "the simulator ended"
+    kill -TERM "$run_pid"
+    ;;
+  *) fail "unknown case" ;;
+esac
+
+status=0
+wait "$run_pid" || status=$?
+case "$how" in
+  trust) [ "$status" -eq 130 ] || fail "status $status, not 130" ;;
+  restart) [ "$status" -eq 143 ] || fail "status $status, not 143" ;;
+esac
+run_pid=""
+[ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
+
+if [ "$how" = restart ]; then
+  ! running "$copy_pid" || fail "the restarted client (pid $copy_pid) was left running"
+  copy_pid=""
+  [ -s "$kept/data/KQV.LOG" ] || fail "the client's KQV.LOG was not kept in $kept/data"
+  grep -q "Primary instance reassigned" "$kept/data/KQV.LOG" || fail "KQV.LOG does not show the restart"
+  [ -s "$kept/client-output.log" ] || fail "the client's output was not kept"
+  grep -q "The client's logs are kept in $kept" "$out" || fail "the end does not say where the logs are"
+  ! grep -q "activate<<\|reactor svc()\|Tessaroval Desktop (" "$out" || fail "the client's output reached the terminal"
+  cmp -s "$work/mimeapps.before" "$work/xdg-config/mimeapps.list" || fail "mimeapps.list was not put back"
+  [ ! -e "$work/xdg-data" ] || fail "left in the data folder: $(find "$work/xdg-data")"
+fi
+echo "run ($how) passed"
