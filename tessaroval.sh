@@ -188,6 +188,13 @@ keep_client_logs() {
 # Stops everything the run command started, by pid, and removes its folder;
 # runs to the end even when the terminal or a pipe reading our output is gone.
 stop_run() { # exit status
+  # A signal that reaches a subshell of the run (a command substitution, a
+  # step just forked) before it has dropped the run's traps must not stop the
+  # run from there: the subshell hands the signal to the run itself and ends.
+  if [ "$BASHPID" != "$$" ]; then
+    kill -TERM "$$" 2>/dev/null
+    exit "$1"
+  fi
   trap '' INT TERM HUP PIPE
   trap - EXIT
   set +e

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,28 @@ size_t collect(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
   return size * count;
 }
+
+// Ends a transfer once `bytes` of the body have come and the connection has
+// then stayed open, with nothing more, for `quiet` of real time. The time is
+// counted from the body's bytes, not from the request, so that a slow start
+// under load does not end the transfer early.
+struct Hold {
+  curl_off_t bytes;
+  std::chrono::milliseconds quiet;
+  curl_off_t seen = 0;
+  std::chrono::steady_clock::time_point since{};
+
+  static int check(void* self, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+    Hold& h = *static_cast<Hold*>(self);
+    const auto at = std::chrono::steady_clock::now();
+    if (now != h.seen) {
+      h.seen = now;
+      h.since = at;
+      return 0;
+    }
+    return h.seen >= h.bytes && at - h.since >= h.quiet ? 1 : 0;
+  }
+};
 
 class SiteTest : public ::testing::Test {
  protected:
@@ -83,7 +106,7 @@ class SiteTest : public ::testing::Test {
   }
 
   Fetched get(const std::string& path, const std::string& method = "GET", const std::string& header = {},
-              long timeout_ms = 10000) {
+              long timeout_ms = 120000, Hold* hold = nullptr) {
     Fetched f;
     CURL* curl = curl_easy_init();
     const std::string url = "https://localhost:" + std::to_string(server_.port()) + path;
@@ -93,6 +116,11 @@ class SiteTest : public ::testing::Test {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &f.body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+    if (hold) {
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Hold::check);
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, hold);
+    }
     curl_slist* headers = header.empty() ? nullptr : curl_slist_append(nullptr, header.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     f.code = curl_easy_perform(curl);
@@ -173,8 +201,11 @@ TEST_F(SiteTest, ACutConnectionSendsHalfOfWhatItAnnounces) {
 }
 
 TEST_F(SiteTest, AStalledBodyHoldsTheConnection) {
-  const Fetched f = get("/stall/qvupdate.exe", "GET", {}, 300);
-  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, f.code);
+  // Half the body comes, then nothing: the site neither ends the body nor
+  // closes the connection (a close would end the transfer as a partial file).
+  Hold hold{static_cast<curl_off_t>(kUpdater.size() / 2), std::chrono::milliseconds(300)};
+  const Fetched f = get("/stall/qvupdate.exe", "GET", {}, 120000, &hold);
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, f.code);
   EXPECT_EQ(kUpdater.substr(0, kUpdater.size() / 2), f.body);
 }
 
