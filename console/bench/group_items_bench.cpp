@@ -14,8 +14,12 @@
 //
 // The benchmarks run interleaved (repetitions in random order), so that a
 // change in the machine's load meets the store and its baselines alike; run
-// with --benchmark_repetitions=5 and compare the medians.
+// with --benchmark_repetitions=5 and compare the medians. Every large block
+// comes fresh from the system, as at a start (the allocator's threshold is
+// fixed): otherwise what ran before decides whether a benchmark pays for
+// touching new memory, and the order alone moved a figure tenfold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -43,6 +47,7 @@ namespace fs = std::filesystem;
 // A folder of its own for the run (the log and the data), removed at the end.
 struct BenchRoot {
   BenchRoot() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // fixed: large blocks always come fresh
     char tmpl[] = "/tmp/ktbench.XXXXXX";
     if (mkdtemp(tmpl) != nullptr) path = tmpl;
     setenv("TESSAROVAL_ROOT", path.c_str(), 1);
