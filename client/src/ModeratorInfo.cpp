@@ -1,6 +1,7 @@
 #include "client/ModeratorInfo.h"
 
-#include <fstream>
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "client/AsideCopy.h"
@@ -19,6 +20,35 @@ constexpr std::size_t kLineMax = 511;
 constexpr std::size_t kLegacyLineMax = 63;
 
 std::string Path(const std::string& folder, const char* file) { return kt::files::JoinPath(folder, file); }
+
+// Calls `on_line` with each line of `text`, its line break (LF or CR LF)
+// dropped and cut to `max` characters.
+template <typename OnLine>
+void ForEachLine(std::string_view text, std::size_t max, OnLine on_line) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    on_line(line.substr(0, max));
+  }
+}
+
+// Reads a moderator or legacy file into `text` when it is a regular file
+// within the bound; any other file there is named in ERROR.LOG and left alone.
+kt::files::DataFileState ReadSettingsFile(const std::string& file, std::string& text, const char* caller) {
+  const kt::files::DataFileState state = kt::files::ReadDataFile(file, kt::files::kDataFileMax, text);
+  if (state != kt::files::DataFileState::kRegular && state != kt::files::DataFileState::kMissing) {
+    LogMessage("@E %s %s; the client goes on without it and leaves it as it is (%s)", file.c_str(),
+               kt::files::DataFileProblem(state, kt::files::kDataFileMax).c_str(), caller);
+  }
+  return state;
+}
+
+// A file there that is no regular file, or too large, to be read.
+bool Refused(kt::files::DataFileState state) {
+  return state == kt::files::DataFileState::kNotAFile || state == kt::files::DataFileState::kTooLarge;
+}
 
 bool Exists(const std::string& path) { return PathFileExists(path.c_str()) != FALSE; }
 
@@ -131,17 +161,17 @@ bool LoadModeratorInfo(ModeratorInfo& info, const std::string& data_folder,
   }
   const std::string installed = Path(install_folder, kModeratorFile);
   if (!Exists(file) && Exists(installed)) CopyFile(installed.c_str(), file.c_str(), TRUE);
-  std::ifstream in(kt::files::NativePath(file));
-  if (!in) return false;
+  std::string text;
+  if (const auto state = ReadSettingsFile(file, text, "LoadModeratorInfo()");
+      state != kt::files::DataFileState::kRegular) {
+    // A file refused counts as found: the defaults stand, and the legacy
+    // file is not consulted in its stead.
+    return Refused(state);
+  }
 
   FileValues v;
   v.numbers = NumbersOf(info);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > kLineMax) line.resize(kLineMax);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ReadLine(line, v);
-  }
+  ForEachLine(text, kLineMax, [&v](std::string_view line) { ReadLine(line, v); });
   SetNumbers(info, v.numbers);
   if (v.name_seen && v.number_seen && v.def != 0) {
     CopyField(info.name, v.name);
@@ -157,11 +187,12 @@ bool LoadLegacyCallbackInfo(ModeratorInfo& info, const std::string& install_fold
   CopyField(info.company, "");
   CopyField(info.number, kNoNumber);
   CopyField(info.extension, "");
-  std::ifstream in(kt::files::NativePath(Path(install_folder, kLegacyCallbackFile)));
-  if (!in) return false;
-  std::string line;
-  std::getline(in, line);
-  if (line.size() > kLegacyLineMax) line.resize(kLegacyLineMax);
+  std::string text;
+  if (ReadSettingsFile(Path(install_folder, kLegacyCallbackFile), text, "LoadLegacyCallbackInfo()") !=
+      kt::files::DataFileState::kRegular) {
+    return false;
+  }
+  const std::string line(text.substr(0, std::min(text.find('\n'), kLegacyLineMax)));
   const std::vector<std::string> tokens = SplitCommandLine(line);
   if (!tokens.empty() && ValidateText(tokens[0]) == kValid) CopyField(info.name, tokens[0]);
   std::string number = tokens.size() > 1 ? tokens[1] : "";
@@ -198,6 +229,13 @@ bool SaveModeratorInfo(const std::string& data_folder, const std::string& name, 
   line("OTHEREXT=", n.otherext);
   line("DEF=", std::to_string(def));
   const std::string file = Path(data_folder, kModeratorFile);
+  // What the load refused is not replaced either: it may be the user's.
+  const kt::files::DataFileState found = kt::files::ProbeDataFile(file, kt::files::kDataFileMax);
+  if (Refused(found)) {
+    LogMessage("@E %s %s; it is not replaced (SaveModeratorInfo())", file.c_str(),
+               kt::files::DataFileProblem(found, kt::files::kDataFileMax).c_str());
+    return false;
+  }
   if (!kt::files::WriteWholeFile(file, text, 0600)) {
     LogMessage("@E Cannot write %s (error %lu); the previous file stays (SaveModeratorInfo())",
                kModeratorFile, static_cast<unsigned long>(GetLastError()));

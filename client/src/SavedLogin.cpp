@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include <fstream>
 #include <vector>
 
 #include "client/CommandLine.h"
@@ -41,9 +40,18 @@ void SavedLogin::Clear() {
 }
 
 bool SavedLogin::ReadLegacyFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) return false;
+  std::string text;
+  const kt::files::DataFileState state = kt::files::ReadDataFile(path, kt::files::kDataFileMax, text);
+  if (state != kt::files::DataFileState::kRegular) {
+    if (state != kt::files::DataFileState::kMissing) {
+      LogMessage("%s %s (LoadSavedLogin())", path.c_str(),
+                 kt::files::DataFileProblem(state, kt::files::kDataFileMax).c_str());
+    }
+    return false;
+  }
+  if (text.empty()) return false;
+  std::string line = text.substr(0, text.find('\n'));
+  Wipe(text);
   std::vector<std::string> tokens = SplitCommandLine(line);
   Wipe(line);
   std::string passcode;

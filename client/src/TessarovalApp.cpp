@@ -13,7 +13,9 @@
 #include "win32/com.h"
 #include "win32/dialog.h"
 #include "win32/files.h"
+#include "win32/message_box.h"
 #include "win32/registry.h"
+#include "win32/roots.h"
 #include "win32/sync.h"
 
 namespace kt::client {
@@ -67,6 +69,31 @@ std::string FindDataFolder() {
 }
 
 bool Found(const std::string& value) { return value != kValueNotFound; }
+
+// The runtime folder holds the single-instance block, the window socket and
+// the automation sockets: without it a second start would become a second
+// primary copy and its request be lost. False (said in ERROR.LOG and in a
+// box) when there is none; a refused usual folder is named too.
+bool HasRuntimeFolder() {
+  const std::filesystem::path runtime = kt::roots::RuntimeDir();
+  const std::filesystem::path refused = kt::roots::RefusedRuntimeDir();
+  if (!runtime.empty()) {
+    if (!refused.empty()) {
+      LogMessage(
+          "@E The runtime folder %s is not this user's own or is open to others; %s is used instead "
+          "(InitInstance())",
+          refused.c_str(), runtime.c_str());
+    }
+    return true;
+  }
+  const std::string why =
+      refused.empty() ? "cannot be made" : refused.string() + " is not this user's own or is open to others";
+  LogMessage("@E No private runtime folder: %s; the client ends (InitInstance())", why.c_str());
+  const std::string text = "Tessaroval Desktop cannot start: it has no private runtime folder (" + why +
+                           ")." + (refused.empty() ? "" : " Remove that folder and start it again.");
+  MessageBox(nullptr, text.c_str(), "Tessaroval Desktop", MB_OK | MB_ICONSTOP);
+  return false;
+}
 
 void LogRequest(const PendingRequest& request) {
   LogMessage("cmdtype=%d | phone=%s | eid=%s | sid=%s | autodialtype=%d", request.kind, request.number,
@@ -127,6 +154,7 @@ BOOL CTessarovalApp::InitInstance() {
   // Not installed for this user: end without a word.
   if (!Found(values.install_folder) || !Found(values.data_folder) || !Found(values.program_name))
     return FALSE;
+  if (!HasRuntimeFolder()) return FALSE;
 
   com_initialized_ = SUCCEEDED(CoInitialize(nullptr));
   StartSkin(InstallFilePath(kSkinFileName));

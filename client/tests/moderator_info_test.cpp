@@ -2,10 +2,12 @@
 // read round trip, the copy from the install folder, an aside copy left by
 // an interrupted save, the legacy "cbinfo.cfg", and the default number.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "client/ModeratorInfo.h"
+#include "kt_fifo_guard.h"
 #include "registry_fixture.h"
 #include "win32/files.h"
 
@@ -93,6 +95,51 @@ TEST_F(ModeratorInfoTest, TheInstallFolderCopyAndAnAsideCopyAreTakenIn) {
   ASSERT_TRUE(Load(info));
   EXPECT_STREQ("Installed", info.name);
   EXPECT_FALSE(std::filesystem::exists(data_ / "modinfo.tmp"));
+}
+
+// A folder, a FIFO, a device or an over-large file in the file's place is
+// refused at once and named in ERROR.LOG: the client starts on the defaults
+// and never replaces it.
+TEST_F(ModeratorInfoTest, ASpecialOrHugeFileIsRefusedSaidAndNeverReplaced) {
+  namespace fs = std::filesystem;
+  const fs::path file = data_ / "modinfo.cfg";
+  const auto make = [&](const char* what) {
+    if (std::string_view(what) == "folder") {
+      fs::create_directory(file);
+    } else if (std::string_view(what) == "fifo") {
+      ASSERT_TRUE(KtMakeFifo(file));
+    } else if (std::string_view(what) == "device") {
+      fs::create_symlink("/dev/null", file);  // a device (one that ends: a faulty reader must not run away)
+    } else {
+      std::ofstream(file) << "NAME=Pat\nWORK1=2125550100\nDEF=1\n";
+      ASSERT_EQ(0, truncate(file.c_str(), static_cast<off_t>(kt::files::kDataFileMax) + 1));
+    }
+  };
+  for (const char* what : {"folder", "fifo", "device", "huge"}) {
+    SCOPED_TRACE(what);
+    fs::remove_all(kt::client::DataFolder() / "ERROR.LOG");
+    make(what);
+    const auto kind = fs::symlink_status(file).type();
+    ModeratorInfo info;
+    bool found = false;
+    EXPECT_FALSE(KtBlocksOnFifo(file, [&] { found = Load(info); }));
+    EXPECT_TRUE(found);
+    EXPECT_STREQ(kNoName, info.name);
+    EXPECT_STREQ(kNoNumber, info.number);
+    EXPECT_EQ(1u, Count(ErrorLog(), "@E " + file.string() + " is "));
+    EXPECT_FALSE(SaveModeratorInfo(data_.string(), "Pat", "", ModeratorNumbers{.work1 = "2125550100"}, 1));
+    EXPECT_EQ(kind, fs::symlink_status(file).type());
+    EXPECT_EQ(2u, Count(ErrorLog(), "@E " + file.string() + " is "));
+    fs::remove_all(file);
+  }
+  // The legacy file of the install folder likewise.
+  ASSERT_TRUE(KtMakeFifo(install_ / "cbinfo.cfg"));
+  ModeratorInfo info;
+  bool present = true;
+  EXPECT_FALSE(KtBlocksOnFifo(install_ / "cbinfo.cfg",
+                              [&] { present = LoadLegacyCallbackInfo(info, install_.string()); }));
+  EXPECT_FALSE(present);
+  EXPECT_STREQ(kLegacyNoName, info.name);
 }
 
 TEST_F(ModeratorInfoTest, TheLegacyCallBackFileGivesNameNumberAndExtension) {

@@ -6,6 +6,7 @@
 
 #include "client/Passcode.h"
 #include "client/SavedLogin.h"
+#include "kt_fifo_guard.h"
 #include "registry_fixture.h"
 
 namespace {
@@ -100,6 +101,15 @@ TEST_F(SavedLoginTest, AnUnusableLegacyFileIsLeftAndReported) {
   EXPECT_TRUE(std::filesystem::exists(install_ / "reg"));
   EXPECT_EQ("missing", UserValue("PID"));
   EXPECT_NE(std::string::npos, ErrorLog().find("cannot be used"));
+
+  // A FIFO in its place is refused at once, and left.
+  std::filesystem::remove(install_ / "reg");
+  ASSERT_TRUE(KtMakeFifo(install_ / "reg"));
+  int loaded = 1;
+  EXPECT_FALSE(KtBlocksOnFifo(install_ / "reg", [&] { loaded = Load(user, passcode); }));
+  EXPECT_EQ(0, loaded);
+  EXPECT_EQ(2u, Count(ErrorLog(), "cannot be used"));
+  EXPECT_EQ(std::filesystem::file_type::fifo, std::filesystem::status(install_ / "reg").type());
 }
 
 }  // namespace

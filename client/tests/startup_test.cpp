@@ -130,6 +130,25 @@ TEST_F(StartupTest, NotInstalledEndsWithoutAWord) {
   EXPECT_TRUE(kt::skin::SkinCalls().empty());
 }
 
+// A runtime folder that is not the user's own (another user made it first)
+// and cannot be replaced: the client says so and ends instead of running
+// without its single-instance block and sockets.
+TEST_F(StartupTest, NoPrivateRuntimeFolderEndsTheClientWithAMessage) {
+  Install();
+  std::filesystem::create_directories(run());
+  std::filesystem::permissions(run(), std::filesystem::perms::all);
+  const std::string text =
+      "Tessaroval Desktop cannot start: it has no private runtime folder (" + run().string() +
+      " is not this user's own or is open to others). Remove that folder and start it again.";
+  ui().script().ExpectBox("Tessaroval Desktop", text, IDOK);
+  EXPECT_FALSE(Run("99", 0));
+  EXPECT_EQ(0, seen_.runs);
+  std::ifstream in(kt::client::DataFolder() / "ERROR.LOG");
+  std::stringstream error_log;
+  error_log << in.rdbuf();
+  EXPECT_NE(std::string::npos, error_log.str().find("@E No private runtime folder: " + run().string()));
+}
+
 TEST_F(StartupTest, PrimaryRunsTheMainWindowWithItsRequest) {
   Install();
   EXPECT_FALSE(Run("30,EID,SID", 0));

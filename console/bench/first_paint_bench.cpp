@@ -4,7 +4,8 @@
 // in the same run. Both say "painted" on the descriptor named by
 // TESSAROVAL_FIRST_PAINT_FD once their window's drawing is on the screen;
 // that moment ends the timing, and VmRSS is read from /proc at it. Each
-// program is then ended (not timed).
+// program is then ended (not timed). The two run interleaved (repetitions in
+// random order); run with --benchmark_repetitions=5 and compare the medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "display_rig.h"
+#include "interleaved_main.h"
 
 namespace {
 
@@ -129,7 +131,9 @@ void Run(benchmark::State& state, const std::string& program) {
 void BM_ClientFirstPaint(benchmark::State& state) { Run(state, KT_PROGRAM_PATH); }
 void BM_OneFrameFirstPaint(benchmark::State& state) { Run(state, KT_BASELINE_FRAME_PATH); }
 
-BENCHMARK(BM_OneFrameFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ClientFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OneFrameFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ClientFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
+
+KT_BENCHMARK_INTERLEAVED_MAIN()

@@ -1,23 +1,42 @@
-// Load and save of a group dial list of 10,000 records (a file as the client
-// writes it, in name order) against a plain read and a plain write of the
-// same file's bytes, in the same run. The load baseline reads the whole file
-// and makes the same backup copy as a load (CopyFile: temporary file, sync,
-// rename); a bare read is shown beside it. The save baseline replaces the
-// file as the save does (temporary file, sync, rename, sync of the folder).
-// What the store adds is the parsing, checking and sorting of the records
-// and the formatting of the file. Goal: at most 5 times the baselines.
+// Load and save of a group dial list of 1,000, 10,000 and 100,000 records (a
+// file as the client writes it, in name order) against a plain read and a
+// plain write of the same file's bytes. The load baseline reads the whole
+// file and makes the same backup copy as a load (CopyFile: temporary file,
+// sync, rename); a bare read is shown beside it. The save baseline replaces
+// the file as the save does (temporary file, sync, rename, sync of the
+// folder). What the store adds is the parsing, checking and sorting of the
+// records and the formatting of the file. Goal: at most 5 times the
+// baselines at every size.
+//
+// BM_LoadThroughCallList loads a file whose every record is in "DialPad", so
+// that each one is also put on the call list (a list view sorted by name),
+// as a start with that many parties on the list shows them.
+//
+// The benchmarks run interleaved (repetitions in random order), so that a
+// change in the machine's load meets the store and its baselines alike; run
+// with --benchmark_repetitions=5 and compare the medians. Every large block
+// comes fresh from the system, as at a start (the allocator's threshold is
+// fixed): otherwise what ran before decides whether a benchmark pays for
+// touching new memory, and the order alone moved a figure tenfold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "call_list_panel.h"
 #include "console/GroupDialList.h"
 #include "console/GroupItemsFile.h"
 #include "fake_call_list_host.h"
+#include "interleaved_main.h"
+#include "ui/harness.h"
 #include "win32/files.h"
 
 namespace {
@@ -25,31 +44,47 @@ namespace {
 using namespace kt::console;
 namespace fs = std::filesystem;
 
-constexpr int kRecords = 10000;
-
 // A folder of its own for the run (the log and the data), removed at the end.
 struct BenchRoot {
   BenchRoot() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // fixed: large blocks always come fresh
     char tmpl[] = "/tmp/ktbench.XXXXXX";
     if (mkdtemp(tmpl) != nullptr) path = tmpl;
     setenv("TESSAROVAL_ROOT", path.c_str(), 1);
-    fs::create_directories(data());
-    std::string text;
+  }
+  ~BenchRoot() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+BenchRoot& Root() {
+  static BenchRoot root;
+  return root;
+}
+
+// A data folder with a "grpitems.dat" of `records` records.
+struct ListFile {
+  ListFile(int records, bool all_on_call_list) : records(records) {
+    folder = Root().path / ("data-" + std::to_string(records) + (all_on_call_list ? "-dialpad" : ""));
+    fs::create_directories(folder);
     std::vector<GroupItem> items;
-    for (int id = 1; id <= kRecords; ++id) {
+    items.reserve(static_cast<std::size_t>(records));
+    for (int id = 1; id <= records; ++id) {
       GroupItem g;
       g.data_id = id;
       g.name = "Party " + std::to_string(id);
       g.company = "Company " + std::to_string(id % 97);
-      g.groups = id % 50 == 0 ? "Sales,DialPad" : "Sales,Customers";
-      g.work1 = "2125" + std::to_string(100000 + id);
+      g.groups = all_on_call_list || id % 50 == 0 ? "Sales,DialPad" : "Sales,Customers";
+      g.work1 = "2125" + std::to_string(100000 + id % 900000);
       g.work1ext = std::to_string(id % 1000);
-      g.mobile = "3125" + std::to_string(100000 + id);
+      g.mobile = "3125" + std::to_string(100000 + id % 900000);
       g.def = g.work1;
       g.defext = g.work1ext;
       g.email1 = "party" + std::to_string(id) + "@example.com";
       g.defeml = g.email1;
-      items.push_back(g);
+      items.push_back(std::move(g));
     }
     // In the order the client writes it: by name, then company.
     std::sort(items.begin(), items.end(), [](const GroupItem& a, const GroupItem& b) {
@@ -58,86 +93,117 @@ struct BenchRoot {
     bytes = WriteGroupItems(items);
     std::ofstream(file(), std::ios::binary) << bytes;
   }
-  ~BenchRoot() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path data() const { return path / "data"; }
-  fs::path file() const { return data() / kGroupItemsFile; }
+  fs::path file() const { return folder / kGroupItemsFile; }
 
-  fs::path path;
+  int records;
+  fs::path folder;
   std::string bytes;
 };
 
-BenchRoot& Root() {
-  static BenchRoot root;
-  return root;
+const ListFile& File(int records, bool all_on_call_list = false) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<ListFile>> files;
+  auto& file = files[{records, all_on_call_list}];
+  if (!file) file = std::make_unique<ListFile>(records, all_on_call_list);
+  return *file;
 }
 
-void BM_LoadItems(benchmark::State& state) {
-  FakeCallListHost host;
-  for (auto _ : state) {
-    GroupDialList store(host, Root().data().string(), (Root().path / "install").string());
-    store.LoadItems();
-    if (store.GetCount() != kRecords) state.SkipWithError("records lost");
-    benchmark::DoNotOptimize(store.GetCount());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(Root().bytes.size()));
+void CountBytes(benchmark::State& state, const ListFile& file) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.bytes.size()));
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return in ? text : std::string();
 }
 
 void BM_PlainRead(benchmark::State& state) {
+  const ListFile& file = File(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::ifstream in(Root().file(), std::ios::binary | std::ios::ate);
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!in || text.size() != Root().bytes.size()) state.SkipWithError("short read");
+    const std::string text = ReadWhole(file.file());
+    if (text.size() != file.bytes.size()) state.SkipWithError("short read");
     benchmark::DoNotOptimize(text.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(Root().bytes.size()));
+  CountBytes(state, file);
 }
 
 void BM_PlainReadAndCopy(benchmark::State& state) {
+  const ListFile& file = File(static_cast<int>(state.range(0)));
   const std::string backup =
-      (Root().data() / ("000000_000000" + std::string(kGroupItemsBackupSuffix))).string();
+      (file.folder / ("000000_000000" + std::string(kGroupItemsBackupSuffix))).string();
   for (auto _ : state) {
-    std::ifstream in(Root().file(), std::ios::binary | std::ios::ate);
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!in || !CopyFile(Root().file().c_str(), backup.c_str(), FALSE)) state.SkipWithError("read failed");
+    const std::string text = ReadWhole(file.file());
+    if (text.size() != file.bytes.size() || !CopyFile(file.file().c_str(), backup.c_str(), FALSE))
+      state.SkipWithError("read failed");
     benchmark::DoNotOptimize(text.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(Root().bytes.size()));
+  CountBytes(state, file);
+}
+
+void BM_LoadItems(benchmark::State& state) {
+  const ListFile& file = File(static_cast<int>(state.range(0)));
+  FakeCallListHost host;
+  for (auto _ : state) {
+    GroupDialList store(host, file.folder.string(), (Root().path / "install").string());
+    store.LoadItems();
+    if (store.GetCount() != file.records) state.SkipWithError("records lost");
+    benchmark::DoNotOptimize(store.GetCount());
+  }
+  CountBytes(state, file);
+}
+
+void BM_LoadThroughCallList(benchmark::State& state) {
+  const ListFile& file = File(static_cast<int>(state.range(0)), true);
+  kt::ui::Harness ui([&state](const std::string& m) { state.SkipWithError(m.c_str()); });
+  RegisterCallListPanel();
+  for (auto _ : state) {
+    CallListPanel panel(file.folder, Root().path / "install");
+    if (!panel.Create(187)) {
+      state.SkipWithError("no panel");
+      break;
+    }
+    panel.store.LoadItems();
+    if (panel.parties.GetItemCount() != file.records) state.SkipWithError("parties lost");
+    state.PauseTiming();
+    panel.DestroyWindow();
+    state.ResumeTiming();
+  }
+  CountBytes(state, file);
 }
 
 void BM_SaveItems(benchmark::State& state) {
+  const ListFile& file = File(static_cast<int>(state.range(0)));
   FakeCallListHost host;
-  GroupDialList store(host, Root().data().string(), (Root().path / "install").string());
+  GroupDialList store(host, file.folder.string(), (Root().path / "install").string());
   store.LoadItems();
   for (auto _ : state) {
     if (!store.SaveItems()) state.SkipWithError("save failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(Root().bytes.size()));
+  CountBytes(state, file);
 }
 
 void BM_PlainWrite(benchmark::State& state) {
+  const ListFile& file = File(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    if (!kt::files::WriteWholeFile(Root().file().string(), Root().bytes, 0600))
+    if (!kt::files::WriteWholeFile(file.file().string(), file.bytes, 0600))
       state.SkipWithError("write failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(Root().bytes.size()));
+  CountBytes(state, file);
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadAndCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadItems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveItems)->Unit(benchmark::kMillisecond);
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_PlainRead)->Apply(Sizes);
+BENCHMARK(BM_PlainReadAndCopy)->Apply(Sizes);
+BENCHMARK(BM_LoadItems)->Apply(Sizes);
+BENCHMARK(BM_LoadThroughCallList)->Apply(Sizes);
+BENCHMARK(BM_PlainWrite)->Apply(Sizes);
+BENCHMARK(BM_SaveItems)->Apply(Sizes);
 
 }  // namespace
+
+KT_BENCHMARK_INTERLEAVED_MAIN()

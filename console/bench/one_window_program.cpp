@@ -1,10 +1,23 @@
-// The benchmark's baseline: a minimal program of the same libraries as
-// tessaroval that shows one window, published through the single-instance
-// block as the client's main window is, and runs until it is ended.
+// The start-up benchmark's baselines: a minimal program that shows one
+// window, published through the single-instance block as the client's main
+// window is, and runs until it is ended. Built twice:
+//   console_one_window_program            links the client's own libraries
+//                                         only (about a third of the shared
+//                                         objects the client loads);
+//   console_one_window_same_libs_program  (KT_ONE_WINDOW_DISPLAY) links the
+//                                         display too and starts it as the
+//                                         client does, so that it loads the
+//                                         same shared objects as the client.
+#include <memory>
+#include <string>
+
 #include "afx/dialog.h"
 #include "afx/win_app.h"
 #include "client/InstanceChecker.h"
 #include "console/ClientParts.h"
+#ifdef KT_ONE_WINDOW_DISPLAY
+#include "display/display.h"
+#endif
 
 namespace {
 
@@ -45,7 +58,16 @@ int main(int argc, char** argv) {
                                           .cy = 268,
                                           .items = {{.id = 1297, .kind = "Static", .text = "Please Log In"}}};
   kt::ui::RegisterDialogTemplates(nullptr, {&one, 1});
-  kt::console::MakeMainWindowParts();  // the same libraries as the client
+  kt::console::MakeMainWindowParts();  // the client's own libraries
+#ifdef KT_ONE_WINDOW_DISPLAY
+  // The display's libraries, started as the client starts them.
+  std::unique_ptr<kt::display::Display> display;
+  if (kt::display::DisplayWanted()) {
+    std::string error;
+    display = kt::display::Display::Start(argc, argv, &error);
+    if (!display) return 1;
+  }
+#endif
   OneWindowApp app;
   return AfxWinMain(argc, argv);
 }

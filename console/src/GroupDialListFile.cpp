@@ -1,9 +1,8 @@
 // Loading and saving the group dial list: "grpitems.dat", its backups and the
 // copy an interrupted save of an earlier version left aside.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
+#include <string_view>
 
 #include "client/AsideCopy.h"
 #include "client/LogMessage.h"
@@ -19,12 +18,21 @@ namespace {
 
 bool Exists(const std::string& path) { return PathFileExists(path.c_str()) != FALSE; }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(kt::files::NativePath(path), std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  text.resize(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  return static_cast<bool>(in.read(text.data(), static_cast<std::streamsize>(text.size())));
+// Names what lies at `file` in ERROR.LOG when it is no regular file within
+// the bound; true when it may be read.
+bool Readable(const std::string& file, kt::files::DataFileState state) {
+  if (state == kt::files::DataFileState::kRegular) return true;
+  LogMessage("@E %s %s; the group dial list starts without it, and it is not replaced (LoadItems())",
+             file.c_str(), kt::files::DataFileProblem(state, kt::files::kDataFileMax).c_str());
+  return false;
+}
+
+// The records of a file as the client writes it: one "ID=" line each.
+std::size_t CountRecords(std::string_view text) {
+  std::size_t count = text.starts_with("ID=") ? 1 : 0;
+  for (std::size_t at = text.find("\nID="); at != std::string_view::npos; at = text.find("\nID=", at + 4))
+    ++count;
+  return count;
 }
 
 // The last-write time of a found file, for ordering.
@@ -84,14 +92,20 @@ void GroupDialList::LoadItems() {
     LogMessage("Creating %s", file.c_str());
     if (kt::files::WriteWholeFile(file, "", 0600)) LogMessage("%s created", file.c_str());
   }
+  // A folder, FIFO, device or over-large file in the file's place is neither
+  // copied nor read, and saves stay held so that it is never replaced.
+  const bool usable = !found || Readable(file, kt::files::ProbeDataFile(file, kt::files::kDataFileMax));
   const std::string backup = DataPath((MakeStampId(kt::clock::Time()) + kGroupItemsBackupSuffix).c_str());
-  if (Exists(file)) CopyFile(file.c_str(), backup.c_str(), FALSE);
-  bool read = true;
-  if (found) {
+  if (usable && Exists(file)) CopyFile(file.c_str(), backup.c_str(), FALSE);
+  bool read = usable;
+  if (found && !first) {
+    rows_.clear();
+    by_data_id_.clear();
+  }
+  if (found && usable) {
     RotateBackups();
-    if (!first) rows_.clear();
     read = LoadFile(file);
-  } else {
+  } else if (!found) {
     LogMessage("WARNING: No data archives exist!");
   }
   Resort();
@@ -134,10 +148,12 @@ void GroupDialList::RotateBackups() {
 
 bool GroupDialList::LoadFile(const std::string& file) {
   std::string text;
-  if (!ReadWholeFile(file, text)) {
+  const kt::files::DataFileState state = kt::files::ReadDataFile(file, kt::files::kDataFileMax, text);
+  if (state == kt::files::DataFileState::kUnreadable) {
     LogMessage("@E Cannot read %s; it is kept as it is and not written (LoadItems())", file.c_str());
     return false;
   }
+  if (!Readable(file, state)) return false;
 
   std::vector<GroupItem> early = std::move(rows_);
   rows_.clear();
@@ -147,13 +163,14 @@ bool GroupDialList::LoadFile(const std::string& file) {
     ReadGroupItems(text, [&used](GroupItem& record) { used.insert(record.data_id); });
     RenumberEarlyRecords(early, used);
   }
-  rows_.reserve(text.size() / 128 + early.size());  // a record takes 128 bytes or more
-  by_data_id_.reserve(rows_.capacity());
+  const std::size_t records = CountRecords(text) + early.size();
+  rows_.reserve(records);
+  by_data_id_.reserve(records);
 
   const int range = std::max(host_.LoadCount(), 1);
   host_.SetProgressRange(0, range, 1);
   int count = 0;
-  ReadGroupItems(text, [&](GroupItem& record) {
+  const auto take = [&](GroupItem&& record) {
     const int data_id = record.data_id;
     AddParty(std::move(record));
     const int row = FindByDataId(data_id);
@@ -166,12 +183,31 @@ bool GroupDialList::LoadFile(const std::string& file) {
       host_.SetProgressPos(1);
       count = 1;
     }
+  };
+  // A record whose DataId an earlier one of the file has is kept under a
+  // new DataId, given once the file's highest is known.
+  std::vector<GroupItem> repeated;
+  ReadGroupItems(text, [&](GroupItem& record) {
+    if (FindByDataId(record.data_id) >= 0) {
+      repeated.push_back(std::move(record));
+    } else {
+      take(std::move(record));
+    }
   });
+  int next = host_.DataIdCounter();
+  for (const GroupItem& item : early) next = std::max(next, item.data_id);
+  for (GroupItem& item : repeated) {
+    LogMessage("DataId %d of %s is taken by an earlier record of the file; it becomes %d (LoadItems())",
+               item.data_id, item.name.c_str(), next + 1);
+    item.data_id = ++next;
+    take(std::move(item));
+  }
   host_.SetProgressPos(range);
   // Records made before the load come after the file's, so that a "Last
   // Dialed" copy made meanwhile counts as the newest.
   for (GroupItem& item : early) AddParty(std::move(item));
-  if (!early.empty()) save_held_ = true;
+  // The new DataIds go into the file at once.
+  if (!early.empty() || !repeated.empty()) save_held_ = true;
   return true;
 }
 

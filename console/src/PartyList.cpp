@@ -152,7 +152,9 @@ int CPartyList::AddParty(std::string_view name, std::string_view number, std::st
   SetStatus(row, "OFF");
   SetItemData(row, static_cast<DWORD_PTR>(data_id));
   if (source && *source) SetSource(row, source);
-  if (!m_store.IsLoading()) Resort();
+  // While the store loads nothing is re-sorted: the row stays where it went.
+  if (m_store.IsLoading()) return row;
+  Resort();
   return FindByDataId(data_id);
 }
 
@@ -241,10 +243,12 @@ int CPartyList::FindParty(std::string_view name, std::string_view company) const
   if (m_store.IsLoading()) return -1;
   std::string row_name;
   std::string row_company;
-  for (int row = 0; row < GetItemCount(); ++row) {
+  // The company is read only for a row of that name: one read a row.
+  for (int row = 0, rows = GetItemCount(); row < rows; ++row) {
     GetName(row, row_name);
+    if (row_name != name) continue;
     GetCompany(row, row_company);
-    if (row_name == name && row_company == company) return row;
+    if (row_company == company) return row;
   }
   return -1;
 }
@@ -273,7 +277,9 @@ int CPartyList::GetCompany(int row, std::string& text) const {
 }
 
 PartyStatus CPartyList::GetStatus(int row) const {
-  return kt::client::PartyStatusFromText(GetItemText(row, kPartyStatusColumn).substr(0, 31));
+  char text[32] = {};  // 31 characters and the NUL
+  GetItemText(row, kPartyStatusColumn, text, sizeof text);
+  return kt::client::PartyStatusFromText(text);
 }
 
 int CPartyList::ReadInt(int row, int column, int max) const {
@@ -326,16 +332,18 @@ void CPartyList::GetDialNumber(int row, std::string& number, std::string& extens
 }
 
 int CPartyList::CountActive() const {
-  if (GetItemCount() == 0) return 0;
+  const int rows = GetItemCount();
+  if (rows == 0) return 0;
   int count = 0;
-  for (int row = 0; row < GetItemCount(); ++row) count += IsActiveStatus(GetStatus(row)) ? 1 : 0;
+  for (int row = 0; row < rows; ++row) count += IsActiveStatus(GetStatus(row)) ? 1 : 0;
   return count + (IsActiveStatus(m_moderator.GetStatus(0)) ? 1 : 0);
 }
 
 bool CPartyList::IsDialing() const {
-  if (GetItemCount() == 0) return false;
+  const int rows = GetItemCount();
+  if (rows == 0) return false;
   if (IsDialingStatus(m_moderator.GetStatus(0))) return true;
-  for (int row = 0; row < GetItemCount(); ++row) {
+  for (int row = 0; row < rows; ++row) {
     if (IsDialingStatus(GetStatus(row))) return true;
   }
   return false;
@@ -462,10 +470,24 @@ void CPartyList::Resort() {
 void CPartyList::SortOnce(int column) {
   SortKeys keys;
   keys.column = column;
-  for (int row = 0; row < GetItemCount(); ++row) {
-    std::string text = GetItemText(row, column);
+  const int rows = GetItemCount();
+  keys.key.reserve(static_cast<std::size_t>(rows));
+  // Each row's text and item data in one read; a text longer than the buffer
+  // is read again whole.
+  char buffer[256];
+  for (int row = 0; row < rows; ++row) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = row;
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = sizeof buffer;
+    buffer[0] = '\0';
+    if (!GetItem(&item)) continue;
+    std::string text(buffer);
+    if (text.size() + 1 >= sizeof buffer) text = GetItemText(row, column);
     const bool off = text == "OFF";
-    keys.key[static_cast<LPARAM>(GetItemData(row))] = {kt::client::LowerCased(std::move(text)), off};
+    keys.key[item.lParam] = {kt::client::LowerCased(std::move(text)), off};
   }
   SortItems(CompareRows, reinterpret_cast<DWORD_PTR>(&keys));
 }

@@ -8,70 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "afx/dialog.h"
-#include "console/GroupDialList.h"
-#include "console/ModeratorList.h"
-#include "console/PartyList.h"
-#include "fake_call_list_host.h"
+#include "call_list_panel.h"
 #include "kt_test_root.h"
 #include "ui/harness.h"
-#include "win32/dialog.h"
-
-class CallListPanel : public CDialog {
- public:
-  CallListPanel(const std::filesystem::path& data, const std::filesystem::path& install)
-      : CDialog(187, nullptr), store(host, data.string(), install.string()) {
-    host.store = &store;
-  }
-  ~CallListPanel() override {
-    if (m_hWnd) DestroyWindow();
-  }
-
-  FakeCallListHost host;
-  kt::console::GroupDialList store;
-  CModeratorList moderator{host};
-  CPartyList parties{host, store, moderator};
-
- protected:
-  BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    parties.SubclassDlgItem(kt::console::kCallListId, this);
-    parties.InitColumns();
-    moderator.SubclassDlgItem(kt::console::kModeratorListId, this);
-    moderator.InitColumns();
-    store.SetPartyList(&parties);
-    moderator.SetPartyList(&parties);
-    return TRUE;
-  }
-};
 
 class CallListTest : public KtTestRoot {
  protected:
   void SetUp() override {
     KtTestRoot::SetUp();
     ui_ = std::make_unique<kt::ui::Harness>([](const std::string& m) { ADD_FAILURE() << m; });
-    static const kt::ui::DialogTemplate panel{
-        .id = 187,
-        .caption = "",
-        .cx = 351,
-        .cy = 246,
-        .items = {
-            {.id = kt::console::kModeratorListId,
-             .kind = WC_LISTVIEWA,
-             .x = 0,
-             .y = 0,
-             .cx = 351,
-             .cy = 20,
-             .style = LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_OWNERDRAWFIXED | LVS_SORTASCENDING | WS_TABSTOP},
-            {.id = kt::console::kCallListId,
-             .kind = WC_LISTVIEWA,
-             .x = 0,
-             .y = 24,
-             .cx = 351,
-             .cy = 200,
-             .style = LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SORTASCENDING | LVS_SHOWSELALWAYS | WS_TABSTOP},
-        }};
-    kt::ui::RegisterDialogTemplates(nullptr, {&panel, 1});
+    RegisterCallListPanel();
     std::filesystem::create_directories(root_ / "data");
     panel_ = std::make_unique<CallListPanel>(root_ / "data", root_ / "install");
     ASSERT_TRUE(panel_->Create(187));

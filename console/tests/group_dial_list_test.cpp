@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "client/LogMessage.h"
 #include "console/GroupDialList.h"
 #include "console/GroupItemsFile.h"
 #include "fake_call_list_host.h"
+#include "kt_fifo_guard.h"
 #include "kt_test_root.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -51,6 +55,18 @@ class GroupDialListTest : public KtTestRoot {
     for (int r = 0; r < store.GetCount(); ++r) ids.push_back(store.GetItemDataId(r));
     std::sort(ids.begin(), ids.end());
     return ids;
+  }
+  static std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string ErrorLog() { return ReadFile(kt::client::DataFolder() / "ERROR.LOG"); }
+  static std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   }
   std::vector<std::string> Backups() const {
     std::vector<std::string> names;
@@ -278,6 +294,59 @@ TEST_F(GroupDialListTest, AFailedWriteKeepsThePreviousFile) {
   EXPECT_EQ("Renamed", store_.Item(store_.FindByDataId(1)).name);  // the store in memory keeps the change
   EXPECT_TRUE(store_.SaveItems());
   EXPECT_NE(std::string::npos, ReadData().find("NAME=Renamed"));
+}
+
+// A record whose DataId an earlier record of the file has is kept under a
+// new DataId, said in the log, and written so at once.
+TEST_F(GroupDialListTest, ARepeatedDataIdGetsANewOneAndSurvivesTheSave) {
+  WriteData({Party(5, "First", "Sales"), Party(5, "Second", "Sales"), Party(7, "Third", "Sales,DialPad"),
+             Party(7, "Fourth", "DialPad")},
+            data_ / kGroupItemsFile);
+  store_.LoadItems();
+  EXPECT_EQ((std::vector<int>{5, 7, 8, 9}), Ids(store_));
+  EXPECT_EQ("Second", store_.Item(store_.FindByDataId(8)).name);
+  EXPECT_EQ("Fourth", store_.Item(store_.FindByDataId(9)).name);
+  EXPECT_EQ(9, host_.counter);
+  const std::string log = ReadFile(kt::client::DataFolder() / "KQV.LOG");
+  EXPECT_NE(std::string::npos,
+            log.find("DataId 5 of Second is taken by an earlier record of the file; it becomes 8"));
+  // Saved once after the load: a fresh store reads the four back as they are.
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  EXPECT_EQ((std::vector<int>{5, 7, 8, 9}), Ids(again));
+  EXPECT_EQ("Second", again.Item(again.FindByDataId(8)).name);
+}
+
+// A folder, a FIFO, a device or an over-large file in the place of
+// "grpitems.dat" is neither read nor copied to a backup, is named in
+// ERROR.LOG, and is never replaced: the list starts empty and its saves wait.
+TEST_F(GroupDialListTest, ASpecialOrHugeFileIsRefusedSaidAndNeverReplaced) {
+  const fs::path file = data_ / kGroupItemsFile;
+  for (const std::string what : {"folder", "fifo", "device", "huge"}) {
+    SCOPED_TRACE(what);
+    fs::remove(kt::client::DataFolder() / "ERROR.LOG");
+    if (what == "folder") {
+      fs::create_directory(file);
+    } else if (what == "fifo") {
+      ASSERT_TRUE(KtMakeFifo(file));
+    } else if (what == "device") {
+      fs::create_symlink("/dev/null", file);  // a device (one that ends: a faulty reader must not run away)
+    } else {
+      WriteData({Party(1, "One", "Sales")}, file);
+      ASSERT_EQ(0, truncate(file.c_str(), static_cast<off_t>(kt::files::kDataFileMax) + 1));
+    }
+    const auto kind = fs::symlink_status(file).type();
+    GroupDialList store(host_, data_.string(), install_.string());
+    EXPECT_FALSE(KtBlocksOnFifo(file, [&] { store.LoadItems(); }));
+    EXPECT_EQ(0, store.GetCount());
+    EXPECT_FALSE(store.IsLoaded());
+    EXPECT_TRUE(Backups().empty());
+    EXPECT_EQ(1u, Count(ErrorLog(), "@E " + file.string() + " is "));
+    store.AddParty(Party(2, "Two", "Sales"));
+    EXPECT_FALSE(store.SaveItems());
+    EXPECT_EQ(kind, fs::symlink_status(file).type());
+    fs::remove_all(file);
+  }
 }
 
 }  // namespace

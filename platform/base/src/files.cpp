@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +130,75 @@ BOOL WriteWholeFile(std::string_view path, std::string_view data, unsigned mode)
   return err == 0 ? TRUE : kt::base::FailWithErrno(err);
 }
 
+DataFileState ProbeDataFile(std::string_view path, std::size_t max) {
+  struct stat st {};
+  if (stat(NativePath(path).c_str(), &st) != 0) {
+    const int err = errno;
+    kt::base::FailWithErrno(err);
+    return err == ENOENT || err == ENOTDIR ? DataFileState::kMissing : DataFileState::kUnreadable;
+  }
+  if (!S_ISREG(st.st_mode)) return DataFileState::kNotAFile;
+  return static_cast<unsigned long long>(st.st_size) > max ? DataFileState::kTooLarge
+                                                           : DataFileState::kRegular;
+}
+
+DataFileState ReadDataFile(std::string_view path, std::size_t max, std::string& text) {
+  text.clear();
+  const auto fail = [&text](DataFileState state, DWORD code) {
+    text.clear();
+    text.shrink_to_fit();
+    SetLastError(code);
+    return state;
+  };
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+  base::UniqueFd fd(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) {
+    const int err = errno;
+    const DWORD code = base::Win32ErrorFromErrno(err);
+    return fail(err == ENOENT || err == ENOTDIR ? DataFileState::kMissing : DataFileState::kUnreadable, code);
+  }
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) return fail(DataFileState::kUnreadable, base::Win32ErrorFromErrno(errno));
+  if (!S_ISREG(st.st_mode)) return fail(DataFileState::kNotAFile, ERROR_ACCESS_DENIED);
+  const auto size = static_cast<unsigned long long>(st.st_size);
+  if (size > max) return fail(DataFileState::kTooLarge, ERROR_FILE_TOO_LARGE);
+  // The size known, one read fills the text; a file that grew meanwhile is
+  // read on up to the bound.
+  text.resize(static_cast<std::size_t>(size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() > max) return fail(DataFileState::kTooLarge, ERROR_FILE_TOO_LARGE);
+      text.resize(std::min(max + 1, text.size() + 65536));
+    }
+    const ssize_t n = read(fd.get(), text.data() + got, text.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(DataFileState::kUnreadable, base::Win32ErrorFromErrno(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return DataFileState::kRegular;
+}
+
+std::string DataFileProblem(DataFileState state, std::size_t max) {
+  switch (state) {
+    case DataFileState::kRegular:
+      return "is readable";
+    case DataFileState::kMissing:
+      return "is missing";
+    case DataFileState::kNotAFile:
+      return "is not a regular file";
+    case DataFileState::kTooLarge:
+      return "is larger than " + std::to_string(max) + " bytes";
+    case DataFileState::kUnreadable:
+      break;
+  }
+  return "cannot be read";
+}
+
 FILETIME FileTimeFromUnix(long long seconds, long nanoseconds) {
   constexpr long long kEpochDifference = 11644473600LL;  // 1601-01-01 to 1970-01-01
   const unsigned long long ticks = static_cast<unsigned long long>(seconds + kEpochDifference) * 10000000ULL +
@@ -177,7 +247,9 @@ BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExist
   if (!lpExistingFileName || !lpNewFileName) return kt::files::Fail(ERROR_INVALID_PARAMETER);
   std::string from = NativePath(lpExistingFileName);
   std::filesystem::path to = NativePath(lpNewFileName);
-  kt::base::UniqueFd source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO in the source's place is refused below instead of
+  // waiting for a writer; a regular file reads as ever.
+  kt::base::UniqueFd source(open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!source) return FailWithErrno(errno);
   struct stat st {};
   if (fstat(source.get(), &st) != 0) return FailWithErrno(errno);

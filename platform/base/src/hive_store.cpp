@@ -29,7 +29,9 @@ HiveStore::HiveStore(std::filesystem::path file, unsigned mode, unsigned dir_mod
     : file_(std::move(file)), mode_(mode), dir_mode_(dir_mode) {}
 
 LONG HiveStore::Load(RegKey& root) const {
-  base::UniqueFd fd(open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO in the hive's place is refused as damaged below
+  // instead of holding every settings call until someone writes to it.
+  base::UniqueFd fd(open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR) return ERROR_SUCCESS;
     return AccessOr(errno, static_cast<LONG>(base::Win32ErrorFromErrno(errno)));
@@ -50,8 +52,9 @@ LONG HiveStore::Update(const Change& change) const {
   }
   std::filesystem::path lock_path = file_;
   lock_path += ".lock";
-  base::UniqueFd lock(
-      open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode_)));
+  base::UniqueFd lock(open(lock_path.c_str(),
+                           O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW,
+                           static_cast<mode_t>(mode_)));
   if (!lock) return AccessOr(errno, ERROR_CANTWRITE);
   while (flock(lock.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return ERROR_CANTWRITE;

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 #include <system_error>
+
+#include "roots_detail.h"
+#include "win32/files.h"
 
 namespace kt::roots {
 namespace fs = std::filesystem;
@@ -41,13 +44,20 @@ fs::path xdg(const char* name, const fs::path& fallback) {
 // XDG_DESKTOP_DIR from the user's user-dirs.dirs, read as xdg-user-dir reads
 // it: the last line `XDG_DESKTOP_DIR="<value>"` wins; a leading $HOME stands
 // for the home folder and a value that is not absolute is relative to it.
-// Empty when the file or the line is missing.
+// Empty when the file or the line is missing (or the file is no regular file
+// of a sensible size).
 fs::path desktop_from_user_dirs() {
-  std::ifstream in(xdg("XDG_CONFIG_HOME", home() / ".config") / "user-dirs.dirs");
-  const std::string key = "XDG_DESKTOP_DIR=\"";
-  std::string line, found;
-  while (std::getline(in, line)) {
-    if (line.compare(0, key.size(), key) != 0) continue;
+  constexpr std::size_t kUserDirsMax = 1u << 20;
+  std::string text;
+  const fs::path file = xdg("XDG_CONFIG_HOME", home() / ".config") / "user-dirs.dirs";
+  if (files::ReadDataFile(file.string(), kUserDirsMax, text) != files::DataFileState::kRegular) return {};
+  const std::string_view key = "XDG_DESKTOP_DIR=\"";
+  std::string found;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.starts_with(key)) continue;
     const size_t close = line.rfind('"');
     if (close < key.size()) continue;
     found.clear();
@@ -107,16 +117,61 @@ fs::path DesktopFolder() {
 
 bool UnderOneRoot() { return !env("TESSAROVAL_ROOT").empty(); }
 
-fs::path RuntimeDir() {
-  fs::path dir = under_root("run");
-  if (dir.empty()) {
-    fs::path fallback = fs::path("/tmp") / ("tessaroval-" + std::to_string(getuid()));
-    fs::path base = xdg("XDG_RUNTIME_DIR", {});
-    dir = base.empty() ? fallback : base / "tessaroval";
-  }
+namespace detail {
+
+fs::path PrivateFolder(const fs::path& dir) {
   if (dir.has_parent_path()) EnsureDir(dir.parent_path(), 0700);
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return is_private_dir(dir) ? dir : fs::path();
+}
+
+fs::path ChooseRuntimeDir(const fs::path& usual, const fs::path& fallback) {
+  // Once made, the fallback stays the folder: every program of the user
+  // then agrees on it, whatever becomes of the usual one.
+  if (is_private_dir(fallback)) return fallback;
+  if (fs::path dir = PrivateFolder(usual); !dir.empty()) return dir;
+  return PrivateFolder(fallback);
+}
+
+}  // namespace detail
+
+namespace {
+
+// The runtime folder when nothing else goes wrong.
+fs::path UsualRuntimeDir() {
+  const fs::path base = xdg("XDG_RUNTIME_DIR", {});
+  return base.empty() ? fs::path("/tmp") / ("tessaroval-" + std::to_string(getuid())) : base / "tessaroval";
+}
+
+// This machine's name as a file name's part: sockets and locks belong to one
+// machine, while the data folder may be shared by several.
+std::string HostPart() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "host";
+  std::string part;
+  for (const char* c = name; *c && part.size() < 64; ++c) {
+    const bool kept = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                      *c == '-' || *c == '.' || *c == '_';
+    part += kept ? *c : '_';
+  }
+  return part;
+}
+
+fs::path FallbackRuntimeDir() { return AppDataFolder() / ("tessaroval-run-" + HostPart()); }
+
+}  // namespace
+
+fs::path RuntimeDir() {
+  if (fs::path dir = under_root("run"); !dir.empty()) return detail::PrivateFolder(dir);
+  return detail::ChooseRuntimeDir(UsualRuntimeDir(), FallbackRuntimeDir());
+}
+
+fs::path RefusedRuntimeDir() {
+  fs::path usual = under_root("run");
+  if (usual.empty()) usual = UsualRuntimeDir();
+  struct stat st {};
+  if (lstat(usual.c_str(), &st) != 0 || is_private_dir(usual)) return {};
+  return usual;
 }
 
 }  // namespace kt::roots

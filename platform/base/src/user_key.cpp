@@ -21,7 +21,8 @@ namespace {
 
 // ERROR_FILE_NOT_FOUND when there is no key file yet.
 DWORD ReadKey(const std::filesystem::path& file, UserKey& key) {
-  base::UniqueFd fd(open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // O_NONBLOCK: a FIFO in its place is refused below, never waited on.
+  base::UniqueFd fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return errno == ELOOP ? ERROR_ACCESS_DENIED : base::Win32ErrorFromErrno(errno);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return base::Win32ErrorFromErrno(errno);

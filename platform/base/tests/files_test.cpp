@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "kt_fifo_guard.h"
 #include "temp_root.h"
 #include "win32/files.h"
 
@@ -146,6 +147,44 @@ TEST_F(FilesTest, HiddenAttributeIsKeptWhereTheFileSystemAllowsIt) {
   EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, GetFileAttributes(file.c_str()));
   EXPECT_FALSE(SetFileAttributes(Win("missing").c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributes(Win("missing").c_str()));
+}
+
+// A data file is read only when it is a regular file within its bound; a
+// FIFO, a device or a folder in its place is refused at once, unread.
+TEST_F(FilesTest, DataFilesAreReadOnlyWhenRegularAndWithinTheirBound) {
+  using kt::files::DataFileState;
+  Make("list.dat", "0123456789");
+  Make("long.dat", "0123456789A");
+  fs::create_directory(root_ / "folder.dat");
+  fs::create_symlink("/dev/zero", root_ / "zero.dat");
+  ASSERT_TRUE(KtMakeFifo(root_ / "fifo.dat"));
+  struct Case {
+    const char* name;
+    DataFileState state;
+  };
+  const Case cases[] = {
+      {"list.dat", DataFileState::kRegular},    {"long.dat", DataFileState::kTooLarge},
+      {"folder.dat", DataFileState::kNotAFile}, {"zero.dat", DataFileState::kNotAFile},
+      {"fifo.dat", DataFileState::kNotAFile},   {"missing.dat", DataFileState::kMissing},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Win(c.name);
+    EXPECT_EQ(c.state, kt::files::ProbeDataFile(path, 10)) << c.name;
+    std::string text = "left over";
+    DataFileState state{};
+    EXPECT_FALSE(KtBlocksOnFifo(root_ / "fifo.dat", [&] { state = kt::files::ReadDataFile(path, 10, text); }))
+        << c.name;
+    EXPECT_EQ(c.state, state) << c.name;
+    EXPECT_EQ(c.state == DataFileState::kRegular ? "0123456789" : "", text) << c.name;
+  }
+  // The backup copy refuses a FIFO the same way.
+  bool copied = true;
+  EXPECT_FALSE(KtBlocksOnFifo(root_ / "fifo.dat", [&] {
+    copied = CopyFile(Win("fifo.dat").c_str(), Win("copy.dat").c_str(), FALSE) != FALSE;
+  }));
+  EXPECT_FALSE(copied);
+  EXPECT_FALSE(fs::exists(root_ / "copy.dat"));
+  EXPECT_EQ("is larger than 10 bytes", kt::files::DataFileProblem(DataFileState::kTooLarge, 10));
 }
 
 TEST_F(FilesTest, UserFoldersComeFromTheRootsAndExistAfterwards) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../src/hive_text.h"
+#include "kt_fifo_guard.h"
 #include "temp_root.h"
 #include "win32/registry.h"
 
@@ -245,6 +246,27 @@ TEST_F(RegistryTest, DamagedHiveIsRefusedAndNeverOverwritten) {
         << text;
     EXPECT_EQ(text, ReadFile(hive));
   }
+}
+
+// A FIFO in the hive's place counts as damaged at once: no settings call
+// waits for a writer, and none replaces it.
+TEST_F(RegistryTest, AFifoInTheHivesPlaceIsRefusedWithoutWaiting) {
+  fs::path hive = kt::registry::HiveFile(HKEY_CURRENT_USER);
+  fs::create_directories(hive.parent_path());
+  ASSERT_TRUE(KtMakeFifo(hive));
+  LONG read = ERROR_SUCCESS;
+  LONG write = ERROR_SUCCESS;
+  EXPECT_FALSE(KtBlocksOnFifo(hive, [&] {
+    HKEY key = nullptr;
+    read = RegOpenKeyEx(HKEY_CURRENT_USER, "A", 0, KEY_READ, &key);
+    write = RegCreateKeyEx(HKEY_CURRENT_USER, "B", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr);
+  }));
+  EXPECT_EQ(ERROR_REGISTRY_CORRUPT, read);
+  EXPECT_EQ(ERROR_REGISTRY_CORRUPT, write);
+  struct stat st {};
+  ASSERT_EQ(0, lstat(hive.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(RegistryTest, TheFileIsTextThatAPersonCanReadAndEdit) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "../src/roots_detail.h"
+#include "kt_fifo_guard.h"
 #include "win32/roots.h"
 #include "win32/wintypes.h"
 
@@ -81,6 +83,38 @@ TEST_F(RootsTest, RuntimeDirRefusesALinkOrAnOpenFolder) {
   EXPECT_TRUE(kt::roots::RuntimeDir().empty());
 }
 
+// Without a runtime folder of its own (another user made the usual one in
+// /tmp first, or it is open to others) the private fallback is used, and
+// stays the folder afterwards so that every program of the user agrees.
+TEST_F(RootsTest, ARefusedRuntimeDirGivesWayToAPrivateFallbackThatStays) {
+  using kt::roots::detail::ChooseRuntimeDir;
+  const fs::path usual = dir_ / "tmp" / "tessaroval-1000";
+  const fs::path fallback = dir_ / "data" / "tessaroval-run-host";
+  EXPECT_EQ(usual, ChooseRuntimeDir(usual, fallback));  // made
+  EXPECT_FALSE(fs::exists(fallback));
+
+  chmod(usual.c_str(), 0777);  // as another user's folder would be to us: not ours to trust
+  EXPECT_EQ(fallback, ChooseRuntimeDir(usual, fallback));
+  struct stat st {};
+  ASSERT_EQ(0, lstat(fallback.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777);
+  fs::remove(usual);
+  EXPECT_EQ(fallback, ChooseRuntimeDir(usual, fallback));  // it stays
+  EXPECT_FALSE(fs::exists(usual));
+
+  chmod(fallback.c_str(), 0755);  // neither will do
+  fs::create_directory_symlink(dir_, usual);
+  EXPECT_TRUE(ChooseRuntimeDir(usual, fallback).empty());
+
+  // Below TESSAROVAL_ROOT there is no fallback: the refused folder is named.
+  env_.set("TESSAROVAL_ROOT", dir_.c_str());
+  ASSERT_EQ(dir_ / "run", kt::roots::RuntimeDir());
+  EXPECT_TRUE(kt::roots::RefusedRuntimeDir().empty());
+  chmod((dir_ / "run").c_str(), 0777);
+  EXPECT_TRUE(kt::roots::RuntimeDir().empty());
+  EXPECT_EQ(dir_ / "run", kt::roots::RefusedRuntimeDir());
+}
+
 // The desktop folder comes from user-dirs.dirs as xdg-user-dir finds it (a
 // translated name), else from XDG_DESKTOP_DIR, else ~/Desktop.
 TEST_F(RootsTest, DesktopFolderFollowsUserDirsLikeXdgUserDir) {
@@ -106,12 +140,19 @@ TEST_F(RootsTest, DesktopFolderFollowsUserDirsLikeXdgUserDir) {
       {"XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", "/env/desk", "/env/desk"},
       {nullptr, "/env/desk", "/env/desk"},
       {nullptr, nullptr, home / "Desktop"},
+      {"FIFO", "/env/desk", "/env/desk"},  // never waited on
   };
   for (const Case& c : cases) {
     fs::remove(config / "user-dirs.dirs");
-    if (c.file) std::ofstream(config / "user-dirs.dirs") << c.file;
+    if (c.file && std::string_view(c.file) == "FIFO") {
+      mkfifo((config / "user-dirs.dirs").c_str(), 0600);
+    } else if (c.file) {
+      std::ofstream(config / "user-dirs.dirs") << c.file;
+    }
     env_.set("XDG_DESKTOP_DIR", c.env);
-    EXPECT_EQ(c.expected, kt::roots::DesktopFolder()) << (c.file ? c.file : "(no file)");
+    fs::path found;
+    EXPECT_FALSE(KtBlocksOnFifo(config / "user-dirs.dirs", [&] { found = kt::roots::DesktopFolder(); }));
+    EXPECT_EQ(c.expected, found) << (c.file ? c.file : "(no file)");
   }
 }
 

@@ -6,6 +6,7 @@
 // extended attribute where the file system has them and is a no-op elsewhere.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,28 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // part of either. A new file gets `mode`. FALSE (the old file kept, the last
 // error set) when it cannot be written.
 BOOL WriteWholeFile(std::string_view path, std::string_view data, unsigned mode);
+
+// Data files that the user's folders hold (lists, settings): what lies at a
+// path, for a reader that takes only regular files up to a size.
+enum class DataFileState { kRegular, kMissing, kNotAFile, kTooLarge, kUnreadable };
+
+// The bound of the client's data files: far above any real list or setting.
+inline constexpr std::size_t kDataFileMax = std::size_t{64} << 20;
+
+// What lies at `path`, looked at without opening it (following links): a
+// FIFO, a device or a folder is kNotAFile, a regular file longer than `max`
+// bytes kTooLarge.
+DataFileState ProbeDataFile(std::string_view path, std::size_t max);
+
+// Reads the regular file `path` of at most `max` bytes whole into `text`. It
+// is opened without blocking and checked on the open descriptor, so a FIFO or
+// device put in its place never holds the caller up and is refused unread,
+// as is a file longer than `max` bytes (or one that grows past it while being
+// read). `text` is empty unless kRegular; the last error is set otherwise.
+DataFileState ReadDataFile(std::string_view path, std::size_t max, std::string& text);
+
+// The reason for a log line: "is not a regular file", "is larger than 67108864 bytes", ...
+std::string DataFileProblem(DataFileState state, std::size_t max);
 
 // Whole 100-ns intervals since 1601 for a POSIX time.
 FILETIME FileTimeFromUnix(long long seconds, long nanoseconds);

@@ -5,7 +5,9 @@
 // LVIS_FOCUSED, LVIS_DROPHILITED) and an image. A list with
 // LVS_SORTASCENDING or LVS_SORTDESCENDING places an inserted row by its text
 // compared without regard to ASCII case (byte order after folding), after
-// the rows that compare equal; the index asked for is then ignored.
+// the rows that compare equal; the index asked for is then ignored. The
+// place is found by halving, the rows taken to be in that order (in a list
+// that LVM_SORTITEMS ordered otherwise the row lands at some place).
 // LVM_SORTITEMS calls the compare function with the item data of two rows;
 // while it runs, the list still shows the order from before the sort, so the
 // function may read it; the sort is stable; a list changed by the compare

@@ -13,15 +13,16 @@ namespace kt::ui::detail::list_view {
 namespace {
 
 // Where a row with `text` goes in a sorted list: after the rows equal to it.
+// The rows are in that order (each insertion keeps it), so the place is found
+// by halving: a load of many rows costs no more than their sort would.
 int SortedPlace(HWND hwnd, const ListViewState* st, const std::string& text) {
   const bool descending = (Style(hwnd) & LVS_SORTDESCENDING) != 0;
-  int i = 0;
-  for (; i < static_cast<int>(st->rows.size()); ++i) {
-    const auto& texts = st->rows[static_cast<std::size_t>(i)].texts;
-    const int c = strcasecmp(text.c_str(), texts.empty() ? "" : texts[0].c_str());
-    if (descending ? c > 0 : c < 0) break;
-  }
-  return i;
+  const auto goes_before = [descending](const std::string& t, const ListRow& row) {
+    const int c = strcasecmp(t.c_str(), row.texts.empty() ? "" : row.texts[0].c_str());
+    return descending ? c > 0 : c < 0;
+  };
+  return static_cast<int>(std::upper_bound(st->rows.begin(), st->rows.end(), text, goes_before) -
+                          st->rows.begin());
 }
 
 }  // namespace
