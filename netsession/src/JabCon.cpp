@@ -196,8 +196,9 @@ int JabCon::handle_input() {
     }
     KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
     const int parsed = XMLCPP_Parse(buffer, n);
-    // Logged after parsing, which knows which bytes are account details.
-    KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", n, masked_input(buffer, n));
+    // Logged after parsing, which knows which bytes are account details and
+    // which are past the trace's cap of their stanza.
+    KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", n, traced_input(buffer, n));
     if (parsed != 0) {
       errno = EPROTO;
       return connection_lost("Stream not well formed");

@@ -78,6 +78,25 @@ std::string XmlParse::masked_input(const char* data, int length) const {
   return out;
 }
 
+std::string XmlParse::traced_input(const char* data, int length) const {
+  const std::string masked = masked_input(data, length);
+  const std::vector<ByteSpan>& cut = untraced_ranges();
+  if (cut.empty()) return masked;
+  const long long chunkStart = bytes_fed() - static_cast<long long>(masked.size());
+  std::string out;
+  long long at = 0;  // in the chunk
+  for (const ByteSpan& r : cut) {
+    const long long b = std::clamp(r.begin - chunkStart, at, static_cast<long long>(masked.size()));
+    const long long e = std::clamp(r.end - chunkStart, b, static_cast<long long>(masked.size()));
+    if (e == b) continue;
+    out.append(masked, static_cast<size_t>(at), static_cast<size_t>(b - at));
+    out += "[... " + std::to_string(e - b) + " bytes not traced]";
+    at = e;
+  }
+  out.append(masked, static_cast<size_t>(at), std::string::npos);
+  return out;
+}
+
 void XmlParse::start_namespace(const char* prefix, const char* uri) {
   if (traceOn) {
     KLOG(LM_INFO, "[%D]%s  ++NS %s => %s\n", indentation().c_str(), or_null(prefix), or_null(uri));

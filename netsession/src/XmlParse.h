@@ -57,6 +57,10 @@ class XmlParse : public XmlExpat {
   // error that echoes a request (also a string whose command number has not
   // fully arrived by the end of the chunk).
   std::string masked_input(const char* data, int length) const;
+  // masked_input as the raw trace writes it: of each stanza, and of the text
+  // between two stanzas, the first kRawTraceCap bytes; each run of bytes
+  // beyond that is replaced by "[... <count> bytes not traced]".
+  std::string traced_input(const char* data, int length) const;
 
  private:
   enum class Sender { Server, Responder, Other };
