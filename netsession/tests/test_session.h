@@ -67,6 +67,18 @@ class TestSession : public KelmoMessage {
       return false;
     });
   }
+  // Waits until `done` holds for the records from index `from` on.
+  bool wait_until(const std::function<bool(const std::vector<Record>&)>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20), size_t from = 0) {
+    std::unique_lock<std::mutex> g(m_);
+    return changed_.wait_for(g, limit, [&] {
+      std::vector<Record> seen;
+      for (size_t i = from; i < records_.size(); ++i) {
+        seen.push_back({records_[i]->CallState, records_[i]->CallStatus, records_[i]->LegID});
+      }
+      return done(seen);
+    });
+  }
   bool wait_state(int state, int status, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return wait_for([&](const KTMESSAGE_STATUS& r) { return r.CallState == state && r.CallStatus == status; },
                     limit);
