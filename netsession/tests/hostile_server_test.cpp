@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kFlood = 64u << 20;
+constexpr std::chrono::milliseconds kPatience{TlsAcceptor::kPatienceMs};
 
 std::uintmax_t folder_size(const fs::path& dir) {
   std::uintmax_t total = 0;
@@ -55,10 +56,12 @@ TEST(HostileServer, FloodsPastTheParsersBoundsEndTheConnection) {
       TestSession session;
       session.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0);
       ASSERT_EQ(0, session.Login("4711", "1234", 7));
-      // The loss is reported once the reconnection's pause has passed.
-      ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause));
+      // The loss is reported once the reconnection's pause has passed. (The
+      // real-time limits only catch a broken test: under heavy load the
+      // TLS handshake alone can take many seconds.)
+      ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause, kPatience));
       clock.Advance(JSH_SSL::kReconnectPause);
-      EXPECT_TRUE(session.wait_state(KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS));
+      EXPECT_TRUE(session.wait_state(KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, kPatience));
       session.Logout();
     }
     server.received();

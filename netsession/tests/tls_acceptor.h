@@ -29,6 +29,8 @@ struct TlsReply {
 
 class TlsAcceptor {
  public:
+  static constexpr int kPatienceMs = 120000;
+
   explicit TlsAcceptor(const std::string& pem, TlsReply reply = {}) : reply_(std::move(reply)) {
     ctx_ = SSL_CTX_new(TLS_server_method());
     ok_ = ctx_ && SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
@@ -72,7 +74,7 @@ class TlsAcceptor {
     return ::poll(&p, 1, ms) == 1;
   }
   // Writes all of text (a non-blocking stream); false once the client is
-  // gone or does not read for 10 s.
+  // gone or does not read for kPatienceMs.
   bool write_all(SSL* ssl, int fd, std::string_view text) {
     while (!text.empty() && !stop_) {
       size_t written = 0;
@@ -81,8 +83,8 @@ class TlsAcceptor {
         continue;
       }
       const int error = SSL_get_error(ssl, 0);
-      if (error == SSL_ERROR_WANT_WRITE && wait(fd, POLLOUT, 10000)) continue;
-      if (error == SSL_ERROR_WANT_READ && wait(fd, POLLIN, 10000)) continue;
+      if (error == SSL_ERROR_WANT_WRITE && wait(fd, POLLOUT, kPatienceMs)) continue;
+      if (error == SSL_ERROR_WANT_READ && wait(fd, POLLIN, kPatienceMs)) continue;
       hungUp_ = error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ;
       return false;
     }
@@ -96,7 +98,13 @@ class TlsAcceptor {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     // Bounded waits: the test fails rather than hangs when nothing comes.
-    if (!wait(fd_, POLLIN, 20000)) return;
+    // The bounds are generous: under heavy load a client may take long to
+    // come (a broken test, not a timing).
+    int waited = 0;
+    while (!stop_ && !wait(fd_, POLLIN, 100)) {
+      if ((waited += 100) >= kPatienceMs) return;
+    }
+    if (stop_) return;
     const int client = ::accept(fd_, nullptr, nullptr);
     if (client < 0) return;
     SSL* ssl = SSL_new(ctx_);
@@ -105,7 +113,7 @@ class TlsAcceptor {
       const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
       serverName_ = name ? name : "";
       char buffer[512];
-      while (!stop_ && wait(client, POLLIN, 5000)) {
+      while (!stop_ && wait(client, POLLIN, kPatienceMs)) {
         const int n = SSL_read(ssl, buffer, sizeof buffer);
         if (n <= 0) break;
         received_.append(buffer, static_cast<size_t>(n));
