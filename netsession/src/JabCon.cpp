@@ -189,22 +189,27 @@ int JabCon::handle_input() {
     }
     if (n < 0 && would_block(error)) return 0;
     const bool done = n < kReadChunk && !more;
-    KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", done ? 1 : 0, n, kReadChunk);
     if (n <= 0) {
+      KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", done ? 1 : 0, n, kReadChunk);
       errno = error;
       return connection_lost("Connection lost");
     }
-    KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
-    const int parsed = XMLCPP_Parse(buffer, n);
-    // Logged after parsing, which knows which bytes are account details and
-    // which are past the trace's cap of their stanza.
-    KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", n, traced_input(buffer, n));
-    if (parsed != 0) {
+    if (parse_input(buffer, n, done) != 0) {
       errno = EPROTO;
       return connection_lost("Stream not well formed");
     }
     if (done) return 0;
   }
+}
+
+int JabCon::parse_input(const char* data, int length, bool last) {
+  KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
+  KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
+  const int parsed = XMLCPP_Parse(data, length);
+  // Logged after parsing, which knows which bytes are account details and
+  // which are past the trace's cap of their stanza.
+  KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, traced_input(data, length));
+  return parsed;
 }
 
 int JabCon::connection_lost(const char* why) {
