@@ -171,6 +171,9 @@ void JabCon::send_rpc(int command, const SecretText& text, const std::string& lo
 // ---- Input and the loss policy ---------------------------------------------
 
 int JabCon::handle_input() {
+  // The lines of the reads go out together (queue_data writes them before it
+  // wakes the dispatcher, whose lines follow).
+  netlog::Batch batch;
   KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
   char buffer[kReadChunk];
   for (;;) {
@@ -245,6 +248,7 @@ int JabCon::queue_data(const char* text) {
     size = data_vector.size();
   }
   log_queued(size, text);
+  netlog::flush();
   if (owner != nullptr) owner->post_wakeup(generation_, std::strlen(text), shuttingDown);
   return 0;
 }
@@ -263,7 +267,6 @@ bool JabCon::take_text(std::string& text) {
 
 int JabCon::send(const void* data, int length, int) {
   if (length < 0) return -1;
-  SigpipeGuard noSignal;
   std::lock_guard<std::mutex> g(streamLock);
   if (link_ != Link::Connected) return -1;
   const char* at = static_cast<const char*>(data);
@@ -422,6 +425,7 @@ std::uint64_t JabCon::now_ms() {
 }
 
 int JabCon::wait_io(int fd, short events, std::uint64_t deadlineMs) {
+  netlog::flush();  // nothing kept back while the thread waits
   for (;;) {
     if (shuttingDown.load()) return -1;
     const std::uint64_t now = now_ms();
@@ -441,6 +445,7 @@ int JabCon::wait_io(int fd, short events, std::uint64_t deadlineMs) {
 }
 
 bool JabCon::wait_for(std::uint64_t ms, const std::function<bool()>& done) {
+  netlog::flush();  // nothing kept back while the thread waits
   std::unique_lock<std::mutex> lock(waitLock);
   const std::uint64_t deadline = netclock::ticks() + ms;
   return netclock::wait_until(lock, waitChanged, deadline, [&] { return shuttingDown.load() || done(); });
@@ -477,6 +482,7 @@ void JabCon::begin_close() {
 }
 
 void JabCon::wait_unused() {
+  netlog::flush();
   std::unique_lock<std::mutex> lock(waitLock);
   waitChanged.wait(lock, [this] { return users == 0; });
 }

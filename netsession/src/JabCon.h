@@ -37,7 +37,6 @@
 
 #include "HeartbeatTimer.h"
 #include "SessionPort.h"
-#include "SigpipeGuard.h"
 #include "StanzaText.h"
 #include "XmlParse.h"
 #include "kelmo/ProtocolTypes.h"

@@ -91,9 +91,12 @@ LogSetup::ThreadScope::ThreadScope(const LogSetup& log) {
     msg->set_flags(ACE_Log_Msg::OSTREAM);
   }
   if (log.echo) msg->set_flags(ACE_Log_Msg::STDERR);
+  // The lines of the operation go out together, to the outputs set here.
+  netlog::begin_batch();
 }
 
 LogSetup::ThreadScope::~ThreadScope() {
+  netlog::end_batch();
   ACE_Log_Msg* msg = ACE_LOG_MSG;
   msg->clr_flags(msg->flags());
   msg->set_flags(flags_);
