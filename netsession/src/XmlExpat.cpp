@@ -77,9 +77,9 @@ int XmlExpat::feed(const char* data, int length) {
   const long long from = std::max(chunkStart_, unitStart_ + kRawTraceCap);
   if (bytesFed_ > from) untraced_.push_back({from, bytesFed_});
   if (status != XML_STATUS_OK) return -1;
-  // A token still unfinished after kMaxToken bytes, or a stanza still open
-  // after kMaxStanza, ends the stream here: the chunks to come would only
-  // make it worse.
+  // Nothing new begun within kMaxToken bytes (a token still unfinished), or
+  // a stanza still open after kMaxStanza, ends the stream here: the chunks
+  // to come would only make it worse.
   if (bytesFed_ - progress_ > kMaxToken) {
     refuse("no element or text ends within " + std::to_string(kMaxToken) + " bytes");
   } else if (depth_ >= 2 && bytesFed_ - stanzaStart_ > kMaxStanza) {
@@ -88,13 +88,11 @@ int XmlExpat::feed(const char* data, int length) {
   return refusal_.empty() ? 0 : -1;
 }
 
-bool XmlExpat::progress(bool token) {
-  const long long at = current_byte_index();
-  const long long end = at + current_byte_count();
+bool XmlExpat::progress(long long at, long long end) {
   if (at < 0) return true;
-  if (at - progress_ > kMaxToken || (token && end - at > kMaxToken)) {
+  if (at - progress_ > kMaxToken) {
     refuse("a token longer than " + std::to_string(kMaxToken) + " bytes");
-  } else if (depth_ >= 2 && end - stanzaStart_ > kMaxStanza) {
+  } else if (depth_ >= 2 && at - stanzaStart_ > kMaxStanza) {
     refuse("a stanza longer than " + std::to_string(kMaxStanza) + " bytes");
   }
   progress_ = std::max(progress_, end);
@@ -135,26 +133,32 @@ void XMLCALL XmlExpat::on_start_element(void* user, const XML_Char* name, const 
     self->refuse("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
     return;
   }
+  const long long at = self->current_byte_index();
+  if (!self->progress(at, at)) return;
   if (self->depth_ == 1) {
     // A stanza starts: its size counts from here, and so does its trace.
-    self->stanzaStart_ = self->current_byte_index();
-    self->close_unit(self->stanzaStart_);
+    self->stanzaStart_ = at;
+    self->close_unit(at);
   }
   ++self->depth_;
-  if (!self->progress(true)) return;
   self->start_element(name, atts);
 }
 
 void XMLCALL XmlExpat::on_end_element(void* user, const XML_Char* name) {
   auto* self = static_cast<XmlExpat*>(user);
-  if (!self->progress(true)) return;
-  if (--self->depth_ == 1) self->close_unit(self->progress_);
+  const long long at = self->current_byte_index();
+  if (!self->progress(at, at)) return;
+  // A stanza ends with its end tag.
+  if (--self->depth_ == 1) self->close_unit(at + self->current_byte_count());
   self->end_element(name);
 }
 
 void XMLCALL XmlExpat::on_character_data(void* user, const XML_Char* s, int len) {
   auto* self = static_cast<XmlExpat*>(user);
-  if (!self->progress(false)) return;
+  // Text is handed over as it arrives, however long it runs: it counts as
+  // read up to its end.
+  const long long at = self->current_byte_index();
+  if (!self->progress(at, at + self->current_byte_count())) return;
   self->character_data(s, len);
 }
 

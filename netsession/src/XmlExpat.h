@@ -99,10 +99,9 @@ class XmlExpat {
                                      const XML_Char*, const XML_Char*, const XML_Char*);
   static void XMLCALL on_processing_instruction(void* user, const XML_Char*, const XML_Char*);
 
-  // Notes where the current event ends; false (the parse stopped) when what
-  // led up to it passes a bound. `token` is false for character data, which
-  // expat hands over as it arrives.
-  bool progress(bool token);
+  // Notes an event that begins at byte `at`, read as far as `end`; false
+  // (the parse stopped) when what led up to it passes a bound.
+  bool progress(long long at, long long end);
   // Ends the parse for good: its error text becomes `why`.
   void refuse(std::string why);
   // The trace's unit (a stanza, or the text between two) changes at `at`.
@@ -113,7 +112,7 @@ class XmlExpat {
   // Handed to every parse call: the stream never ends from the parser's view.
   const int isFinal_ = 0;
   long long bytesFed_ = 0;
-  // The bounds: elements open, the end of the last event, the start of the
+  // The bounds: elements open, the start of the last event, the start of the
   // current stanza, and why the parse was refused (empty: it was not).
   int depth_ = 0;
   long long progress_ = 0;
