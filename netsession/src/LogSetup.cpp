@@ -83,6 +83,8 @@ void LogSetup::echo_to_stderr() {
 }
 
 LogSetup::ThreadScope::ThreadScope(const LogSetup& log) {
+  // Lines kept by an enclosing batch go to the outputs they were made for.
+  netlog::flush();
   ACE_Log_Msg* msg = ACE_LOG_MSG;
   flags_ = msg->flags();
   stream_ = msg->msg_ostream();
@@ -96,6 +98,7 @@ LogSetup::ThreadScope::ThreadScope(const LogSetup& log) {
 }
 
 LogSetup::ThreadScope::~ThreadScope() {
+  netlog::flush();
   netlog::end_batch();
   ACE_Log_Msg* msg = ACE_LOG_MSG;
   msg->clr_flags(msg->flags());
