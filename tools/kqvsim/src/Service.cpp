@@ -374,8 +374,9 @@ void Service::fire(SimTime at, const Pending& p, Out& out) {
       advance(Progress::Dialling, Progress::Busy, kBusy);
       break;
     case Step::Fail:
+      // The error ends the call; its leg is dropped `drop` ms later, and
+      // the failure stands on its own until then.
       if (advance(Progress::Dialling, Progress::Ended, kCallError)) {
-        out.push_back(status(p.jid, conf, leg.call_id, kCallEnded));
         schedule(at + milliseconds(d.drop), p.jid, p.session_id, p.call_id, Step::Clear);
       }
       break;

@@ -19,8 +19,8 @@
 // 7 busy, 8 call ended, 30 call error, 11 leg dropped. The moderator's leg 0
 // has call id 0 (no answer names another for it), party legs the call id of
 // their dial answer. A call that ends by itself ends as the service ends it:
-// a ring-out with 8, a failed call with 30 and 8, and in both cases its leg
-// is dropped (11) `drop` ms later, which frees the leg for the client's next
+// a ring-out with 8, a failed call with 30, and in both cases its leg is
+// dropped (11) `drop` ms later, which frees the leg for the client's next
 // dial. A busy line keeps its leg until the client drops it.
 #pragma once
 

@@ -109,8 +109,8 @@ TEST_F(ServiceTest, PartiesRingThenAnswerOrNot) {
   EXPECT_EQ(Texts{"3,5001,5,0,301,-1"}, req("3,5001,5550500001,z,5,301,z"));       // refused at once
   EXPECT_EQ(Texts{"3,5001,6,0,301,17"}, req("3,5001,5550600001,z,6,301,z"));       // busy at once
   EXPECT_EQ(Texts{"17,5001,9002,7"}, after(5));
-  // A failed call ends at once; its leg is dropped `drop` ms later.
-  EXPECT_EQ((Texts{"17,5001,9004,30", "17,5001,9004,8"}), after(2));
+  // A failed call ends with its error; its leg is dropped `drop` ms later.
+  EXPECT_EQ(Texts{"17,5001,9004,30"}, after(2));
   EXPECT_EQ((Texts{"17,5001,9001,29", "17,5001,9003,29", "17,5001,9004,11"}), after(3));
   EXPECT_EQ(Texts{"17,5001,9001,3"}, after(20));
   // So does a call nobody answers; the busy line keeps its leg.
