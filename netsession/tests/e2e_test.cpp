@@ -208,7 +208,7 @@ TEST_F(Scenario, CallsThatRingOutNeverExhaustTheLegsOfAConference) {
                               Record{KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, leg}) == 2;
           });
         },
-        std::chrono::seconds(60), mark));
+        kTestPatience, mark));
   }
   const size_t mark = session->count();
   ASSERT_EQ(KTMSGERR_OK, session->EndSession());

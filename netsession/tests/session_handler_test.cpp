@@ -92,7 +92,7 @@ TEST_F(SessionTest, MalformedOrUnboundedStreamCountsAsALoss) {
     const size_t at = static_cast<size_t>(std::find(seen.begin(), seen.end(), lost) - seen.begin());
     // The new connection comes after the loss (a stream header of the case
     // may have been reported before it).
-    ASSERT_TRUE(session->wait_for(reconnected, std::chrono::seconds(20), at + 1));
+    ASSERT_TRUE(session->wait_for(reconnected, kTestPatience, at + 1));
     EXPECT_EQ(++losses, factory.last->lossCount);
   }
 }
