@@ -200,12 +200,15 @@ TEST_F(Scenario, CallsThatRingOutNeverExhaustTheLegsOfAConference) {
       ASSERT_EQ(KTMSGERR_OK, session->AddParticipant("5550200001", nullptr, &leg, nullptr)) << dialled;
       legs.push_back(leg);
     }
-    // Each leg's call ends, then the leg is dropped.
+    // Each leg's call ends, then the leg is dropped. A leg freed early in a
+    // batch may be given again to a later dial of the same batch: each of its
+    // dials ends twice.
     ASSERT_TRUE(session->wait_until(
         [&](const std::vector<Record>& seen) {
           return std::all_of(legs.begin(), legs.end(), [&](int leg) {
             return std::count(seen.begin(), seen.end(),
-                              Record{KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, leg}) == 2;
+                              Record{KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, leg}) ==
+                   2 * std::count(legs.begin(), legs.end(), leg);
           });
         },
         kTestPatience, mark));
