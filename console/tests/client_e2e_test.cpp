@@ -86,14 +86,13 @@ TEST_F(ClientE2e, ModeratorLogsInRunsAConferenceAndLogsOut) {
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
     EXPECT_EQ(kt::client::kPartyOff, Status(kCy));
 
-    // Di's call fails: the service reports the error, the row keeps waiting
-    // for the leg's end until the moderator cancels the dial.
+    // Di's call fails: the service reports the error and ends the call, and
+    // her row goes off by itself.
     Pick(kDi);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
     ASSERT_TRUE(WaitLogged(": CALLERROR")) << Log();
-    EXPECT_EQ(kt::client::kPartyDialing, Status(kDi));
-    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
-    EXPECT_EQ(kt::client::kPartyOff, Status(kDi));
+    ASSERT_TRUE(WaitStatus(kDi, kt::client::kPartyOff)) << Log();
+    EXPECT_EQ(0, CallId(kDi));
     EXPECT_EQ(kt::client::kPartyMute, Status(kAnn));
 
     // Drop All, confirmed: the conference ends, every row goes off, the call

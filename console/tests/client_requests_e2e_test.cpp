@@ -25,7 +25,7 @@
 
 namespace {
 
-using kt::client::kPartyDialing;
+using kt::client::kPartyBusy;
 using kt::client::kPartyOff;
 using kt::client::kPartyOn;
 using kt::client::kStateLoggedIn;
@@ -278,24 +278,23 @@ TEST_F(ClientRequestsE2e, DialRequestsWhileLoggedOutLoggedInAndDialling) {
     EXPECT_NE(std::string::npos, dials[0].find(",5550100003,")) << dials[0];
     EXPECT_NE(std::string::npos, dials[0].find("example.com/team")) << dials[0];
 
-    // Di's call fails: her row stays dialling. A dial link meanwhile adds
+    // Cy's line is busy: her row stays dialling. A dial link meanwhile adds
     // its number, neither selected nor called.
-    Pick(kDi);
+    Pick(kCy);
     ASSERT_TRUE(Press(IDC_DIAL));
-    ASSERT_TRUE(WaitLogged(": CALLERROR")) << Log();
-    ASSERT_EQ(kPartyDialing, Status(kDi));
+    ASSERT_TRUE(WaitStatus(kCy, kPartyBusy)) << Log();
     EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=5550100005", "type=1", "source=5"}));
     ASSERT_LE(0, Row("555-010-0005"));
     EXPECT_EQ(kPartyOff, StatusOf("555-010-0005"));
     EXPECT_EQ(0, parties().GetCallId(Row("555-010-0005")));
-    EXPECT_EQ("Di Fail", SelectedName());
+    EXPECT_EQ("Cy Busy", SelectedName());
 
-    // Once Di's dial is cancelled nothing calls the added number by itself.
+    // Once Cy's dial is cancelled nothing calls the added number by itself.
     ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));
     ui().RunUntilIdle();
     EXPECT_EQ(kPartyOff, StatusOf("555-010-0005"));
     EXPECT_EQ(0, parties().GetCallId(Row("555-010-0005")));
-    EXPECT_EQ(2u, ServiceRequests("3,").size()) << "only the band's number and Di were dialled";
+    EXPECT_EQ(2u, ServiceRequests("3,").size()) << "only the band's number and Cy were dialled";
   });
 }
 
@@ -428,15 +427,15 @@ TEST_F(ClientRequestsE2e, EditingAPartyInTheConferenceKeepsItsCall) {
     LogIn(account_.user, account_.password);
     ASSERT_TRUE(WaitReady()) << Log();
     ASSERT_TRUE(StartOn(kAnn));
-    Pick(kDi);
+    Pick(kCy);
     ASSERT_TRUE(Press(IDC_DIAL));
-    ASSERT_TRUE(WaitLogged(": CALLERROR")) << Log();
+    ASSERT_TRUE(WaitStatus(kCy, kPartyBusy)) << Log();
 
     struct Case {
       Party party;
       PartyStatus status;
       const char* work2;
-    } cases[] = {{kAnn, kPartyOn, "5550100006"}, {kDi, kPartyDialing, "5550100007"}};
+    } cases[] = {{kAnn, kPartyOn, "5550100006"}, {kCy, kPartyBusy, "5550100007"}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.party.name);
       ASSERT_EQ(c.status, Status(c.party));
@@ -464,10 +463,10 @@ TEST_F(ClientRequestsE2e, EditingAPartyInTheConferenceKeepsItsCall) {
       EXPECT_EQ(c.party.number, panel().Store().Item(record).def);
     }
 
-    // Both calls are still the rows': Di's dial is cancelled, Ann dropped.
-    Pick(kDi);
+    // Both calls are still the rows': Cy's dial is cancelled, Ann dropped.
+    Pick(kCy);
     ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));
-    EXPECT_EQ(kPartyOff, Status(kDi));
+    EXPECT_EQ(kPartyOff, Status(kCy));
     Pick(kAnn);
     ASSERT_TRUE(Press(kt::console::IDC_DROP));
     ASSERT_TRUE(WaitStatus(kAnn, kPartyOff)) << Log();

@@ -31,16 +31,17 @@ struct AceOnce {
   ~AceOnce() { ACE::fini(); }
 };
 
-// The library's log for one benchmark (its argument), set before the session
-// object is made:
+// The library's log for one benchmark (its argument):
 //   0  errors only, to standard error
 //   1  the log the library must always write (trace, debug, error),
 //      to standard error
 //   2  as 1, and to a log file in a temporary folder made the current one
+// Made before the session object (whose constructor opens the log file in
+// the current folder); apply() once the session exists, since its
+// constructor sets the library's own priorities.
 class LogLevel {
  public:
   explicit LogLevel(long level) : level_(level) {
-    if (level_ == 0) ACE_LOG_MSG->priority_mask(LM_ERROR, ACE_Log_Msg::PROCESS);
     if (level_ == 2) {
       char tmpl[] = "/tmp/ktbenchlog.XXXXXX";
       dir_ = mkdtemp(tmpl);
@@ -48,6 +49,10 @@ class LogLevel {
       std::filesystem::create_directory(dir_ / "log");
       std::filesystem::current_path(dir_);
     }
+  }
+  // Sets the level's priorities for the whole process.
+  void apply() const {
+    ACE_LOG_MSG->priority_mask(level_ == 0 ? LM_ERROR : LM_DEBUG | LM_TRACE | LM_ERROR, ACE_Log_Msg::PROCESS);
   }
   ~LogLevel() {
     ACE_LOG_MSG->priority_mask(LM_DEBUG | LM_TRACE | LM_ERROR, ACE_Log_Msg::PROCESS);

@@ -93,6 +93,7 @@ void BM_DispatcherStatusRecords(benchmark::State& state) {
   ScriptedFactory factory(net);
   {
     CountingSession session(&factory);
+    log.apply();
     connect(session);
     // A conference of 255 parties: every leg holds its call id.
     ScriptedSSL* handler = factory.last;
@@ -139,6 +140,7 @@ void BM_DispatcherOneRecordLatency(benchmark::State& state) {
   TransportScript net;
   ScriptedFactory factory(net);
   CountingSession session(&factory);
+  log.apply();
   connect(session);
   const std::string text = "17,5,0,29" + kSender;
   long expected = 1;

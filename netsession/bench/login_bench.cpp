@@ -62,6 +62,7 @@ void BM_LibraryLogInToAccountAccepted(benchmark::State& state) {
   const ktrig::Account account = rig.account("e2e8");
   bench::LogLevel log(state.range(0));
   AccountSession session;
+  log.apply();
   session.SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0);
   long logins = 0;
   for (auto _ : state) {

@@ -1,6 +1,10 @@
 // Parse throughput of a captured stream of 10,000 XML-RPC answers, fed in the
 // 2,048-byte chunks the session handler reads: through XMLCPP_Parse to event
-// texts, beside raw expat on the same bytes with empty callbacks.
+// texts, beside raw expat on the same bytes with empty callbacks. And the
+// same stream as the session handler parses it in use: each read through the
+// handler's parse with its trace lines (five a read, the read whole among
+// them as "RECV RAW", and one per event text), with the log as
+// bench_support.h's levels say (run with standard error to /dev/null).
 #include <ace/Log_Msg.h>
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -10,9 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "collecting_parser.h"
+#include "kelmo/LogSetup.h"
+#include "kelmo/ProtocolStrings.h"
+#include "scripted_transport.h"
 
 namespace {
+
+const bench::AceOnce kAce;
 
 constexpr size_t kChunk = 2048;
 
@@ -51,6 +61,42 @@ void BM_XmlcppParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_XmlcppParse)->Unit(benchmark::kMillisecond);
+
+void BM_HandlerParseWithTrace(benchmark::State& state) {
+  const std::string stream = captured_stream();
+  bench::LogLevel log(state.range(0));
+  // The library's log as a session object sets it up.
+  LogSetup setup;
+  setup.set_program_name(TXT_LOG_NAME);
+  setup.set_priority_mask(LM_DEBUG | LM_TRACE | LM_ERROR);
+  setup.open_file();
+  setup.echo_to_stderr();
+  log.apply();
+  TransportScript net;
+  auto* handler = new ScriptedSSL(net);
+  handler->configure(PROXY_DIRECT, "localhost", 5223, "", 0);
+  size_t events = 0;
+  std::string text;
+  for (auto _ : state) {
+    // A new stream, as the handler starts one for each connection.
+    handler->create_parser();
+    handler->set_user_data();
+    handler->set_element_handlers();
+    handler->set_character_handler();
+    handler->set_namespace_handlers();
+    events = 0;
+    for (size_t at = 0; at < stream.size(); at += kChunk) {
+      const size_t n = std::min(kChunk, stream.size() - at);
+      handler->parse_input(stream.data() + at, static_cast<int>(n), true);
+      while (handler->take_text(text)) ++events;
+    }
+  }
+  handler->close_session(0);
+  setup.close_file();
+  if (events != 10002) state.SkipWithError("wrong number of events");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_HandlerParseWithTrace)->Apply(bench::log_levels)->Unit(benchmark::kMillisecond);
 
 void BM_RawExpat(benchmark::State& state) {
   const std::string stream = captured_stream();

@@ -66,6 +66,7 @@ void BM_LibraryRequestToCallback(benchmark::State& state) {
   const ktrig::Account account = rig.account("e2e8");
   bench::LogLevel log(state.range(0));
   VersionSession session;
+  log.apply();
   session.SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0);
   session.Login(account.user.c_str(), account.password.c_str(), 77);
   if (!session.wait_versions(1)) return state.SkipWithError("log-in did not complete");

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "NetLog.h"
-#include "SigpipeGuard.h"
+#include "NoSignalSocket.h"
 
 namespace {
 constexpr std::uint64_t kHandshakeTimeoutMs = 20000;
@@ -128,7 +128,7 @@ int JSH_SSL::connect_transport() {
   const ACE_HANDLE fd = tcp.get_handle();
   peer().set_handle(fd);
   SSL* ssl = peer().ssl();
-  if (trust.configure(ssl, serverHost) != 0) {
+  if (use_nosignal_socket(ssl, fd) != 0 || trust.configure(ssl, serverHost) != 0) {
     KLOG(LM_ERROR, "[%D]TLS set-up failed for %s\n", serverHost.c_str());
     close_transport();
     return -1;
@@ -138,7 +138,6 @@ int JSH_SSL::connect_transport() {
   SSL_set_read_ahead(ssl, 1);
   SSL_set_connect_state(ssl);
   const std::uint64_t deadline = now_ms() + kHandshakeTimeoutMs;
-  SigpipeGuard noSignal;
   for (;;) {
     ERR_clear_error();
     const int r = SSL_connect(ssl);
@@ -163,7 +162,6 @@ int JSH_SSL::connect_transport() {
 ssize_t JSH_SSL::read_transport(void* buffer, size_t size) {
   SSL* ssl = peer().ssl();
   size_t got = 0;
-  SigpipeGuard noSignal;
   ERR_clear_error();
   if (SSL_read_ex(ssl, buffer, size, &got) == 1) return static_cast<ssize_t>(got);
   switch (SSL_get_error(ssl, 0)) {
@@ -213,7 +211,6 @@ void JSH_SSL::close_transport() {
   SSL* ssl = peer().ssl();
   if (ssl != nullptr) {
     if (handshakeDone) {
-      SigpipeGuard noSignal;
       ERR_clear_error();
       SSL_shutdown(ssl);
     }

@@ -171,6 +171,9 @@ void JabCon::send_rpc(int command, const SecretText& text, const std::string& lo
 // ---- Input and the loss policy ---------------------------------------------
 
 int JabCon::handle_input() {
+  // The lines of the reads go out together (queue_data writes them before it
+  // wakes the dispatcher, whose lines follow).
+  netlog::Batch batch;
   KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
   char buffer[kReadChunk];
   for (;;) {
@@ -189,21 +192,27 @@ int JabCon::handle_input() {
     }
     if (n < 0 && would_block(error)) return 0;
     const bool done = n < kReadChunk && !more;
-    KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", done ? 1 : 0, n, kReadChunk);
     if (n <= 0) {
+      KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", done ? 1 : 0, n, kReadChunk);
       errno = error;
       return connection_lost("Connection lost");
     }
-    KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
-    const int parsed = XMLCPP_Parse(buffer, n);
-    // Logged after parsing, which knows which bytes are account details.
-    KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", n, masked_input(buffer, n));
-    if (parsed != 0) {
+    if (parse_input(buffer, n, done) != 0) {
       errno = EPROTO;
       return connection_lost("Stream not well formed");
     }
     if (done) return 0;
   }
+}
+
+int JabCon::parse_input(const char* data, int length, bool last) {
+  KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
+  KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
+  const int parsed = XMLCPP_Parse(data, length);
+  // Logged after parsing, which knows which bytes are account details and
+  // which are past the trace's cap of their stanza.
+  KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, traced_input(data, length));
+  return parsed;
 }
 
 int JabCon::connection_lost(const char* why) {
@@ -239,6 +248,7 @@ int JabCon::queue_data(const char* text) {
     size = data_vector.size();
   }
   log_queued(size, text);
+  netlog::flush();
   if (owner != nullptr) owner->post_wakeup(generation_, std::strlen(text), shuttingDown);
   return 0;
 }
@@ -257,7 +267,6 @@ bool JabCon::take_text(std::string& text) {
 
 int JabCon::send(const void* data, int length, int) {
   if (length < 0) return -1;
-  SigpipeGuard noSignal;
   std::lock_guard<std::mutex> g(streamLock);
   if (link_ != Link::Connected) return -1;
   const char* at = static_cast<const char*>(data);
@@ -416,6 +425,7 @@ std::uint64_t JabCon::now_ms() {
 }
 
 int JabCon::wait_io(int fd, short events, std::uint64_t deadlineMs) {
+  netlog::flush();  // nothing kept back while the thread waits
   for (;;) {
     if (shuttingDown.load()) return -1;
     const std::uint64_t now = now_ms();
@@ -435,6 +445,7 @@ int JabCon::wait_io(int fd, short events, std::uint64_t deadlineMs) {
 }
 
 bool JabCon::wait_for(std::uint64_t ms, const std::function<bool()>& done) {
+  netlog::flush();  // nothing kept back while the thread waits
   std::unique_lock<std::mutex> lock(waitLock);
   const std::uint64_t deadline = netclock::ticks() + ms;
   return netclock::wait_until(lock, waitChanged, deadline, [&] { return shuttingDown.load() || done(); });
@@ -471,6 +482,7 @@ void JabCon::begin_close() {
 }
 
 void JabCon::wait_unused() {
+  netlog::flush();
   std::unique_lock<std::mutex> lock(waitLock);
   waitChanged.wait(lock, [this] { return users == 0; });
 }

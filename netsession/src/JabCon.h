@@ -37,7 +37,6 @@
 
 #include "HeartbeatTimer.h"
 #include "SessionPort.h"
-#include "SigpipeGuard.h"
 #include "StanzaText.h"
 #include "XmlParse.h"
 #include "kelmo/ProtocolTypes.h"
@@ -96,6 +95,9 @@ class JabCon : public XmlParse {
   // Reads what the stream holds and parses it; applies the loss policy.
   // 0, or -1 once the stream is lost (the reactor stops watching it).
   int handle_input();
+  // One read of the stream (`last`: nothing more is waiting), parsed and
+  // traced: 0, or -1 when the stream is not well formed or passes a bound.
+  int parse_input(const char* data, int length, bool last);
   int queue_data(const char* text) override;
   // The dispatcher's side of queue_data: the oldest pending text.
   bool take_text(std::string& text);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include "NetLog.h"
+#include "SigpipeGuard.h"
 
 template <class STREAM>
 JabberHandler<STREAM>::~JabberHandler() {

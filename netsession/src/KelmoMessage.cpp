@@ -113,6 +113,7 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
       return -1;
     }
     relayTask->start();
+    netlog::flush();
     // The handler connects once the relay listens; without a listener its
     // connect fails and is reported as such.
     relayPort = relayTask->wait_listening(kRelayListenMs);
@@ -208,6 +209,7 @@ void KelmoMessage::release_session_locked() {
 void KelmoMessage::wait_for_callbacks() {
   // A callback that logs out or in itself goes on once it returns.
   if (on_dispatcher_thread()) return;
+  netlog::flush();  // nothing kept back while the thread waits
   std::unique_lock<std::mutex> gate(gateLock);
   gateChanged.wait(gate, [this] { return !callbackRunning; });
 }

@@ -57,45 +57,51 @@ int KelmoMessage::rpc_callback_handler() {
     port_->wake_producers();
     FollowUp next;
     std::unique_ptr<KTMESSAGE_STATUS> record;
+    bool deliver = false;
     {
-      std::lock_guard<std::mutex> lock(sessionLock);
-      JabCon* handler = active_handler();
-      // A wake-up from a handler that has been closed since: its text went
-      // with it.
-      if (handler == nullptr || handler->generation() != generation) continue;
-      std::string text;
-      if (!handler->take_text(text)) {
-        KLOG(LM_ERROR, "[%D]rpc_callback_handler: no pending text\n");
-        std::lock_guard<std::mutex> g(dispatcherLock);
-        running = 0;
-      } else if (pRpcMsg != nullptr) {
-        const EventText fields(text);
-        pRpcMsg->command = fields.number(0);
-        std::printf("Request rcvd: %d\n", pRpcMsg->command);
-        record.reset(translate(fields, text, next));
-      }
-    }
-    if (record) {
-      // A refusal this thread logs out for is reported after its own
-      // log-out: the gate counts it as a running callback from before that
-      // log-out, so that a Logout on another thread in between waits for the
-      // report instead of returning while the callback is still to come.
-      const bool ownLogout = next.logout && next.report;
-      if (ownLogout) {
-        std::lock_guard<std::mutex> gate(gateLock);
-        callbackRunning = true;
-      }
-      follow_up(next, record.get(), generation);
-      if (next.report) {
-        report(record.release(), generation, next.logout);
-      } else if (ownLogout) {
-        {
-          std::lock_guard<std::mutex> gate(gateLock);
-          callbackRunning = false;
+      // The event's lines go out together, before the callback runs.
+      netlog::Batch lines;
+      {
+        std::lock_guard<std::mutex> lock(sessionLock);
+        JabCon* handler = active_handler();
+        // A wake-up from a handler that has been closed since: its text went
+        // with it.
+        if (handler == nullptr || handler->generation() != generation) continue;
+        std::string text;
+        if (!handler->take_text(text)) {
+          KLOG(LM_ERROR, "[%D]rpc_callback_handler: no pending text\n");
+          std::lock_guard<std::mutex> g(dispatcherLock);
+          running = 0;
+        } else if (pRpcMsg != nullptr) {
+          const EventText fields(text);
+          pRpcMsg->command = fields.number(0);
+          std::printf("Request rcvd: %d\n", pRpcMsg->command);
+          record.reset(translate(fields, text, next));
         }
-        gateChanged.notify_all();
+      }
+      if (record) {
+        // A refusal this thread logs out for is reported after its own
+        // log-out: the gate counts it as a running callback from before that
+        // log-out, so that a Logout on another thread in between waits for the
+        // report instead of returning while the callback is still to come.
+        const bool ownLogout = next.logout && next.report;
+        if (ownLogout) {
+          std::lock_guard<std::mutex> gate(gateLock);
+          callbackRunning = true;
+        }
+        follow_up(next, record.get(), generation);
+        if (next.report) {
+          deliver = admit_report(*record, generation, next.logout);
+        } else if (ownLogout) {
+          {
+            std::lock_guard<std::mutex> gate(gateLock);
+            callbackRunning = false;
+          }
+          gateChanged.notify_all();
+        }
       }
     }
+    if (deliver) deliver_report(record.release());
     if (dispatcher_should_stop()) {
       std::fputs("leaving rpc_callback()\n", stdout);
       return 0;
@@ -145,15 +151,13 @@ void KelmoMessage::follow_up(FollowUp& next, KTMESSAGE_STATUS* record, unsigned 
   }
 }
 
-void KelmoMessage::report(KTMESSAGE_STATUS* record, unsigned long generation, bool afterOwnLogout) {
+bool KelmoMessage::admit_report(const KTMESSAGE_STATUS& record, unsigned long generation,
+                                bool afterOwnLogout) {
   {
     std::lock_guard<std::mutex> gate(gateLock);
     // A record of a log-in that has ended since goes nowhere, except the
     // refusal that this thread itself logged out for.
-    if (!afterOwnLogout && reportGeneration != generation) {
-      delete record;
-      return;
-    }
+    if (!afterOwnLogout && reportGeneration != generation) return false;
     callbackRunning = true;
   }
   {
@@ -161,8 +165,12 @@ void KelmoMessage::report(KTMESSAGE_STATUS* record, unsigned long generation, bo
     reportedSessionId = pRpcMsg != nullptr ? pRpcMsg->sessionId : 0;
     reportedCallId = pRpcMsg != nullptr ? pRpcMsg->callId : 0;
   }
-  KLOG(LM_TRACE, "[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n", record->CallState,
-       record->CallStatus, record->LegID);
+  KLOG(LM_TRACE, "[%D]USER_CALLBACK(): CallState: %d CallStatus: %d LegID=%d\n", record.CallState,
+       record.CallStatus, record.LegID);
+  return true;
+}
+
+void KelmoMessage::deliver_report(KTMESSAGE_STATUS* record) {
   USER_CALLBACK(record);
   {
     std::lock_guard<std::mutex> gate(gateLock);

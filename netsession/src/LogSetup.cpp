@@ -83,6 +83,8 @@ void LogSetup::echo_to_stderr() {
 }
 
 LogSetup::ThreadScope::ThreadScope(const LogSetup& log) {
+  // Lines kept by an enclosing batch go to the outputs they were made for.
+  netlog::flush();
   ACE_Log_Msg* msg = ACE_LOG_MSG;
   flags_ = msg->flags();
   stream_ = msg->msg_ostream();
@@ -91,9 +93,13 @@ LogSetup::ThreadScope::ThreadScope(const LogSetup& log) {
     msg->set_flags(ACE_Log_Msg::OSTREAM);
   }
   if (log.echo) msg->set_flags(ACE_Log_Msg::STDERR);
+  // The lines of the operation go out together, to the outputs set here.
+  netlog::begin_batch();
 }
 
 LogSetup::ThreadScope::~ThreadScope() {
+  netlog::flush();
+  netlog::end_batch();
   ACE_Log_Msg* msg = ACE_LOG_MSG;
   msg->clr_flags(msg->flags());
   msg->set_flags(flags_);

@@ -9,14 +9,19 @@
 #include "AppendFileStream.h"
 
 namespace netlog {
-bool enabled(unsigned long priority) {
-  return ACE_LOG_MSG->log_priority_enabled(static_cast<ACE_Log_Priority>(priority)) != 0;
-}
+namespace {
 
-void write(const char* format, const logfmt::Arg* args, std::size_t count, int errorNumber) {
-  thread_local std::string text;
-  text.clear();
-  logfmt::format(text, format, args, count, errorNumber);
+constexpr std::size_t kKeptLimit = 64 * 1024;
+
+// The calling thread's open batches and the lines they keep.
+struct Kept {
+  int depth = 0;
+  std::string text;
+};
+thread_local Kept t_kept;
+
+// One write of text (whole lines) to each output of the thread's logger.
+void write_out(std::string_view text) {
   ACE_Log_Msg* log = ACE_LOG_MSG;
   const unsigned long flags = log->flags();
   if ((flags & ACE_Log_Msg::STDERR) != 0) logfmt::write_line(STDERR_FILENO, text);
@@ -32,6 +37,48 @@ void write(const char* format, const logfmt::Arg* args, std::size_t count, int e
     }
   }
   log->release();
+}
+
+}  // namespace
+
+bool enabled(unsigned long priority) {
+  return ACE_LOG_MSG->log_priority_enabled(static_cast<ACE_Log_Priority>(priority)) != 0;
+}
+
+void write(unsigned long priority, const char* format, const logfmt::Arg* args, std::size_t count,
+           int errorNumber) {
+  Kept& kept = t_kept;
+  if (kept.depth == 0) {
+    thread_local std::string text;
+    text.clear();
+    logfmt::format(text, format, args, count, errorNumber);
+    write_out(text);
+    return;
+  }
+  logfmt::format(kept.text, format, args, count, errorNumber);
+  // An error may be the last thing a failing process says: out at once.
+  if (priority >= LM_ERROR || kept.text.size() >= kKeptLimit) flush();
+}
+
+void flush() {
+  Kept& kept = t_kept;
+  if (kept.text.empty()) return;
+  write_out(kept.text);
+  kept.text.clear();
+}
+
+void begin_batch() { ++t_kept.depth; }
+
+void end_batch() {
+  if (t_kept.depth > 0 && --t_kept.depth == 0) flush();
+}
+
+Batch::Batch() { begin_batch(); }
+
+void Batch::end() {
+  if (ended_) return;
+  ended_ = true;
+  end_batch();
 }
 
 }  // namespace netlog

@@ -7,6 +7,14 @@
 // calling thread's ACE logger has: standard error, and the session's log file
 // (or the stream a test installed). Unlike ACE's own logging it blocks no
 // signals and asks nothing of the kernel but the writes. errno is kept.
+//
+// While a Batch lives on a thread, that thread's lines are kept and written
+// together, in their order, one write per output: when the outermost Batch
+// ends, when flush() is called (before the thread waits for anything), at an
+// error line, and whenever 64 KiB are kept. A request, the handling of one
+// event and one read of the stream are each a batch, so that each costs a
+// write per output instead of one per line; a crash loses at most the lines
+// of the batch under way.
 #pragma once
 
 #include <ace/Log_Priority.h>
@@ -21,24 +29,45 @@ namespace netlog {
 // The priority passes the logger's process-wide (or the thread's) mask.
 bool enabled(unsigned long priority);
 
-void write(const char* format, const logfmt::Arg* args, std::size_t count, int errorNumber);
+void write(unsigned long priority, const char* format, const logfmt::Arg* args, std::size_t count,
+           int errorNumber);
 
 template <class... A>
-void line(int errorNumber, const char* format, const A&... args) {
+void line(unsigned long priority, int errorNumber, const char* format, const A&... args) {
   if constexpr (sizeof...(A) == 0) {
-    write(format, nullptr, 0, errorNumber);
+    write(priority, format, nullptr, 0, errorNumber);
   } else {
     const logfmt::Arg list[] = {logfmt::Arg(args)...};
-    write(format, list, sizeof...(A), errorNumber);
+    write(priority, format, list, sizeof...(A), errorNumber);
   }
 }
+
+// Writes the lines the calling thread keeps, if any.
+void flush();
+// What Batch does, for scopes that cannot hold one (LogSetup::ThreadScope).
+void begin_batch();
+void end_batch();
+
+// Keeps the calling thread's lines from construction to end() (or
+// destruction); batches nest, and only the outermost one writes.
+class Batch {
+ public:
+  Batch();
+  ~Batch() { end(); }
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  void end();
+
+ private:
+  bool ended_ = false;
+};
 
 }  // namespace netlog
 
 // Arguments are evaluated only when the line is written.
-#define KLOG(priority, ...)                                              \
-  do {                                                                   \
-    const int klogErrno = errno;                                         \
-    if (netlog::enabled(priority)) netlog::line(klogErrno, __VA_ARGS__); \
-    errno = klogErrno;                                                   \
+#define KLOG(priority, ...)                                                          \
+  do {                                                                               \
+    const int klogErrno = errno;                                                     \
+    if (netlog::enabled(priority)) netlog::line((priority), klogErrno, __VA_ARGS__); \
+    errno = klogErrno;                                                               \
   } while (0)

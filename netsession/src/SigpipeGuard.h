@@ -1,24 +1,12 @@
-// Keeps a write to a peer that has gone away from killing the process: the
-// calling thread blocks SIGPIPE for the guard's life, and a SIGPIPE raised in
-// the meantime is discarded (the write reports EPIPE instead). OpenSSL writes
-// to its socket without MSG_NOSIGNAL, so every TLS call that may write is made
-// under a guard.
+// The library's own threads (reactor, dispatcher, connect, heartbeat, relay)
+// block SIGPIPE for their whole life, so that no write of theirs (a log line
+// to a standard error whose reader has gone, a socket the peer closed) can
+// kill the process: the write reports EPIPE instead. Writes to the network on
+// other threads need no signal handling at all: sockets are written with
+// MSG_NOSIGNAL, TLS through NoSignalSocket.
 #pragma once
 
-#include <signal.h>
-
-class SigpipeGuard {
- public:
-  SigpipeGuard();
-  ~SigpipeGuard();
-  // For the library's own threads: SIGPIPE stays blocked for the thread's
-  // life (a pending one is never delivered), and guards on it cost nothing.
-  static void block_for_this_thread();
-  SigpipeGuard(const SigpipeGuard&) = delete;
-  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
-
- private:
-  sigset_t old_;
-  bool wasPending_ = false;
-  bool active_ = false;
-};
+namespace SigpipeGuard {
+// Blocks SIGPIPE for the calling thread, for good.
+void block_for_this_thread();
+}  // namespace SigpipeGuard

@@ -1,5 +1,7 @@
 #include "XmlExpat.h"
 
+#include <algorithm>
+
 #include "kelmo/ProtocolStrings.h"
 
 XmlExpat::XmlExpat()
@@ -18,6 +20,13 @@ int XmlExpat::create_parser() {
   parser_ = XML_ParserCreateNS(nullptr, '|');
   if (parser_ == nullptr) return -1;
   bytesFed_ = 0;
+  depth_ = 0;
+  progress_ = 0;
+  stanzaStart_ = 0;
+  refusal_.clear();
+  chunkStart_ = 0;
+  unitStart_ = 0;
+  untraced_.clear();
   // A server has no business sending a document type, entity declarations or
   // processing instructions; any of them ends the parse before expat acts on it.
   XML_SetUserData(parser_, this);
@@ -26,7 +35,9 @@ int XmlExpat::create_parser() {
   XML_SetProcessingInstructionHandler(parser_, on_processing_instruction);
 #if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 6)
   // Every chunk is parsed as it arrives, so that the log knows which of its
-  // bytes are secret before it writes the chunk.
+  // bytes are secret before it writes the chunk. (Deferring would spare
+  // expat its repeated parses of an unfinished token; kMaxToken bounds them
+  // instead, with every version of expat.)
   XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
 #endif
   return 0;
@@ -57,10 +68,48 @@ void XmlExpat::free_parser() {
 }
 
 int XmlExpat::feed(const char* data, int length) {
-  if (!parser_ || length < 0) return -1;
+  if (!parser_ || length < 0 || !refusal_.empty()) return -1;
+  chunkStart_ = bytesFed_;
+  untraced_.clear();
   const XML_Status status = XML_Parse(parser_, data, length, isFinal_);
   bytesFed_ += length;
-  return status == XML_STATUS_OK ? 0 : -1;
+  // What the chunk ends in is traced up to its unit's cap.
+  const long long from = std::max(chunkStart_, unitStart_ + kRawTraceCap);
+  if (bytesFed_ > from) untraced_.push_back({from, bytesFed_});
+  if (status != XML_STATUS_OK) return -1;
+  // Nothing new begun within kMaxToken bytes (a token still unfinished), or
+  // a stanza still open after kMaxStanza, ends the stream here: the chunks
+  // to come would only make it worse.
+  if (bytesFed_ - progress_ > kMaxToken) {
+    refuse("no element or text ends within " + std::to_string(kMaxToken) + " bytes");
+  } else if (depth_ >= 2 && bytesFed_ - stanzaStart_ > kMaxStanza) {
+    refuse("a stanza longer than " + std::to_string(kMaxStanza) + " bytes");
+  }
+  return refusal_.empty() ? 0 : -1;
+}
+
+bool XmlExpat::progress(long long at, long long end) {
+  if (at < 0) return true;
+  if (at - progress_ > kMaxToken) {
+    refuse("a token longer than " + std::to_string(kMaxToken) + " bytes");
+  } else if (depth_ >= 2 && at - stanzaStart_ > kMaxStanza) {
+    refuse("a stanza longer than " + std::to_string(kMaxStanza) + " bytes");
+  }
+  progress_ = std::max(progress_, end);
+  return refusal_.empty();
+}
+
+void XmlExpat::refuse(std::string why) {
+  if (refusal_.empty()) refusal_ = std::move(why);
+  // Inside a callback this ends the parse call; outside one it does nothing,
+  // and feed refuses every later chunk.
+  if (parser_) XML_StopParser(parser_, XML_FALSE);
+}
+
+void XmlExpat::close_unit(long long at) {
+  const long long from = std::max(chunkStart_, unitStart_ + kRawTraceCap);
+  if (at > from) untraced_.push_back({from, at});
+  unitStart_ = at;
 }
 
 long long XmlExpat::current_byte_index() const {
@@ -72,21 +121,45 @@ int XmlExpat::current_byte_count() const { return parser_ ? XML_GetCurrentByteCo
 int XmlExpat::error_line() const { return parser_ ? static_cast<int>(XML_GetCurrentLineNumber(parser_)) : 0; }
 
 const char* XmlExpat::error_text() const {
+  if (!refusal_.empty()) return refusal_.c_str();
   if (!parser_) return "no parser";
   const XML_LChar* text = XML_ErrorString(XML_GetErrorCode(parser_));
   return text ? text : "unknown error";
 }
 
 void XMLCALL XmlExpat::on_start_element(void* user, const XML_Char* name, const XML_Char** atts) {
-  static_cast<XmlExpat*>(user)->start_element(name, atts);
+  auto* self = static_cast<XmlExpat*>(user);
+  if (self->depth_ >= kMaxDepth) {
+    self->refuse("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    return;
+  }
+  const long long at = self->current_byte_index();
+  if (!self->progress(at, at)) return;
+  if (self->depth_ == 1) {
+    // A stanza starts: its size counts from here, and so does its trace.
+    self->stanzaStart_ = at;
+    self->close_unit(at);
+  }
+  ++self->depth_;
+  self->start_element(name, atts);
 }
 
 void XMLCALL XmlExpat::on_end_element(void* user, const XML_Char* name) {
-  static_cast<XmlExpat*>(user)->end_element(name);
+  auto* self = static_cast<XmlExpat*>(user);
+  const long long at = self->current_byte_index();
+  if (!self->progress(at, at)) return;
+  // A stanza ends with its end tag.
+  if (--self->depth_ == 1) self->close_unit(at + self->current_byte_count());
+  self->end_element(name);
 }
 
 void XMLCALL XmlExpat::on_character_data(void* user, const XML_Char* s, int len) {
-  static_cast<XmlExpat*>(user)->character_data(s, len);
+  auto* self = static_cast<XmlExpat*>(user);
+  // Text is handed over as it arrives, however long it runs: it counts as
+  // read up to its end.
+  const long long at = self->current_byte_index();
+  if (!self->progress(at, at + self->current_byte_count())) return;
+  self->character_data(s, len);
 }
 
 void XMLCALL XmlExpat::on_start_namespace(void* user, const XML_Char* prefix, const XML_Char* uri) {

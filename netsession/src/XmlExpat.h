@@ -1,6 +1,18 @@
 // A thin owner of one namespace-aware expat parser: expat's callbacks are
 // forwarded to virtual operations, and qualified names arrive as the
 // namespace name, "|" and the local name.
+//
+// What a server sends is bounded here, before anything else sees it: an
+// element nested deeper than kMaxDepth, a token (a tag with its attributes,
+// a comment, an entity reference: what expat must hold whole) longer than
+// kMaxToken, or a stanza (a child of the root, with all it holds) longer
+// than kMaxStanza ends the parse like malformed XML. Without the bounds the
+// parser's memory grows with the nesting, and its time with the square of an
+// unfinished token's size (expat parses such a token again from its start
+// with every chunk that adds to it).
+//
+// The raw input may be traced: of each stanza, and of the text between two
+// stanzas, only the first kRawTraceCap bytes (untraced_ranges).
 #pragma once
 
 #include <expat.h>
@@ -9,6 +21,7 @@
 #include <map>
 #include <stack>
 #include <string>
+#include <vector>
 
 class XmlExpat {
  public:
@@ -21,6 +34,16 @@ class XmlExpat {
     NS_X_DELAY = 4,
     NS_X_EVENT = 5,
     NS_INT_UNSUPPORTED = 6,
+  };
+
+  static constexpr int kMaxDepth = 32;
+  static constexpr long long kMaxToken = 32 * 1024;
+  static constexpr long long kMaxStanza = 1024 * 1024;
+  static constexpr long long kRawTraceCap = 4096;
+
+  // Bytes of the stream, [begin, end) counted from the stream's first byte.
+  struct ByteSpan {
+    long long begin, end;
   };
 
   XmlExpat();
@@ -46,7 +69,8 @@ class XmlExpat {
 
  protected:
   // Feeds bytes (never the final chunk: the stream stays open). 0, or -1 when
-  // expat reports an error; expat then refuses every later chunk.
+  // expat reports an error or a bound is passed; every later chunk is then
+  // refused.
   int feed(const char* data, int length);
   bool has_parser() const { return parser_ != nullptr; }
   // Where expat stands, valid inside a callback and after an error.
@@ -56,6 +80,9 @@ class XmlExpat {
   const char* error_text() const;
   // Bytes fed to the current parser before the chunk being parsed.
   long long bytes_fed() const { return bytesFed_; }
+  // The bytes of the chunk last fed that are beyond the trace's cap of their
+  // stanza (or of the text between stanzas), in stream order.
+  const std::vector<ByteSpan>& untraced_ranges() const { return untraced_; }
 
   int state = NS_INT_UNSUPPORTED;
   std::map<std::string, int, std::less<>> nsStates;
@@ -72,9 +99,28 @@ class XmlExpat {
                                      const XML_Char*, const XML_Char*, const XML_Char*);
   static void XMLCALL on_processing_instruction(void* user, const XML_Char*, const XML_Char*);
 
+  // Notes an event that begins at byte `at`, read as far as `end`; false
+  // (the parse stopped) when what led up to it passes a bound.
+  bool progress(long long at, long long end);
+  // Ends the parse for good: its error text becomes `why`.
+  void refuse(std::string why);
+  // The trace's unit (a stanza, or the text between two) changes at `at`.
+  void close_unit(long long at);
+
   XML_Parser parser_ = nullptr;
   bool namespaceHandlersSet_ = false;
   // Handed to every parse call: the stream never ends from the parser's view.
   const int isFinal_ = 0;
   long long bytesFed_ = 0;
+  // The bounds: elements open, the start of the last event, the start of the
+  // current stanza, and why the parse was refused (empty: it was not).
+  int depth_ = 0;
+  long long progress_ = 0;
+  long long stanzaStart_ = 0;
+  std::string refusal_;
+  // The trace's cap: the start of the current unit, and the chunk's bytes
+  // beyond the cap of their unit.
+  long long chunkStart_ = 0;
+  long long unitStart_ = 0;
+  std::vector<ByteSpan> untraced_;
 };

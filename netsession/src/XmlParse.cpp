@@ -2,7 +2,6 @@
 
 #include <strings.h>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "LogMask.h"
@@ -28,6 +27,12 @@ bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The qualified name's local part is `local`.
+bool local_name_is(std::string_view qualified, std::string_view local) {
+  return qualified.ends_with(local) &&
+         (qualified.size() == local.size() || qualified[qualified.size() - local.size() - 1] == '|');
+}
+
 }  // namespace
 
 XmlParse::XmlParse() = default;
@@ -38,11 +43,7 @@ int XmlParse::create_parser() {
   streamOpen = false;
   while (!nsStack.empty()) nsStack.pop();
   state = NS_INT_UNSUPPORTED;
-  attrId.clear();
-  attrTo.clear();
   attrFrom.clear();
-  attrType.clear();
-  attrCode = 0;
   stanzaIsIq = false;
   iqError = 0;
   captureArmed = 0;
@@ -78,6 +79,25 @@ std::string XmlParse::masked_input(const char* data, int length) const {
   return out;
 }
 
+std::string XmlParse::traced_input(const char* data, int length) const {
+  const std::string masked = masked_input(data, length);
+  const std::vector<ByteSpan>& cut = untraced_ranges();
+  if (cut.empty()) return masked;
+  const long long chunkStart = bytes_fed() - static_cast<long long>(masked.size());
+  std::string out;
+  long long at = 0;  // in the chunk
+  for (const ByteSpan& r : cut) {
+    const long long b = std::clamp(r.begin - chunkStart, at, static_cast<long long>(masked.size()));
+    const long long e = std::clamp(r.end - chunkStart, b, static_cast<long long>(masked.size()));
+    if (e == b) continue;
+    out.append(masked, static_cast<size_t>(at), static_cast<size_t>(b - at));
+    out += "[... " + std::to_string(e - b) + " bytes not traced]";
+    at = e;
+  }
+  out.append(masked, static_cast<size_t>(at), std::string::npos);
+  return out;
+}
+
 void XmlParse::start_namespace(const char* prefix, const char* uri) {
   if (traceOn) {
     KLOG(LM_INFO, "[%D]%s  ++NS %s => %s\n", indentation().c_str(), or_null(prefix), or_null(uri));
@@ -98,18 +118,19 @@ void XmlParse::end_namespace(const char* prefix) {
 void XmlParse::start_element(const char* name, const char** attributes) {
   if (traceOn) trace_state();
   // Elements are told apart by their own namespace, whatever order the
-  // declarations came in.
+  // declarations came in. (Names are compared length first.)
+  const std::string_view qualified(name);
   if (depth == 0) {
-    streamOpen = name == kStreamRoot;
+    streamOpen = qualified == kStreamRoot;
     if (streamOpen) stream_element(attributes);
   } else if (!streamOpen) {
     // Not a Jabber stream: nothing in it is an answer.
   } else if (depth == 1) {
-    stanza_element(name, attributes);
+    stanza_element(qualified, attributes);
   } else {
-    inner_element(name);
+    inner_element(qualified);
   }
-  watch_secrets(name);
+  watch_secrets(qualified);
   if (traceOn && depth <= kTraceLevels) {
     const std::string indent = indentation();
     if (depth < kTraceLevels) {
@@ -136,8 +157,8 @@ void XmlParse::end_element(const char* name) {
     watchSecrecy = Secrecy::Clear;
   }
   if (depth == 1) {
-    // The stanza is over: its attributes speak for nothing that follows.
-    read_attributes(nullptr);
+    // The stanza is over: its sender speaks for nothing that follows.
+    attrFrom.clear();
     stanzaIsIq = false;
     iqError = 0;
   } else if (depth == 0 && streamOpen) {
@@ -170,12 +191,9 @@ void XmlParse::character_data(const char* text, int length) {
   answer.append(text, static_cast<size_t>(length));
 }
 
-void XmlParse::watch_secrets(const char* name) {
+void XmlParse::watch_secrets(std::string_view qualified) {
   if (watchDepth >= 0) return;  // inside a watched element already
-  const std::string_view qualified(name);
-  const size_t bar = qualified.rfind('|');
-  const std::string_view local = bar == std::string_view::npos ? qualified : qualified.substr(bar + 1);
-  if (local == "digest" || local == "password") {
+  if (local_name_is(qualified, "digest") || local_name_is(qualified, "password")) {
     watchDepth = depth;
     watchSecrecy = Secrecy::Secret;
   } else if (qualified == kRpcString) {
@@ -205,26 +223,28 @@ void XmlParse::decide_secrecy() {
 }
 
 void XmlParse::stream_element(const char** attributes) {
-  read_attributes(attributes);
+  const Attributes a = read_attributes(attributes);
   KLOG(LM_INFO, "[%D]client stream\n");
-  streamId = attrId;
-  streamFrom = attrFrom;
+  streamId.assign(a.id);
+  streamFrom.assign(a.from);
+  attrFrom.assign(a.from);
   queue_data("52,17,25");
 }
 
-void XmlParse::stanza_element(const char* name, const char** attributes) {
-  read_attributes(attributes);
+void XmlParse::stanza_element(std::string_view name, const char** attributes) {
+  const Attributes a = read_attributes(attributes);
+  attrFrom.assign(a.from);
   stanzaIsIq = name == kClientIq;
   iqError = 0;
   if (!stanzaIsIq) return;
-  if (attrType == "result" && attrId == kAuthId) {
+  if (a.type == "result" && a.id == kAuthId) {
     if (sender() == Sender::Server) {
       queue_data("54,20,25");
     } else {
       drop("log-in answer");
     }
-  } else if (attrType == "error") {
-    if (attrId != kAuthId) {
+  } else if (a.type == "error") {
+    if (a.id != kAuthId) {
       iqError = 1;
     } else if (sender() == Sender::Server) {
       queue_data("54,20,26");
@@ -234,7 +254,7 @@ void XmlParse::stanza_element(const char* name, const char** attributes) {
   }
 }
 
-void XmlParse::inner_element(const char* name) {
+void XmlParse::inner_element(std::string_view name) {
   if (name == kClientError) {
     if (sender() != Sender::Other) {
       queue_data("1,24,26");
@@ -253,25 +273,19 @@ void XmlParse::inner_element(const char* name) {
   }
 }
 
-void XmlParse::read_attributes(const char** attributes) {
-  attrId.clear();
-  attrTo.clear();
-  attrFrom.clear();
-  attrType.clear();
-  attrCode = 0;
+XmlParse::Attributes XmlParse::read_attributes(const char** attributes) {
+  Attributes out;
   for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
-    if (std::strcmp(a[0], "id") == 0) {
-      attrId = a[1];
-    } else if (std::strcmp(a[0], "to") == 0) {
-      attrTo = a[1];
-    } else if (std::strcmp(a[0], "from") == 0) {
-      attrFrom = a[1];
-    } else if (std::strcmp(a[0], "type") == 0) {
-      attrType = a[1];
-    } else if (std::strcmp(a[0], "code") == 0) {
-      attrCode = static_cast<int>(std::strtol(a[1], nullptr, 10));
+    const char* name = a[0];
+    if (name[0] == 'i' && name[1] == 'd' && name[2] == '\0') {
+      out.id = a[1];
+    } else if (std::strcmp(name, "from") == 0) {
+      out.from = a[1];
+    } else if (std::strcmp(name, "type") == 0) {
+      out.type = a[1];
     }
   }
+  return out;
 }
 
 XmlParse::Sender XmlParse::sender() const {

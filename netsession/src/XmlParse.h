@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "XmlExpat.h"
@@ -57,6 +58,10 @@ class XmlParse : public XmlExpat {
   // error that echoes a request (also a string whose command number has not
   // fully arrived by the end of the chunk).
   std::string masked_input(const char* data, int length) const;
+  // masked_input as the raw trace writes it: of each stanza, and of the text
+  // between two stanzas, the first kRawTraceCap bytes; each run of bytes
+  // beyond that is replaced by "[... <count> bytes not traced]".
+  std::string traced_input(const char* data, int length) const;
 
  private:
   enum class Sender { Server, Responder, Other };
@@ -67,12 +72,18 @@ class XmlParse : public XmlExpat {
     bool pending;  // in a string whose command number is not known yet
   };
 
+  // The attributes of a stanza that matter, as expat hands them over: valid
+  // inside the element's start callback only.
+  struct Attributes {
+    std::string_view id, from, type;
+  };
+  static Attributes read_attributes(const char** attributes);
+
   void stream_element(const char** attributes);
-  void stanza_element(const char* name, const char** attributes);
-  void inner_element(const char* name);
-  void read_attributes(const char** attributes);
+  void stanza_element(std::string_view name, const char** attributes);
+  void inner_element(std::string_view name);
   Sender sender() const;
-  void watch_secrets(const char* name);
+  void watch_secrets(std::string_view name);
   void watch_text(int length);
   void decide_secrecy();
   void deliver_answer();
@@ -83,13 +94,10 @@ class XmlParse : public XmlExpat {
   std::string serviceHost;
   std::string streamId;
   std::string streamFrom;
-  // The attributes of the current stanza (or of the stream header): each
-  // stanza starts with all four empty.
-  std::string attrId;
-  std::string attrTo;
+  // The sender of the current stanza (or of the stream header), which its
+  // answers and errors are judged by; empty between stanzas. A stanza's
+  // other attributes are read where it starts and not kept.
   std::string attrFrom;
-  std::string attrType;
-  int attrCode = 0;
   bool stanzaIsIq = false;  // the current stanza is an iq
   int iqError = 0;
   int depth = 0;

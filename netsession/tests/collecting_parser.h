@@ -26,13 +26,15 @@ class CollectingParser : public XmlParse {
     return 0;
   }
   // Feeds the bytes in chunks of the given size (0: all at once) and keeps
-  // the input as it may be logged. Stops at the first chunk that fails: -1.
+  // the input as it may be logged and as it is traced. Stops at the first
+  // chunk that fails (kept too): -1.
   int feed_all(const std::string& bytes, size_t chunk = 0) {
     if (chunk == 0) chunk = bytes.size();
     for (size_t at = 0; at < bytes.size(); at += chunk) {
       const std::string part = bytes.substr(at, chunk);
       const int result = XMLCPP_Parse(part.data(), static_cast<int>(part.size()));
       log += masked_input(part.data(), static_cast<int>(part.size()));
+      traced += traced_input(part.data(), static_cast<int>(part.size()));
       if (result != 0) return -1;
     }
     return 0;
@@ -40,4 +42,5 @@ class CollectingParser : public XmlParse {
 
   std::vector<std::string> events;
   std::string log;
+  std::string traced;  // the input as the raw trace shows it
 };

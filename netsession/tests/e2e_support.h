@@ -64,7 +64,7 @@ inline ::testing::AssertionResult wait_record(TestSession& session, const Record
           [&](const KTMESSAGE_STATUS& r) {
             return r.CallState == wanted.state && r.CallStatus == wanted.status && r.LegID == wanted.leg;
           },
-          std::chrono::seconds(20), from)) {
+          kTestPatience, from)) {
     return ::testing::AssertionSuccess();
   }
   auto failure = ::testing::AssertionFailure() << "no record " << wanted << "; records:";

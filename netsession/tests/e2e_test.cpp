@@ -1,25 +1,16 @@
 // End-to-end scenarios on the run's shared rig and simulator: log-in over
-// direct TLS, refusals, a whole conference, certificates that must be
-// refused, and answers forged by another account. Each scenario uses its
-// own simulator account (e2e.conf), so they may run in parallel.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
+// direct TLS, refusals, a whole conference, calls that ring out by the
+// hundred, certificates that must be refused, and answers forged by another
+// account. Each scenario uses its own simulator account (e2e.conf), so they
+// may run in parallel.
+#include <algorithm>
 
 #include "JabberDigest.h"
 #include "e2e_support.h"
 #include "jabber_peer.h"
 #include "log_capture.h"
 #include "test_certs.h"
+#include "tls_acceptor.h"
 
 namespace {
 
@@ -190,6 +181,43 @@ TEST_F(Scenario, WholeConference) {
   EXPECT_GT(find(*session, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 1}), leg0Connected);
 }
 
+// 8. Calls that end by themselves free their legs: 300 dials of a number
+// that rings out, in one conference, never run out of the 254 party legs.
+// The library frees a leg only when the service drops it (status 11); the
+// call's end (status 8) comes first, and both are reported as the leg's end.
+TEST_F(Scenario, CallsThatRingOutNeverExhaustTheLegsOfAConference) {
+  ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e9")));
+  ASSERT_EQ(KTMSGERR_OK, session->StartSession("5550100000", nullptr, "5550100001", nullptr, nullptr, "e2e"));
+  ASSERT_TRUE(wait_record(*session, {KTSTATUS_CONNECTED, KTSTATUS_OK, 0}));
+  constexpr int kDials = 300;
+  constexpr int kAtOnce = 50;
+  for (int dialled = 0; dialled < kDials;) {
+    SCOPED_TRACE(dialled);
+    const size_t mark = session->count();
+    std::vector<int> legs;
+    for (int i = 0; i < kAtOnce && dialled < kDials; ++i, ++dialled) {
+      int leg = 0;
+      ASSERT_EQ(KTMSGERR_OK, session->AddParticipant("5550200001", nullptr, &leg, nullptr)) << dialled;
+      legs.push_back(leg);
+    }
+    // Each leg's call ends, then the leg is dropped. A leg freed early in a
+    // batch may be given again to a later dial of the same batch: each of its
+    // dials ends twice.
+    ASSERT_TRUE(session->wait_until(
+        [&](const std::vector<Record>& seen) {
+          return std::all_of(legs.begin(), legs.end(), [&](int leg) {
+            return std::count(seen.begin(), seen.end(),
+                              Record{KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, leg}) ==
+                   2 * std::count(legs.begin(), legs.end(), leg);
+          });
+        },
+        kTestPatience, mark));
+  }
+  const size_t mark = session->count();
+  ASSERT_EQ(KTMSGERR_OK, session->EndSession());
+  EXPECT_TRUE(wait_record(*session, {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0}, mark));
+}
+
 // 7. An answer forged by another account and sent to the client's address
 // is ignored: it neither refuses the account nor reports anything.
 TEST_F(Scenario, AnswerForgedByAnotherAccountIsIgnored) {
@@ -221,83 +249,6 @@ TEST_F(Scenario, AnswerForgedByAnotherAccountIsIgnored) {
   EXPECT_EQ("2.5.0.1", session->record(session->count() - 1).VersionStrings.text[0]);
   EXPECT_NE(nullptr, session->pRpcMsg);
 }
-
-// A TLS server on a loopback port that presents one certificate file
-// (certificate, key and chain) to one client, and keeps what it receives.
-class TlsAcceptor {
- public:
-  explicit TlsAcceptor(const std::string& pem) {
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    ok_ = ctx_ && SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
-          SSL_CTX_use_PrivateKey_file(ctx_, pem.c_str(), SSL_FILETYPE_PEM) == 1;
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ok_ = ok_ && fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-          ::listen(fd_, 1) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-    port_ = ntohs(addr.sin_port);
-    if (ok_) thread_ = std::thread([this] { serve(); });
-  }
-  ~TlsAcceptor() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-    SSL_CTX_free(ctx_);
-  }
-  bool ok() const { return ok_; }
-  int port() const { return port_; }
-  // Waits until the one connection is over; what the client sent.
-  std::string received() {
-    if (thread_.joinable()) thread_.join();
-    return received_;
-  }
-  // The server name the client asked for (after received()).
-  const std::string& server_name() const { return serverName_; }
-
- private:
-  bool wait(int fd, short events, int ms) {
-    pollfd p{fd, events, 0};
-    return ::poll(&p, 1, ms) == 1;
-  }
-  void serve() {
-    // The client hangs up on a certificate it refuses while this side still
-    // writes its handshake: that SIGPIPE is this thread's, and ends with it.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    // Bounded waits: the test fails rather than hangs when nothing comes.
-    if (!wait(fd_, POLLIN, 20000)) return;
-    const int client = ::accept(fd_, nullptr, nullptr);
-    if (client < 0) return;
-    SSL* ssl = SSL_new(ctx_);
-    SSL_set_fd(ssl, client);
-    if (SSL_accept(ssl) == 1) {
-      const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
-      serverName_ = name ? name : "";
-      char buffer[512];
-      while (!stop_ && wait(client, POLLIN, 5000)) {
-        const int n = SSL_read(ssl, buffer, sizeof buffer);
-        if (n <= 0) break;
-        received_.append(buffer, static_cast<size_t>(n));
-        if (received_.find("<stream:stream") != std::string::npos) break;
-      }
-    }
-    SSL_free(ssl);
-    ::close(client);
-  }
-
-  SSL_CTX* ctx_ = nullptr;
-  int fd_ = -1;
-  int port_ = 0;
-  bool ok_ = false;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::string received_;
-  std::string serverName_;
-};
 
 // 6. A certificate from another CA, one for another host name, one that
 // names the host only in its subject's common name, and the server's own

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,61 @@ TEST(NetLog, OneCallIsOneLineAndKeepsErrno) {
   EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
   EXPECT_NE(std::string::npos, text.find("[50,12,25\\n[fake] injected line\\r]\n")) << text;
   EXPECT_EQ(std::string::npos, text.find("by the mask"));
+}
+
+// An output that counts its writes: each one of the library ends in a flush.
+class CountingBuffer : public std::stringbuf {
+ public:
+  int writes = 0;
+
+ protected:
+  int sync() override {
+    ++writes;
+    return std::stringbuf::sync();
+  }
+};
+
+// A batch's lines go out together, in their order, when the outermost batch
+// ends; an error line, flush() (before a thread waits) and 64 KiB of kept
+// lines write them at once. Without a batch each line is a write.
+TEST(NetLog, ABatchWritesItsLinesTogetherInOrder) {
+  LogCapture log(LM_TRACE | LM_DEBUG | LM_ERROR);
+  CountingBuffer buffer;
+  std::ostream counted(&buffer);
+  ACE_LOG_MSG->msg_ostream(&counted, false);
+  KLOG(LM_TRACE, "one\n");
+  KLOG(LM_TRACE, "two\n");
+  EXPECT_EQ(2, buffer.writes);
+  {
+    netlog::Batch outer;
+    KLOG(LM_TRACE, "three\n");
+    {
+      netlog::Batch inner;
+      KLOG(LM_DEBUG, "four\n");
+    }
+    KLOG(LM_TRACE, "five\n");
+    EXPECT_EQ(2, buffer.writes) << "nothing until the outermost batch ends";
+  }
+  EXPECT_EQ(3, buffer.writes);
+  {
+    netlog::Batch batch;
+    KLOG(LM_TRACE, "six\n");
+    KLOG(LM_ERROR, "seven\n");
+    EXPECT_EQ(4, buffer.writes) << "an error goes out at once, after what came before it";
+    KLOG(LM_TRACE, "eight\n");
+    netlog::flush();
+    EXPECT_EQ(5, buffer.writes);
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 70; ++i) KLOG(LM_TRACE, "%s\n", line);
+    EXPECT_EQ(6, buffer.writes) << "64 KiB kept at most";
+    batch.end();
+    batch.end();
+    EXPECT_EQ(7, buffer.writes);
+  }
+  EXPECT_EQ(7, buffer.writes);
+  const std::string text = buffer.str();
+  EXPECT_EQ(0u, text.find("one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\n")) << text.substr(0, 80);
+  EXPECT_EQ(78, std::count(text.begin(), text.end(), '\n'));
 }
 
 }  // namespace

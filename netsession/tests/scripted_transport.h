@@ -63,12 +63,13 @@ class TransportScript {
     std::lock_guard<std::mutex> g(m_);
     return attempts_;
   }
-  // Waits (real time, bounded) until n texts were written / n attempts made.
-  bool wait_sent(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  // Waits (real time, bounded generously: load alone must fail no test)
+  // until n texts were written / n attempts made.
+  bool wait_sent(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     std::unique_lock<std::mutex> g(m_);
     return changed_.wait_for(g, limit, [&] { return sent_.size() >= n; });
   }
-  bool wait_attempts(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  bool wait_attempts(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     std::unique_lock<std::mutex> g(m_);
     return changed_.wait_for(g, limit, [&] { return attempts_.size() >= n; });
   }

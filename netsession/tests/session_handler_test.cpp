@@ -10,6 +10,7 @@
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -64,14 +65,36 @@ TEST_F(SessionTest, FiveLossesInAWindowReconnectAndTheSixthGivesUp) {
   EXPECT_EQ(0, factory.last->lossCount);
 }
 
-TEST_F(SessionTest, MalformedStreamCountsAsALoss) {
+// A stream that is not well formed, and one that passes a bound of the
+// parser, end the connection as a loss; the reconnection starts afresh.
+TEST_F(SessionTest, MalformedOrUnboundedStreamCountsAsALoss) {
+  const std::string header = fixture::stream_header("s2");
+  std::string nested;
+  for (int i = 0; i < XmlExpat::kMaxDepth; ++i) nested += "<a>";
+  const struct {
+    const char* name;
+    std::string bytes;  // on the connection of the log-in, or a new one after a loss
+  } cases[] = {
+      {"not well formed", "<iq type='result'><<not xml"},
+      {"nested too deep", header + nested},
+      {"an attribute that does not end", header + "<iq id='" + std::string(XmlExpat::kMaxToken + 1, 'x')},
+  };
   log_in();
-  session->clear();
-  net.server_send("<iq type='result'><<not xml");
-  pass_pause(clock, JSH_SSL::kReconnectPause);
-  ASSERT_TRUE(session->wait_for(reconnected));
-  EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
-  EXPECT_EQ(1, factory.last->lossCount);
+  int losses = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session->clear();
+    net.server_send(c.bytes);
+    pass_pause(clock, JSH_SSL::kReconnectPause);
+    const Record lost{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1};
+    ASSERT_TRUE(session->wait_state(lost.state, lost.status));
+    const std::vector<Record> seen = session->records();
+    const size_t at = static_cast<size_t>(std::find(seen.begin(), seen.end(), lost) - seen.begin());
+    // The new connection comes after the loss (a stream header of the case
+    // may have been reported before it).
+    ASSERT_TRUE(session->wait_for(reconnected, kTestPatience, at + 1));
+    EXPECT_EQ(++losses, factory.last->lossCount);
+  }
 }
 
 TEST_F(SessionTest, ReconnectionRetriesAfter10And20And30SecondsThenGivesUp) {

@@ -1,5 +1,6 @@
 // A session object for tests: it keeps every record its callback receives,
-// and waits for them with a real-time limit (a broken test, not a timing).
+// and waits for them with a real-time limit (a broken test, not a timing:
+// generous, since heavy load alone must fail no test).
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,9 @@ inline const std::vector<Record> kLogInRecords = {
     {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0},
 };
 
+// How long the tests' waits last before they fail.
+inline constexpr std::chrono::milliseconds kTestPatience = std::chrono::seconds(120);
+
 class TestSession : public KelmoMessage {
  public:
   explicit TestSession(HandlerFactory* factory = nullptr) {
@@ -52,13 +56,13 @@ class TestSession : public KelmoMessage {
   }
 
   // Waits until at least n records arrived; false after the limit.
-  bool wait_records(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  bool wait_records(size_t n, std::chrono::milliseconds limit = kTestPatience) {
     std::unique_lock<std::mutex> g(m_);
     return changed_.wait_for(g, limit, [&] { return records_.size() >= n; });
   }
   // Waits for a record that matches, among those from index `from` on.
   bool wait_for(const std::function<bool(const KTMESSAGE_STATUS&)>& match,
-                std::chrono::milliseconds limit = std::chrono::seconds(20), size_t from = 0) {
+                std::chrono::milliseconds limit = kTestPatience, size_t from = 0) {
     std::unique_lock<std::mutex> g(m_);
     return changed_.wait_for(g, limit, [&] {
       for (size_t i = from; i < records_.size(); ++i) {
@@ -67,7 +71,19 @@ class TestSession : public KelmoMessage {
       return false;
     });
   }
-  bool wait_state(int state, int status, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  // Waits until `done` holds for the records from index `from` on.
+  bool wait_until(const std::function<bool(const std::vector<Record>&)>& done,
+                  std::chrono::milliseconds limit = kTestPatience, size_t from = 0) {
+    std::unique_lock<std::mutex> g(m_);
+    return changed_.wait_for(g, limit, [&] {
+      std::vector<Record> seen;
+      for (size_t i = from; i < records_.size(); ++i) {
+        seen.push_back({records_[i]->CallState, records_[i]->CallStatus, records_[i]->LegID});
+      }
+      return done(seen);
+    });
+  }
+  bool wait_state(int state, int status, std::chrono::milliseconds limit = kTestPatience) {
     return wait_for([&](const KTMESSAGE_STATUS& r) { return r.CallState == state && r.CallStatus == status; },
                     limit);
   }

@@ -170,6 +170,90 @@ TEST(XmlParse, DropsAnOverlongAnswerAndGoesOn) {
   EXPECT_NE(std::string::npos, log.text().find("Dropped an answer longer than"));
 }
 
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A hostile server's stream ends at the first bound it passes, whether it
+// comes whole or in the handler's 2,048-byte reads; the rest of the
+// connection is refused. A token or stanza that never ends is refused within
+// a read of its bound: expat would otherwise parse the unfinished token
+// again from its start with every read, and keep every level of nesting.
+TEST(XmlParse, RefusesAStreamThatPassesABound) {
+  constexpr size_t kRead = 2048;
+  std::string manyAttributes =
+      "<?xml version='1.0'?><stream:stream xmlns:stream='http://etherx.jabber.org/streams'";
+  for (int i = 0; manyAttributes.size() < 200000; ++i) manyAttributes += " a" + std::to_string(i) + "='1'";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string error;
+    size_t within;  // bytes fed in reads, at most, before the refusal
+  } cases[] = {
+      {"elements nested one level too deep", kHeader + repeat("<a>", XmlParse::kMaxDepth),
+       "elements nested deeper than 32 levels", kHeader.size() + 3 * XmlParse::kMaxDepth},
+      {"an attribute that never ends", kHeader + "<iq id='" + std::string(1 << 20, 'x'),
+       "no element or text ends within 32768 bytes", XmlParse::kMaxToken + kHeader.size() + 2 * kRead},
+      {"a stream header that never ends", manyAttributes, "no element or text ends within 32768 bytes",
+       XmlParse::kMaxToken + 2 * kRead},
+      {"a comment that never ends", kHeader + "<!--" + std::string(1 << 20, 'c'),
+       "no element or text ends within 32768 bytes", XmlParse::kMaxToken + kHeader.size() + 2 * kRead},
+      {"a stanza that never ends", kHeader + "<message><body>" + std::string(2 << 20, 't'),
+       "a stanza longer than 1048576 bytes", XmlParse::kMaxStanza + kHeader.size() + 2 * kRead},
+  };
+  for (const auto& c : cases) {
+    for (size_t chunk : {size_t{0}, kRead}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      LogCapture log(LM_ERROR);
+      CollectingParser p;
+      EXPECT_EQ(-1, p.feed_all(c.bytes, chunk));
+      if (chunk != 0) {
+        EXPECT_LE(p.log.size(), c.within);
+      }
+      EXPECT_NE(std::string::npos, log.text().find("Parse error at line 1: " + c.error)) << log.text();
+      const std::string more = answer("17,5,9,3");
+      EXPECT_EQ(-1, p.XMLCPP_Parse(more.data(), static_cast<int>(more.size())));
+    }
+  }
+  // Up to the bounds everything is parsed: the root and 31 levels below it.
+  CollectingParser p;
+  EXPECT_EQ(0, p.feed_all(kHeader + repeat("<a>", XmlParse::kMaxDepth - 1) +
+                              repeat("</a>", XmlParse::kMaxDepth - 1) + answer("17,5,9,3"),
+                          kRead));
+  EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}), p.events);
+}
+
+// The raw trace shows the first 4,096 bytes of each stanza and of the text
+// between two stanzas, wherever the reads end; the parse sees everything.
+TEST(XmlParse, TracesTheFirstBytesOfEachStanzaOnly) {
+  const std::string big = answer("17," + std::string(10000, '9'));
+  const std::string blank(5000, ' ');
+  const std::string small = answer("17,5,9,3");
+  const size_t cap = static_cast<size_t>(XmlParse::kRawTraceCap);
+  const std::string shown = kHeader + big.substr(0, cap) + blank.substr(0, cap) + small;
+  const long long hidden = static_cast<long long>(big.size() + blank.size() - 2 * cap);
+  for (size_t chunk : {size_t{0}, size_t{2048}, size_t{333}}) {
+    SCOPED_TRACE(chunk);
+    LogCapture log;
+    CollectingParser p;
+    ASSERT_EQ(0, p.feed_all(kHeader + big + blank + small, chunk));
+    EXPECT_EQ(3u, p.events.size());
+    // Without its markers the trace is what was shown; they count the rest.
+    std::string traced = p.traced;
+    long long counted = 0;
+    for (size_t at; (at = traced.find("[... ")) != std::string::npos;) {
+      const size_t end = traced.find(" bytes not traced]", at);
+      ASSERT_NE(std::string::npos, end);
+      counted += std::stoll(traced.substr(at + 5, end - at - 5));
+      traced.erase(at, end + 18 - at);
+    }
+    EXPECT_EQ(shown, traced);
+    EXPECT_EQ(hidden, counted);
+  }
+}
+
 TEST(XmlParse, TracesOnlyAtTheInfoPriority) {
   {
     LogCapture log;

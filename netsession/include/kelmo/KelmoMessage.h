@@ -190,7 +190,10 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // step outside the session's lock; null when that log-in has ended.
   JabCon* hold_handler(unsigned long generation);
   bool dial_first_party(unsigned long generation);
-  void report(KTMESSAGE_STATUS* record, unsigned long generation, bool afterOwnLogout);
+  // A record may go to the callback (the gate taken, its line logged), and
+  // its delivery, which passes the record on and lets go of the gate.
+  bool admit_report(const KTMESSAGE_STATUS& record, unsigned long generation, bool afterOwnLogout);
+  void deliver_report(KTMESSAGE_STATUS* record);
   bool dispatcher_should_stop();
 
   // Requests: the active handler, and the send of the filled RpcMsg.

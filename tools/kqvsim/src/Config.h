@@ -97,7 +97,7 @@ struct Delays {      // milliseconds
   int ringout = 50;  // ringing -> call ended (no answer)
   int busy = 20;     // dial answered -> busy
   int fail = 20;     // dial answered -> call error
-  int drop = 10;     // drop request -> leg dropped
+  int drop = 10;     // drop request, or the end of a call that ended by itself -> leg dropped
 };
 
 struct ServerSettings {  // empty texts and port 0: not given

@@ -366,16 +366,23 @@ void Service::fire(SimTime at, const Pending& p, Out& out) {
       advance(Progress::Ringing, Progress::Connected, kConnected);
       break;
     case Step::RingOut:
-      advance(Progress::Ringing, Progress::Ended, kCallEnded);
+      if (advance(Progress::Ringing, Progress::Ended, kCallEnded)) {
+        schedule(at + milliseconds(d.drop), p.jid, p.session_id, p.call_id, Step::Clear);
+      }
       break;
     case Step::Busy:
       advance(Progress::Dialling, Progress::Busy, kBusy);
       break;
     case Step::Fail:
-      advance(Progress::Dialling, Progress::Failed, kCallError);
+      // The error ends the call; its leg is dropped `drop` ms later, and
+      // the failure stands on its own until then.
+      if (advance(Progress::Dialling, Progress::Ended, kCallError)) {
+        schedule(at + milliseconds(d.drop), p.jid, p.session_id, p.call_id, Step::Clear);
+      }
       break;
+    case Step::Clear:
     case Step::Drop: {
-      if (leg.progress != Progress::Dropping) break;
+      if (leg.progress != (p.step == Step::Drop ? Progress::Dropping : Progress::Ended)) break;
       const int dropped_leg = leg.leg;
       const Leg ended = leg;
       conf.legs.erase(it);

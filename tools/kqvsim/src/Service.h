@@ -18,7 +18,10 @@
 // Statuses: 17,<session>,<call>,<status> with 29 ringing, 3 connected,
 // 7 busy, 8 call ended, 30 call error, 11 leg dropped. The moderator's leg 0
 // has call id 0 (no answer names another for it), party legs the call id of
-// their dial answer.
+// their dial answer. A call that ends by itself ends as the service ends it:
+// a ring-out with 8, a failed call with 30, and in both cases its leg is
+// dropped (11) `drop` ms later, which frees the leg for the client's next
+// dial. A busy line keeps its leg until the client drops it.
 #pragma once
 
 #include <chrono>
@@ -56,8 +59,9 @@ class Service {
   std::optional<SimTime> next_due() const;
 
  private:
-  enum class Progress { Dialling, Ringing, Connected, Busy, Failed, Ended, Dropping };
-  enum class Step { Ring, Connect, RingOut, Busy, Fail, Drop };
+  enum class Progress { Dialling, Ringing, Connected, Busy, Ended, Dropping };
+  // Clear: the leg of a call that ended by itself is dropped.
+  enum class Step { Ring, Connect, RingOut, Busy, Fail, Drop, Clear };
 
   struct Leg {
     int leg = 0;

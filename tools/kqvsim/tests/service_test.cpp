@@ -109,10 +109,25 @@ TEST_F(ServiceTest, PartiesRingThenAnswerOrNot) {
   EXPECT_EQ(Texts{"3,5001,5,0,301,-1"}, req("3,5001,5550500001,z,5,301,z"));       // refused at once
   EXPECT_EQ(Texts{"3,5001,6,0,301,17"}, req("3,5001,5550600001,z,6,301,z"));       // busy at once
   EXPECT_EQ(Texts{"17,5001,9002,7"}, after(5));
+  // A failed call ends with its error; its leg is dropped `drop` ms later.
   EXPECT_EQ(Texts{"17,5001,9004,30"}, after(2));
-  EXPECT_EQ((Texts{"17,5001,9001,29", "17,5001,9003,29"}), after(3));
+  EXPECT_EQ((Texts{"17,5001,9001,29", "17,5001,9003,29", "17,5001,9004,11"}), after(3));
   EXPECT_EQ(Texts{"17,5001,9001,3"}, after(20));
+  // So does a call nobody answers; the busy line keeps its leg.
   EXPECT_EQ(Texts{"17,5001,9003,8"}, after(10));
+  EXPECT_EQ(Texts{"17,5001,9003,11"}, after(3));
+  EXPECT_EQ(Texts{}, after(1000));
+  EXPECT_EQ(Texts{"6,5001,2,9002,301"}, req("6,5001,9002,2,301"));
+  EXPECT_EQ(Texts{}, req("4,5001,9003,3,301")) << "the ended call is gone";
+}
+
+TEST_F(ServiceTest, AModeratorWhoDoesNotAnswerEndsTheConference) {
+  req("60,1234,0");
+  EXPECT_EQ(Texts{"20,5001,7001,301,16"}, req("20,5550200001,z,7001,r,z"));
+  EXPECT_EQ(Texts{"17,5001,0,29"}, after(10));
+  EXPECT_EQ(Texts{"17,5001,0,8"}, after(30));
+  EXPECT_EQ(Texts{"17,5001,0,11"}, after(3));
+  EXPECT_EQ(Texts{}, req("3,5001,5550100001,z,2,301,z")) << "no conference any more";
   EXPECT_EQ(Texts{}, after(1000));
 }
 

@@ -1,0 +1,147 @@
+// A TLS server on a loopback port that presents one certificate file
+// (certificate, key and chain) to one client, and keeps what it receives up
+// to the client's stream header. Given a reply, it then plays a server that
+// floods the client: the reply's head once, then its body again and again
+// until `total` bytes of it are out or the client hangs up.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+// What a flooding server sends (none when head is empty).
+struct TlsReply {
+  std::string head;
+  std::string body;
+  size_t total = 0;
+};
+
+class TlsAcceptor {
+ public:
+  static constexpr int kPatienceMs = 120000;
+
+  explicit TlsAcceptor(const std::string& pem, TlsReply reply = {}) : reply_(std::move(reply)) {
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    ok_ = ctx_ && SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
+          SSL_CTX_use_PrivateKey_file(ctx_, pem.c_str(), SSL_FILETYPE_PEM) == 1;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ok_ = ok_ && fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+          ::listen(fd_, 1) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    port_ = ntohs(addr.sin_port);
+    if (ok_) thread_ = std::thread([this] { serve(); });
+  }
+  ~TlsAcceptor() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    SSL_CTX_free(ctx_);
+  }
+  TlsAcceptor(const TlsAcceptor&) = delete;
+  TlsAcceptor& operator=(const TlsAcceptor&) = delete;
+
+  bool ok() const { return ok_; }
+  int port() const { return port_; }
+  // Waits until the one connection is over; what the client sent.
+  std::string received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+  // The server name the client asked for (after received()).
+  const std::string& server_name() const { return serverName_; }
+  // After received(): the bytes of the reply's body that went out, and
+  // whether the client hung up before all of it did.
+  size_t body_written() const { return bodyWritten_; }
+  bool client_hung_up() const { return hungUp_; }
+
+ private:
+  bool wait(int fd, short events, int ms) {
+    pollfd p{fd, events, 0};
+    return ::poll(&p, 1, ms) == 1;
+  }
+  // Writes all of text (a non-blocking stream); false once the client is
+  // gone or does not read for kPatienceMs.
+  bool write_all(SSL* ssl, int fd, std::string_view text) {
+    while (!text.empty() && !stop_) {
+      size_t written = 0;
+      if (SSL_write_ex(ssl, text.data(), text.size(), &written) == 1) {
+        text.remove_prefix(written);
+        continue;
+      }
+      const int error = SSL_get_error(ssl, 0);
+      if (error == SSL_ERROR_WANT_WRITE && wait(fd, POLLOUT, kPatienceMs)) continue;
+      if (error == SSL_ERROR_WANT_READ && wait(fd, POLLIN, kPatienceMs)) continue;
+      hungUp_ = error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ;
+      return false;
+    }
+    return true;
+  }
+  void serve() {
+    // The client hangs up on a certificate it refuses while this side still
+    // writes its handshake: that SIGPIPE is this thread's, and ends with it.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // Bounded waits: the test fails rather than hangs when nothing comes.
+    // The bounds are generous: under heavy load a client may take long to
+    // come (a broken test, not a timing).
+    int waited = 0;
+    while (!stop_ && !wait(fd_, POLLIN, 100)) {
+      if ((waited += 100) >= kPatienceMs) return;
+    }
+    if (stop_) return;
+    const int client = ::accept(fd_, nullptr, nullptr);
+    if (client < 0) return;
+    SSL* ssl = SSL_new(ctx_);
+    SSL_set_fd(ssl, client);
+    if (SSL_accept(ssl) == 1) {
+      const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+      serverName_ = name ? name : "";
+      char buffer[512];
+      while (!stop_ && wait(client, POLLIN, kPatienceMs)) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) break;
+        received_.append(buffer, static_cast<size_t>(n));
+        if (received_.find("<stream:stream") != std::string::npos) break;
+      }
+      if (!reply_.head.empty()) flood(ssl, client);
+    }
+    SSL_free(ssl);
+    ::close(client);
+  }
+  void flood(SSL* ssl, int client) {
+    ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
+    SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (!write_all(ssl, client, reply_.head)) return;
+    while (bodyWritten_ < reply_.total && write_all(ssl, client, reply_.body)) {
+      bodyWritten_ += reply_.body.size();
+    }
+  }
+
+  TlsReply reply_;
+  SSL_CTX* ctx_ = nullptr;
+  int fd_ = -1;
+  int port_ = 0;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::string received_;
+  std::string serverName_;
+  size_t bodyWritten_ = 0;
+  bool hungUp_ = false;
+};
