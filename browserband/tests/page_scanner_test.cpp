@@ -159,20 +159,23 @@ TEST(PageScanner, RemovingLinksGivesBackTheTextAsText) {
   const std::string body =
       "<p>Call 212-<b>555</b>-1234 or (303) 555-1111.</p>"
       "<a id=\"qvfind\" href=\"qvc://1\">&lt;img src=x onerror=alert(1)&gt;</a>"
-      "<p>See <a id=\"qvfind\" href=\"qvc://2\">below </a>now</p>";
+      "<p>See <a id=\"qvfind\" href=\"qvc://2\">below </a>now</p>"
+      "<div>Ask:<a id=\"qvfind\" href=\"qvc://3\"><div>Bob</div></a>now</div>";
   auto doc = Page("<body>" + body + "</body>");
   CPageScanner scanner;
   scanner.ScanDocument(doc.Get(), -1, {});
   scanner.RemovePageLinks(doc.Get());
   // The page's own look-alike anchor goes too, and its escaped markup stays text.
-  // A look-alike's white space at its edge stays, so its words stay apart.
-  EXPECT_EQ(
-      "<p>Call 212-555-1234 or (303) 555-1111.</p>&lt;img src=x onerror=alert(1)&gt;<p>See below now</p>",
-      BodyHtml(doc.Get()));
+  // A look-alike's white space at its edge stays, and a block at its edge
+  // leaves a line break, so its words stay apart.
+  const std::string after =
+      "<p>Call 212-555-1234 or (303) 555-1111.</p>&lt;img src=x onerror=alert(1)&gt;<p>See below now</p>"
+      "<div>Ask:\nBob\nnow</div>";
+  EXPECT_EQ(after, BodyHtml(doc.Get()));
   // Linking again after removing links the numbers anew.
   scanner.ScanDocument(doc.Get(), -1, {});
   EXPECT_EQ("<p>Call " + Link("2125551234", "212-555-1234") + " or " + Link("3035551111", "(303) 555-1111") +
-                ".</p>&lt;img src=x onerror=alert(1)&gt;<p>See below now</p>",
+                ".</p>&lt;img src=x onerror=alert(1)&gt;<p>See below now</p><div>Ask:\nBob\nnow</div>",
             BodyHtml(doc.Get()));
 }
 

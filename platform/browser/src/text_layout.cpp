@@ -271,12 +271,21 @@ std::u16string TextLayout::Read(const xmlNode* element) {
   layout.root_ = const_cast<xmlNode*>(element);
   State start;
   const bool inline_element = tree::KindOf(element) == Kind::kInline;
-  if (inline_element) start.mode = State::kAfterText;  // leading white space reads as a space
+  if (inline_element) {
+    // Leading white space reads as a space, and a block at its start as the
+    // line break before the block: in its line, either parts the element
+    // from what stands before it.
+    start.mode = State::kAfterText;
+    start.started = true;
+  }
   layout.end_ = layout.Walk(element, true, start, false);
   for (xmlNode* n = tree::NextText(element, element); n; n = tree::NextText(n, element)) {
     layout.Append(n, 0, std::numeric_limits<size_t>::max(), &out);
   }
   if (inline_element && layout.end_.mode == State::kSpace) out += u' ';
+  // Likewise a block that ends the element parts it from what follows.
+  if (inline_element && layout.end_.mode == State::kLineStart && layout.end_.required > 0 && !out.empty())
+    out += u'\n';
   return out;
 }
 

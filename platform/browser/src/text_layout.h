@@ -115,8 +115,9 @@ class TextLayout {
   void Rebuild();
 
   // The page text below an element (its inner text), read on its own. An
-  // inline element keeps white space at its edges as one space: in its
-  // line it may part it from its neighbours.
+  // inline element keeps white space at its edges as one space, and a block
+  // at its edge as a line break: in its line either parts it from its
+  // neighbours (a look-alike link taken away keeps its words apart).
   static std::u16string Read(const xmlNode* element);
 
  private:

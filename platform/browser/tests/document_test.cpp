@@ -81,14 +81,15 @@ TEST(PageText, HoldsOnlyWhatAReaderSees) {
     body->get_innerText(&inner);
     EXPECT_EQ(c.text, Take(inner)) << c.body;
   }
-  // An inline element keeps the white space at its edges, which parts it
-  // from its neighbours in its line; a block does not.
+  // An inline element keeps the white space at its edges, and a block at its
+  // edges as a line break, which parts it from its neighbours in its line; a
+  // block keeps neither.
   auto doc = Page("<body><p>See<a id='a'>  below\n</a>now<span id='s'> <div> x </div> </span></p></body>");
   BSTR inner = nullptr;
   Element(doc.Get(), "a")->get_innerText(&inner);
   EXPECT_EQ(" below ", Take(inner));
   Element(doc.Get(), "s")->get_innerText(&inner);
-  EXPECT_EQ("x", Take(inner));
+  EXPECT_EQ("\nx\n", Take(inner));
 }
 
 // Every position of a range is a unit of the text it reads: a range of one
