@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_root.h"
 #include "call_list_panel.h"
 #include "console/GroupItemsFile.h"
 #include "interleaved_main.h"
@@ -22,20 +23,6 @@ namespace {
 
 using namespace kt::console;
 namespace fs = std::filesystem;
-
-// A root of its own, removed at the end.
-struct BenchRoot {
-  BenchRoot() {
-    char tmpl[] = "/tmp/ktbench.XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path = tmpl;
-    setenv("TESSAROVAL_ROOT", path.c_str(), 1);
-  }
-  ~BenchRoot() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // A panel whose call list holds `parties` parties, loaded from a file in
 // which each is in "DialPad".

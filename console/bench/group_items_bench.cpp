@@ -31,6 +31,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_root.h"
 #include "call_list_panel.h"
 #include "console/GroupDialList.h"
 #include "console/GroupItemsFile.h"
@@ -44,22 +45,9 @@ namespace {
 using namespace kt::console;
 namespace fs = std::filesystem;
 
-// A folder of its own for the run (the log and the data), removed at the end.
-struct BenchRoot {
-  BenchRoot() {
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // fixed: large blocks always come fresh
-    char tmpl[] = "/tmp/ktbench.XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path = tmpl;
-    setenv("TESSAROVAL_ROOT", path.c_str(), 1);
-  }
-  ~BenchRoot() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
-
 BenchRoot& Root() {
+  // Fixed: large blocks always come fresh from the system.
+  [[maybe_unused]] static const int fresh_blocks = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   static BenchRoot root;
   return root;
 }
