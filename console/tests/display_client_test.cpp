@@ -101,9 +101,8 @@ class DisplayClientTest : public ::testing::Test {
   // a group dial list whose parties are on the call list ("DialPad").
   static void WriteFreshDataFolder(const fs::path& data) {
     fs::create_directories(data);
-    std::ofstream(data / "modinfo.cfg")
-        << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
-        << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
+    std::ofstream(data / "modinfo.cfg") << "NAME=Demo Moderator\nCOMPANY=Demo\nWORK1=5550100000\nWORK1EXT=\n"
+                                        << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
     std::ofstream groups(data / "grpitems.dat", std::ios::binary);
     for (const Party& p : kParties) {
       groups
@@ -328,7 +327,7 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
         },
         "list-view");
   };
-  EXPECT_TRUE(shows_whole(kModeratorRow, {"Mo Derator", "555-010-0000"}));
+  EXPECT_TRUE(shows_whole(kModeratorRow, {"Demo Moderator", "555-010-0000"}));
   EXPECT_TRUE(shows_whole(kCallList, {"555-010-0001 (W)", "555-030-0001 (W)"}));
 
   // The program ends its start a second after its window shows, from a
@@ -500,7 +499,7 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
   ASSERT_TRUE(SelectParty(kAnn));
   ASSERT_TRUE(Press(kMainTitle, kStart));
   std::vector<std::string> moderator, ann;
-  EXPECT_TRUE(FollowStatus(kModeratorRow, "list-view", "Mo Derator", "ON", &moderator));
+  EXPECT_TRUE(FollowStatus(kModeratorRow, "list-view", "Demo Moderator", "ON", &moderator));
   EXPECT_TRUE(FollowStatus(kCallList, "list-view", kAnn.name, "ON", &ann));
   // Each went from "OFF" through "Dialing" to "ON", and nowhere else (the
   // poll may miss a short step, never reorder them).

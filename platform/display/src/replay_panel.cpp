@@ -1,6 +1,7 @@
 #include "replay_panel.h"
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/weakref.h>
@@ -48,6 +49,39 @@ constexpr double kNarrowest = 0.75;
 
 wxFont FontOf(const kt::ui::DrawOp& op) {
   return FontFor(op.font_face, op.font_height, op.font_weight, op.font_underline);
+}
+
+// `text` in `dc`'s font and text colour, squeezed to `narrow` of its width.
+// The toolkit's DCs scale a font by the vertical scale alone (a horizontal
+// user scale moves the text but keeps its glyphs' widths), so the line is
+// drawn at its own width, white on black, and that picture, rescaled, gives
+// the coverage of each pixel in the text colour.
+wxBitmap NarrowedText(wxDC& dc, const wxString& text, double narrow) {
+  wxCoord width = 0, height = 0;
+  dc.GetTextExtent(text, &width, &height);
+  const int narrowed = static_cast<int>(std::ceil(width * narrow));
+  if (width <= 0 || height <= 0 || narrowed <= 0) return wxBitmap();
+  wxBitmap ink(width, height, 24);
+  {
+    wxMemoryDC mdc(ink);
+    mdc.SetBackground(*wxBLACK_BRUSH);
+    mdc.Clear();
+    mdc.SetFont(dc.GetFont());
+    mdc.SetTextForeground(*wxWHITE);
+    mdc.DrawText(text, 0, 0);
+  }
+  wxImage coverage = ink.ConvertToImage();
+  coverage.Rescale(narrowed, height, wxIMAGE_QUALITY_BILINEAR);
+  const wxColour colour = dc.GetTextForeground();
+  wxImage out(narrowed, height);
+  out.InitAlpha();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < narrowed; ++x) {
+      out.SetRGB(x, y, colour.Red(), colour.Green(), colour.Blue());
+      out.SetAlpha(x, y, coverage.GetGreen(x, y));
+    }
+  }
+  return wxBitmap(out);
 }
 
 // A picture read pixel by pixel through `pixel` (false: transparent); an
@@ -271,8 +305,6 @@ void ReplayPanel::DrawTextOp(wxDC& dc, const kt::ui::DrawOp& op) {
   // cell of a list).
   std::optional<wxDCClipper> clip;
   if (clipped) clip.emplace(dc, box);
-  double scale_x = 1, scale_y = 1;
-  dc.GetUserScale(&scale_x, &scale_y);
   for (int i = 0; i < static_cast<int>(whole.size()); ++i) {
     // The whole line where it fits, narrowed as far as kNarrowest; else the
     // line cut (with an ellipsis when the format asks for one), narrowed.
@@ -300,10 +332,8 @@ void ReplayPanel::DrawTextOp(wxDC& dc, const kt::ui::DrawOp& op) {
                   : (op.flags & DT_RIGHT) ? box.x + box.width - drawn
                                           : box.x;
     const int y = r.y + i * pitch + (pitch - height) / 2;
-    if (narrow < 1) {
-      dc.SetUserScale(scale_x * narrow, scale_y);
-      dc.DrawText(text, static_cast<wxCoord>(std::lround(x / narrow)), y);
-      dc.SetUserScale(scale_x, scale_y);
+    if (const wxBitmap squeezed = narrow < 1 ? NarrowedText(dc, text, narrow) : wxBitmap(); squeezed.IsOk()) {
+      dc.DrawBitmap(squeezed, x, y, true);
     } else {
       dc.DrawText(text, x, y);
     }

@@ -63,7 +63,13 @@ enum : int {
   kShowOwner = 702,
   kOpenOther = 703,
   kForegroundOwner = 704,
+  kThinLetters = 801,
 };
+
+// A line of thin letters apart, drawn by a window of the program's own class
+// in a rectangle narrower than the line in a real font: each letter shows
+// as a stroke of its own, so the display test can count them.
+constexpr char kThinLetterLine[] = "l l l l l l l l l l l l";
 
 constexpr DWORD kChild = WS_TABSTOP;
 
@@ -93,6 +99,7 @@ const kt::ui::DialogTemplate kTemplates[] = {
          {kDialCode, "ComboBox", "", 120, 148, 80, 60, kChild | CBS_DROPDOWN},
          {kDetails, "Button", "Details", 170, 170, 50, 14, kChild},
          {IDOK, "Button", "OK", 243, 170, 50, 14, kChild | BS_DEFPUSHBUTTON},
+         {kThinLetters, "ProbeThinLetters", "", 120, 110, 40, 12, 0},
      }},
     {kModalTemplate,
      "Modal probe",
@@ -198,6 +205,17 @@ LRESULT CALLBACK PartyListProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
       header->pitem->cxy = 100;
   }
   return CallWindowProcA(list_proc, hwnd, msg, wparam, lparam);
+}
+
+LRESULT CALLBACK ThinLettersProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wparam, lparam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  DrawTextA(dc, kThinLetterLine, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  EndPaint(hwnd, &paint);
+  return 0;
 }
 
 void Fill(HWND hwnd) {
@@ -374,6 +392,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   kt::ui::RegisterDialogTemplates(nullptr, kTemplates);
+  WNDCLASSA thin_letters{};
+  thin_letters.lpfnWndProc = &ThinLettersProc;
+  thin_letters.lpszClassName = "ProbeThinLetters";
+  thin_letters.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+  RegisterClassA(&thin_letters);
   HWND main_window = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kMainTemplate), nullptr, &MainProc, 0);
   if (!main_window) return 1;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

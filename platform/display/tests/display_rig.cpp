@@ -554,6 +554,32 @@ std::string DisplayRig::PixelAt(int x, int y) {
   return rgb;
 }
 
+std::vector<int> DisplayRig::DarkestByColumn(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  const std::string shot = folder_ + "/shot-" + std::to_string(++shots_) + ".png";
+  const std::string grey = folder_ + "/columns.grey";
+  if (!Run({"import", "-display", display_, "-window", "root", "-crop",
+            std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
+                std::to_string(y),
+            "+repage", shot}) ||
+      !Run({"convert", shot, "-colorspace", "gray", "-depth", "8", "gray:" + grey}))
+    return {};
+  std::ifstream in(grey, std::ios::binary);
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  const bool whole = in.gcount() == static_cast<std::streamsize>(pixels.size());
+  fs::remove(grey);
+  if (!whole) return {};
+  std::vector<int> darkest(static_cast<std::size_t>(width), 255);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      darkest[static_cast<std::size_t>(column)] =
+          std::min<int>(darkest[static_cast<std::size_t>(column)],
+                        pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(column)]);
+  return darkest;
+}
+
 namespace {
 
 // The title of `w`, or of the first titled window inside it (a window

@@ -143,6 +143,9 @@ class DisplayRig {
   bool Plain(int x, int y, int width, int height);
   // The colour at a point of the screen as "r,g,b"; empty when unreadable.
   std::string PixelAt(int x, int y);
+  // The darkest grey (0-255) in each column of the screen's rectangle, left
+  // to right; empty when unreadable.
+  std::vector<int> DarkestByColumn(int x, int y, int width, int height);
   // The titles of the mapped top-level windows as the X server stacks them,
   // bottom first (the screen's own children; under a window manager, the
   // windows inside its frames).

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,7 @@ constexpr int kParties = 106;
 constexpr int kTabs = 108;
 constexpr int kDirect = 602;
 constexpr int kOperator = 603;
+constexpr int kThinLetters = 801;
 constexpr int kOpenModal = 110;
 constexpr int kAsk = 111;
 constexpr int kResult = 112;
@@ -146,6 +148,38 @@ TEST_F(DisplayProbeTest, LabelsFitTheSizesOurLayoutGaveTheirControls) {
     return unfitted.empty();
   });
   EXPECT_EQ(std::vector<std::string>{}, unfitted);
+}
+
+// A line drawn in a rectangle narrower than it is in the real font shows
+// narrowed, every letter of it: the probe's twelve thin letters apart show as
+// twelve strokes, none cut by the rectangle's edge.
+TEST_F(DisplayProbeTest, ATextNarrowerThanItsLineShowsNarrowedNotCut) {
+  std::optional<ShownWindow> letters;
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame("Display probe");
+    const ShownWindow* c = f ? s.FindControl(*f, kThinLetters) : nullptr;
+    if (c && !c->drawn.empty()) letters = *c;
+    return letters.has_value();
+  });
+  ASSERT_TRUE(letters) << "the probe's line did not show";
+  EXPECT_EQ(std::vector<std::string>{}, letters->cut) << "the rectangle leaves room for the line narrowed";
+  int strokes = -1;
+  std::string columns;
+  for (int attempt = 0; attempt < 50 && strokes != 12; ++attempt) {
+    const std::vector<int> darkest =
+        rig_.DarkestByColumn(letters->x, letters->y, letters->width, letters->height);
+    strokes = 0;
+    columns.clear();
+    bool in_stroke = false;
+    for (int grey : darkest) {
+      const bool ink = grey < 160;
+      if (ink && !in_stroke) ++strokes;
+      in_stroke = ink;
+      columns += ink ? '#' : '.';
+    }
+    if (strokes != 12) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(12, strokes) << columns;
 }
 
 TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
