@@ -241,13 +241,16 @@ void CPartyList::RemoveSelected() {
 
 int CPartyList::FindParty(std::string_view name, std::string_view company) const {
   if (m_store.IsLoading()) return -1;
+  // The rows' texts as they stand (cut as GetName and GetCompany cut them):
+  // those readers answer empty for a text outside the validators'
+  // characters, which would never find an imported "José" again and list
+  // that party twice. The company is read only for a row of that name.
   std::string row_name;
   std::string row_company;
-  // The company is read only for a row of that name: one read a row.
   for (int row = 0, rows = GetItemCount(); row < rows; ++row) {
-    GetName(row, row_name);
+    row_name = GetItemText(row, kPartyName).substr(0, kNameMax);
     if (row_name != name) continue;
-    GetCompany(row, row_company);
+    row_company = GetItemText(row, kPartyCompany).substr(0, kNameMax);
     if (row_company == company) return row;
   }
   return -1;

@@ -27,6 +27,17 @@ TEST_F(CallListTest, AddingSortsByNameThenCompanyAndKeepsOnePartyOnce) {
   EXPECT_EQ("from the browser", source);
   EXPECT_EQ("OFF", list().GetItemText(row, kPartyStatusColumn));
   EXPECT_EQ("212-555-0100 (W)", list().GetItemText(row, kPartyNumber));
+  // A name or company outside the validators' characters is found as well:
+  // a party added again (a second import of a contact) is not listed twice.
+  const int jose =
+      list().AddParty("Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z", "3125550101", "", "Caf\xC3\xA9", 10, "");
+  ASSERT_GE(jose, 0);
+  EXPECT_EQ(jose,
+            list().AddParty("Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z", "3125550101", "", "Caf\xC3\xA9", 11, ""));
+  EXPECT_EQ(jose, list().FindParty("Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z", "Caf\xC3\xA9"));
+  EXPECT_EQ(-1, list().FindParty("", ""));
+  EXPECT_EQ(4, list().GetCount());
+  list().RemoveParty(10);
   // An added party (OFF) stops the moderator-only timer.
   host().Take();
   Add(4, "Dana");
