@@ -131,6 +131,10 @@ void XmlExpat::refuse(std::string why) {
   if (parser_) XML_StopParser(parser_, XML_FALSE);
 }
 
+void XmlExpat::refuse_nesting() {
+  refuse("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+}
+
 void XmlExpat::close_unit(long long at) {
   const long long from = std::max(chunkStart_, unitStart_ + kRawTraceCap);
   if (at > from) untraced_.push_back({from, at});
@@ -156,7 +160,7 @@ void XMLCALL XmlExpat::on_start_element(void* user, const XML_Char* name, const 
   auto* self = static_cast<XmlExpat*>(user);
   if (self->refused()) return;
   if (self->depth_ >= kMaxDepth) {
-    self->refuse("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    self->refuse_nesting();
     return;
   }
   if (self->watchEvents_ && !self->progress(false)) return;

@@ -111,6 +111,8 @@ class XmlExpat {
   bool progress(bool toEnd);
   // Ends the parse for good: its error text becomes `why`.
   void refuse(std::string why);
+  // refuse for nesting past kMaxDepth (out of line: the callbacks stay lean).
+  [[gnu::noinline, gnu::cold]] void refuse_nesting();
   // The trace's unit (a stanza, or the text between two) changes at `at`.
   void close_unit(long long at);
 
