@@ -5,8 +5,9 @@
 // owner collects its event texts. And the
 // same stream as the session handler parses it in use: each read through the
 // handler's parse with its trace lines (five a read, the read whole among
-// them as "RECV RAW", and one per event text), with the log as
-// bench_support.h's levels say (run with standard error to /dev/null).
+// them as "RECV RAW", and one per event text; one write per output a read),
+// with the log as bench_support.h's levels say (run with standard error to
+// /dev/null).
 #include <ace/Log_Msg.h>
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "NetLog.h"
 #include "bench_support.h"
 #include "collecting_parser.h"
 #include "kelmo/LogSetup.h"
@@ -90,6 +92,9 @@ void BM_HandlerParseWithTrace(benchmark::State& state) {
     events = 0;
     for (size_t at = 0; at < stream.size(); at += kChunk) {
       const size_t n = std::min(kChunk, stream.size() - at);
+      // A read's lines go out together, as the handler's input handling
+      // writes them.
+      netlog::Batch batch;
       handler->parse_input(stream.data() + at, static_cast<int>(n), true);
       while (handler->take_text(text)) ++events;
     }
