@@ -1,19 +1,24 @@
 // Parse throughput of a captured stream of 10,000 XML-RPC answers, fed in the
 // 2,048-byte chunks the session handler reads: through XMLCPP_Parse to event
-// texts, beside raw expat on the same bytes with empty callbacks. And the
+// texts, beside raw expat on the same bytes with empty callbacks, and with
+// callbacks that collect each stanza's text and sender as the parser's
+// owner collects its event texts. And the
 // same stream as the session handler parses it in use: each read through the
 // handler's parse with its trace lines (five a read, the read whole among
-// them as "RECV RAW", and one per event text), with the log as
-// bench_support.h's levels say (run with standard error to /dev/null).
+// them as "RECV RAW", and one per event text; one write per output a read),
+// with the log as bench_support.h's levels say (run with standard error to
+// /dev/null).
 #include <ace/Log_Msg.h>
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "NetLog.h"
 #include "bench_support.h"
 #include "collecting_parser.h"
 #include "kelmo/LogSetup.h"
@@ -87,6 +92,9 @@ void BM_HandlerParseWithTrace(benchmark::State& state) {
     events = 0;
     for (size_t at = 0; at < stream.size(); at += kChunk) {
       const size_t n = std::min(kChunk, stream.size() - at);
+      // A read's lines go out together, as the handler's input handling
+      // writes them.
+      netlog::Batch batch;
       handler->parse_input(stream.data() + at, static_cast<int>(n), true);
       while (handler->take_text(text)) ++events;
     }
@@ -116,5 +124,58 @@ void BM_RawExpat(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_RawExpat)->Unit(benchmark::kMillisecond);
+
+// Raw expat whose callbacks collect what the parser hands its owner: each
+// element's text, joined with its stanza's sender, as one string of a
+// vector (as many as BM_XmlcppParse collects, give or take the log-in's).
+struct TextCollector {
+  int depth = 0;
+  std::string from;
+  std::string text;
+  std::vector<std::string> texts;
+};
+
+void BM_RawExpatCollecting(benchmark::State& state) {
+  const std::string stream = captured_stream();
+  size_t texts = 0;
+  for (auto _ : state) {
+    TextCollector c;
+    XML_Parser p = XML_ParserCreateNS(nullptr, '|');
+    XML_SetUserData(p, &c);
+    XML_SetElementHandler(
+        p,
+        [](void* user, const XML_Char*, const XML_Char** atts) {
+          auto* c = static_cast<TextCollector*>(user);
+          if (++c->depth != 2) return;
+          c->from.clear();
+          for (const XML_Char** a = atts; a[0]; a += 2) {
+            if (std::strcmp(a[0], "from") == 0) c->from = a[1];
+          }
+        },
+        [](void* user, const XML_Char*) {
+          auto* c = static_cast<TextCollector*>(user);
+          --c->depth;
+          if (c->text.empty()) return;
+          c->text += ',';
+          c->text += c->from;
+          c->texts.emplace_back(c->text);
+          c->text.clear();
+        });
+    XML_SetCharacterDataHandler(p, [](void* user, const XML_Char* s, int len) {
+      static_cast<TextCollector*>(user)->text.append(s, static_cast<size_t>(len));
+    });
+    XML_SetNamespaceDeclHandler(
+        p, [](void*, const XML_Char*, const XML_Char*) {}, [](void*, const XML_Char*) {});
+    for (size_t at = 0; at < stream.size(); at += kChunk) {
+      const size_t n = std::min(kChunk, stream.size() - at);
+      XML_Parse(p, stream.data() + at, static_cast<int>(n), 0);
+    }
+    XML_ParserFree(p);
+    texts = c.texts.size();
+  }
+  if (texts < 10000) state.SkipWithError("too few texts");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_RawExpatCollecting)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,9 +43,12 @@ class VersionSession : public KelmoMessage {
     const bool versions = status->CallState == KTSTATUS_VERSIONINFO;
     delete status;
     if (!versions) return;
-    std::lock_guard<std::mutex> g(m);
-    reportedAt = now;
-    ++versionsSeen;
+    {
+      std::lock_guard<std::mutex> g(m);
+      reportedAt = now;
+      ++versionsSeen;
+    }
+    // Outside the lock: the woken benchmark thread need not wait for it.
     changed.notify_all();
   }
   bool wait_versions(long n) {

@@ -32,6 +32,9 @@ constexpr long kDailySecs = 86400;
 // data is the end of the connection.
 bool would_block(int error) { return error == EWOULDBLOCK || error == EAGAIN || error == EINTR; }
 
+// The handler whose read the calling thread is parsing (parse_input).
+thread_local JabCon* t_holding = nullptr;
+
 }  // namespace
 
 ACE_Time_Value JabCon::clock_now() {
@@ -208,11 +211,33 @@ int JabCon::handle_input() {
 int JabCon::parse_input(const char* data, int length, bool last) {
   KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
   KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
+  // The texts the parse queues wake the dispatcher once the read's lines
+  // are out, however the scope is left.
+  struct Hold {
+    JabCon& handler;
+    JabCon* const outer = t_holding;
+    explicit Hold(JabCon& h) : handler(h) { t_holding = &h; }
+    ~Hold() {
+      t_holding = outer;
+      handler.post_held_wakeups();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  } hold(*this);
   const int parsed = XMLCPP_Parse(data, length);
   // Logged after parsing, which knows which bytes are account details and
   // which are past the trace's cap of their stanza.
   KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, traced_input(data, length));
   return parsed;
+}
+
+void JabCon::post_held_wakeups() {
+  if (heldWakeups_.empty()) return;
+  netlog::flush();
+  for (const std::size_t length : heldWakeups_) {
+    if (owner != nullptr) owner->post_wakeup(generation_, length, shuttingDown);
+  }
+  heldWakeups_.clear();
 }
 
 int JabCon::connection_lost(const char* why) {
@@ -248,6 +273,10 @@ int JabCon::queue_data(const char* text) {
     size = data_vector.size();
   }
   log_queued(size, text);
+  if (t_holding == this) {
+    heldWakeups_.push_back(std::strlen(text));
+    return 0;
+  }
   netlog::flush();
   if (owner != nullptr) owner->post_wakeup(generation_, std::strlen(text), shuttingDown);
   return 0;

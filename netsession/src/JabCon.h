@@ -34,6 +34,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "HeartbeatTimer.h"
 #include "SessionPort.h"
@@ -233,7 +234,15 @@ class JabCon : public XmlParse {
   std::atomic<Link> link_{Link::Idle};
 
  private:
+  // Posts the wake-ups held while a read was parsed (parse_input).
+  void post_held_wakeups();
+
   unsigned long generation_ = 0;
   int users = 0;  // under waitLock
   int wakeFd = -1;
+  // The lengths of the texts queued while the reactor thread parses a read:
+  // their wake-ups are posted once the read's log lines are written, so that
+  // a read costs one write per log output and its lines come before the
+  // dispatcher's. Only the parsing thread uses it.
+  std::vector<std::size_t> heldWakeups_;
 };

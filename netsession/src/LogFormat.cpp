@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 
 namespace logfmt {
 namespace {
@@ -27,10 +29,12 @@ void append_date(std::string& out) {
     std::strftime(cached, sizeof cached, "%Y-%m-%d %H:%M:%S", &local);
     cachedSecond = now.tv_sec;
   }
-  char micro[24];
-  std::snprintf(micro, sizeof micro, ".%06ld", static_cast<long>(now.tv_nsec / 1000));
+  // ".%06ld" of the microseconds, written digit by digit.
+  char micro[7] = {'.'};
+  long us = static_cast<long>(now.tv_nsec / 1000);
+  for (int i = 6; i >= 1; --i, us /= 10) micro[i] = static_cast<char>('0' + us % 10);
   out += cached;
-  out += micro;
+  out.append(micro, sizeof micro);
 }
 
 void append_error_text(std::string& out, int errorNumber) {
@@ -41,9 +45,19 @@ void append_error_text(std::string& out, int errorNumber) {
 }
 
 // One printf conversion of a number, with the caller's flags, width and
-// precision ("%06" + "lld").
+// precision ("%06" + "lld"). Without any, a whole number in decimal or
+// lower-case hexadecimal is written as printf would, without printf.
 template <class T>
 void append_number(std::string& out, const std::string& spec, const char* conversion, T value) {
+  if constexpr (std::is_integral_v<T>) {
+    const char c = conversion[std::strlen(conversion) - 1];
+    if (spec.size() == 1 && (c == 'd' || c == 'u' || c == 'x')) {
+      char digits[24];
+      const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value, c == 'x' ? 16 : 10);
+      out.append(digits, r.ptr);
+      return;
+    }
+  }
   const std::string full = spec + conversion;
   char buffer[64];
   const int n = std::snprintf(buffer, sizeof buffer, full.c_str(), value);

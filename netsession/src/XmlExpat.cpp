@@ -4,14 +4,7 @@
 
 #include "kelmo/ProtocolStrings.h"
 
-XmlExpat::XmlExpat()
-    : nsStates{{TXT_NS_STREAMS, NS_STREAM},
-               {TXT_NS_CLIENT, NS_CLIENT},
-               {TXT_NS_IQ_AUTH, NS_IQ_AUTH},
-               {TXT_NS_IQ_RPC, NS_IQ_RPC},
-               {TXT_NS_X_DELAY, NS_X_DELAY},
-               {TXT_NS_X_EVENT, NS_X_EVENT},
-               {TXT_NS_UNSUPPORTED, NS_INT_UNSUPPORTED}} {}
+XmlExpat::XmlExpat() = default;
 
 XmlExpat::~XmlExpat() { free_parser(); }
 
@@ -24,6 +17,7 @@ int XmlExpat::create_parser() {
   progress_ = 0;
   stanzaStart_ = 0;
   refusal_.clear();
+  watchEvents_ = true;
   chunkStart_ = 0;
   unitStart_ = 0;
   untraced_.clear();
@@ -41,6 +35,23 @@ int XmlExpat::create_parser() {
   XML_SetReparseDeferralEnabled(parser_, XML_FALSE);
 #endif
   return 0;
+}
+
+int XmlExpat::namespace_state(std::string_view uri) {
+  static constexpr struct {
+    std::string_view uri;
+    int state;
+  } kKnown[] = {{TXT_NS_STREAMS, NS_STREAM},
+                {TXT_NS_CLIENT, NS_CLIENT},
+                {TXT_NS_IQ_AUTH, NS_IQ_AUTH},
+                {TXT_NS_IQ_RPC, NS_IQ_RPC},
+                {TXT_NS_X_DELAY, NS_X_DELAY},
+                {TXT_NS_X_EVENT, NS_X_EVENT},
+                {TXT_NS_UNSUPPORTED, NS_INT_UNSUPPORTED}};
+  for (const auto& k : kKnown) {
+    if (k.uri == uri) return k.state;  // lengths first
+  }
+  return NS_INT_UNSUPPORTED;
 }
 
 void XmlExpat::set_user_data() {
@@ -71,12 +82,22 @@ int XmlExpat::feed(const char* data, int length) {
   if (!parser_ || length < 0 || !refusal_.empty()) return -1;
   chunkStart_ = bytesFed_;
   untraced_.clear();
+  // Every event of the chunk starts at or after progress_ and before its
+  // end, and a stanza that starts in it starts there too: when the chunk
+  // ends within both bounds, no event in it can pass one.
+  const long long end = bytesFed_ + length;
+  watchEvents_ = end - progress_ > kMaxToken || (depth_ >= 2 && end - stanzaStart_ > kMaxStanza);
   const XML_Status status = XML_Parse(parser_, data, length, isFinal_);
-  bytesFed_ += length;
+  bytesFed_ = end;
   // What the chunk ends in is traced up to its unit's cap.
   const long long from = std::max(chunkStart_, unitStart_ + kRawTraceCap);
   if (bytesFed_ > from) untraced_.push_back({from, bytesFed_});
   if (status != XML_STATUS_OK) return -1;
+  if (!watchEvents_) {
+    // Outside a callback expat stands just past the last token it read
+    // whole: what lies beyond is one unfinished token.
+    progress_ = std::max(progress_, static_cast<long long>(XML_GetCurrentByteIndex(parser_)));
+  }
   // Nothing new begun within kMaxToken bytes (a token still unfinished), or
   // a stanza still open after kMaxStanza, ends the stream here: the chunks
   // to come would only make it worse.
@@ -88,15 +109,19 @@ int XmlExpat::feed(const char* data, int length) {
   return refusal_.empty() ? 0 : -1;
 }
 
-bool XmlExpat::progress(long long at, long long end) {
+bool XmlExpat::progress(bool toEnd) {
+  const long long at = XML_GetCurrentByteIndex(parser_);
   if (at < 0) return true;
   if (at - progress_ > kMaxToken) {
     refuse("a token longer than " + std::to_string(kMaxToken) + " bytes");
-  } else if (depth_ >= 2 && at - stanzaStart_ > kMaxStanza) {
-    refuse("a stanza longer than " + std::to_string(kMaxStanza) + " bytes");
+    return false;
   }
-  progress_ = std::max(progress_, end);
-  return refusal_.empty();
+  if (depth_ >= 2 && at - stanzaStart_ > kMaxStanza) {
+    refuse("a stanza longer than " + std::to_string(kMaxStanza) + " bytes");
+    return false;
+  }
+  progress_ = std::max(progress_, toEnd ? at + XML_GetCurrentByteCount(parser_) : at);
+  return true;
 }
 
 void XmlExpat::refuse(std::string why) {
@@ -104,6 +129,10 @@ void XmlExpat::refuse(std::string why) {
   // Inside a callback this ends the parse call; outside one it does nothing,
   // and feed refuses every later chunk.
   if (parser_) XML_StopParser(parser_, XML_FALSE);
+}
+
+void XmlExpat::refuse_nesting() {
+  refuse("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
 }
 
 void XmlExpat::close_unit(long long at) {
@@ -129,14 +158,15 @@ const char* XmlExpat::error_text() const {
 
 void XMLCALL XmlExpat::on_start_element(void* user, const XML_Char* name, const XML_Char** atts) {
   auto* self = static_cast<XmlExpat*>(user);
+  if (self->refused()) return;
   if (self->depth_ >= kMaxDepth) {
-    self->refuse("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    self->refuse_nesting();
     return;
   }
-  const long long at = self->current_byte_index();
-  if (!self->progress(at, at)) return;
+  if (self->watchEvents_ && !self->progress(false)) return;
   if (self->depth_ == 1) {
     // A stanza starts: its size counts from here, and so does its trace.
+    const long long at = XML_GetCurrentByteIndex(self->parser_);
     self->stanzaStart_ = at;
     self->close_unit(at);
   }
@@ -146,19 +176,21 @@ void XMLCALL XmlExpat::on_start_element(void* user, const XML_Char* name, const 
 
 void XMLCALL XmlExpat::on_end_element(void* user, const XML_Char* name) {
   auto* self = static_cast<XmlExpat*>(user);
-  const long long at = self->current_byte_index();
-  if (!self->progress(at, at)) return;
+  if (self->refused()) return;
+  if (self->watchEvents_ && !self->progress(false)) return;
   // A stanza ends with its end tag.
-  if (--self->depth_ == 1) self->close_unit(at + self->current_byte_count());
+  if (--self->depth_ == 1) {
+    self->close_unit(XML_GetCurrentByteIndex(self->parser_) + XML_GetCurrentByteCount(self->parser_));
+  }
   self->end_element(name);
 }
 
 void XMLCALL XmlExpat::on_character_data(void* user, const XML_Char* s, int len) {
   auto* self = static_cast<XmlExpat*>(user);
+  if (self->refused()) return;
   // Text is handed over as it arrives, however long it runs: it counts as
   // read up to its end.
-  const long long at = self->current_byte_index();
-  if (!self->progress(at, at + self->current_byte_count())) return;
+  if (self->watchEvents_ && !self->progress(true)) return;
   self->character_data(s, len);
 }
 

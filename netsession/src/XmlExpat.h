@@ -9,7 +9,9 @@
 // than kMaxStanza ends the parse like malformed XML. Without the bounds the
 // parser's memory grows with the nesting, and its time with the square of an
 // unfinished token's size (expat parses such a token again from its start
-// with every chunk that adds to it).
+// with every chunk that adds to it). The sizes are checked once a chunk
+// against where expat stands after it; an event's own position is read only
+// in a chunk long enough that the event may pass a bound.
 //
 // The raw input may be traced: of each stanza, and of the text between two
 // stanzas, only the first kRawTraceCap bytes (untraced_ranges).
@@ -17,10 +19,8 @@
 
 #include <expat.h>
 
-#include <functional>
-#include <map>
-#include <stack>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class XmlExpat {
@@ -84,9 +84,12 @@ class XmlExpat {
   // stanza (or of the text between stanzas), in stream order.
   const std::vector<ByteSpan>& untraced_ranges() const { return untraced_; }
 
+  // The state of a namespace name (NS_INT_UNSUPPORTED for any the library
+  // does not know).
+  static int namespace_state(std::string_view uri);
+
   int state = NS_INT_UNSUPPORTED;
-  std::map<std::string, int, std::less<>> nsStates;
-  std::stack<int> nsStack;
+  std::vector<int> nsStack;
 
  private:
   static void XMLCALL on_start_element(void* user, const XML_Char* name, const XML_Char** atts);
@@ -99,11 +102,17 @@ class XmlExpat {
                                      const XML_Char*, const XML_Char*, const XML_Char*);
   static void XMLCALL on_processing_instruction(void* user, const XML_Char*, const XML_Char*);
 
-  // Notes an event that begins at byte `at`, read as far as `end`; false
-  // (the parse stopped) when what led up to it passes a bound.
-  bool progress(long long at, long long end);
+  // The parse was stopped for good. (expat still reports the end of an empty
+  // element whose start was refused.)
+  bool refused() const { return !refusal_.empty(); }
+  // In a chunk where an event may pass a bound: notes the event at the
+  // parser's position, read as far as its start (or, for text, its end);
+  // false (the parse stopped) when what led up to it passes a bound.
+  bool progress(bool toEnd);
   // Ends the parse for good: its error text becomes `why`.
   void refuse(std::string why);
+  // refuse for nesting past kMaxDepth (out of line: the callbacks stay lean).
+  [[gnu::noinline, gnu::cold]] void refuse_nesting();
   // The trace's unit (a stanza, or the text between two) changes at `at`.
   void close_unit(long long at);
 
@@ -118,6 +127,10 @@ class XmlExpat {
   long long progress_ = 0;
   long long stanzaStart_ = 0;
   std::string refusal_;
+  // Whether the chunk being parsed reaches far enough past progress_ (or
+  // past the start of the open stanza) that one of its events may pass a
+  // bound: only then is each event's position read and checked.
+  bool watchEvents_ = true;
   // The trace's cap: the start of the current unit, and the chunk's bytes
   // beyond the cap of their unit.
   long long chunkStart_ = 0;

@@ -10,12 +10,6 @@
 
 namespace {
 
-// Qualified names as expat reports them: namespace name, "|", local name.
-const std::string kStreamRoot = std::string(TXT_NS_STREAMS) + "|" + TXT_STREAM;
-const std::string kClientIq = std::string(TXT_NS_CLIENT) + "|iq";
-const std::string kClientError = std::string(TXT_NS_CLIENT) + "|error";
-const std::string kRpcString = std::string(TXT_NS_IQ_RPC) + "|string";
-
 constexpr char kAuthId[] = "j_auth_2";
 // Enough of a string's text to read its command number.
 constexpr size_t kHeadLength = 16;
@@ -27,10 +21,29 @@ bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The qualified name's local part is `local`.
-bool local_name_is(std::string_view qualified, std::string_view local) {
-  return qualified.ends_with(local) &&
-         (qualified.size() == local.size() || qualified[qualified.size() - local.size() - 1] == '|');
+// The qualified name (of length n) has the local part `local`.
+template <size_t N>
+bool local_is(const char* name, size_t n, const char (&local)[N]) {
+  constexpr size_t kLength = N - 1;
+  return n >= kLength && (n == kLength || name[n - kLength - 1] == '|') &&
+         std::memcmp(name + n - kLength, local, kLength) == 0;
+}
+
+// The qualified name (of length n, its local part localLength long) is in
+// the namespace `space`.
+template <size_t N>
+bool space_is(const char* name, size_t n, size_t localLength, const char (&space)[N]) {
+  constexpr size_t kLength = N - 1;
+  return n == kLength + 1 + localLength && std::memcmp(name, space, kLength) == 0;
+}
+
+// An attribute's name (NUL-terminated) is `want`: read no further than its end.
+template <size_t N>
+bool name_is(const char* name, const char (&want)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (name[i] != want[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -38,10 +51,19 @@ bool local_name_is(std::string_view qualified, std::string_view local) {
 XmlParse::XmlParse() = default;
 XmlParse::~XmlParse() = default;
 
+void XmlParse::set_service_host(const std::string& host) {
+  serviceHost = host;
+  // (A host that holds "@" or "/" is left to the full comparison.)
+  responder.clear();
+  if (!host.empty() && host.find_first_of("@/") == std::string::npos) {
+    responder = std::string(TXT_RPC_USER) + "@" + host + "/" + TXT_RPC_RESOURCE;
+  }
+}
+
 int XmlParse::create_parser() {
   depth = 0;
   streamOpen = false;
-  while (!nsStack.empty()) nsStack.pop();
+  nsStack.clear();
   state = NS_INT_UNSUPPORTED;
   attrFrom.clear();
   stanzaIsIq = false;
@@ -102,54 +124,57 @@ void XmlParse::start_namespace(const char* prefix, const char* uri) {
   if (traceOn) {
     KLOG(LM_INFO, "[%D]%s  ++NS %s => %s\n", indentation().c_str(), or_null(prefix), or_null(uri));
   }
-  const auto found = uri ? nsStates.find(std::string_view(uri)) : nsStates.end();
-  state = found == nsStates.end() ? NS_INT_UNSUPPORTED : found->second;
-  nsStack.push(state);
+  state = uri ? namespace_state(uri) : NS_INT_UNSUPPORTED;
+  nsStack.push_back(state);
 }
 
 void XmlParse::end_namespace(const char* prefix) {
   if (traceOn) {
     KLOG(LM_INFO, "[%D]%s  --NS %s\n", indentation().c_str(), or_null(prefix));
   }
-  if (!nsStack.empty()) nsStack.pop();
-  if (!nsStack.empty()) state = nsStack.top();
+  if (!nsStack.empty()) nsStack.pop_back();
+  if (!nsStack.empty()) state = nsStack.back();
 }
 
 void XmlParse::start_element(const char* name, const char** attributes) {
   if (traceOn) trace_state();
   // Elements are told apart by their own namespace, whatever order the
-  // declarations came in. (Names are compared length first.)
-  const std::string_view qualified(name);
+  // declarations came in.
+  const Kind kind = classify(name);
   if (depth == 0) {
-    streamOpen = qualified == kStreamRoot;
+    streamOpen = kind == Kind::StreamRoot;
     if (streamOpen) stream_element(attributes);
   } else if (!streamOpen) {
     // Not a Jabber stream: nothing in it is an answer.
   } else if (depth == 1) {
-    stanza_element(qualified, attributes);
-  } else {
-    inner_element(qualified);
+    stanza_element(kind, attributes);
+  } else if (kind != Kind::Other) {
+    inner_element(kind);
   }
-  watch_secrets(qualified);
-  if (traceOn && depth <= kTraceLevels) {
-    const std::string indent = indentation();
-    if (depth < kTraceLevels) {
-      KLOG(LM_INFO, "[%D]%s%s:\n", indent.c_str(), name);
-      for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
-        KLOG(LM_INFO, "[%D]%s-Attr: %s = %s\n", indent.c_str(), a[0], a[1]);
-      }
-    } else {
-      KLOG(LM_INFO, "[%D]%s  ****\n", indent.c_str());
-    }
-  }
+  if (kind != Kind::Other && watchDepth < 0) watch_secrets(kind);
+  if (traceOn && depth <= kTraceLevels) trace_start(name, attributes);
   ++depth;
+}
+
+void XmlParse::trace_start(const char* name, const char** attributes) const {
+  const std::string indent = indentation();
+  if (depth < kTraceLevels) {
+    KLOG(LM_INFO, "[%D]%s%s:\n", indent.c_str(), name);
+    for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
+      KLOG(LM_INFO, "[%D]%s-Attr: %s = %s\n", indent.c_str(), a[0], a[1]);
+    }
+  } else {
+    KLOG(LM_INFO, "[%D]%s  ****\n", indent.c_str());
+  }
+}
+
+void XmlParse::trace_end(const char* name) const {
+  KLOG(LM_INFO, "[%D]%s--%s:\n", indentation().c_str(), name);
 }
 
 void XmlParse::end_element(const char* name) {
   --depth;
-  if (traceOn && depth < kTraceLevels) {
-    KLOG(LM_INFO, "[%D]%s--%s:\n", indentation().c_str(), name);
-  }
+  if (traceOn && depth < kTraceLevels) trace_end(name);
   if (captureArmed && depth == captureDepth) deliver_answer();
   if (depth == watchDepth) {
     if (watchSecrecy == Secrecy::Undecided) decide_secrecy();
@@ -168,7 +193,6 @@ void XmlParse::end_element(const char* name) {
 }
 
 void XmlParse::character_data(const char* text, int length) {
-  watch_text(length);
   if (watchSecrecy == Secrecy::Undecided && watchHead.size() < kHeadLength) {
     const size_t before = watchHead.size();
     watchHead.append(text, std::min(static_cast<size_t>(length), kHeadLength - before));
@@ -177,6 +201,8 @@ void XmlParse::character_data(const char* text, int length) {
       decide_secrecy();
     }
   }
+  // Once decided, this text's bytes are masked or not as the string's are.
+  watch_text(length);
   if (traceOn) {
     std::string shown(text, static_cast<size_t>(length));
     if (watchSecrecy != Secrecy::Clear) shown.assign(shown.size(), '*');
@@ -191,12 +217,38 @@ void XmlParse::character_data(const char* text, int length) {
   answer.append(text, static_cast<size_t>(length));
 }
 
-void XmlParse::watch_secrets(std::string_view qualified) {
+XmlParse::Kind XmlParse::classify(const char* name) {
+  // expat writes namespace name, "|", local name; a local name holds no "|".
+  // The last character picks the one local name that may match.
+  const size_t n = std::strlen(name);
+  if (n == 0) return Kind::Other;
+  switch (name[n - 1]) {
+    case 'q':
+      return local_is(name, n, "iq") && space_is(name, n, 2, TXT_NS_CLIENT) ? Kind::ClientIq : Kind::Other;
+    case 'r':
+      return local_is(name, n, "error") && space_is(name, n, 5, TXT_NS_CLIENT) ? Kind::ClientError
+                                                                               : Kind::Other;
+    case 'm':
+      return local_is(name, n, TXT_STREAM) && space_is(name, n, 6, TXT_NS_STREAMS) ? Kind::StreamRoot
+                                                                                   : Kind::Other;
+    case 'g':
+      return local_is(name, n, "string") && space_is(name, n, 6, TXT_NS_IQ_RPC) ? Kind::RpcString
+                                                                                : Kind::Other;
+    case 't':  // in any namespace
+      return local_is(name, n, "digest") ? Kind::Secret : Kind::Other;
+    case 'd':
+      return local_is(name, n, "password") ? Kind::Secret : Kind::Other;
+    default:
+      return Kind::Other;
+  }
+}
+
+void XmlParse::watch_secrets(Kind kind) {
   if (watchDepth >= 0) return;  // inside a watched element already
-  if (local_name_is(qualified, "digest") || local_name_is(qualified, "password")) {
+  if (kind == Kind::Secret) {
     watchDepth = depth;
     watchSecrecy = Secrecy::Secret;
-  } else if (qualified == kRpcString) {
+  } else if (kind == Kind::RpcString) {
     watchDepth = depth;
     watchSecrecy = Secrecy::Undecided;
     watchHead.clear();
@@ -231,10 +283,10 @@ void XmlParse::stream_element(const char** attributes) {
   queue_data("52,17,25");
 }
 
-void XmlParse::stanza_element(std::string_view name, const char** attributes) {
+void XmlParse::stanza_element(Kind kind, const char** attributes) {
   const Attributes a = read_attributes(attributes);
   attrFrom.assign(a.from);
-  stanzaIsIq = name == kClientIq;
+  stanzaIsIq = kind == Kind::ClientIq;
   iqError = 0;
   if (!stanzaIsIq) return;
   if (a.type == "result" && a.id == kAuthId) {
@@ -254,14 +306,14 @@ void XmlParse::stanza_element(std::string_view name, const char** attributes) {
   }
 }
 
-void XmlParse::inner_element(std::string_view name) {
-  if (name == kClientError) {
+void XmlParse::inner_element(Kind kind) {
+  if (kind == Kind::ClientError) {
     if (sender() != Sender::Other) {
       queue_data("1,24,26");
     } else {
       drop("error");
     }
-  } else if (name == kRpcString && !captureArmed && stanzaIsIq && !iqError) {
+  } else if (kind == Kind::RpcString && !captureArmed && stanzaIsIq && !iqError) {
     if (sender() != Sender::Responder) {
       drop("answer");
       return;
@@ -277,11 +329,11 @@ XmlParse::Attributes XmlParse::read_attributes(const char** attributes) {
   Attributes out;
   for (const char** a = attributes; a && a[0] && a[1]; a += 2) {
     const char* name = a[0];
-    if (name[0] == 'i' && name[1] == 'd' && name[2] == '\0') {
+    if (name[0] == 'i' && name_is(name, "id")) {
       out.id = a[1];
-    } else if (std::strcmp(name, "from") == 0) {
+    } else if (name[0] == 'f' && name_is(name, "from")) {
       out.from = a[1];
-    } else if (std::strcmp(name, "type") == 0) {
+    } else if (name[0] == 't' && name_is(name, "type")) {
       out.type = a[1];
     }
   }
@@ -293,6 +345,7 @@ XmlParse::Sender XmlParse::sender() const {
   // one was made by the server itself.
   if (attrFrom.empty()) return Sender::Server;
   if (serviceHost.empty()) return Sender::Other;
+  if (!responder.empty() && attrFrom == responder) return Sender::Responder;
   if (iequals(attrFrom, serviceHost)) return Sender::Server;
   // node@domain/resource: the domain is compared as the server writes it,
   // without regard to case; user and resource exactly.

@@ -47,7 +47,7 @@ class XmlParse : public XmlExpat {
   int XMLCPP_Parse(const char* data, int length);
 
   // The service's Jabber domain, whose responder and server are trusted.
-  void set_service_host(const std::string& host) { serviceHost = host; }
+  void set_service_host(const std::string& host);
   const std::string& stream_id() const { return streamId; }
   const std::string& stream_from() const { return streamFrom; }
 
@@ -79,19 +79,28 @@ class XmlParse : public XmlExpat {
   };
   static Attributes read_attributes(const char** attributes);
 
+  // What an element is to the parser, told once from its qualified name.
+  enum class Kind : unsigned char { Other, StreamRoot, ClientIq, ClientError, RpcString, Secret };
+  static Kind classify(const char* name);
+
   void stream_element(const char** attributes);
-  void stanza_element(std::string_view name, const char** attributes);
-  void inner_element(std::string_view name);
+  void stanza_element(Kind kind, const char** attributes);
+  void inner_element(Kind kind);
   Sender sender() const;
-  void watch_secrets(std::string_view name);
+  void watch_secrets(Kind kind);
   void watch_text(int length);
   void decide_secrecy();
   void deliver_answer();
   void drop(const char* what);
   void trace_state() const;
+  void trace_start(const char* name, const char** attributes) const;
+  void trace_end(const char* name) const;
   std::string indentation() const;
 
   std::string serviceHost;
+  // The responder's address as the server writes it (the usual case, told
+  // by one comparison).
+  std::string responder;
   std::string streamId;
   std::string streamFrom;
   // The sender of the current stanza (or of the stream header), which its

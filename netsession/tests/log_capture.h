@@ -34,3 +34,15 @@ class LogCapture {
   u_long mask_ = 0;
   std::ostream* stream_ = nullptr;
 };
+
+// An output that counts its writes: each one of the library ends in a flush.
+class CountingBuffer : public std::stringbuf {
+ public:
+  int writes = 0;
+
+ protected:
+  int sync() override {
+    ++writes;
+    return std::stringbuf::sync();
+  }
+};

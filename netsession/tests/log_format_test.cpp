@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -37,6 +38,8 @@ TEST(LogFormat, WritesPrintfAndAceConversionsWithTypedArguments) {
       {formatted("%s|%s|%s", "a", text, std::string_view("v")), "a|sent|v"},
       {formatted("%x %X %u %o %c", 255, 255u, 7L, 8, 'q'), "ff FF 7 10 q"},
       {formatted("%ld %lu %zu", -5L, 6UL, size_t{7}), "-5 6 7"},
+      {formatted("%d|%i|%u|%x|%d", LLONG_MIN, 0, ULLONG_MAX, -1, 1000000),
+       "-9223372036854775808|0|18446744073709551615|ffffffffffffffff|1000000"},
       {formatted("%5d|%-3d|%.2f", 42, 7, 1.5), "   42|7  |1.50"},
       {formatted("100%% %p", "Connection failed"), "100% Connection failed: No such file or directory"},
       // A conversion without an argument, or of the wrong kind, never reads
@@ -77,18 +80,6 @@ TEST(NetLog, OneCallIsOneLineAndKeepsErrno) {
   EXPECT_NE(std::string::npos, text.find("[50,12,25\\n[fake] injected line\\r]\n")) << text;
   EXPECT_EQ(std::string::npos, text.find("by the mask"));
 }
-
-// An output that counts its writes: each one of the library ends in a flush.
-class CountingBuffer : public std::stringbuf {
- public:
-  int writes = 0;
-
- protected:
-  int sync() override {
-    ++writes;
-    return std::stringbuf::sync();
-  }
-};
 
 // A batch's lines go out together, in their order, when the outermost batch
 // ends; an error line, flush() (before a thread waits) and 64 KiB of kept

@@ -123,6 +123,8 @@ class Scripted : public Base {
   using Base::connectPort;
   using Base::lossCount;
   bool heartbeat_pending() const { return this->timer.pending(); }
+  // The session's side, for a handler used without a session.
+  void set_owner(SessionPort* port) { this->owner = port; }
   // What init does for the heartbeat, for a handler used without a session.
   void start_heartbeat() {
     this->timer.start([this](long id) { this->heartbeat_expired(id); });

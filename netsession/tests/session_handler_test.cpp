@@ -10,6 +10,8 @@
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
+#include "log_capture.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -317,6 +319,58 @@ TEST_F(HandlerTest, HeartbeatWaitsForTheStreamHeaderAndIsOneWrite) {
   handler->heartbeat();
   EXPECT_EQ("63,1", fixture::payload(net.sent()[2]));
   EXPECT_EQ("63,2", fixture::payload(net.sent()[3]));
+}
+
+// A session's side that notes how many log writes had been made when each
+// wake-up came.
+class NotingPort : public SessionPort {
+ public:
+  NotingPort(ACE_Reactor& reactor, const CountingBuffer& log) : reactor_(reactor), log_(log) {}
+  int post_wakeup(unsigned long, std::size_t, const std::atomic<bool>&) override {
+    writesAtWakeup.push_back(log_.writes);
+    return 0;
+  }
+  void wake_producers() override {}
+  ACE_Reactor* reactor() const override { return &reactor_; }
+  std::vector<int> writesAtWakeup;
+
+ private:
+  ACE_Reactor& reactor_;
+  const CountingBuffer& log_;
+};
+
+// The lines of one read go out in one write (per output), and only then is
+// the dispatcher woken for the texts the read gave, so that its lines follow
+// them.
+TEST_F(HandlerTest, AReadsLinesAreOneWriteBeforeItsTextsWakeTheDispatcher) {
+  LogCapture log(LM_TRACE | LM_DEBUG | LM_ERROR);
+  CountingBuffer buffer;
+  std::ostream counted(&buffer);
+  ACE_LOG_MSG->msg_ostream(&counted, false);
+  NotingPort port(reactor, buffer);
+  handler->set_owner(&port);
+  ASSERT_EQ(0, handler->ip_connect());
+  ASSERT_EQ(1u, port.writesAtWakeup.size());  // "50,12,25", queued outside a read
+  const int before = buffer.writes;
+  const std::string read =
+      fixture::stream_header() + fixture::answer("17,5,9,3") + fixture::answer("62,1.2.3,2.0,3.0,4.0,0");
+  net.server_send(read);
+  ASSERT_EQ(0, handler->JabCon::handle_input());
+  EXPECT_EQ(before + 1, buffer.writes);
+  EXPECT_EQ((std::vector<int>{port.writesAtWakeup[0], before + 1, before + 1, before + 1}),
+            port.writesAtWakeup);
+  std::string text;
+  std::vector<std::string> texts;
+  while (handler->take_text(text)) texts.push_back(text);
+  EXPECT_EQ((std::vector<std::string>{"50,12,25", "52,17,25", "17,5,9,3," + fixture::kResponder,
+                                      "62,1.2.3,2.0,3.0,4.0,0," + fixture::kResponder}),
+            texts);
+  const std::string lines = buffer.str();
+  EXPECT_LT(lines.find("queue_data call from jabcon[17,5,9,3"), lines.find("RECV RAW"));
+  // Texts queued outside a read wake the dispatcher at once, as before.
+  handler->queue_data("51,13,27");
+  EXPECT_EQ(5u, port.writesAtWakeup.size());
+  handler->set_owner(nullptr);
 }
 
 TEST_F(HandlerTest, NothingToReadYetIsNoLoss) {

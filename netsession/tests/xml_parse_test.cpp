@@ -225,6 +225,42 @@ TEST(XmlParse, RefusesAStreamThatPassesABound) {
   EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}), p.events);
 }
 
+// A token past its bound is refused also when it ends within the read that
+// passes the bound, whether it comes last in the read or more follows, and
+// however the reads before it were cut.
+TEST(XmlParse, RefusesATokenPastItsBoundThatEndsWithinARead) {
+  const std::string x20(20 * 1024, 'x');
+  const std::string x30(30 * 1024, 'x');
+  const std::string x40(40 * 1024, 'x');
+  const std::string more = answer("17,5,9,3");
+  const std::string tokenError = "a token longer than 32768 bytes";
+  const std::string endError = "no element or text ends within 32768 bytes";
+  const struct {
+    const char* name;
+    std::vector<std::string> reads;
+    std::string error;
+  } cases[] = {
+      {"a tag, last in its read", {kHeader + "<iq id='" + x40 + "'>"}, endError},
+      {"an empty element, more following", {kHeader + "<iq id='" + x40 + "'/>" + more}, tokenError},
+      {"a comment, more following", {kHeader + "<!--" + x40 + "-->" + more}, tokenError},
+      {"a tag begun in the read before", {kHeader + "<iq id='" + x30, x20 + "'/>" + more}, tokenError},
+      {"a tag begun two short reads before", {kHeader, "<iq id='" + x20, x20 + "'/>" + more}, tokenError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log(LM_ERROR);
+    CollectingParser p;
+    int result = 0;
+    for (const std::string& read : c.reads) {
+      result = p.XMLCPP_Parse(read.data(), static_cast<int>(read.size()));
+      if (result != 0) break;
+    }
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(std::vector<std::string>{"52,17,25"}, p.events);
+    EXPECT_NE(std::string::npos, log.text().find("Parse error at line 1: " + c.error)) << log.text();
+  }
+}
+
 // The raw trace shows the first 4,096 bytes of each stanza and of the text
 // between two stanzas, wherever the reads end; the parse sees everything.
 TEST(XmlParse, TracesTheFirstBytesOfEachStanzaOnly) {
