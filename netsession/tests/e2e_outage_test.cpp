@@ -86,13 +86,9 @@ class Outage : public ::testing::Test {
 // lost, reconnected after a failed attempt and a 10 s pause, and the account
 // is accepted again.
 TEST_F(Outage, ServerStoppedAndStartedMidSession) {
-  // The server dies without warning below. An orderly restart first makes it
-  // write out the accounts the simulator has just registered: killed right
-  // after a registration, it may come back without the account and refuse
-  // the log-in after the reconnection.
-  ASSERT_TRUE(service.stop_server());
-  ASSERT_TRUE(service.start_server());
-  ASSERT_TRUE(simulator_answers());
+  // The server dies without warning below; the accounts the simulator has
+  // just registered are on its disk already (the rig answers a registration
+  // once it is), so the log-in after the reconnection is accepted.
   session = e2e::make_session(rig);
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e4")));
   session->clear();

@@ -440,7 +440,10 @@ cmd_stop() {
   local RIG_DIR="" RIG_EJABBERD_PID="" RIG_SOCKS_PID="" RIG_HTTP_PROXY_PID=""
   # shellcheck disable=SC1090
   . "$env"
-  stop_pids "$RIG_HTTP_PROXY_PID" "$RIG_SOCKS_PID" "$RIG_EJABBERD_PID"
+  # The proxies end at once on TERM. The server's orderly stop takes seconds
+  # and writes out a spool that goes with the rig's folder: it is killed.
+  stop_pids "$RIG_HTTP_PROXY_PID" "$RIG_SOCKS_PID"
+  kill_pids "$RIG_EJABBERD_PID"
   case "$RIG_DIR" in
     "${TMPDIR:-/tmp}"/ktrig.*) rm -rf -- "$RIG_DIR" ;;
   esac

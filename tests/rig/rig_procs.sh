@@ -102,27 +102,54 @@ session_alive() { # sid
   ps -o stat= -s "$1" 2>/dev/null | grep -qv '^Z'
 }
 
-# TERM to every process of each session (spawn's pid is its session's id),
-# KILL to whatever of it is left after 10 s. The sessions' leaders are watched
-# first (read from /proc, no program started): the rest of a session is looked
-# for once they are gone.
-stop_pids() { # pid...
-  local pid pids=() i alive
+# The given sessions that have a member left (spawn's pid is its session's id).
+live_sessions() { # pid...
+  local pid
   for pid in "$@"; do
-    [ -n "$pid" ] && { running "$pid" || session_alive "$pid"; } && pids+=("$pid")
+    [ -n "$pid" ] && { running "$pid" || session_alive "$pid"; } && echo "$pid"
   done
-  [ ${#pids[@]} -gt 0 ] || return 0
-  for pid in "${pids[@]}"; do pkill -TERM -s "$pid" || true; done
+  return 0
+}
+
+# Waits until every process of each session is gone; fails after 10 s. The
+# sessions' leaders are watched first (read from /proc, no program started):
+# the rest of a session is looked for once they are gone.
+sessions_end() { # pid...
+  local pid i alive
   for i in $(seq 100); do
     alive=0
-    for pid in "${pids[@]}"; do running "$pid" && alive=1; done
+    for pid in "$@"; do running "$pid" && alive=1; done
     if [ $alive -eq 0 ]; then
-      for pid in "${pids[@]}"; do session_alive "$pid" && alive=1; done
+      for pid in "$@"; do session_alive "$pid" && alive=1; done
     fi
     [ $alive -eq 0 ] && return 0
     rig_pause 0.1
   done
-  for pid in "${pids[@]}"; do pkill -KILL -s "$pid" || true; done
+  return 1
+}
+
+# TERM to every process of each session, KILL to whatever of it is left
+# after 10 s.
+stop_pids() { # pid...
+  local pid pids
+  pids=$(live_sessions "$@")
+  [ -n "$pids" ] || return 0
+  for pid in $pids; do pkill -TERM -s "$pid" || true; done
+  # shellcheck disable=SC2086
+  sessions_end $pids && return 0
+  for pid in $pids; do pkill -KILL -s "$pid" || true; done
+}
+
+# KILL to every process of each session at once, for servers whose files go
+# with them (nothing they would write out on the way is kept); returns once
+# they are gone, or after 10 s.
+kill_pids() { # pid...
+  local pid pids
+  pids=$(live_sessions "$@")
+  [ -n "$pids" ] || return 0
+  for pid in $pids; do pkill -KILL -s "$pid" || true; done
+  # shellcheck disable=SC2086
+  sessions_end $pids || true
 }
 
 # Every process working in a folder below <dir> (the rig's servers and the
