@@ -80,6 +80,14 @@ rig_pause() { # seconds
   read -r -t "$1" -u "$RIG_PAUSE_FD" _ || true
 }
 
+# Whether <file> holds <text> (a missing file holds nothing): read by the
+# shell itself, for waits that look often.
+file_holds() { # file text
+  local content=""
+  { read -r -d '' content < "$1"; } 2>/dev/null || true
+  [[ $content == *"$2"* ]]
+}
+
 # The Python of the system (scripts/deps.sh installs it), not a wrapper that
 # PATH may name first (a version manager's takes a dozen programs to start).
 rig_python() { # args...

@@ -12,14 +12,10 @@ kqvsim=$1 client=$2 how=$3
 # shellcheck source=../rig_procs.sh
 . "$here/../rig_procs.sh"
 fail() { echo "FAIL ($how): $*" >&2; [ -s "${out:-}" ] && sed 's/^/  run: /' "$out" >&2; exit 1; }
-# Whether the run's output holds <text> so far: read by the shell itself, as
-# the waits below look often and a program started for each look takes CPU
-# time from the run they wait for on a loaded machine.
-said() { # text
-  local text=""
-  read -r -d '' text < "$out" || true
-  [[ $text == *"$1"* ]]
-}
+# Whether the run's output holds <text> so far. The waits below look often
+# and pause without starting a program (file_holds, rig_pause): a program
+# started for each look takes CPU time from the run on a loaded machine.
+said() { file_holds "$out" "$1"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ktruntest.XXXXXX")
 tmp="$work/tmp" out="$work/out"
