@@ -62,10 +62,12 @@ erl_libs() {
 #   register <user> <password>   add an account (an existing one is an error)
 #   replace <user> <password>    add it, making anew one that exists
 #   unregister <user>            remove it
-# each answered by "ok" or "error <why>". An account is written to the
-# server's disk before its "ok": a server killed right after still has it when
-# it starts again. Passwords reach it through the socket, never on a command
-# line, and no Erlang node has to start for it (each takes a second or more).
+#   sync                         write what changed to the server's disk
+# each answered by "ok" or "error <why>". Each client here ends its requests
+# with "sync": the accounts are on disk before it returns, and a server killed
+# right after still has them when it starts again. Passwords reach it through
+# the socket, never on a command line, and no Erlang node has to start for it
+# (each takes a second or more).
 # The socket appears once the server has started: the start waits for it.
 register_socket=register.sock
 register_service_erl='Host = <<"localhost">>,
@@ -82,16 +84,16 @@ register_service_erl='Host = <<"localhost">>,
         end
     end
   end,
-  Durable = fun(ok) -> mnesia:sync_log(), ok; (Error) -> Error end,
   Answer = fun(Line) ->
     case string:lexemes(string:trim(Line, trailing, "\r\n"), " ") of
-      [<<"register">>, U, P] -> Durable(Add(U, P, false, 40));
-      [<<"replace">>, U, P] -> Durable(Add(U, P, true, 40));
+      [<<"register">>, U, P] -> Add(U, P, false, 40);
+      [<<"replace">>, U, P] -> Add(U, P, true, 40);
       [<<"unregister">>, U] ->
         case ejabberd_admin:unregister(U, Host) of
-          {ok, _} -> Durable(ok);
+          {ok, _} -> ok;
           Other -> {error, ["cannot unregister ", U, ": ", Why(Other)]}
         end;
+      [<<"sync">>] -> mnesia:sync_log();
       _ -> {error, "unknown request"}
     end
   end,
@@ -120,9 +122,9 @@ register_service_erl='Host = <<"localhost">>,
   end).'
 
 # Sends "<verb> <line>" for each line of standard input to the register
-# service of the rig whose home folder is <home>; fails, with the service's
-# answer, at the first that is not "ok". Bounded: a server that does not
-# answer within 120 s fails it.
+# service of the rig whose home folder is <home>, then "sync"; fails, with the
+# service's answer, at the first that is not "ok". Bounded: a server that does
+# not answer within 120 s fails it.
 register_client_py='import os, socket, sys
 home, verb = sys.argv[1:3]
 os.chdir(home)
@@ -130,11 +132,9 @@ s = socket.socket(socket.AF_UNIX)
 s.settimeout(120)
 s.connect(sys.argv[3])
 f = s.makefile("rwb")
-for line in sys.stdin:
-    words = line.split()
-    if not words:
-        continue
-    f.write((" ".join([verb] + words) + "\n").encode())
+requests = [" ".join([verb] + line.split()) for line in sys.stdin if line.split()] + ["sync"]
+for request in requests:
+    f.write((request + "\n").encode())
     f.flush()
     answer = f.readline().decode(errors="replace").rstrip("\n")
     if answer != "ok":
