@@ -152,17 +152,13 @@ TEST_F(ClientE2e, WrongPasscodeIsRefused) {
 // reconnects by itself, and the call list and the group dial list are as
 // they were; the conference can still be ended.
 TEST_F(ClientOutageE2e, ServerRestartedMidConference) {
-  // An orderly restart first makes the server write out the accounts the
-  // simulator has just registered, which a kill right after could lose.
-  ASSERT_TRUE(service_.stop_server());
-  const int simulator_before = SimulatorLogIns();
-  ASSERT_TRUE(service_.start_server());
+  // The server is killed below; the accounts the simulator has just
+  // registered are on its disk already (the rig answers a registration once
+  // it is), so the session is accepted again after the restart.
   const ktrig::Account account = rig_.account("console1");
   ASSERT_FALSE(account.user.empty());
 
   Run([&](CTessarovalDlg& main) {
-    ASSERT_TRUE(
-        ui().RunUntil([&] { return SimulatorLogIns() > simulator_before; }, std::chrono::seconds(120)));
     LogIn(account.user, account.password);
     ASSERT_TRUE(ui().RunUntil([&] { return State() == kt::client::kStateLoggedIn; })) << Log();
     ASSERT_TRUE(StartOn(kAnn));

@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "JSH_SSL.h"
 #include "PrivateService.h"
@@ -57,6 +59,38 @@ class Outage : public ::testing::Test {
     return gone && service.stop_server();
   }
 
+  // How often the simulator has logged in to the Jabber server, as its log says.
+  int simulator_log_ins() const {
+    std::ifstream in(service.log_file());
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.find("logged in as ") != std::string::npos;
+    return count;
+  }
+
+  // Waits until the simulator has logged in more than `before` times: woken
+  // by each change of its log, not by a clock. Two minutes: a bound for a
+  // broken rig, which heavy load alone never reaches.
+  bool simulator_logged_in_since(int before) const {
+    const int changes = ::inotify_init1(IN_CLOEXEC);
+    if (changes < 0) return false;
+    // Watched before the first look, so that no line slips in between.
+    const bool watched = ::inotify_add_watch(changes, service.log_file().c_str(), IN_MODIFY) >= 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool seen = false;
+    while (watched && !(seen = simulator_log_ins() > before)) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{changes, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) == 1) {
+        alignas(inotify_event) char events[4096];
+        if (::read(changes, events, sizeof events) < 0) break;
+      }
+    }
+    ::close(changes);
+    return seen;
+  }
+
   // The simulator answers again once it has logged in to the restarted
   // server: an account check (refused for this probe account) comes back
   // instead of the server's "no such recipient" error.
@@ -86,17 +120,14 @@ class Outage : public ::testing::Test {
 // lost, reconnected after a failed attempt and a 10 s pause, and the account
 // is accepted again.
 TEST_F(Outage, ServerStoppedAndStartedMidSession) {
-  // The server dies without warning below. An orderly restart first makes it
-  // write out the accounts the simulator has just registered: killed right
-  // after a registration, it may come back without the account and refuse
-  // the log-in after the reconnection.
-  ASSERT_TRUE(service.stop_server());
-  ASSERT_TRUE(service.start_server());
-  ASSERT_TRUE(simulator_answers());
+  // The server dies without warning below; the accounts the simulator has
+  // just registered are on its disk already (the rig answers a registration
+  // once it is), so the log-in after the reconnection is accepted.
   session = e2e::make_session(rig);
   ASSERT_TRUE(e2e::log_in(*session, rig.account("e2e4")));
   session->clear();
 
+  const int simulator_before = simulator_log_ins();
   ASSERT_TRUE(kill_server());
   // The clock stands still, so each pause ends exactly its length from now:
   // the test waits for that very pause before it moves the clock.
@@ -105,6 +136,8 @@ TEST_F(Outage, ServerStoppedAndStartedMidSession) {
   ASSERT_TRUE(wait_record(*session, {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1}));
   ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kRetryPauses[0]));
   ASSERT_TRUE(service.start_server());
+  // The simulator logs in to the restarted server after a pause of its own.
+  ASSERT_TRUE(simulator_logged_in_since(simulator_before));
   ASSERT_TRUE(simulator_answers());
   clock.Advance(JSH_SSL::kRetryPauses[0]);
   ASSERT_TRUE(wait_record(*session, {KTSTATUS_IGNORE, KTSTATUS_OK, 0}));  // the versions

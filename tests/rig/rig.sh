@@ -27,7 +27,7 @@ die() { echo "rig: $*" >&2; exit 1; }
 # Free loopback TCP ports below the kernel's range for outgoing connections,
 # so that a connection made meanwhile does not take one before its server binds it.
 free_ports() {
-  python3 - "$1" <<'PY2'
+  rig_python - "$1" <<'PY2'
 import random, socket, sys
 low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
 candidates = list(range(10000, low)) if low > 11000 else list(range(low // 2, low))
@@ -55,82 +55,113 @@ erl_libs() {
   dirname "$d"
 }
 
-# Runs an ejabberd_ctl command against the rig's node from a hidden node that
-# runs as the rig's user and finds the cookie in the same private HOME.
-# Adds an account to the running server. The password is read from standard
-# input, so that it never stands on a command line (where any local user could
-# read it): the hidden node reads it and calls the server's register command.
-register_erl='[N, U, H] = init:get_plain_arguments(),
-  P = string:trim(io:get_line(""), trailing, "\n"),
-  case rpc:call(list_to_atom(N), ejabberd_admin, register,
-                [list_to_binary(U), list_to_binary(H), list_to_binary(P)]) of
-    {ok, _} -> halt(0);
-    {error, _, _, Why} -> io:format(standard_error, "~ts~n", [Why]), halt(1);
-    Other -> io:format(standard_error, "~p~n", [Other]), halt(1)
-  end.'
-register() { # env-file user   (password on standard input)
-  local pw
-  IFS= read -r pw || die "register: the password comes on standard input"
-  # shellcheck disable=SC1090
-  . "$1"
-  rig_as "$RIG_DIR/home"
-  printf '%s\n' "$pw" | "${RIG_AS[@]}" ERL_LIBS="$(erl_libs)" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
-    erl -sname "ktreg$$@localhost" -hidden -noshell \
-      -erl_epmd_port "$RIG_DIST_PORT" -start_epmd false -dist_listen false \
-      -eval "$register_erl" -extra "$RIG_NODE" "$2" localhost
-}
-
-# Registers accounts ("user password" lines on standard input), all from one
-# hidden node: an Erlang node takes a second or more to start. An account that
-# exists already (an earlier start's) is made anew with the new password. On a
-# server that has just opened its listeners the account table may not exist
-# yet for a moment (the answer names no_exists): that answer is asked again,
-# for up to 20 s; any other failure ends it.
-register_all_erl='[N, H] = init:get_plain_arguments(),
-  Call = fun(F, Args) -> rpc:call(list_to_atom(N), ejabberd_admin, F, Args) end,
-  Why = fun({error, _, _, W}) -> lists:flatten(io_lib:format("~ts", [W]));
-           (Other) -> lists:flatten(io_lib:format("~p", [Other])) end,
-  Try = fun Try(U, P, Left) ->
-    case Call(register, [U, list_to_binary(H), P]) of
+# Accounts are added and removed through a small service that the server's own
+# node runs once ejabberd has started (register_service_erl below): it listens
+# on a Unix socket in the rig's home folder (mode 0700, the rig's user's, so
+# that only that user and root reach it) and takes one request a line:
+#   register <user> <password>   add an account (an existing one is an error)
+#   replace <user> <password>    add it, making anew one that exists
+#   unregister <user>            remove it
+#   sync                         write what changed to the server's disk
+# each answered by "ok" or "error <why>". Each client here ends its requests
+# with "sync": the accounts are on disk before it returns, and a server killed
+# right after still has them when it starts again. Passwords reach it through
+# the socket, never on a command line, and no Erlang node has to start for it
+# (each takes a second or more).
+# The socket appears once the server has started: the start waits for it.
+register_socket=register.sock
+register_service_erl='Host = <<"localhost">>,
+  Why = fun({error, _, _, W}) -> io_lib:format("~ts", [W]); (Other) -> io_lib:format("~p", [Other]) end,
+  Add = fun Add(U, P, Anew, Left) ->
+    case ejabberd_admin:register(U, Host, P) of
       {ok, _} -> ok;
-      {error, conflict, _, _} when Left > 0 ->
-        Call(unregister, [U, list_to_binary(H)]), Try(U, P, Left - 1);
+      {error, conflict, _, _} when Anew, Left > 0 -> ejabberd_admin:unregister(U, Host), Add(U, P, Anew, Left - 1);
       Failed ->
-        W = Why(Failed),
+        W = lists:flatten(Why(Failed)),
         case string:find(W, "no_exists") =/= nomatch andalso Left > 0 of
-          true -> timer:sleep(500), Try(U, P, Left - 1);
-          false -> io:format(standard_error, "cannot register ~ts: ~ts~n", [U, W]), halt(1)
+          true -> timer:sleep(500), Add(U, P, Anew, Left - 1);
+          false -> {error, ["cannot register ", U, ": ", W]}
         end
     end
   end,
-  Each = fun Each() ->
-    case io:get_line("") of
-      eof -> halt(0);
-      Line ->
-        [U, P] = string:lexemes(string:trim(Line, trailing, "\n"), " "),
-        Try(list_to_binary(U), list_to_binary(P), 40),
-        Each()
+  Answer = fun(Line) ->
+    case string:lexemes(string:trim(Line, trailing, "\r\n"), " ") of
+      [<<"register">>, U, P] -> Add(U, P, false, 40);
+      [<<"replace">>, U, P] -> Add(U, P, true, 40);
+      [<<"unregister">>, U] ->
+        case ejabberd_admin:unregister(U, Host) of
+          {ok, _} -> ok;
+          Other -> {error, ["cannot unregister ", U, ": ", Why(Other)]}
+        end;
+      [<<"sync">>] -> mnesia:sync_log();
+      _ -> {error, "unknown request"}
     end
   end,
-  Each().'
-register_all() { # env-file   ("user password" lines on standard input)
+  Serve = fun Serve(S) ->
+    case gen_tcp:recv(S, 0) of
+      {ok, Line} ->
+        Reply = try Answer(Line) of ok -> "ok"; {error, W} -> ["error ", W]
+                catch C:E -> io_lib:format("error ~p:~p", [C, E]) end,
+        gen_tcp:send(S, [Reply, "\n"]),
+        Serve(S);
+      _ -> gen_tcp:close(S)
+    end
+  end,
+  Accept = fun Accept(L) ->
+    {ok, S} = gen_tcp:accept(L),
+    Pid = spawn(fun() -> receive go -> Serve(S) end end),
+    ok = gen_tcp:controlling_process(S, Pid),
+    Pid ! go,
+    Accept(L)
+  end,
+  {ok, [[Path]]} = init:get_argument(ktrig_register_socket),
+  spawn(fun() ->
+    file:delete(Path),
+    {ok, L} = gen_tcp:listen(0, [{ifaddr, {local, Path}}, binary, {packet, line}, {active, false}]),
+    Accept(L)
+  end).'
+
+# Sends "<verb> <line>" for each line of standard input to the register
+# service of the rig whose home folder is <home>, then "sync"; fails, with the
+# service's answer, at the first that is not "ok". Bounded: a server that does
+# not answer within 120 s fails it.
+register_client_py='import os, socket, sys
+home, verb = sys.argv[1:3]
+os.chdir(home)
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(120)
+s.connect(sys.argv[3])
+f = s.makefile("rwb")
+requests = [" ".join([verb] + line.split()) for line in sys.stdin if line.split()] + ["sync"]
+for request in requests:
+    f.write((request + "\n").encode())
+    f.flush()
+    answer = f.readline().decode(errors="replace").rstrip("\n")
+    if answer != "ok":
+        sys.exit("rig: " + (answer[len("error "):] if answer.startswith("error ") else "no answer from the server"))'
+
+register_lines() { # env-file verb   (lines on standard input)
   # shellcheck disable=SC1090
   . "$1"
-  rig_as "$RIG_DIR/home"
-  "${RIG_AS[@]}" ERL_LIBS="$(erl_libs)" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
-    erl -sname "ktreg$$@localhost" -hidden -noshell \
-      -erl_epmd_port "$RIG_DIST_PORT" -start_epmd false -dist_listen false \
-      -eval "$register_all_erl" -extra "$RIG_NODE" localhost
+  rig_python -c "$register_client_py" "$RIG_DIR/home" "$2" "$register_socket"
 }
 
-ctl() { # env-file args...
-  # shellcheck disable=SC1090
-  . "$1"; shift
-  rig_as "$RIG_DIR/home"
-  "${RIG_AS[@]}" ERL_LIBS="$(erl_libs)" ERL_CRASH_DUMP="$RIG_DIR/log/ctl_crash.dump" \
-    erl -sname "ktctl$$@localhost" -hidden -noinput \
-      -erl_epmd_port "$RIG_DIST_PORT" -start_epmd false -dist_listen false \
-      -s ejabberd_ctl -extra "$RIG_NODE" "$@"
+# Adds an account to the running server (an existing one is an error); the
+# password comes on standard input.
+register() { # env-file user   (password on standard input)
+  local pw
+  IFS= read -r pw || die "register: the password comes on standard input"
+  printf '%s %s\n' "$2" "$pw" | register_lines "$1" register
+}
+
+# Registers accounts ("user password" lines on standard input); an account
+# that exists already (an earlier start's) is made anew with the new password.
+register_all() { # env-file   ("user password" lines on standard input)
+  register_lines "$1" replace
+}
+
+unregister() { # env-file user
+  printf '%s\n' "$2" | register_lines "$1" unregister
 }
 
 make_certs() { # dir
@@ -219,25 +250,40 @@ CONF
 # The schedulers get the largest stack Erlang allows (64 MB each, reserved, not
 # used): with the default 1 MB, writing out a stanza nested about 4,000 deep
 # overflowed it and ended the whole server, so that any account could stop the
-# rig. With it, the listeners' 1 MiB stanza limit comes first.
+# rig. With it, the listeners' 1 MiB stanza limit comes first. Idle schedulers
+# sleep at once rather than spin a while first (+sbwt...): on a machine loaded
+# by the whole suite the spinning took CPU time from the other tests. Once
+# ejabberd has started, the node runs the register service (see above).
 spawn_ejabberd() { # dir node dist-port : prints the pid
   local dir=$1
+  rm -f -- "$dir/home/$register_socket"   # an earlier server's
   spawn "$dir/home" "$dir/log/erl.out" \
     env ERL_LIBS="$(erl_libs)" EJABBERD_CONFIG_PATH="$dir/ejabberd.yml" \
       EJABBERD_LOG_PATH="$dir/log/ejabberd.log" ERL_CRASH_DUMP="$dir/log/erl_crash.dump" \
-    erl +sss 8192 +sssdcpu 8192 +sssdio 8192 \
+    erl +sss 8192 +sssdcpu 8192 +sssdio 8192 +sbwt none +sbwtdcpu none +sbwtdio none \
       -sname "$2" -noinput -erl_epmd_port "$3" -start_epmd false \
       -kernel inet_dist_use_interface '{127,0,0,1}' \
-      -mnesia dir "\"$dir/spool\"" -s ejabberd
+      -mnesia dir "\"$dir/spool\"" -s ejabberd \
+      -ktrig_register_socket "$register_socket" -eval "$register_service_erl"
 }
 
 # A server that fails to start ends, and is seen at once; the bound is only for
 # one that hangs, and is wide, as the whole suite's load (or a tracer) slows
-# the server's start to minutes.
+# the server's start to minutes. Started means its listeners are open and its
+# register service listens (its socket appears once ejabberd has started).
 wait_ejabberd() { # dir pid tls-port plain-port
   local logs=("$1/log/erl.out" "$1/log/ejabberd.log")
   wait_listener "ejabberd's TLS listener" "$3" "$2" 180 "${logs[@]}" &&
-    wait_listener "ejabberd's plain listener" "$4" "$2" 10 "${logs[@]}"
+    wait_listener "ejabberd's plain listener" "$4" "$2" 10 "${logs[@]}" || return 1
+  local deadline=$((SECONDS + 120))
+  until [ -S "$1/home/$register_socket" ]; do
+    if ! running "$2" || (( SECONDS >= deadline )); then
+      echo "rig: ejabberd did not start its register service" >&2
+      show_logs "${logs[@]}"
+      return 1
+    fi
+    rig_pause 0.05
+  done
 }
 
 # Replaces one KEY=value line of the env file (written whole, then renamed).
@@ -394,7 +440,10 @@ cmd_stop() {
   local RIG_DIR="" RIG_EJABBERD_PID="" RIG_SOCKS_PID="" RIG_HTTP_PROXY_PID=""
   # shellcheck disable=SC1090
   . "$env"
-  stop_pids "$RIG_HTTP_PROXY_PID" "$RIG_SOCKS_PID" "$RIG_EJABBERD_PID"
+  # The proxies end at once on TERM. The server's orderly stop takes seconds
+  # and writes out a spool that goes with the rig's folder: it is killed.
+  stop_pids "$RIG_HTTP_PROXY_PID" "$RIG_SOCKS_PID"
+  kill_pids "$RIG_EJABBERD_PID"
   case "$RIG_DIR" in
     "${TMPDIR:-/tmp}"/ktrig.*) rm -rf -- "$RIG_DIR" ;;
   esac
@@ -406,7 +455,7 @@ case "${1:-}" in
   stop) [ $# -eq 2 ] || die "usage: rig.sh stop <env-file>"; cmd_stop "$2" ;;
   register) [ $# -eq 3 ] || die "usage: rig.sh register <env-file> <user> (password on standard input)"; register "$2" "$3" ;;
   register-all) [ $# -eq 2 ] || die "usage: rig.sh register-all <env-file> (\"user password\" lines on standard input)"; register_all "$2" ;;
-  unregister) [ $# -eq 3 ] || die "usage: rig.sh unregister <env-file> <user>"; ctl "$2" unregister "$3" localhost ;;
+  unregister) [ $# -eq 3 ] || die "usage: rig.sh unregister <env-file> <user>"; unregister "$2" "$3" ;;
   stop-server) [ $# -eq 2 ] || die "usage: rig.sh stop-server <env-file>"; cmd_stop_server "$2" ;;
   start-server) [ $# -eq 2 ] || die "usage: rig.sh start-server <env-file>"; cmd_start_server "$2" ;;
   *) die "usage: rig.sh start|stop|register|register-all|unregister|stop-server|start-server <env-file> ..." ;;

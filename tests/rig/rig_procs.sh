@@ -9,15 +9,19 @@
 
 RIG_SYSTEM_USER=tessaroval-rig
 
-# Prints "uid gid" of the user the rig's processes run as.
+# Prints "uid gid" of the user the rig's processes run as (looked up once).
+RIG_IDS=""
 rig_ids() {
-  local user=$RIG_SYSTEM_USER
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "$(id -u) $(id -g)"
-    return
+  if [ -z "$RIG_IDS" ]; then
+    local user=$RIG_SYSTEM_USER
+    if [ "$EUID" -ne 0 ]; then
+      RIG_IDS="$EUID $(id -g)"
+    else
+      id -u "$user" >/dev/null 2>&1 || user=nobody
+      RIG_IDS="$(id -u "$user") $(id -g "$user")"
+    fi
   fi
-  id -u "$user" >/dev/null 2>&1 || user=nobody
-  echo "$(id -u "$user") $(id -g "$user")"
+  echo "$RIG_IDS"
 }
 
 # Sets RIG_AS to the command prefix that runs a program as the rig's user with
@@ -25,9 +29,10 @@ rig_ids() {
 # may follow it.
 rig_as() { # home
   local uid gid
-  read -r uid gid <<<"$(rig_ids)"
+  rig_ids >/dev/null
+  read -r uid gid <<<"$RIG_IDS"
   RIG_AS=()
-  if [ "$(id -u)" -eq 0 ]; then
+  if [ "$EUID" -eq 0 ]; then
     RIG_AS=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --)
   fi
   RIG_AS+=(env -i -C "$1" "PATH=/usr/local/bin:/usr/bin:/bin" "HOME=$1" "LANG=C.UTF-8")
@@ -35,9 +40,10 @@ rig_as() { # home
 
 # Hands a folder that only root has used so far to the rig's user.
 rig_own() { # dir
-  if [ "$(id -u)" -eq 0 ]; then
+  if [ "$EUID" -eq 0 ]; then
     local uid gid
-    read -r uid gid <<<"$(rig_ids)"
+    rig_ids >/dev/null
+    read -r uid gid <<<"$RIG_IDS"
     chown -R "$uid:$gid" -- "$1"
   fi
 }
@@ -63,6 +69,31 @@ running() { # pid
   read_stat "$1" && [ "${stat_fields[0]}" != Z ]
 }
 
+# Waits <seconds> without starting a program (a "sleep" each time, in loops
+# that wait on a loaded machine, takes CPU time from what they wait for): a
+# read that times out on a pipe of this shell's own, which nothing writes to,
+# opened the first time. Programs started before that do not inherit it. A
+# signal with a trap ends the wait at once, as it ends "wait".
+RIG_PAUSE_FD=""
+rig_pause() { # seconds
+  [ -n "$RIG_PAUSE_FD" ] || exec {RIG_PAUSE_FD}<> <(:)
+  read -r -t "$1" -u "$RIG_PAUSE_FD" _ || true
+}
+
+# Whether <file> holds <text> (a missing file holds nothing): read by the
+# shell itself, for waits that look often.
+file_holds() { # file text
+  local content=""
+  { read -r -d '' content < "$1"; } 2>/dev/null || true
+  [[ $content == *"$2"* ]]
+}
+
+# The Python of the system (scripts/deps.sh installs it), not a wrapper that
+# PATH may name first (a version manager's takes a dozen programs to start).
+rig_python() { # args...
+  if [ -x /usr/bin/python3 ]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
+}
+
 # Starts a program as the rig's user in a session of its own (its pid is the
 # session's id), its output appended to <log>, which that user opens; prints
 # the pid.
@@ -79,22 +110,54 @@ session_alive() { # sid
   ps -o stat= -s "$1" 2>/dev/null | grep -qv '^Z'
 }
 
-# TERM to every process of each session (spawn's pid is its session's id),
-# KILL to whatever of it is left after 10 s.
-stop_pids() { # pid...
-  local pid pids=() i alive
+# The given sessions that have a member left (spawn's pid is its session's id).
+live_sessions() { # pid...
+  local pid
   for pid in "$@"; do
-    [ -n "$pid" ] && session_alive "$pid" && pids+=("$pid")
+    [ -n "$pid" ] && { running "$pid" || session_alive "$pid"; } && echo "$pid"
   done
-  [ ${#pids[@]} -gt 0 ] || return 0
-  for pid in "${pids[@]}"; do pkill -TERM -s "$pid" || true; done
+  return 0
+}
+
+# Waits until every process of each session is gone; fails after 10 s. The
+# sessions' leaders are watched first (read from /proc, no program started):
+# the rest of a session is looked for once they are gone.
+sessions_end() { # pid...
+  local pid i alive
   for i in $(seq 100); do
     alive=0
-    for pid in "${pids[@]}"; do session_alive "$pid" && alive=1; done
+    for pid in "$@"; do running "$pid" && alive=1; done
+    if [ $alive -eq 0 ]; then
+      for pid in "$@"; do session_alive "$pid" && alive=1; done
+    fi
     [ $alive -eq 0 ] && return 0
-    sleep 0.1
+    rig_pause 0.1
   done
-  for pid in "${pids[@]}"; do pkill -KILL -s "$pid" || true; done
+  return 1
+}
+
+# TERM to every process of each session, KILL to whatever of it is left
+# after 10 s.
+stop_pids() { # pid...
+  local pid pids
+  pids=$(live_sessions "$@")
+  [ -n "$pids" ] || return 0
+  for pid in $pids; do pkill -TERM -s "$pid" || true; done
+  # shellcheck disable=SC2086
+  sessions_end $pids && return 0
+  for pid in $pids; do pkill -KILL -s "$pid" || true; done
+}
+
+# KILL to every process of each session at once, for servers whose files go
+# with them (nothing they would write out on the way is kept); returns once
+# they are gone, or after 10 s.
+kill_pids() { # pid...
+  local pid pids
+  pids=$(live_sessions "$@")
+  [ -n "$pids" ] || return 0
+  for pid in $pids; do pkill -KILL -s "$pid" || true; done
+  # shellcheck disable=SC2086
+  sessions_end $pids || true
 }
 
 # Every process working in a folder below <dir> (the rig's servers and the
@@ -120,7 +183,7 @@ stop_procs_below() { # dir
   kill -TERM $pids 2>/dev/null
   for i in $(seq 100); do
     [ -n "$(procs_below "$1")" ] || return 0
-    sleep 0.1
+    rig_pause 0.1
   done
   pids=$(procs_below "$1")
   # shellcheck disable=SC2086
@@ -138,12 +201,22 @@ show_logs() { # log...
   done
 }
 
+# Whether something listens on 127.0.0.1:<port>: a connection made and
+# closed by the shell itself, no program started.
+port_open() { # port
+  local fd
+  { exec {fd}<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
+  exec {fd}>&-
+}
+
 # Waits until the process <pid> started (its session) listens on <port>.
 # Fails when another process holds the port (seen for half a second: ss may
 # list a socket made during its scan of /proc without its owner), when the
 # process ends, or after <seconds>; says which listener and shows the logs.
 # A failure because the port was taken (held by another process, or the logs
-# say the address is in use) also sets port_taken=1.
+# say the address is in use) also sets port_taken=1. Until something listens
+# on the port, each look is a connection of the shell's own (see port_open);
+# ss names the holder once something does.
 port_taken=0
 wait_listener() { # name port pid seconds log...
   local name=$1 port=$2 pid=$3 seconds=$4 lines p holder why foreign=0
@@ -151,7 +224,10 @@ wait_listener() { # name port pid seconds log...
   shift 4
   while :; do
     why=""
-    lines=$(ss -Hltnp "sport = :$port" 2>/dev/null) || lines=""
+    lines=""
+    if port_open "$port"; then
+      lines=$(ss -Hltnp "sport = :$port" 2>/dev/null) || lines=""
+    fi
     if [ -n "$lines" ]; then
       holder=""
       for p in $(grep -o 'pid=[0-9]*' <<<"$lines" | cut -d= -f2 | sort -u); do
@@ -171,7 +247,7 @@ wait_listener() { # name port pid seconds log...
       elif (( SECONDS >= deadline )); then
         why="it did not listen on port $port within $seconds s"
       else
-        sleep 0.1
+        rig_pause 0.1
         continue
       fi
     fi

@@ -184,7 +184,7 @@ cmd_start() { # env config state-file
       show_logs "$log"
       die "the simulator did not log in within 30 s"
     fi
-    sleep 0.05
+    rig_pause 0.05
   done
   if [ ${#site_args[@]} -gt 0 ]; then
     port=$(cat "$dir/site-port" 2>/dev/null) || true

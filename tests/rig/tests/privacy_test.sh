@@ -10,6 +10,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 kqvsim=$1
+# shellcheck source=../rig_procs.sh
+. "$here/../rig_procs.sh"   # rig_pause: the waits below start no program a look
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v strace >/dev/null || fail "strace is not installed (scripts/deps.sh installs it)"
 
@@ -25,7 +27,7 @@ cleanup() {
   TMPDIR="$work/tmp" bash "$root/tests/rig/rig.sh" stop "$env_file" >/dev/null 2>&1 || true
   if [ -n "$tracer" ]; then
     # With the rig stopped nothing is left to trace and strace ends.
-    for _ in $(seq 100); do kill -0 "$tracer" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 100); do kill -0 "$tracer" 2>/dev/null || break; rig_pause 0.1; done
     kill -TERM "$tracer" 2>/dev/null || true
     wait "$tracer" 2>/dev/null || true
   fi
@@ -48,7 +50,7 @@ TMPDIR="$work/tmp" KQVSIM_BIN=$kqvsim ASAN_OPTIONS=detect_leaks=0 strace -f -qq 
 tracer=$!
 until [ -s "$work/started" ]; do
   kill -0 "$tracer" 2>/dev/null || fail "the traced start ended without a word"
-  sleep 0.2
+  rig_pause 0.2
 done
 [ "$(cat "$work/started")" = 0 ] || fail "the rig or the simulator did not start"
 # shellcheck disable=SC1090
@@ -112,7 +114,7 @@ holds=$(awk '$5 == "secret" { print $3 " (pid " $1 ")" }' <<<"$procs")
 KQVSIM_BIN=$kqvsim TMPDIR="$work/tmp" bash "$root/tools/kqvsim/sim.sh" stop "$env_file" \
   "$root/tools/kqvsim/demo.conf" "$state" >/dev/null
 TMPDIR="$work/tmp" bash "$root/tests/rig/rig.sh" stop "$env_file" >/dev/null
-for _ in $(seq 300); do kill -0 "$tracer" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$tracer" 2>/dev/null || break; rig_pause 0.1; done
 kill -0 "$tracer" 2>/dev/null && fail "processes of the rig still run after its stop"
 wait "$tracer" || true
 tracer=""

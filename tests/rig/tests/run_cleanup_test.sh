@@ -12,6 +12,10 @@ kqvsim=$1 client=$2 how=$3
 # shellcheck source=../rig_procs.sh
 . "$here/../rig_procs.sh"
 fail() { echo "FAIL ($how): $*" >&2; [ -s "${out:-}" ] && sed 's/^/  run: /' "$out" >&2; exit 1; }
+# Whether the run's output holds <text> so far. The waits below look often
+# and pause without starting a program (file_holds, rig_pause): a program
+# started for each look takes CPU time from the run on a loaded machine.
+said() { file_holds "$out" "$1"; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ktruntest.XXXXXX")
 tmp="$work/tmp" out="$work/out"
@@ -25,7 +29,7 @@ cleanup() {
   trap '' INT TERM HUP
   if [ -n "$run_pid" ]; then
     kill -TERM "$run_pid" 2>/dev/null || true
-    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; rig_pause 0.1; done
     kill -KILL -- "-$run_pid" 2>/dev/null || true
   fi
   stop_procs_below "$work"
@@ -54,10 +58,10 @@ run_pid=$!
 
 if [ "$how" != failed-start ]; then
   deadline=$((SECONDS + 240))
-  until grep -q "The local service is running" "$out"; do
+  until said "The local service is running"; do
     kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
     (( SECONDS < deadline )) || fail "the service was not up within 240 s"
-    sleep 0.2
+    rig_pause 0.2
   done
   state=$(ls "$tmp"/tessaroval-run.*/kqvsim.state)
   sim_pid=$(sed -n 's/^KQVSIM_PID=//p' "$state")
@@ -73,10 +77,10 @@ if [ "$how" != failed-start ]; then
     sigint) kill -INT -- "-$run_pid" ;;   # Ctrl-C: the whole foreground group
     display)
       deadline=$((SECONDS + 60))
-      until grep -q "Screenshot of the client's window: $work/screen.png" "$out"; do
-        grep -q "No screenshot" "$out" && fail "no screenshot"
+      until said "Screenshot of the client's window: $work/screen.png"; do
+        said "No screenshot" && fail "no screenshot"
         (( SECONDS < deadline )) || fail "no screenshot within 60 s"
-        sleep 0.2
+        rig_pause 0.2
       done
       [ -s "$work/screen.png" ] || fail "the screenshot is empty"
       kill -INT -- "-$run_pid" ;;

@@ -32,7 +32,7 @@ cleanup() {
   trap '' INT TERM HUP
   if [ -n "$run_pid" ]; then
     kill -TERM "$run_pid" 2>/dev/null || true
-    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; rig_pause 0.1; done
     kill -KILL -- "-$run_pid" 2>/dev/null || true
   fi
   [ -z "$copy_pid" ] || kill -KILL "$copy_pid" 2>/dev/null || true
@@ -56,10 +56,13 @@ TMPDIR=$tmp KQVSIM_BIN=$kqvsim TESSAROVAL_BIN=$client TESSAROVAL_HEADLESS=1 TESS
 run_pid=$!
 
 deadline=$((SECONDS + 240))
-until grep -q "The local service is running" "$out"; do
+# Each look of the waits reads the output in the shell and pauses without a
+# program (file_holds, rig_pause): a program a look steals CPU time from the
+# run on a loaded machine.
+until file_holds "$out" "The local service is running"; do
   kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
   (( SECONDS < deadline )) || fail "the service was not up within 240 s"
-  sleep 0.2
+  rig_pause 0.2
 done
 run_dir=$(dirname "$(ls "$tmp"/tessaroval-run.*/kqvsim.state)")
 client_root="$run_dir/client"
@@ -103,19 +106,19 @@ case "$how" in
     # a new copy from its folder, with its environment, that closes the
     # running one and takes over.
     deadline=$((SECONDS + 120))
-    until grep -q "data archives" "$client_root/appdata/Tessaroval/KQV.LOG" 2>/dev/null; do
+    until file_holds "$client_root/appdata/Tessaroval/KQV.LOG" "data archives"; do
       (( SECONDS < deadline )) || fail "the client did not load its group list within 120 s"
-      sleep 0.2
+      rig_pause 0.2
     done
     (cd "$(dirname "$client")" &&
       exec env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" TESSAROVAL_HEADLESS=1 \
         "$client" -r) >"$work/copy.out" 2>&1 &
     copy_pid=$!
     deadline=$((SECONDS + 120))
-    until grep -q "The client (pid $client_pid) ended; it runs on as pid $copy_pid" "$out"; do
-      grep -q "local service stops" "$out" && fail "the run stopped when its client restarted"
+    until file_holds "$out" "The client (pid $client_pid) ended; it runs on as pid $copy_pid"; do
+      file_holds "$out" "local service stops" && fail "the run stopped when its client restarted"
       (( SECONDS < deadline )) || fail "the run did not follow the restarted client within 120 s"
-      sleep 0.2
+      rig_pause 0.2
     done
     kill -0 "$run_pid" 2>/dev/null || fail "the run ended"
     running "$KQVSIM_PID" || fail "the simulator ended"
