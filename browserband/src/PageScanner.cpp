@@ -1,5 +1,7 @@
 #include "PageScanner.h"
 
+#include <cstring>
+
 #include "DialNumberText.h"
 #include "com/variant_value.h"
 
@@ -15,14 +17,6 @@ class Bstr {
  public:
   explicit Bstr(std::u16string_view text)
       : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  // From UTF-8; plain ASCII (a dial link, mostly) is widened as it is.
-  static std::u16string Wide(const std::string& utf8) {
-    std::u16string out(utf8.begin(), utf8.end());
-    for (char c : utf8) {
-      if (static_cast<unsigned char>(c) >= 0x80) return kt::com::Utf16FromUtf8(utf8);
-    }
-    return out;
-  }
   Bstr() = default;
   ~Bstr() { SysFreeString(b_); }
   Bstr(const Bstr&) = delete;
@@ -44,46 +38,85 @@ bool IsSixHexDigits(const std::string& color) {
   return true;
 }
 
-// Markup-escaped text, for text placed inside a tag.
-std::u16string Escaped(const std::u16string& text) {
-  std::u16string out;
+// Appends markup-escaped text, for text placed inside a tag.
+void AppendEscaped(std::u16string_view text, std::u16string* out) {
   for (char16_t c : text) {
     switch (c) {
       case u'&':
-        out += u"&amp;";
+        *out += u"&amp;";
         break;
       case u'<':
-        out += u"&lt;";
+        *out += u"&lt;";
         break;
       case u'>':
-        out += u"&gt;";
+        *out += u"&gt;";
         break;
       case u'\'':
-        out += u"&#39;";
+        *out += u"&#39;";
         break;
       case u'"':
-        out += u"&quot;";
+        *out += u"&quot;";
         break;
       default:
-        out += c;
+        out->push_back(c);
     }
   }
-  return out;
+}
+
+// The dial link's markup from the address's digits on: "'", the style, ">".
+std::u16string LinkTail(const DialLinkStyle& style) {
+  std::string css;
+  if (IsSixHexDigits(style.linkColor)) css = "color: #" + style.linkColor;
+  if (!style.showUnderline) css += (css.empty() ? "" : "; ") + std::string("TEXT-DECORATION: NONE");
+  std::string tail = "'";
+  if (!css.empty()) tail += " style='" + css + "'";
+  tail += ">";
+  return std::u16string(tail.begin(), tail.end());  // ASCII
+}
+
+constexpr std::u16string_view kLinkHead = u"<a id='qvfind' href='qvc://";
+
+// A dial link: the head, the digits, the tail of the scan's style, the text.
+void AppendDialLink(std::string_view digits, std::u16string_view tail, std::u16string_view text,
+                    std::u16string* out) {
+  *out += kLinkHead;
+  for (char c : digits) out->push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  *out += tail;
+  AppendEscaped(text, out);
+  *out += u"</a>";
 }
 
 // The page text as single-byte text, one byte for each UTF-16 unit, so that
-// match offsets are offsets in the page text.
+// match offsets are offsets in the page text. Pages are mostly ASCII: that is
+// copied eight units at a time.
 std::string SingleByte(std::u16string_view text) {
   std::string out(text.size(), '?');
-  for (size_t i = 0; i < text.size(); ++i) {
+  auto one = [&](size_t i) {
     char16_t c = text[i];
     if (c < 0x80) {
       out[i] = static_cast<char>(c);
     } else if (c < 0xD800 || c > 0xDFFF) {
-      std::string one = kt::com::AnsiFromUtf16(std::u16string_view(&c, 1));
-      if (one.size() == 1) out[i] = one[0];
+      std::string converted = kt::com::AnsiFromUtf16(std::u16string_view(&c, 1));
+      if (converted.size() == 1) out[i] = converted[0];
+    }
+  };
+  const char16_t* in = text.data();
+  char* to = out.data();
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    char16_t block[8];
+    std::memcpy(block, in + i, sizeof block);
+    char16_t any = 0;
+    for (char16_t c : block) any |= c;
+    if (any < 0x80) {
+      char bytes[8];
+      for (size_t k = 0; k < 8; ++k) bytes[k] = static_cast<char>(block[k]);
+      std::memcpy(to + i, bytes, sizeof bytes);
+    } else {
+      for (size_t k = 0; k < 8; ++k) one(i + k);
     }
   }
+  for (; i < text.size(); ++i) one(i);
   return out;
 }
 
@@ -129,21 +162,15 @@ CPageScanner::CPageScanner() {
 
 std::string CPageScanner::DialLinkHtml(const std::string& digits, const std::u16string& text,
                                        const DialLinkStyle& style) {
-  std::string html = "<a id='qvfind' href='qvc://" + digits + "'";
-  std::string css;
-  if (IsSixHexDigits(style.linkColor)) css = "color: #" + style.linkColor;
-  if (!style.showUnderline) css += (css.empty() ? "" : "; ") + std::string("TEXT-DECORATION: NONE");
-  if (!css.empty()) html += " style='" + css + "'";
-  html += ">";
-  html += kt::com::Utf8FromUtf16(Escaped(text));
-  html += "</a>";
-  return html;
+  std::u16string html;
+  AppendDialLink(digits, LinkTail(style), text, &html);
+  return kt::com::Utf8FromUtf16(html);
 }
 
 void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const DialLinkStyle& style) {
   if (!document) return;
   cursor_ = nullptr;
-  style_ = style;
+  link_tail_ = LinkTail(style);
   ComPtr<IHTMLElement> body;
   if (FAILED(document->get_body(body.GetAddressOf())) || !body) return;
   ComPtr<IHTMLBodyElement> body_element;
@@ -160,11 +187,17 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       cursor_ = range;
       cursor_offset_ = 0;
       found_.clear();
+      page_text_ = text.View();
+      Bstr character(u"character");
+      character_ = character.Get();
       frame_index_ = frame_index;
       matcher_.Run();
-      unlinked_holder_ = nullptr;
+      unlinked_.clear();
+      unlinked_kept_.clear();
       PasteLinks();
       cursor_ = nullptr;
+      page_text_ = {};
+      character_ = nullptr;
     }
   }
   ForEachFrame(document, [&](IHTMLDocument2* frame, int i) { ScanDocument(frame, i, style); });
@@ -175,21 +208,6 @@ void CPageScanner::OnMatch(CRegexMatcher*, std::vector<RegexSubMatch>& entries, 
 }
 
 namespace {
-
-// Whether an element from `from` up to `to` (not included; null: up to the
-// body) is a link.
-bool LinkBetween(IHTMLElement* from, IHTMLElement* to) {
-  ComPtr<IHTMLElement> element(from);
-  while (element && element.Get() != to) {
-    Bstr tag;
-    if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
-    if (tag.View() == u"A") return true;
-    ComPtr<IHTMLElement> parent;
-    if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
-    element = parent;
-  }
-  return false;
-}
 
 // Whether markup holds an A tag.
 bool HoldsLinkTag(std::u16string_view markup) {
@@ -204,63 +222,81 @@ bool HoldsLinkTag(std::u16string_view markup) {
 
 }  // namespace
 
+bool CPageScanner::LinkAbove(IHTMLElement* from) {
+  std::vector<ComPtr<IHTMLElement>> passed;
+  ComPtr<IHTMLElement> element(from);
+  while (element && !unlinked_.count(element.Get())) {
+    Bstr tag;
+    if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
+    if (tag.View() == u"A") return true;
+    passed.push_back(element);
+    ComPtr<IHTMLElement> parent;
+    if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
+    element = parent;
+  }
+  // Numbers in these elements need not look again.
+  for (ComPtr<IHTMLElement>& e : passed) {
+    unlinked_.insert(e.Get());
+    unlinked_kept_.push_back(std::move(e));
+  }
+  return false;
+}
+
 bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
   // A link of the page may hold all of the number, its start or end, or a
   // part in the middle (which pasting the dial link over the number would
   // take out of the page). One holding all of it is above the element that
   // holds the number; any other has its tag in the range's markup.
   ComPtr<IHTMLElement> holder;
-  if (FAILED(range->parentElement(holder.GetAddressOf())) || !holder) return true;
-  if (holder.Get() != unlinked_holder_.Get()) {
-    if (LinkBetween(holder.Get(), nullptr)) return true;
-    unlinked_holder_ = holder;  // numbers in the same element need not look again
-  }
+  if (FAILED(range->parentElement(holder.GetAddressOf())) || !holder || LinkAbove(holder.Get())) return true;
   Bstr markup;
   return FAILED(range->get_htmlText(markup.Out())) || HoldsLinkTag(markup.View());
 }
 
 void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   if (!cursor_ || match.position < cursor_offset_) return;
-  Bstr character(u"character");
   LONG moved = 0;
   long forward = match.position - cursor_offset_;
-  if (FAILED(cursor_->move(character.Get(), forward, &moved)) || moved != forward) {
+  if (FAILED(cursor_->move(character_, forward, &moved)) || moved != forward) {
     cursor_ = nullptr;  // the page changed under the scan: stop linking it
     return;
   }
   cursor_offset_ = match.position;
   long length = static_cast<long>(match.text.size());
   Bstr found;
-  bool same = SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
+  bool same = SUCCEEDED(cursor_->moveEnd(character_, length, &moved)) && moved == length &&
               SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
   // The check takes a bounded copy; a match longer than a number never passes it.
-  char digits[kDialNumberBuffer] = {};
-  bool fits = match.text.size() < sizeof digits;
-  if (fits) match.text.copy(digits, match.text.size());
+  FoundNumber number{match.position, length, {}};
+  bool fits = match.text.size() < sizeof number.digits;
+  if (fits) match.text.copy(number.digits, match.text.size());
   if (same && fits && !InsideLink(cursor_.Get()) &&
-      NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
-    found_.push_back({match.position, std::u16string(found.View()), digits});
+      NormalizeDialNumber(number.digits, sizeof number.digits) == kDialNumberValid) {
+    found_.push_back(number);
   }
   cursor_->collapse(VARIANT_TRUE);
 }
 
 void CPageScanner::PasteLinks() {
-  Bstr character(u"character");
   // The cursor stands at cursor_offset_; a link holds the same text as the
   // number it replaces, so the text before it keeps its offsets.
   long at = cursor_offset_;
+  std::u16string html;
   for (auto it = found_.rbegin(); cursor_ && it != found_.rend(); ++it) {
     LONG moved = 0;
     long by = it->position - at;
-    if (FAILED(cursor_->move(character.Get(), by, &moved)) || moved != by) break;
+    if (FAILED(cursor_->move(character_, by, &moved)) || moved != by) break;
     at = it->position;
-    long length = static_cast<long>(it->text.size());
+    const std::u16string_view number =
+        page_text_.substr(static_cast<size_t>(it->position), static_cast<size_t>(it->length));
     Bstr text;
-    if (SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
-        SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == it->text) {
-      Bstr html(Bstr::Wide(DialLinkHtml(it->digits, it->text, style_)));
-      if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
-        at += length;  // the paste leaves the cursor after the link
+    if (SUCCEEDED(cursor_->moveEnd(character_, it->length, &moved)) && moved == it->length &&
+        SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == number) {
+      html.clear();
+      AppendDialLink(std::string_view(it->digits), link_tail_, number, &html);
+      Bstr link(html);
+      if (SUCCEEDED(cursor_->pasteHTML(link.Get()))) {
+        at += it->length;  // the paste leaves the cursor after the link
         continue;
       }
     }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "DialNumberText.h"
@@ -61,22 +62,30 @@ class CPageScanner {
   // Whether a link of the page holds any character of the range, or lies
   // between two of them.
   bool InsideLink(IHTMLTxtRange* range);
+  // Whether the element, or one above it below the body, is a link.
+  bool LinkAbove(IHTMLElement* element);
 
-  // A number to link: where it is in the page text, its text and its ten digits.
+  // A number to link: where it is in the page text, its length and its ten digits.
   struct FoundNumber {
     long position;
-    std::u16string text;
-    std::string digits;
+    long length;
+    char digits[kDialNumberBuffer];
   };
 
   CRegexMatcher matcher_;
   int frame_index_ = -1;
-  DialLinkStyle style_;
+  // The dial link's markup after the digits, for the style of the scan.
+  std::u16string link_tail_;
+  // While one document is scanned: its page text, as the matcher searches
+  // it, and the unit ranges move by.
+  std::u16string_view page_text_;
+  BSTR character_ = nullptr;
   // While one document is scanned: a collapsed range at text offset cursor_offset_.
   ComPtr<IHTMLTxtRange> cursor_;
   long cursor_offset_ = 0;
   std::vector<FoundNumber> found_;
-  // While the numbers are checked: the last element found to hold them
-  // without a link above it.
-  ComPtr<IHTMLElement> unlinked_holder_;
+  // While the numbers are checked: the elements found to have no link at or
+  // above them (kept, so that the addresses stay theirs).
+  std::unordered_set<IHTMLElement*> unlinked_;
+  std::vector<ComPtr<IHTMLElement>> unlinked_kept_;
 };

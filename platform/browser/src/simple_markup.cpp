@@ -40,39 +40,112 @@ bool IsUtf8(std::string_view in) {
 }
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 
-// A text run up to the next '<', references decoded.
-bool ParseText(std::string_view in, size_t* i, std::string* out) {
+// What a piece of markup holds, read before any node is made: the text
+// runs (references decoded) and attribute names and values, each ended by a
+// NUL, in one buffer; at most kMaxParts parts and kMaxAttributes attributes
+// in all (more is left to the parser).
+constexpr size_t kMaxParts = 16;
+constexpr size_t kMaxAttributes = 16;
+
+struct Span {
+  uint32_t at = 0;
+  uint32_t size = 0;
+};
+
+struct Part {
+  const char* name = nullptr;  // an element's (NUL-ended, from kInline); null: a text run
+  Span text;
+  uint32_t first_attribute = 0;
+  uint32_t attributes = 0;
+};
+
+struct Attribute {
+  std::string_view name;  // in the markup, to compare
+  Span name_copy;
+  Span value;
+};
+
+// Markup longer than this is left to the parser.
+constexpr size_t kMaxMarkup = 4096;
+
+// A buffer of fixed room, which every text run and attribute of the markup,
+// and a NUL after each, fit in (no reference is shorter than what it stands
+// for); adding past its end fails.
+class Buffer {
+ public:
+  size_t size() const { return size_; }
+  const char* data() const { return bytes_.data(); }
+  bool push_back(char c) {
+    if (size_ == bytes_.size()) return false;
+    bytes_[size_++] = c;
+    return true;
+  }
+  bool append(std::string_view s) {
+    if (bytes_.size() - size_ < s.size()) return false;
+    std::copy(s.begin(), s.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+    size_ += s.size();
+    return true;
+  }
+
+ private:
+  std::array<char, 2 * kMaxMarkup> bytes_;
+  size_t size_ = 0;
+};
+
+struct Reading {
+  Buffer buffer;
+  std::array<Part, kMaxParts> parts;
+  size_t part_count = 0;
+  std::array<Attribute, kMaxAttributes> attributes;
+  size_t attribute_count = 0;
+
+  const char* At(Span span) const { return buffer.data() + span.at; }
+  // Copies bytes into the buffer, NUL-ended.
+  bool Keep(std::string_view bytes, Span* span) {
+    *span = {static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(bytes.size())};
+    return buffer.append(bytes) && buffer.push_back('\0');
+  }
+};
+
+// A text run up to the next '<', references decoded into the buffer.
+bool ParseText(std::string_view in, size_t* i, Reading* r, Span* span) {
+  span->at = static_cast<uint32_t>(r->buffer.size());
+  bool visible = false;
   while (*i < in.size() && in[*i] != '<') {
     const unsigned char c = static_cast<unsigned char>(in[*i]);
     if (!IsPrintable(c)) return false;
+    char out = static_cast<char>(c);
     if (c != '&') {
-      out->push_back(static_cast<char>(c));
       ++*i;
-      continue;
-    }
-    size_t semi = in.find(';', *i);
-    if (semi == std::string_view::npos || semi - *i > 5) return false;
-    std::string_view ref = in.substr(*i + 1, semi - *i - 1);
-    if (ref == "amp") {
-      out->push_back('&');
-    } else if (ref == "lt") {
-      out->push_back('<');
-    } else if (ref == "gt") {
-      out->push_back('>');
-    } else if (ref == "quot") {
-      out->push_back('"');
-    } else if (ref.size() >= 2 && ref[0] == '#' &&
-               std::all_of(ref.begin() + 1, ref.end(), [](char d) { return d >= '0' && d <= '9'; })) {
-      int value = std::stoi(std::string(ref.substr(1)));
-      if (value < 0x20 || value > 0x7E) return false;
-      out->push_back(static_cast<char>(value));
     } else {
-      return false;
+      size_t semi = in.find(';', *i);
+      if (semi == std::string_view::npos || semi - *i > 5) return false;
+      std::string_view ref = in.substr(*i + 1, semi - *i - 1);
+      if (ref == "amp") {
+        out = '&';
+      } else if (ref == "lt") {
+        out = '<';
+      } else if (ref == "gt") {
+        out = '>';
+      } else if (ref == "quot") {
+        out = '"';
+      } else if (ref.size() >= 2 && ref.size() <= 4 && ref[0] == '#' &&
+                 std::all_of(ref.begin() + 1, ref.end(), [](char d) { return d >= '0' && d <= '9'; })) {
+        int value = 0;
+        for (char d : ref.substr(1)) value = value * 10 + (d - '0');
+        if (value < 0x20 || value > 0x7E) return false;
+        out = static_cast<char>(value);
+      } else {
+        return false;
+      }
+      *i = semi + 1;
     }
-    *i = semi + 1;
+    visible = visible || out != ' ';
+    if (!r->buffer.push_back(out)) return false;
   }
+  span->size = static_cast<uint32_t>(r->buffer.size() - span->at);
   // The parser may drop a run of white space alone.
-  return out->find_first_not_of(' ') != std::string::npos;
+  return r->buffer.push_back('\0') && visible;
 }
 
 bool ParseName(std::string_view in, size_t* i, std::string_view* name) {
@@ -84,24 +157,22 @@ bool ParseName(std::string_view in, size_t* i, std::string_view* name) {
   return !name->empty();
 }
 
-struct Element {
-  std::string_view name;
-  std::vector<std::pair<std::string, std::string>> attributes;
-  std::string text;
-};
-
 // <name attr='value' attr="value">text</name>
-bool ParseElement(std::string_view in, size_t* i, Element* element) {
+bool ParseElement(std::string_view in, size_t* i, Reading* r, Part* part) {
   ++*i;  // '<'
-  if (!ParseName(in, i, &element->name)) return false;
-  if (std::find(kInline.begin(), kInline.end(), element->name) == kInline.end()) return false;
+  std::string_view name;
+  if (!ParseName(in, i, &name)) return false;
+  auto kind = std::find(kInline.begin(), kInline.end(), name);
+  if (kind == kInline.end()) return false;
+  part->name = kind->data();
+  part->first_attribute = static_cast<uint32_t>(r->attribute_count);
   for (;;) {
     if (*i < in.size() && in[*i] == '>') break;
     if (*i >= in.size() || in[*i] != ' ') return false;
     while (*i < in.size() && in[*i] == ' ') ++*i;
     if (*i < in.size() && in[*i] == '>') break;
-    std::string_view name;
-    if (!ParseName(in, i, &name) || *i + 1 >= in.size() || in[*i] != '=') return false;
+    std::string_view attribute;
+    if (!ParseName(in, i, &attribute) || *i + 1 >= in.size() || in[*i] != '=') return false;
     const char quote = in[*i + 1];
     if (quote != '\'' && quote != '"') return false;
     size_t end = in.find(quote, *i + 2);
@@ -111,50 +182,82 @@ bool ParseElement(std::string_view in, size_t* i, Element* element) {
       auto byte = static_cast<unsigned char>(c);
       if (!IsPrintable(byte) || byte >= 0x80 || c == '&' || c == '<') return false;
     }
-    for (const auto& attribute : element->attributes) {
-      if (attribute.first == name) return false;  // the parser keeps one of the two
+    for (size_t a = part->first_attribute; a < r->attribute_count; ++a) {
+      if (r->attributes[a].name == attribute) return false;  // the parser keeps one of the two
     }
-    element->attributes.emplace_back(std::string(name), std::string(value));
+    if (r->attribute_count == kMaxAttributes) return false;
+    Attribute& kept = r->attributes[r->attribute_count++];
+    kept.name = attribute;
+    if (!r->Keep(attribute, &kept.name_copy) || !r->Keep(value, &kept.value)) return false;
     *i = end + 1;
   }
+  part->attributes = static_cast<uint32_t>(r->attribute_count) - part->first_attribute;
   ++*i;  // '>'
-  if (!ParseText(in, i, &element->text)) return false;
-  std::string close = "</" + std::string(element->name) + ">";
-  if (in.substr(*i, close.size()) != close) return false;
-  *i += close.size();
+  if (!ParseText(in, i, r, &part->text)) return false;
+  // </name>
+  if (in.size() - *i < name.size() + 3 || in[*i] != '<' || in[*i + 1] != '/' ||
+      in.substr(*i + 2, name.size()) != name || in[*i + 2 + name.size()] != '>')
+    return false;
+  *i += name.size() + 3;
   return true;
 }
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
-xmlNode* NewText(xmlDoc* doc, const std::string& text) {
-  return xmlNewDocTextLen(doc, X(text), static_cast<int>(text.size()));
+// Adds an attribute after the element's others. Made and linked here rather
+// than by xmlNewProp, which also enters an id in the document's table of ids
+// at more cost than the attribute itself: nothing reads that table, and the
+// ids of a fragment the parser reads are not entered either.
+void AddAttribute(xmlNode* element, const char* name, const char* value, size_t value_size) {
+  xmlAttr* attribute = xmlNewDocProp(element->doc, X(name), nullptr);
+  if (!attribute) return;
+  xmlNode* text = xmlNewDocTextLen(element->doc, X(value), static_cast<int>(value_size));
+  if (text) {
+    text->parent = reinterpret_cast<xmlNode*>(attribute);
+    attribute->children = attribute->last = text;
+  }
+  attribute->parent = element;
+  if (!element->properties) {
+    element->properties = attribute;
+    return;
+  }
+  xmlAttr* last = element->properties;
+  while (last->next) last = last->next;
+  last->next = attribute;
+  attribute->prev = last;
 }
 
 }  // namespace
 
 bool ParseSimpleMarkup(xmlDoc* doc, std::string_view html, std::vector<xmlNode*>* nodes) {
-  if (html.empty() || html.size() > 4096) return false;
+  if (html.empty() || html.size() > kMaxMarkup) return false;
   // Bytes that are not UTF-8 make the parser read the markup another way.
   if (!IsUtf8(html)) return false;
-  std::vector<std::pair<std::string, Element>> parts;  // a text run or an element
+  // All of the markup is read before any node is made.
+  Reading r;
   size_t i = 0;
   while (i < html.size()) {
-    parts.emplace_back();
+    if (r.part_count == kMaxParts) return false;
+    Part& part = r.parts[r.part_count++];
     if (html[i] == '<') {
-      if (!ParseElement(html, &i, &parts.back().second)) return false;
-    } else if (!ParseText(html, &i, &parts.back().first)) {
+      if (!ParseElement(html, &i, &r, &part)) return false;
+    } else if (!ParseText(html, &i, &r, &part.text)) {
       return false;
     }
   }
-  for (const auto& [text, element] : parts) {
-    if (element.name.empty()) {
-      nodes->push_back(NewText(doc, text));
+  for (size_t k = 0; k < r.part_count; ++k) {
+    const Part& part = r.parts[k];
+    xmlNode* text = xmlNewDocTextLen(doc, X(r.At(part.text)), static_cast<int>(part.text.size));
+    if (!part.name) {
+      nodes->push_back(text);
       continue;
     }
-    xmlNode* node = xmlNewDocNode(doc, nullptr, X(std::string(element.name)), nullptr);
-    for (const auto& [name, value] : element.attributes) xmlNewProp(node, X(name), X(value));
-    LinkLastChild(node, NewText(doc, element.text));
+    xmlNode* node = xmlNewDocNode(doc, nullptr, X(part.name), nullptr);
+    for (uint32_t a = part.first_attribute; a < part.first_attribute + part.attributes; ++a) {
+      const Attribute& attribute = r.attributes[a];
+      AddAttribute(node, r.At(attribute.name_copy), r.At(attribute.value), attribute.value.size);
+    }
+    LinkLastChild(node, text);
     nodes->push_back(node);
   }
   return true;

@@ -1,6 +1,7 @@
 #include "text_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -12,7 +13,19 @@ namespace {
 using Kind = tree::Kind;
 using State = TextLayout::State;
 
-bool IsWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+// Entries in chunk c of the readings: from a few for an element's own
+// reading, doubling, up to many for a page.
+constexpr size_t kFirstChunk = 8;
+constexpr size_t kMaxChunk = 256;
+size_t ChunkSize(size_t c) { return c < 5 ? std::min(kFirstChunk << c, kMaxChunk) : kMaxChunk; }
+
+// White space: space, tab, line feed, carriage return, form feed.
+constexpr std::array<bool, 256> kWhite = [] {
+  std::array<bool, 256> white{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\f'}) white[c] = true;
+  return white;
+}();
+bool IsWhite(unsigned char c) { return kWhite[c]; }
 
 // One character of UTF-8 at p (left > 0 bytes): its code point and length.
 // The tree's text is valid UTF-8; a stray byte reads as U+FFFD.
@@ -78,22 +91,36 @@ TextLayout::~TextLayout() { Unmark(); }
 
 void TextLayout::Unmark() {
   if (!kept_) return;
-  for (Node& e : entries_) {
-    if (e.node) const_cast<xmlNode*>(e.node)->_private = nullptr;
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    const size_t used = c + 1 == chunks_.size() ? last_used_ : ChunkSize(c);
+    for (size_t k = 0; k < used; ++k) {
+      const Node& e = chunks_[c][k];
+      if (e.node) const_cast<xmlNode*>(e.node)->_private = nullptr;
+    }
   }
 }
 
 void TextLayout::Rebuild() {
   Unmark();
-  entries_.clear();
+  chunks_.clear();
+  last_size_ = last_used_ = 0;
   index_.clear();
   text_pool_.clear();
   stretch_pool_.clear();
   if (root_) end_ = Walk(root_, true, State{}, false);
 }
 
-// Entries keep their addresses while the deque grows, so a node's mark stays
-// valid until the layout goes.
+// Entries keep their addresses while the layout grows, so a node's mark
+// stays valid until the layout goes.
+TextLayout::Node& TextLayout::NewNode() {
+  if (last_used_ == last_size_) {
+    last_size_ = ChunkSize(chunks_.size());
+    chunks_.push_back(std::make_unique<Node[]>(last_size_));
+    last_used_ = 0;
+  }
+  return chunks_.back()[last_used_++];
+}
+
 TextLayout::Node* TextLayout::Find(const xmlNode* text) {
   if (kept_) return static_cast<Node*>(text->_private);
   auto it = index_.find(text);
@@ -102,7 +129,7 @@ TextLayout::Node* TextLayout::Find(const xmlNode* text) {
 
 TextLayout::Node& TextLayout::Entry(const xmlNode* text) {
   if (Node* known = Find(text)) return *known;
-  Node& e = entries_.emplace_back();
+  Node& e = NewNode();
   e.node = text;
   if (kept_) {
     const_cast<xmlNode*>(text)->_private = &e;
@@ -157,14 +184,26 @@ uint32_t TextLayout::RawText(const Node& e, size_t j) const {
 }
 
 void TextLayout::Append(const xmlNode* text, size_t from, size_t to, std::u16string* out) {
+  const size_t count = Count(text, from, to);
+  if (count == 0) return;
+  const size_t size = out->size();
+  out->resize(size + count);
+  Copy(text, from, to, out->data() + size);
+}
+
+char16_t* TextLayout::Copy(const xmlNode* text, size_t from, size_t to, char16_t* out) {
   const Node& e = Of(text);
   const size_t lead = e.lead.size(), own = lead + e.text_length;
   to = std::min(to, e.Units());
-  if (from >= to) return;
-  if (from < lead) out->append(e.lead, from, std::min(to, lead) - from);
+  if (from >= to) return out;
+  if (from < lead) out = std::copy(e.lead.begin() + from, e.lead.begin() + std::min(to, lead), out);
   size_t begin = std::max(from, lead), end = std::min(to, own);
-  if (end > begin) out->append(text_pool_, e.text_at + (begin - lead), end - begin);
-  if (to > own) out->push_back(u' ');
+  if (end > begin) {
+    const char16_t* pool = text_pool_.data() + e.text_at;
+    out = std::copy(pool + (begin - lead), pool + (end - lead), out);
+  }
+  if (to > own) *out++ = u' ';
+  return out;
 }
 
 size_t TextLayout::ByteAt(const xmlNode* text, size_t unit) {
@@ -252,7 +291,7 @@ void TextLayout::AfterCut(xmlNode* head, size_t from, const xmlNode* tail, size_
     s = Before(head);  // only white space before the text stayed
     ReadText(head, &s);
   }
-  Walk(head, false, s, true);
+  Walk(head, false, s, true, e.preformatted ? -1 : 0);
   slice_node_ = nullptr;
 }
 
@@ -261,7 +300,7 @@ void TextLayout::AfterChange(const xmlNode* before) {
     Rebuild();
     return;
   }
-  Walk(before, false, After(before), true);
+  Walk(before, false, After(before), true, Find(before)->preformatted ? -1 : 0);
 }
 
 std::u16string TextLayout::Read(const xmlNode* element) {
@@ -292,12 +331,14 @@ std::u16string TextLayout::Read(const xmlNode* element) {
 // Reads the text nodes in document order: from `from` itself (visit) or from
 // the node after it, to the end of the root, or (converge) to the first node
 // whose reading would be the same as it was.
-State TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
+State TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge, int preformatted) {
   // Preformatted blocks open around the current node.
-  int preformatted = 0;
-  for (const xmlNode* p = n == root_ ? nullptr : n->parent; p; p = p->parent) {
-    if (tree::KindOf(p) == Kind::kPreformatted) ++preformatted;
-    if (p == root_) break;
+  if (preformatted < 0) {
+    preformatted = 0;
+    for (const xmlNode* p = n == root_ ? nullptr : n->parent; p; p = p->parent) {
+      if (tree::KindOf(p) == Kind::kPreformatted) ++preformatted;
+      if (p == root_) break;
+    }
   }
   for (;;) {
     if (visit) {
@@ -393,18 +434,21 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
   e.unit_base = e.byte_base = e.raw_end = 0;
   e.has_run = e.trailing = false;
   e.preformatted = preformatted < 0 ? InPreformatted(text, root_) : preformatted > 0;
-  e.text_at = static_cast<uint32_t>(text_pool_.size());
   e.stretch_at = static_cast<uint32_t>(stretch_pool_.size());
   const auto* p = text->content;
   const size_t length = p ? strlen(reinterpret_cast<const char*>(p)) : 0;
+  // No byte reads as more than one unit: the pool grows once for the node,
+  // and is cut back to what was read.
+  const size_t base = text_pool_.size();
+  e.text_at = static_cast<uint32_t>(base);
+  text_pool_.resize(base + length);
+  char16_t* const out = text_pool_.data() + base;
+  size_t units = 0;
   size_t i = 0;
   size_t expected = std::numeric_limits<size_t>::max();
   auto emit = [&](char16_t unit, size_t at) {
-    if (at != expected) {
-      stretch_pool_.emplace_back(static_cast<uint32_t>(text_pool_.size() - e.text_at),
-                                 static_cast<uint32_t>(at));
-    }
-    text_pool_.push_back(unit);
+    if (at != expected) stretch_pool_.emplace_back(static_cast<uint32_t>(units), static_cast<uint32_t>(at));
+    out[units++] = unit;
     expected = at + 1;
   };
   auto emit_char = [&](size_t at) {
@@ -441,7 +485,8 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
     s->space_owner = nullptr;
   };
   auto finish = [&] {
-    e.text_length = static_cast<uint32_t>(text_pool_.size() - e.text_at);
+    text_pool_.resize(base + units);
+    e.text_length = static_cast<uint32_t>(units);
     e.stretch_count = static_cast<uint32_t>(stretch_pool_.size() - e.stretch_at);
   };
   if (e.preformatted) {
@@ -472,17 +517,23 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
       ++i;
       continue;
     }
-    if (s->mode != State::kAfterText) before_text();
+    if (s->mode == State::kSpace && s->space_owner == text && !s->cell_ended) {
+      // White space between words of this node: one space.
+      emit(u' ', run);
+      s->mode = State::kAfterText;
+      s->space_owner = nullptr;
+    } else if (s->mode != State::kAfterText) {
+      before_text();
+    }
     s->started = true;  // (an element's own reading may start after text)
     if (c < 0x80) {
-      // A run of plain ASCII: one stretch, copied at once.
-      size_t end = i + 1;
-      while (end < length && p[end] < 0x80 && !IsWhite(p[end])) ++end;
-      if (i != expected) {
-        stretch_pool_.emplace_back(static_cast<uint32_t>(text_pool_.size() - e.text_at),
-                                   static_cast<uint32_t>(i));
+      // A run of plain ASCII: one stretch, copied as it is found.
+      if (i != expected) stretch_pool_.emplace_back(static_cast<uint32_t>(units), static_cast<uint32_t>(i));
+      size_t end = i;
+      for (unsigned char next = c; next < 0x80 && !IsWhite(next); next = end < length ? p[end] : 0x80) {
+        out[units++] = next;
+        ++end;
       }
-      text_pool_.append(p + i, p + end);
       expected = end;
       i = end;
     } else {

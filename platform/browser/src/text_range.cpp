@@ -122,16 +122,21 @@ int TextRange::Compare(const TextPoint& a, const TextPoint& b) const {
   return CompareNodes(a.node, b.node);
 }
 
-std::u16string TextRange::TextBetween(TextPoint from, TextPoint to) const {
-  std::u16string out;
-  if (!from.node || Compare(from, to) >= 0) return out;
-  TextLayout& layout = Layout();
+template <class Each>
+void TextRange::ForEachPiece(TextPoint from, TextPoint to, Each each) const {
+  if (!from.node || Compare(from, to) >= 0) return;
   for (xmlNode* n = from.node; n; n = tree::NextText(n, root_)) {
     size_t begin = n == from.node ? from.offset : 0;
     size_t end = n == to.node ? to.offset : std::numeric_limits<size_t>::max();
-    layout.Append(n, begin, end, &out);
+    each(n, begin, end);
     if (n == to.node) break;
   }
+}
+
+std::u16string TextRange::TextBetween(TextPoint from, TextPoint to) const {
+  std::u16string out;
+  TextLayout& layout = Layout();
+  ForEachPiece(from, to, [&](xmlNode* n, size_t begin, size_t end) { layout.Append(n, begin, end, &out); });
   return out;
 }
 
@@ -213,9 +218,17 @@ HRESULT TextRange::get_text(BSTR* p) {
   if (!p) return E_POINTER;
   Canonicalize(&start_);
   Canonicalize(&end_);
-  std::u16string text = TextBetween(start_, end_);
-  *p = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *p ? S_OK : E_OUTOFMEMORY;
+  // Measured first, then copied straight into the result.
+  TextLayout& layout = Layout();
+  size_t length = 0;
+  ForEachPiece(start_, end_,
+               [&](xmlNode* n, size_t begin, size_t end) { length += layout.Count(n, begin, end); });
+  *p = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+  if (!*p) return E_OUTOFMEMORY;
+  char16_t* out = *p;
+  ForEachPiece(start_, end_,
+               [&](xmlNode* n, size_t begin, size_t end) { out = layout.Copy(n, begin, end, out); });
+  return S_OK;
 }
 
 HRESULT TextRange::put_text(BSTR v) {
@@ -263,15 +276,17 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
   const size_t s_bytes = layout.ByteAt(s_node, s_units);
   const size_t e_bytes = layout.ByteAt(e_node, e_units);
   const char* e_text = e_node->content ? reinterpret_cast<const char*>(e_node->content) : "";
-  std::string tail(e_text + e_bytes);
+  const std::string_view tail(e_text + e_bytes);
   xmlNode* after = nullptr;  // where the text after the range now starts
   if (s_node == e_node) {
     after = xmlNewDocTextLen(doc_->Tree(), reinterpret_cast<const xmlChar*>(tail.data()),
                              static_cast<int>(tail.size()));
     tree::LinkAfter(s_node, after);
   } else {
-    xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(tail.data()),
-                         static_cast<int>(tail.size()));
+    // The node's content is freed before the new one is copied in.
+    const std::string kept(tail);
+    xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(kept.data()),
+                         static_cast<int>(kept.size()));
     // Everything between the two text nodes leaves the page, except the
     // elements that hold the end node (those are only partly in the range).
     xmlNode* n = tree::NextInOrder(s_node, root_, true);

@@ -61,6 +61,10 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   TextLayout& Layout() const { return doc_->Layout(root_); }
   size_t Units(const xmlNode* text) const { return Layout().Units(text); }
   std::u16string TextBetween(TextPoint from, TextPoint to) const;
+  // Calls each(node, begin, end) for the units [begin, end) of each text
+  // node from one point to another (end may be past the node's units).
+  template <class Each>
+  void ForEachPiece(TextPoint from, TextPoint to, Each each) const;
   int Compare(const TextPoint& a, const TextPoint& b) const;
   // Moves a point by count units; returns how many units it moved.
   LONG MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const;

@@ -1,4 +1,5 @@
 // IHTMLTxtRange::get_htmlText: a range as markup.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ void AppendEndTag(const xmlNode* element, std::string* out) {
   *out += "</";
   *out += reinterpret_cast<const char*>(element->name);
   *out += '>';
+}
+
+// Markup is mostly ASCII: that is widened straight into the result.
+BSTR BstrOf(std::string_view utf8) {
+  if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return kt::com::BstrFromUtf8(utf8);
+  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
+  if (out) std::copy(utf8.begin(), utf8.end(), out);
+  return out;
 }
 
 std::string_view Content(const xmlNode* text) {
@@ -112,7 +122,7 @@ HRESULT TextRange::get_htmlText(BSTR* p) {
       for (auto it = open.rbegin(); it != open.rend(); ++it) AppendEndTag(*it, &out);
     }
   }
-  *p = kt::com::BstrFromUtf8(out);
+  *p = BstrOf(out);
   return *p ? S_OK : E_OUTOFMEMORY;
 }
 
