@@ -1,5 +1,6 @@
 #include "PageScanner.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "DialNumberText.h"
@@ -79,9 +80,12 @@ constexpr std::u16string_view kLinkHead = u"<a id='qvfind' href='qvc://";
 // A dial link: the head, the digits, the tail of the scan's style, the text.
 void AppendDialLink(std::string_view digits, std::u16string_view tail, std::u16string_view text,
                     std::u16string* out) {
-  *out += kLinkHead;
-  for (char c : digits) out->push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  *out += tail;
+  const size_t at = out->size();
+  out->resize(at + kLinkHead.size() + digits.size() + tail.size());
+  char16_t* to = std::copy(kLinkHead.begin(), kLinkHead.end(), out->data() + at);
+  to = std::transform(digits.begin(), digits.end(), to,
+                      [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+  std::copy(tail.begin(), tail.end(), to);
   AppendEscaped(text, out);
   *out += u"</a>";
 }
@@ -194,6 +198,7 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       matcher_.Run();
       unlinked_.clear();
       unlinked_kept_.clear();
+      passed_.clear();
       PasteLinks();
       cursor_ = nullptr;
       page_text_ = {};
@@ -223,7 +228,8 @@ bool HoldsLinkTag(std::u16string_view markup) {
 }  // namespace
 
 bool CPageScanner::LinkAbove(IHTMLElement* from) {
-  std::vector<ComPtr<IHTMLElement>> passed;
+  std::vector<ComPtr<IHTMLElement>>& passed = passed_;
+  passed.clear();
   ComPtr<IHTMLElement> element(from);
   while (element && !unlinked_.count(element.Get())) {
     Bstr tag;
@@ -239,6 +245,7 @@ bool CPageScanner::LinkAbove(IHTMLElement* from) {
     unlinked_.insert(e.Get());
     unlinked_kept_.push_back(std::move(e));
   }
+  passed.clear();
   return false;
 }
 

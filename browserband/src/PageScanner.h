@@ -88,4 +88,5 @@ class CPageScanner {
   // above them (kept, so that the addresses stay theirs).
   std::unordered_set<IHTMLElement*> unlinked_;
   std::vector<ComPtr<IHTMLElement>> unlinked_kept_;
+  std::vector<ComPtr<IHTMLElement>> passed_;  // LinkAbove's, kept for its room
 };

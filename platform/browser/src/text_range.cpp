@@ -32,6 +32,15 @@ bool Equals(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// The units a range moves by; the name as callers write it is looked at
+// once per call.
+TextRange::Step StepOf(std::u16string_view name) {
+  if (Equals(name, u"character")) return TextRange::Step::kCharacter;
+  if (Equals(name, u"word")) return TextRange::Step::kWord;
+  if (Equals(name, u"textedit")) return TextRange::Step::kTextedit;
+  return TextRange::Step::kNone;
+}
+
 bool IsWordChar(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
 
 size_t Depth(const xmlNode* n) {
@@ -62,14 +71,16 @@ int CompareNodes(const xmlNode* a, const xmlNode* b) {
   return 1;
 }
 
-std::string Utf8Of(std::u16string_view text) {
+void Utf8Of(std::u16string_view text, std::string* out) {
   // Markup is mostly ASCII: that needs no encoding.
-  std::string out(text.size(), '\0');
+  out->resize(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] >= 0x80) return kt::com::Utf8FromUtf16(text);
-    out[i] = static_cast<char>(text[i]);
+    if (text[i] >= 0x80) {
+      *out = kt::com::Utf8FromUtf16(text);
+      return;
+    }
+    (*out)[i] = static_cast<char>(text[i]);
   }
-  return out;
 }
 
 }  // namespace
@@ -124,7 +135,6 @@ int TextRange::Compare(const TextPoint& a, const TextPoint& b) const {
 
 template <class Each>
 void TextRange::ForEachPiece(TextPoint from, TextPoint to, Each each) const {
-  if (!from.node || Compare(from, to) >= 0) return;
   for (xmlNode* n = from.node; n; n = tree::NextText(n, root_)) {
     size_t begin = n == from.node ? from.offset : 0;
     size_t end = n == to.node ? to.offset : std::numeric_limits<size_t>::max();
@@ -135,14 +145,15 @@ void TextRange::ForEachPiece(TextPoint from, TextPoint to, Each each) const {
 
 std::u16string TextRange::TextBetween(TextPoint from, TextPoint to) const {
   std::u16string out;
+  if (!from.node || Compare(from, to) >= 0) return out;
   TextLayout& layout = Layout();
   ForEachPiece(from, to, [&](xmlNode* n, size_t begin, size_t end) { layout.Append(n, begin, end, &out); });
   return out;
 }
 
-LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const {
+LONG TextRange::MovePoint(TextPoint* point, Step unit, LONG count) const {
   if (!point->node || count == 0) return 0;
-  if (Equals(unit, u"textedit")) {
+  if (unit == Step::kTextedit) {
     TextPoint before = *point;
     if (count < 0) {
       *point = {tree::NextText(root_, root_), 0};
@@ -153,7 +164,7 @@ LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count
     Canonicalize(point);
     return Compare(before, *point) == 0 ? 0 : (count < 0 ? -1 : 1);
   }
-  if (Equals(unit, u"character")) {
+  if (unit == Step::kCharacter) {
     LONG moved = 0;
     if (count > 0) {
       while (moved < count) {
@@ -181,7 +192,7 @@ LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count
     Canonicalize(point);
     return moved;
   }
-  if (Equals(unit, u"word")) {
+  if (unit == Step::kWord) {
     // A word move goes to the start of the next (previous) word.
     LONG moved = 0;
     int direction = count > 0 ? 1 : -1;
@@ -190,22 +201,22 @@ LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count
       std::u16string ahead;
       if (direction > 0) {
         TextPoint end = probe;
-        MovePoint(&end, u"textedit", 1);
+        MovePoint(&end, Step::kTextedit, 1);
         ahead = TextBetween(probe, end);
         size_t k = 0;
         while (k < ahead.size() && IsWordChar(ahead[k])) ++k;
         while (k < ahead.size() && !IsWordChar(ahead[k])) ++k;
         if (k == 0) break;
-        MovePoint(point, u"character", static_cast<LONG>(k));
+        MovePoint(point, Step::kCharacter, static_cast<LONG>(k));
       } else {
         TextPoint begin = probe;
-        MovePoint(&begin, u"textedit", -1);
+        MovePoint(&begin, Step::kTextedit, -1);
         ahead = TextBetween(begin, probe);
         size_t k = ahead.size();
         while (k > 0 && !IsWordChar(ahead[k - 1])) --k;
         while (k > 0 && IsWordChar(ahead[k - 1])) --k;
         if (k == ahead.size()) break;
-        MovePoint(point, u"character", -static_cast<LONG>(ahead.size() - k));
+        MovePoint(point, Step::kCharacter, -static_cast<LONG>(ahead.size() - k));
       }
       moved += direction;
     }
@@ -220,6 +231,10 @@ HRESULT TextRange::get_text(BSTR* p) {
   Canonicalize(&end_);
   // Measured first, then copied straight into the result.
   TextLayout& layout = Layout();
+  if (!start_.node || Compare(start_, end_) >= 0) {
+    *p = SysAllocStringLen(nullptr, 0);
+    return *p ? S_OK : E_OUTOFMEMORY;
+  }
   size_t length = 0;
   ForEachPiece(start_, end_,
                [&](xmlNode* n, size_t begin, size_t end) { length += layout.Count(n, begin, end); });
@@ -240,7 +255,11 @@ HRESULT TextRange::put_text(BSTR v) {
 }
 
 HRESULT TextRange::pasteHTML(BSTR html) {
-  Replace(tree::ParseFragment(doc_->Tree(), Utf8Of(kt::com::BstrView(html))));
+  // Pasting is often repeated on one range: its buffers keep their room.
+  Utf8Of(kt::com::BstrView(html), &markup_);
+  tree::ParseFragment(doc_->Tree(), markup_, &pasted_);
+  Replace(pasted_);
+  pasted_.clear();
   return S_OK;
 }
 
@@ -403,9 +422,8 @@ HRESULT TextRange::collapse(VARIANT_BOOL Start) {
 }
 
 HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string_view unit = kt::com::BstrView(Unit);
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
-    return E_INVALIDARG;
+  const Step unit = StepOf(kt::com::BstrView(Unit));
+  if (unit == Step::kNone) return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
   end_ = start_;
   if (ActualCount) *ActualCount = moved;
@@ -413,9 +431,8 @@ HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string_view unit = kt::com::BstrView(Unit);
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
-    return E_INVALIDARG;
+  const Step unit = StepOf(kt::com::BstrView(Unit));
+  if (unit == Step::kNone) return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
   if (Compare(start_, end_) > 0) end_ = start_;
   if (ActualCount) *ActualCount = moved;
@@ -423,9 +440,8 @@ HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveEnd(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string_view unit = kt::com::BstrView(Unit);
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
-    return E_INVALIDARG;
+  const Step unit = StepOf(kt::com::BstrView(Unit));
+  if (unit == Step::kNone) return E_INVALIDARG;
   LONG moved = MovePoint(&end_, unit, Count);
   if (Compare(end_, start_) < 0) start_ = end_;
   if (ActualCount) *ActualCount = moved;
@@ -525,9 +541,9 @@ HRESULT TextRange::findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* S
   }
   if (at == std::u16string::npos) return S_OK;
   TextPoint begin = start_;
-  MovePoint(&begin, u"character", static_cast<LONG>(from + at));
+  MovePoint(&begin, Step::kCharacter, static_cast<LONG>(from + at));
   TextPoint end = begin;
-  MovePoint(&end, u"character", static_cast<LONG>(n.size()));
+  MovePoint(&end, Step::kCharacter, static_cast<LONG>(n.size()));
   start_ = begin;
   end_ = end;
   *Success = VARIANT_TRUE;
