@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,26 @@ constexpr std::array<bool, 256> kWhite = [] {
   return white;
 }();
 bool IsWhite(unsigned char c) { return kWhite[c]; }
+
+// How many of the `left` bytes at p, in whole groups of eight, are plain
+// text that reads byte for byte after text: printable ASCII, never two spaces
+// in a row, no group ending in a space.
+size_t PlainBytes(const unsigned char* p, size_t left) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  size_t plain = 0;
+  for (; plain + 8 <= left; plain += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + plain, sizeof x);
+    if ((x & kHigh) != 0) break;                   // not ASCII
+    if (((x - kOnes * 0x20) & kHigh) != 0) break;  // a control character, or white space other than a space
+    // Spaces: bytes of x ^ spaces that are zero (no carry: every byte is below 0x80).
+    const uint64_t spaces = ~((x ^ (kOnes * 0x20)) + kOnes * 0x7F) & kHigh;
+    if ((spaces & (spaces << 8)) != 0 || (spaces >> 63) != 0) break;
+  }
+  return plain;
+}
 
 // One character of UTF-8 at p (left > 0 bytes): its code point and length.
 // The tree's text is valid UTF-8; a stray byte reads as U+FFFD.
@@ -507,6 +528,19 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
     return;
   }
   while (i < length) {
+    if (s->mode == State::kAfterText && !s->cell_ended && i == expected) {
+      // In the middle of the text: plain words with single spaces between
+      // them read byte for byte, in the stretch that runs on.
+      const size_t plain = PlainBytes(p + i, length - i);
+      if (plain > 0) {
+        for (size_t k = 0; k < plain; ++k) out[units + k] = p[i + k];
+        units += plain;
+        i += plain;
+        expected = i;
+        e.raw_end = static_cast<uint32_t>(i);
+        if (i == length) break;
+      }
+    }
     const unsigned char c = p[i];
     if (IsWhite(c)) {
       if (s->mode == State::kAfterText) {
