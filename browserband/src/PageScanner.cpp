@@ -196,9 +196,8 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       character_ = character.Get();
       frame_index_ = frame_index;
       matcher_.Run();
-      unlinked_.clear();
-      unlinked_kept_.clear();
-      passed_.clear();
+      unlinked_.fill(nullptr);
+      passed_.fill(nullptr);
       PasteLinks();
       cursor_ = nullptr;
       page_text_ = {};
@@ -228,36 +227,38 @@ bool HoldsLinkTag(std::u16string_view markup) {
 }  // namespace
 
 bool CPageScanner::LinkAbove(IHTMLElement* from) {
-  std::vector<ComPtr<IHTMLElement>>& passed = passed_;
-  passed.clear();
+  auto known = [this](IHTMLElement* e) {
+    return std::any_of(unlinked_.begin(), unlinked_.end(),
+                       [e](const ComPtr<IHTMLElement>& k) { return k.Get() == e; });
+  };
+  size_t passed = 0;
   ComPtr<IHTMLElement> element(from);
-  while (element && !unlinked_.count(element.Get())) {
+  while (element && !known(element.Get())) {
     Bstr tag;
     if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
     if (tag.View() == u"A") return true;
-    passed.push_back(element);
+    if (passed < passed_.size()) passed_[passed++] = element;
     ComPtr<IHTMLElement> parent;
     if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
     element = parent;
   }
-  // Numbers in these elements need not look again.
-  for (ComPtr<IHTMLElement>& e : passed) {
-    unlinked_.insert(e.Get());
-    unlinked_kept_.push_back(std::move(e));
+  // Numbers in these elements need not look again (while they are among
+  // the last few remembered).
+  for (size_t k = 0; k < passed; ++k) {
+    unlinked_[unlinked_next_] = std::move(passed_[k]);
+    unlinked_next_ = (unlinked_next_ + 1) % unlinked_.size();
   }
-  passed.clear();
   return false;
 }
 
-bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
+bool CPageScanner::InsideLink(IHTMLTxtRange* range, std::u16string_view markup) {
   // A link of the page may hold all of the number, its start or end, or a
   // part in the middle (which pasting the dial link over the number would
   // take out of the page). One holding all of it is above the element that
   // holds the number; any other has its tag in the range's markup.
   ComPtr<IHTMLElement> holder;
-  if (FAILED(range->parentElement(holder.GetAddressOf())) || !holder || LinkAbove(holder.Get())) return true;
-  Bstr markup;
-  return FAILED(range->get_htmlText(markup.Out())) || HoldsLinkTag(markup.View());
+  return FAILED(range->parentElement(holder.GetAddressOf())) || !holder || LinkAbove(holder.Get()) ||
+         HoldsLinkTag(markup);
 }
 
 void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
@@ -270,14 +271,21 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   }
   cursor_offset_ = match.position;
   long length = static_cast<long>(match.text.size());
-  Bstr found;
+  Bstr markup;
   bool same = SUCCEEDED(cursor_->moveEnd(character_, length, &moved)) && moved == length &&
-              SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
+              SUCCEEDED(cursor_->get_htmlText(markup.Out()));
+  // Markup that reads as the number is the number's own text (a number has
+  // no characters that markup escapes, and only single blanks); other markup
+  // may still read as it, through white space or tags.
+  if (same && !SameText(markup.View(), match.text)) {
+    Bstr found;
+    same = SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
+  }
   // The check takes a bounded copy; a match longer than a number never passes it.
   FoundNumber number{match.position, length, {}};
   bool fits = match.text.size() < sizeof number.digits;
   if (fits) match.text.copy(number.digits, match.text.size());
-  if (same && fits && !InsideLink(cursor_.Get()) &&
+  if (same && fits && !InsideLink(cursor_.Get(), markup.View()) &&
       NormalizeDialNumber(number.digits, sizeof number.digits) == kDialNumberValid) {
     found_.push_back(number);
   }

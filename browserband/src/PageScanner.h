@@ -17,8 +17,8 @@
 // to the first, so that pasting never moves the text still to be linked.
 #pragma once
 
+#include <array>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "DialNumberText.h"
@@ -59,9 +59,9 @@ class CPageScanner {
   void LinkPhoneMatch(const RegexSubMatch& match);
   // Pastes the dial links kept for the document, the last one first.
   void PasteLinks();
-  // Whether a link of the page holds any character of the range, or lies
-  // between two of them.
-  bool InsideLink(IHTMLTxtRange* range);
+  // Whether a link of the page holds any character of the range (whose
+  // markup is given), or lies between two of them.
+  bool InsideLink(IHTMLTxtRange* range, std::u16string_view markup);
   // Whether the element, or one above it below the body, is a link.
   bool LinkAbove(IHTMLElement* element);
 
@@ -84,9 +84,10 @@ class CPageScanner {
   ComPtr<IHTMLTxtRange> cursor_;
   long cursor_offset_ = 0;
   std::vector<FoundNumber> found_;
-  // While the numbers are checked: the elements found to have no link at or
-  // above them (kept, so that the addresses stay theirs).
-  std::unordered_set<IHTMLElement*> unlinked_;
-  std::vector<ComPtr<IHTMLElement>> unlinked_kept_;
-  std::vector<ComPtr<IHTMLElement>> passed_;  // LinkAbove's, kept for its room
+  // While the numbers are checked: the last elements found to have no link
+  // at or above them (numbers come in page order, so the ones that hold the
+  // next number are mostly among them), the oldest replaced first.
+  std::array<ComPtr<IHTMLElement>, 16> unlinked_;
+  size_t unlinked_next_ = 0;
+  std::array<ComPtr<IHTMLElement>, 16> passed_;  // LinkAbove's
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,15 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 // Well-formed UTF-8: shortest forms, no surrogates, nothing past U+10FFFF.
 bool IsUtf8(std::string_view in) {
   for (size_t i = 0; i < in.size();) {
+    // ASCII eight bytes at a time.
+    uint64_t eight;
+    if (i + sizeof eight <= in.size()) {
+      std::memcpy(&eight, in.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     const auto lead = static_cast<unsigned char>(in[i]);
     if (lead < 0x80) {
       ++i;
@@ -114,32 +124,41 @@ bool ParseText(std::string_view in, size_t* i, Reading* r, Span* span) {
   while (*i < in.size() && in[*i] != '<') {
     const unsigned char c = static_cast<unsigned char>(in[*i]);
     if (!IsPrintable(c)) return false;
-    char out = static_cast<char>(c);
     if (c != '&') {
-      ++*i;
-    } else {
-      size_t semi = in.find(';', *i);
-      if (semi == std::string_view::npos || semi - *i > 5) return false;
-      std::string_view ref = in.substr(*i + 1, semi - *i - 1);
-      if (ref == "amp") {
-        out = '&';
-      } else if (ref == "lt") {
-        out = '<';
-      } else if (ref == "gt") {
-        out = '>';
-      } else if (ref == "quot") {
-        out = '"';
-      } else if (ref.size() >= 2 && ref.size() <= 4 && ref[0] == '#' &&
-                 std::all_of(ref.begin() + 1, ref.end(), [](char d) { return d >= '0' && d <= '9'; })) {
-        int value = 0;
-        for (char d : ref.substr(1)) value = value * 10 + (d - '0');
-        if (value < 0x20 || value > 0x7E) return false;
-        out = static_cast<char>(value);
-      } else {
-        return false;
-      }
-      *i = semi + 1;
+      // A stretch without references, copied at once.
+      size_t end = *i + 1;
+      while (end < in.size() && in[end] != '<' && in[end] != '&' &&
+             IsPrintable(static_cast<unsigned char>(in[end])))
+        ++end;
+      std::string_view run = in.substr(*i, end - *i);
+      visible = visible || run.find_first_not_of(' ') != std::string_view::npos;
+      if (!r->buffer.append(run)) return false;
+      *i = end;
+      continue;
     }
+    // A reference.
+    size_t semi = in.find(';', *i);
+    if (semi == std::string_view::npos || semi - *i > 5) return false;
+    std::string_view ref = in.substr(*i + 1, semi - *i - 1);
+    char out = 0;
+    if (ref == "amp") {
+      out = '&';
+    } else if (ref == "lt") {
+      out = '<';
+    } else if (ref == "gt") {
+      out = '>';
+    } else if (ref == "quot") {
+      out = '"';
+    } else if (ref.size() >= 2 && ref.size() <= 4 && ref[0] == '#' &&
+               std::all_of(ref.begin() + 1, ref.end(), [](char d) { return d >= '0' && d <= '9'; })) {
+      int value = 0;
+      for (char d : ref.substr(1)) value = value * 10 + (d - '0');
+      if (value < 0x20 || value > 0x7E) return false;
+      out = static_cast<char>(value);
+    } else {
+      return false;
+    }
+    *i = semi + 1;
     visible = visible || out != ' ';
     if (!r->buffer.push_back(out)) return false;
   }

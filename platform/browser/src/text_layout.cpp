@@ -48,6 +48,17 @@ size_t PlainBytes(const unsigned char* p, size_t left) {
   return plain;
 }
 
+// Copies `count` bytes (a multiple of eight) as UTF-16 units.
+void Widen(const unsigned char* from, size_t count, char16_t* to) {
+  for (size_t k = 0; k < count; k += 8) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, from + k, sizeof bytes);
+    char16_t units[8];
+    for (size_t u = 0; u < 8; ++u) units[u] = bytes[u];
+    std::memcpy(to + k, units, sizeof units);
+  }
+}
+
 // One character of UTF-8 at p (left > 0 bytes): its code point and length.
 // The tree's text is valid UTF-8; a stray byte reads as U+FFFD.
 size_t Decode(const unsigned char* p, size_t left, char32_t* cp) {
@@ -533,7 +544,7 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
       // them read byte for byte, in the stretch that runs on.
       const size_t plain = PlainBytes(p + i, length - i);
       if (plain > 0) {
-        for (size_t k = 0; k < plain; ++k) out[units + k] = p[i + k];
+        Widen(p + i, plain, out + units);
         units += plain;
         i += plain;
         expected = i;

@@ -235,14 +235,19 @@ HRESULT TextRange::get_text(BSTR* p) {
     *p = SysAllocStringLen(nullptr, 0);
     return *p ? S_OK : E_OUTOFMEMORY;
   }
+  // The nodes are walked once: their pieces are kept while they are measured.
   size_t length = 0;
-  ForEachPiece(start_, end_,
-               [&](xmlNode* n, size_t begin, size_t end) { length += layout.Count(n, begin, end); });
+  pieces_.clear();
+  ForEachPiece(start_, end_, [&](xmlNode* n, size_t begin, size_t end) {
+    length += layout.Count(n, begin, end);
+    pieces_.push_back({n, begin, end});
+  });
   *p = SysAllocStringLen(nullptr, static_cast<UINT>(length));
   if (!*p) return E_OUTOFMEMORY;
   char16_t* out = *p;
-  ForEachPiece(start_, end_,
-               [&](xmlNode* n, size_t begin, size_t end) { out = layout.Copy(n, begin, end, out); });
+  for (const Piece& piece : pieces_) out = layout.Copy(piece.node, piece.begin, piece.end, out);
+  // A whole page's worth of pieces is not kept.
+  if (pieces_.capacity() > kKeptPieces) std::vector<Piece>().swap(pieces_);
   return S_OK;
 }
 

@@ -85,6 +85,14 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   // pasteHTML's markup and nodes.
   std::string markup_;
   std::vector<xmlNode*> pasted_;
+  // get_text's pieces of text nodes; room for this many is kept.
+  struct Piece {
+    xmlNode* node;
+    size_t begin;
+    size_t end;
+  };
+  static constexpr size_t kKeptPieces = 64;
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace kt::browser
