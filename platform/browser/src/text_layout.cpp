@@ -327,6 +327,76 @@ void TextLayout::AfterCut(xmlNode* head, size_t from, const xmlNode* tail, size_
   slice_node_ = nullptr;
 }
 
+bool TextLayout::AfterSplice(xmlNode* head, size_t from, const xmlNode* middle, const xmlNode* tail,
+                             size_t to) {
+  Node* found = Find(head);
+  if (!found || Find(middle) || Find(tail)) return false;
+  Node& e = *found;
+  const size_t lead = e.lead.size();
+  if (e.preformatted || from < lead || to <= from || to > lead + e.text_length) return false;
+  const size_t first = from - lead, end = to - lead;
+  const char16_t* text = text_pool_.data() + e.text_at;
+  // White space at the middle's edges would read otherwise on its own.
+  if (text[first] == u' ' || text[end - 1] == u' ') return false;
+  // A reading that takes over units [j, k) of the head's text (and the
+  // content bytes under them), after text on the same line.
+  auto take = [&](const xmlNode* node, size_t j, size_t k) -> Node& {
+    Node& n = Entry(node);
+    const uint32_t cut = RawText(e, j);
+    const uint32_t from_stretch = j < e.text_length ? StretchesBefore(e, j + 1) - 1 : e.stretch_count;
+    n.in = State{};
+    n.in.started = true;
+    n.in.mode = State::kAfterText;
+    n.text_at = e.text_at + static_cast<uint32_t>(j);
+    n.text_length = static_cast<uint32_t>(k - j);
+    n.stretch_at = e.stretch_at + from_stretch;
+    n.stretch_count = StretchesBefore(e, k) - from_stretch;
+    n.unit_base = e.unit_base + static_cast<uint32_t>(j);
+    n.byte_base = e.byte_base + cut;
+    n.raw_end = RawText(e, k) - cut;
+    return n;
+  };
+  Node& mid = take(middle, first, end);
+  Node& rest = take(tail, end, e.text_length);
+  // The tail ends as the head did.
+  rest.has_run = e.has_run;
+  rest.trailing = e.trailing;
+  const bool had_run = e.has_run;
+  if (first == 0) {
+    // The head keeps white space it did not read: the middle reads from
+    // where the head did, its lead included.
+    mid.in = e.in;
+    mid.lead = e.lead;
+    e.lead.clear();
+    e.text_length = e.stretch_count = e.raw_end = 0;
+    e.has_run = e.trailing = false;
+  } else {
+    // The head keeps its text before the cut; a space just before it came
+    // from white space that now ends the head, and the middle's text reads it.
+    size_t j = first;
+    e.has_run = text[j - 1] == u' ';
+    if (e.has_run) --j;
+    e.raw_end = RawText(e, j);
+    e.stretch_count = StretchesBefore(e, j);
+    e.text_length = static_cast<uint32_t>(j);
+    e.trailing = e.has_run;
+    if (e.has_run) {
+      mid.in.mode = State::kSpace;
+      mid.in.space_owner = head;
+    }
+  }
+  // White space that ended the head now ends the tail: the text that read
+  // it reads the tail's.
+  if (had_run) {
+    for (const xmlNode* n = tree::NextText(tail, root_); n; n = tree::NextText(n, root_)) {
+      Node* next = Find(n);
+      if (!next || next->in.mode != State::kSpace || next->in.space_owner != head) break;
+      next->in.space_owner = tail;
+    }
+  }
+  return true;
+}
+
 void TextLayout::AfterChange(const xmlNode* before) {
   if (!before || !Find(before)) {
     Rebuild();

@@ -113,6 +113,12 @@ class TextLayout {
   // content from ByteAt(head, to) on. Reads again from head on; nodes whose
   // content changed otherwise must have been forgotten first.
   void AfterCut(xmlNode* head, size_t from, const xmlNode* tail, size_t to);
+  // The same when the content put after `head` is one inline element whose
+  // only child, `middle`, holds the very bytes that were cut out of head's
+  // text from unit `from` to unit `to`: the middle and the tail take over
+  // head's reading, and nothing else reads otherwise. False (and nothing
+  // changed) where that does not hold; AfterCut then reads again.
+  bool AfterSplice(xmlNode* head, size_t from, const xmlNode* middle, const xmlNode* tail, size_t to);
   // After nodes were replaced somewhere after the page-text node `before`
   // (null: at the start of the text): reads again from there.
   void AfterChange(const xmlNode* before);

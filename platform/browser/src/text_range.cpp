@@ -301,6 +301,17 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
   const size_t e_bytes = layout.ByteAt(e_node, e_units);
   const char* e_text = e_node->content ? reinterpret_cast<const char*>(e_node->content) : "";
   const std::string_view tail(e_text + e_bytes);
+  // An inline element holding just the bytes it replaces (a link over the
+  // text it links) leaves the reading as it was.
+  xmlNode* middle = nullptr;
+  if (s_node == e_node && nodes.size() == 1 && nodes[0]->type == XML_ELEMENT_NODE &&
+      tree::KindOf(nodes[0]) == tree::Kind::kInline && nodes[0]->children &&
+      nodes[0]->children == nodes[0]->last && nodes[0]->children->type == XML_TEXT_NODE &&
+      nodes[0]->children->content && e_bytes > s_bytes &&
+      std::string_view(reinterpret_cast<const char*>(nodes[0]->children->content)) ==
+          std::string_view(e_text + s_bytes, e_bytes - s_bytes)) {
+    middle = nodes[0]->children;
+  }
   xmlNode* after = nullptr;  // where the text after the range now starts
   if (s_node == e_node) {
     after = xmlNewDocTextLen(doc_->Tree(), reinterpret_cast<const xmlChar*>(tail.data()),
@@ -332,7 +343,8 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
     tree::LinkAfter(ref, node);
     ref = node;
   }
-  layout.AfterCut(s_node, s_units, s_node == e_node ? after : nullptr, e_units);
+  if (!middle || !layout.AfterSplice(s_node, s_units, middle, after, e_units))
+    layout.AfterCut(s_node, s_units, s_node == e_node ? after : nullptr, e_units);
   TextPoint collapsed{after, 0};
   // Points of other ranges that lay in the text taken away move to the end
   // of what was pasted; points after it keep their distance from the end of
