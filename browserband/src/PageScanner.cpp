@@ -39,28 +39,22 @@ bool IsSixHexDigits(const std::string& color) {
   return true;
 }
 
-// Appends markup-escaped text, for text placed inside a tag.
-void AppendEscaped(std::u16string_view text, std::u16string* out) {
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        *out += u"&amp;";
-        break;
-      case u'<':
-        *out += u"&lt;";
-        break;
-      case u'>':
-        *out += u"&gt;";
-        break;
-      case u'\'':
-        *out += u"&#39;";
-        break;
-      case u'"':
-        *out += u"&quot;";
-        break;
-      default:
-        out->push_back(c);
-    }
+// How text placed inside a tag is escaped: the reference for a character,
+// or nothing for one that stands as it is.
+std::u16string_view EscapeOf(char16_t c) {
+  switch (c) {
+    case u'&':
+      return u"&amp;";
+    case u'<':
+      return u"&lt;";
+    case u'>':
+      return u"&gt;";
+    case u'\'':
+      return u"&#39;";
+    case u'"':
+      return u"&quot;";
+    default:
+      return {};
   }
 }
 
@@ -76,18 +70,31 @@ std::u16string LinkTail(const DialLinkStyle& style) {
 }
 
 constexpr std::u16string_view kLinkHead = u"<a id='qvfind' href='qvc://";
+constexpr std::u16string_view kLinkEnd = u"</a>";
 
-// A dial link: the head, the digits, the tail of the scan's style, the text.
-void AppendDialLink(std::string_view digits, std::u16string_view tail, std::u16string_view text,
-                    std::u16string* out) {
-  const size_t at = out->size();
-  out->resize(at + kLinkHead.size() + digits.size() + tail.size());
-  char16_t* to = std::copy(kLinkHead.begin(), kLinkHead.end(), out->data() + at);
-  to = std::transform(digits.begin(), digits.end(), to,
-                      [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
-  std::copy(tail.begin(), tail.end(), to);
-  AppendEscaped(text, out);
-  *out += u"</a>";
+// A dial link: the head, the digits, the tail of the scan's style, the
+// text escaped, the end. Measured, then written.
+size_t DialLinkSize(std::string_view digits, std::u16string_view tail, std::u16string_view text) {
+  size_t size = kLinkHead.size() + digits.size() + tail.size() + kLinkEnd.size();
+  for (char16_t c : text) size += std::max<size_t>(1, EscapeOf(c).size());
+  return size;
+}
+
+char16_t* WriteDialLink(std::string_view digits, std::u16string_view tail, std::u16string_view text,
+                        char16_t* out) {
+  out = std::copy(kLinkHead.begin(), kLinkHead.end(), out);
+  out = std::transform(digits.begin(), digits.end(), out,
+                       [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+  out = std::copy(tail.begin(), tail.end(), out);
+  for (char16_t c : text) {
+    const std::u16string_view escaped = EscapeOf(c);
+    if (escaped.empty()) {
+      *out++ = c;
+    } else {
+      out = std::copy(escaped.begin(), escaped.end(), out);
+    }
+  }
+  return std::copy(kLinkEnd.begin(), kLinkEnd.end(), out);
 }
 
 // The page text as single-byte text, one byte for each UTF-16 unit, so that
@@ -166,8 +173,9 @@ CPageScanner::CPageScanner() {
 
 std::string CPageScanner::DialLinkHtml(const std::string& digits, const std::u16string& text,
                                        const DialLinkStyle& style) {
-  std::u16string html;
-  AppendDialLink(digits, LinkTail(style), text, &html);
+  const std::u16string tail = LinkTail(style);
+  std::u16string html(DialLinkSize(digits, tail, text), u'\0');
+  WriteDialLink(digits, tail, text, html.data());
   return kt::com::Utf8FromUtf16(html);
 }
 
@@ -296,7 +304,6 @@ void CPageScanner::PasteLinks() {
   // The cursor stands at cursor_offset_; a link holds the same text as the
   // number it replaces, so the text before it keeps its offsets.
   long at = cursor_offset_;
-  std::u16string html;
   for (auto it = found_.rbegin(); cursor_ && it != found_.rend(); ++it) {
     LONG moved = 0;
     long by = it->position - at;
@@ -307,10 +314,11 @@ void CPageScanner::PasteLinks() {
     Bstr text;
     if (SUCCEEDED(cursor_->moveEnd(character_, it->length, &moved)) && moved == it->length &&
         SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == number) {
-      html.clear();
-      AppendDialLink(std::string_view(it->digits), link_tail_, number, &html);
-      Bstr link(html);
-      if (SUCCEEDED(cursor_->pasteHTML(link.Get()))) {
+      const std::string_view digits(it->digits);
+      Bstr link;
+      *link.Out() = SysAllocStringLen(nullptr, static_cast<UINT>(DialLinkSize(digits, link_tail_, number)));
+      if (link.Get()) WriteDialLink(digits, link_tail_, number, link.Get());
+      if (link.Get() && SUCCEEDED(cursor_->pasteHTML(link.Get()))) {
         at += it->length;  // the paste leaves the cursor after the link
         continue;
       }

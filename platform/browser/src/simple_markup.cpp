@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,16 +58,18 @@ bool IsPrintable(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 constexpr size_t kMaxParts = 16;
 constexpr size_t kMaxAttributes = 16;
 
+// (Plain records, set where they are taken into use: the reading's tables
+// are not cleared beforehand.)
 struct Span {
-  uint32_t at = 0;
-  uint32_t size = 0;
+  uint32_t at;
+  uint32_t size;
 };
 
 struct Part {
-  const char* name = nullptr;  // an element's (NUL-ended, from kInline); null: a text run
+  const char* name;  // an element's (NUL-ended, from kInline); null: a text run
   Span text;
-  uint32_t first_attribute = 0;
-  uint32_t attributes = 0;
+  uint32_t first_attribute;
+  uint32_t attributes;
 };
 
 struct Attribute {
@@ -116,6 +119,30 @@ struct Reading {
     return buffer.append(bytes) && buffer.push_back('\0');
   }
 };
+
+// An attribute value the parser takes as it stands: printable ASCII without
+// references or '<'; eight bytes at a time.
+bool IsPlainValue(std::string_view value) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    // Bytes that are zero in x: high bit set (x's bytes all below 0x80).
+    auto zero_bytes = [](uint64_t x) { return ~(x + kOnes * 0x7F) & kHigh; };
+    for (; i + 8 <= value.size(); i += 8) {
+      uint64_t x;
+      std::memcpy(&x, value.data() + i, sizeof x);
+      if ((x & kHigh) != 0 || ((x - kOnes * 0x20) & kHigh) != 0) return false;  // not printable ASCII
+      if (zero_bytes(x ^ (kOnes * 0x7F)) | zero_bytes(x ^ (kOnes * '&')) | zero_bytes(x ^ (kOnes * '<')))
+        return false;
+    }
+  }
+  for (; i < value.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (!IsPrintable(byte) || byte >= 0x80 || byte == '&' || byte == '<') return false;
+  }
+  return true;
+}
 
 // A text run up to the next '<', references decoded into the buffer.
 bool ParseText(std::string_view in, size_t* i, Reading* r, Span* span) {
@@ -197,10 +224,7 @@ bool ParseElement(std::string_view in, size_t* i, Reading* r, Part* part) {
     size_t end = in.find(quote, *i + 2);
     if (end == std::string_view::npos) return false;
     std::string_view value = in.substr(*i + 2, end - *i - 2);
-    for (char c : value) {
-      auto byte = static_cast<unsigned char>(c);
-      if (!IsPrintable(byte) || byte >= 0x80 || c == '&' || c == '<') return false;
-    }
+    if (!IsPlainValue(value)) return false;
     for (size_t a = part->first_attribute; a < r->attribute_count; ++a) {
       if (r->attributes[a].name == attribute) return false;  // the parser keeps one of the two
     }
@@ -258,6 +282,7 @@ bool ParseSimpleMarkup(xmlDoc* doc, std::string_view html, std::vector<xmlNode*>
   while (i < html.size()) {
     if (r.part_count == kMaxParts) return false;
     Part& part = r.parts[r.part_count++];
+    part = Part{};
     if (html[i] == '<') {
       if (!ParseElement(html, &i, &r, &part)) return false;
     } else if (!ParseText(html, &i, &r, &part.text)) {

@@ -35,6 +35,10 @@ bool Equals(std::u16string_view a, std::u16string_view b) {
 // The units a range moves by; the name as callers write it is looked at
 // once per call.
 TextRange::Step StepOf(std::u16string_view name) {
+  constexpr std::u16string_view kCharacter = u"character";  // as callers mostly write it
+  if (name.size() == kCharacter.size() &&
+      std::memcmp(name.data(), kCharacter.data(), kCharacter.size() * sizeof(char16_t)) == 0)
+    return TextRange::Step::kCharacter;
   if (Equals(name, u"character")) return TextRange::Step::kCharacter;
   if (Equals(name, u"word")) return TextRange::Step::kWord;
   if (Equals(name, u"textedit")) return TextRange::Step::kTextedit;
