@@ -198,7 +198,6 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       range->collapse(VARIANT_TRUE);
       cursor_ = range;
       cursor_offset_ = 0;
-      found_.clear();
       page_text_ = text.View();
       Bstr character(u"character");
       character_ = character.Get();
@@ -206,7 +205,6 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       matcher_.Run();
       unlinked_.fill(nullptr);
       passed_.fill(nullptr);
-      PasteLinks();
       cursor_ = nullptr;
       page_text_ = {};
       character_ = nullptr;
@@ -285,47 +283,31 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   // Markup that reads as the number is the number's own text (a number has
   // no characters that markup escapes, and only single blanks); other markup
   // may still read as it, through white space or tags.
+  Bstr found;
   if (same && !SameText(markup.View(), match.text)) {
-    Bstr found;
     same = SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
   }
   // The check takes a bounded copy; a match longer than a number never passes it.
-  FoundNumber number{match.position, length, {}};
-  bool fits = match.text.size() < sizeof number.digits;
-  if (fits) match.text.copy(number.digits, match.text.size());
+  char digits[kDialNumberBuffer] = {};
+  bool fits = match.text.size() < sizeof digits;
+  if (fits) match.text.copy(digits, match.text.size());
   if (same && fits && !InsideLink(cursor_.Get(), markup.View()) &&
-      NormalizeDialNumber(number.digits, sizeof number.digits) == kDialNumberValid) {
-    found_.push_back(number);
+      NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
+    // The link holds the number's text as the page reads it, which is what
+    // the page text holds there.
+    const std::u16string_view number =
+        page_text_.substr(static_cast<size_t>(match.position), static_cast<size_t>(length));
+    const std::string_view ten(digits);
+    Bstr link;
+    *link.Out() = SysAllocStringLen(nullptr, static_cast<UINT>(DialLinkSize(ten, link_tail_, number)));
+    if (link.Get()) WriteDialLink(ten, link_tail_, number, link.Get());
+    if (link.Get() && SUCCEEDED(cursor_->pasteHTML(link.Get()))) {
+      // The paste leaves the cursor after the link, which reads as the number did.
+      cursor_offset_ += length;
+      return;
+    }
   }
   cursor_->collapse(VARIANT_TRUE);
-}
-
-void CPageScanner::PasteLinks() {
-  // The cursor stands at cursor_offset_; a link holds the same text as the
-  // number it replaces, so the text before it keeps its offsets.
-  long at = cursor_offset_;
-  for (auto it = found_.rbegin(); cursor_ && it != found_.rend(); ++it) {
-    LONG moved = 0;
-    long by = it->position - at;
-    if (FAILED(cursor_->move(character_, by, &moved)) || moved != by) break;
-    at = it->position;
-    const std::u16string_view number =
-        page_text_.substr(static_cast<size_t>(it->position), static_cast<size_t>(it->length));
-    Bstr text;
-    if (SUCCEEDED(cursor_->moveEnd(character_, it->length, &moved)) && moved == it->length &&
-        SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == number) {
-      const std::string_view digits(it->digits);
-      Bstr link;
-      *link.Out() = SysAllocStringLen(nullptr, static_cast<UINT>(DialLinkSize(digits, link_tail_, number)));
-      if (link.Get()) WriteDialLink(digits, link_tail_, number, link.Get());
-      if (link.Get() && SUCCEEDED(cursor_->pasteHTML(link.Get()))) {
-        at += it->length;  // the paste leaves the cursor after the link
-        continue;
-      }
-    }
-    cursor_->collapse(VARIANT_TRUE);
-  }
-  found_.clear();
 }
 
 void CPageScanner::RemovePageLinks(IHTMLDocument2* document) {
