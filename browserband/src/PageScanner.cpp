@@ -41,7 +41,8 @@ bool IsSixHexDigits(const std::string& color) {
 
 // How text placed inside a tag is escaped: the reference for a character,
 // or nothing for one that stands as it is.
-std::u16string_view EscapeOf(char16_t c) {
+inline std::u16string_view EscapeOf(char16_t c) {
+  if (c > u'>') return {};
   switch (c) {
     case u'&':
       return u"&amp;";
