@@ -284,8 +284,8 @@ void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   // Markup that reads as the number is the number's own text (a number has
   // no characters that markup escapes, and only single blanks); other markup
   // may still read as it, through white space or tags.
-  Bstr found;
   if (same && !SameText(markup.View(), match.text)) {
+    Bstr found;
     same = SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
   }
   // The check takes a bounded copy; a match longer than a number never passes it.
