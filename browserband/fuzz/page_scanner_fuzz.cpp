@@ -131,22 +131,22 @@ std::string WithoutInlineTags(std::string_view html) {
 
 // The linked page's markup outside its dial links, piece by piece, is found
 // in the page as it was, in order (the dial links stand where numbers were),
-// but for the tags of inline elements.
+// but for the tags of inline elements. The start of a dial link that no end
+// of a link follows is the page's own text (a script's, say).
 bool KeepsBytesOutsideLinks(const std::string& before, const std::string& after) {
   const std::string open = "<a id=\"qvfind\" href=\"qvc://";
   const std::string was = WithoutInlineTags(before);
   size_t at = 0, from = 0;
   for (;;) {
     size_t link = after.find(open, from);
+    if (link != std::string::npos && after.find("</a>", link) == std::string::npos) link = std::string::npos;
     std::string piece = WithoutInlineTags(
         std::string_view(after).substr(from, link == std::string::npos ? std::string::npos : link - from));
     size_t found = was.find(piece, at);
     if (found == std::string::npos) return false;
     at = found + piece.size();
     if (link == std::string::npos) return true;
-    size_t close = after.find("</a>", link);
-    if (close == std::string::npos) return false;
-    from = close + 4;
+    from = after.find("</a>", link) + 4;
   }
 }
 

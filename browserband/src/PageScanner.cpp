@@ -1,5 +1,8 @@
 #include "PageScanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "DialNumberText.h"
 #include "com/variant_value.h"
 
@@ -15,14 +18,6 @@ class Bstr {
  public:
   explicit Bstr(std::u16string_view text)
       : b_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  // From UTF-8; plain ASCII (a dial link, mostly) is widened as it is.
-  static std::u16string Wide(const std::string& utf8) {
-    std::u16string out(utf8.begin(), utf8.end());
-    for (char c : utf8) {
-      if (static_cast<unsigned char>(c) >= 0x80) return kt::com::Utf16FromUtf8(utf8);
-    }
-    return out;
-  }
   Bstr() = default;
   ~Bstr() { SysFreeString(b_); }
   Bstr(const Bstr&) = delete;
@@ -44,46 +39,96 @@ bool IsSixHexDigits(const std::string& color) {
   return true;
 }
 
-// Markup-escaped text, for text placed inside a tag.
-std::u16string Escaped(const std::u16string& text) {
-  std::u16string out;
+// How text placed inside a tag is escaped: the reference for a character,
+// or nothing for one that stands as it is.
+inline std::u16string_view EscapeOf(char16_t c) {
+  if (c > u'>') return {};
+  switch (c) {
+    case u'&':
+      return u"&amp;";
+    case u'<':
+      return u"&lt;";
+    case u'>':
+      return u"&gt;";
+    case u'\'':
+      return u"&#39;";
+    case u'"':
+      return u"&quot;";
+    default:
+      return {};
+  }
+}
+
+// The dial link's markup from the address's digits on: "'", the style, ">".
+std::u16string LinkTail(const DialLinkStyle& style) {
+  std::string css;
+  if (IsSixHexDigits(style.linkColor)) css = "color: #" + style.linkColor;
+  if (!style.showUnderline) css += (css.empty() ? "" : "; ") + std::string("TEXT-DECORATION: NONE");
+  std::string tail = "'";
+  if (!css.empty()) tail += " style='" + css + "'";
+  tail += ">";
+  return std::u16string(tail.begin(), tail.end());  // ASCII
+}
+
+constexpr std::u16string_view kLinkHead = u"<a id='qvfind' href='qvc://";
+constexpr std::u16string_view kLinkEnd = u"</a>";
+
+// A dial link: the head, the digits, the tail of the scan's style, the
+// text escaped, the end. Measured, then written.
+size_t DialLinkSize(std::string_view digits, std::u16string_view tail, std::u16string_view text) {
+  size_t size = kLinkHead.size() + digits.size() + tail.size() + kLinkEnd.size();
+  for (char16_t c : text) size += std::max<size_t>(1, EscapeOf(c).size());
+  return size;
+}
+
+char16_t* WriteDialLink(std::string_view digits, std::u16string_view tail, std::u16string_view text,
+                        char16_t* out) {
+  out = std::copy(kLinkHead.begin(), kLinkHead.end(), out);
+  out = std::transform(digits.begin(), digits.end(), out,
+                       [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+  out = std::copy(tail.begin(), tail.end(), out);
   for (char16_t c : text) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'\'':
-        out += u"&#39;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      default:
-        out += c;
+    const std::u16string_view escaped = EscapeOf(c);
+    if (escaped.empty()) {
+      *out++ = c;
+    } else {
+      out = std::copy(escaped.begin(), escaped.end(), out);
     }
   }
-  return out;
+  return std::copy(kLinkEnd.begin(), kLinkEnd.end(), out);
 }
 
 // The page text as single-byte text, one byte for each UTF-16 unit, so that
-// match offsets are offsets in the page text.
+// match offsets are offsets in the page text. Pages are mostly ASCII: that is
+// copied eight units at a time.
 std::string SingleByte(std::u16string_view text) {
   std::string out(text.size(), '?');
-  for (size_t i = 0; i < text.size(); ++i) {
+  auto one = [&](size_t i) {
     char16_t c = text[i];
     if (c < 0x80) {
       out[i] = static_cast<char>(c);
     } else if (c < 0xD800 || c > 0xDFFF) {
-      std::string one = kt::com::AnsiFromUtf16(std::u16string_view(&c, 1));
-      if (one.size() == 1) out[i] = one[0];
+      std::string converted = kt::com::AnsiFromUtf16(std::u16string_view(&c, 1));
+      if (converted.size() == 1) out[i] = converted[0];
+    }
+  };
+  const char16_t* in = text.data();
+  char* to = out.data();
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    char16_t block[8];
+    std::memcpy(block, in + i, sizeof block);
+    char16_t any = 0;
+    for (char16_t c : block) any |= c;
+    if (any < 0x80) {
+      char bytes[8];
+      for (size_t k = 0; k < 8; ++k) bytes[k] = static_cast<char>(block[k]);
+      std::memcpy(to + i, bytes, sizeof bytes);
+    } else {
+      for (size_t k = 0; k < 8; ++k) one(i + k);
     }
   }
+  for (; i < text.size(); ++i) one(i);
   return out;
 }
 
@@ -129,21 +174,16 @@ CPageScanner::CPageScanner() {
 
 std::string CPageScanner::DialLinkHtml(const std::string& digits, const std::u16string& text,
                                        const DialLinkStyle& style) {
-  std::string html = "<a id='qvfind' href='qvc://" + digits + "'";
-  std::string css;
-  if (IsSixHexDigits(style.linkColor)) css = "color: #" + style.linkColor;
-  if (!style.showUnderline) css += (css.empty() ? "" : "; ") + std::string("TEXT-DECORATION: NONE");
-  if (!css.empty()) html += " style='" + css + "'";
-  html += ">";
-  html += kt::com::Utf8FromUtf16(Escaped(text));
-  html += "</a>";
-  return html;
+  const std::u16string tail = LinkTail(style);
+  std::u16string html(DialLinkSize(digits, tail, text), u'\0');
+  WriteDialLink(digits, tail, text, html.data());
+  return kt::com::Utf8FromUtf16(html);
 }
 
 void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const DialLinkStyle& style) {
   if (!document) return;
   cursor_ = nullptr;
-  style_ = style;
+  link_tail_ = LinkTail(style);
   ComPtr<IHTMLElement> body;
   if (FAILED(document->get_body(body.GetAddressOf())) || !body) return;
   ComPtr<IHTMLBodyElement> body_element;
@@ -159,12 +199,16 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       range->collapse(VARIANT_TRUE);
       cursor_ = range;
       cursor_offset_ = 0;
-      found_.clear();
+      page_text_ = text.View();
+      Bstr character(u"character");
+      character_ = character.Get();
       frame_index_ = frame_index;
       matcher_.Run();
-      unlinked_holder_ = nullptr;
-      PasteLinks();
+      unlinked_.fill(nullptr);
+      passed_.fill(nullptr);
       cursor_ = nullptr;
+      page_text_ = {};
+      character_ = nullptr;
     }
   }
   ForEachFrame(document, [&](IHTMLDocument2* frame, int i) { ScanDocument(frame, i, style); });
@@ -175,21 +219,6 @@ void CPageScanner::OnMatch(CRegexMatcher*, std::vector<RegexSubMatch>& entries, 
 }
 
 namespace {
-
-// Whether an element from `from` up to `to` (not included; null: up to the
-// body) is a link.
-bool LinkBetween(IHTMLElement* from, IHTMLElement* to) {
-  ComPtr<IHTMLElement> element(from);
-  while (element && element.Get() != to) {
-    Bstr tag;
-    if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
-    if (tag.View() == u"A") return true;
-    ComPtr<IHTMLElement> parent;
-    if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
-    element = parent;
-  }
-  return false;
-}
 
 // Whether markup holds an A tag.
 bool HoldsLinkTag(std::u16string_view markup) {
@@ -204,69 +233,82 @@ bool HoldsLinkTag(std::u16string_view markup) {
 
 }  // namespace
 
-bool CPageScanner::InsideLink(IHTMLTxtRange* range) {
+bool CPageScanner::LinkAbove(IHTMLElement* from) {
+  auto known = [this](IHTMLElement* e) {
+    return std::any_of(unlinked_.begin(), unlinked_.end(),
+                       [e](const ComPtr<IHTMLElement>& k) { return k.Get() == e; });
+  };
+  size_t passed = 0;
+  ComPtr<IHTMLElement> element(from);
+  while (element && !known(element.Get())) {
+    Bstr tag;
+    if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
+    if (tag.View() == u"A") return true;
+    if (passed < passed_.size()) passed_[passed++] = element;
+    ComPtr<IHTMLElement> parent;
+    if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
+    element = parent;
+  }
+  // Numbers in these elements need not look again (while they are among
+  // the last few remembered).
+  for (size_t k = 0; k < passed; ++k) {
+    unlinked_[unlinked_next_] = std::move(passed_[k]);
+    unlinked_next_ = (unlinked_next_ + 1) % unlinked_.size();
+  }
+  return false;
+}
+
+bool CPageScanner::InsideLink(IHTMLTxtRange* range, std::u16string_view markup) {
   // A link of the page may hold all of the number, its start or end, or a
   // part in the middle (which pasting the dial link over the number would
   // take out of the page). One holding all of it is above the element that
   // holds the number; any other has its tag in the range's markup.
   ComPtr<IHTMLElement> holder;
-  if (FAILED(range->parentElement(holder.GetAddressOf())) || !holder) return true;
-  if (holder.Get() != unlinked_holder_.Get()) {
-    if (LinkBetween(holder.Get(), nullptr)) return true;
-    unlinked_holder_ = holder;  // numbers in the same element need not look again
-  }
-  Bstr markup;
-  return FAILED(range->get_htmlText(markup.Out())) || HoldsLinkTag(markup.View());
+  return FAILED(range->parentElement(holder.GetAddressOf())) || !holder || LinkAbove(holder.Get()) ||
+         HoldsLinkTag(markup);
 }
 
 void CPageScanner::LinkPhoneMatch(const RegexSubMatch& match) {
   if (!cursor_ || match.position < cursor_offset_) return;
-  Bstr character(u"character");
   LONG moved = 0;
   long forward = match.position - cursor_offset_;
-  if (FAILED(cursor_->move(character.Get(), forward, &moved)) || moved != forward) {
+  if (FAILED(cursor_->move(character_, forward, &moved)) || moved != forward) {
     cursor_ = nullptr;  // the page changed under the scan: stop linking it
     return;
   }
   cursor_offset_ = match.position;
   long length = static_cast<long>(match.text.size());
-  Bstr found;
-  bool same = SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
-              SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
+  Bstr markup;
+  bool same = SUCCEEDED(cursor_->moveEnd(character_, length, &moved)) && moved == length &&
+              SUCCEEDED(cursor_->get_htmlText(markup.Out()));
+  // Markup that reads as the number is the number's own text (a number has
+  // no characters that markup escapes, and only single blanks); other markup
+  // may still read as it, through white space or tags.
+  if (same && !SameText(markup.View(), match.text)) {
+    Bstr found;
+    same = SUCCEEDED(cursor_->get_text(found.Out())) && SameText(found.View(), match.text);
+  }
   // The check takes a bounded copy; a match longer than a number never passes it.
   char digits[kDialNumberBuffer] = {};
   bool fits = match.text.size() < sizeof digits;
   if (fits) match.text.copy(digits, match.text.size());
-  if (same && fits && !InsideLink(cursor_.Get()) &&
+  if (same && fits && !InsideLink(cursor_.Get(), markup.View()) &&
       NormalizeDialNumber(digits, sizeof digits) == kDialNumberValid) {
-    found_.push_back({match.position, std::u16string(found.View()), digits});
+    // The link holds the number's text as the page reads it, which is what
+    // the page text holds there.
+    const std::u16string_view number =
+        page_text_.substr(static_cast<size_t>(match.position), static_cast<size_t>(length));
+    const std::string_view ten(digits);
+    Bstr link;
+    *link.Out() = SysAllocStringLen(nullptr, static_cast<UINT>(DialLinkSize(ten, link_tail_, number)));
+    if (link.Get()) WriteDialLink(ten, link_tail_, number, link.Get());
+    if (link.Get() && SUCCEEDED(cursor_->pasteHTML(link.Get()))) {
+      // The paste leaves the cursor after the link, which reads as the number did.
+      cursor_offset_ += length;
+      return;
+    }
   }
   cursor_->collapse(VARIANT_TRUE);
-}
-
-void CPageScanner::PasteLinks() {
-  Bstr character(u"character");
-  // The cursor stands at cursor_offset_; a link holds the same text as the
-  // number it replaces, so the text before it keeps its offsets.
-  long at = cursor_offset_;
-  for (auto it = found_.rbegin(); cursor_ && it != found_.rend(); ++it) {
-    LONG moved = 0;
-    long by = it->position - at;
-    if (FAILED(cursor_->move(character.Get(), by, &moved)) || moved != by) break;
-    at = it->position;
-    long length = static_cast<long>(it->text.size());
-    Bstr text;
-    if (SUCCEEDED(cursor_->moveEnd(character.Get(), length, &moved)) && moved == length &&
-        SUCCEEDED(cursor_->get_text(text.Out())) && text.View() == it->text) {
-      Bstr html(Bstr::Wide(DialLinkHtml(it->digits, it->text, style_)));
-      if (SUCCEEDED(cursor_->pasteHTML(html.Get()))) {
-        at += length;  // the paste leaves the cursor after the link
-        continue;
-      }
-    }
-    cursor_->collapse(VARIANT_TRUE);
-  }
-  found_.clear();
 }
 
 void CPageScanner::RemovePageLinks(IHTMLDocument2* document) {

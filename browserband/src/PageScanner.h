@@ -12,11 +12,12 @@
 // attributes and form fields, are left alone. Frames are scanned each in
 // its own document.
 //
-// The matcher reports the numbers in page order, and each is checked as it
-// comes; the links are pasted once the search is done, from the last number
-// to the first, so that pasting never moves the text still to be linked.
+// The matcher reports the numbers in page order; each is checked and linked
+// as it comes. A dial link reads as the number it replaces, so linking moves
+// no text that is still to be searched.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -54,29 +55,29 @@ class CPageScanner {
   // The matcher's callback: links entry 0, the whole match.
   void OnMatch(CRegexMatcher* matcher, std::vector<RegexSubMatch>& entries, unsigned line, int line_offset,
                bool* keep_going);
-  // Checks a number at its place and keeps it for linking.
+  // Checks a number at its place and links it there.
   void LinkPhoneMatch(const RegexSubMatch& match);
-  // Pastes the dial links kept for the document, the last one first.
-  void PasteLinks();
-  // Whether a link of the page holds any character of the range, or lies
-  // between two of them.
-  bool InsideLink(IHTMLTxtRange* range);
-
-  // A number to link: where it is in the page text, its text and its ten digits.
-  struct FoundNumber {
-    long position;
-    std::u16string text;
-    std::string digits;
-  };
+  // Whether a link of the page holds any character of the range (whose
+  // markup is given), or lies between two of them.
+  bool InsideLink(IHTMLTxtRange* range, std::u16string_view markup);
+  // Whether the element, or one above it below the body, is a link.
+  bool LinkAbove(IHTMLElement* element);
 
   CRegexMatcher matcher_;
   int frame_index_ = -1;
-  DialLinkStyle style_;
+  // The dial link's markup after the digits, for the style of the scan.
+  std::u16string link_tail_;
+  // While one document is scanned: its page text, as the matcher searches
+  // it, and the unit ranges move by.
+  std::u16string_view page_text_;
+  BSTR character_ = nullptr;
   // While one document is scanned: a collapsed range at text offset cursor_offset_.
   ComPtr<IHTMLTxtRange> cursor_;
   long cursor_offset_ = 0;
-  std::vector<FoundNumber> found_;
-  // While the numbers are checked: the last element found to hold them
-  // without a link above it.
-  ComPtr<IHTMLElement> unlinked_holder_;
+  // While the numbers are checked: the last elements found to have no link
+  // at or above them (numbers come in page order, so the ones that hold the
+  // next number are mostly among them), the oldest replaced first.
+  std::array<ComPtr<IHTMLElement>, 16> unlinked_;
+  size_t unlinked_next_ = 0;
+  std::array<ComPtr<IHTMLElement>, 16> passed_;  // LinkAbove's
 };

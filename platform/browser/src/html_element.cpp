@@ -3,6 +3,9 @@
 #include <libxml/uri.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "com/variant_value.h"
 #include "html_tree.h"
 #include "text_layout.h"
@@ -45,7 +48,22 @@ HRESULT HtmlElement::Body::createTextRange(IHTMLTxtRange** range) {
   return S_OK;
 }
 
-HRESULT HtmlElement::get_tagName(BSTR* p) { return ReturnUtf8(tree::TagName(node_), p); }
+HRESULT HtmlElement::get_tagName(BSTR* p) {
+  if (!p) return E_POINTER;
+  // Tag names are ASCII (as the parser gives them): upper-cased straight
+  // into the result, which callers ask for often.
+  const char* name = node_->name ? reinterpret_cast<const char*>(node_->name) : "";
+  const size_t length = strlen(name);
+  if (!std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return ReturnUtf8(tree::TagName(node_), p);
+  *p = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+  if (!*p) return E_OUTOFMEMORY;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = name[i];
+    (*p)[i] = static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  return S_OK;
+}
 
 HRESULT HtmlElement::get_id(BSTR* p) {
   if (!p) return E_POINTER;

@@ -77,22 +77,27 @@ DocPtr ParsePage(std::string_view bytes, const std::string& url) {
 }
 
 std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html) {
-  std::vector<xmlNode*> simple;
-  if (ParseSimpleMarkup(doc, html, &simple)) return simple;
+  std::vector<xmlNode*> nodes;
+  ParseFragment(doc, html, &nodes);
+  return nodes;
+}
+
+void ParseFragment(xmlDoc* doc, std::string_view html, std::vector<xmlNode*>* nodes) {
+  nodes->clear();
+  if (ParseSimpleMarkup(doc, html, nodes)) return;
+  nodes->clear();
   std::string page = "<html><body>";
   page.append(html);
   page += "</body></html>";
   DocPtr parsed(htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "UTF-8", kParseOptions));
-  std::vector<xmlNode*> nodes;
   xmlNode* body = parsed ? BodyOf(parsed.get()) : nullptr;
-  if (!body) return nodes;
+  if (!body) return;
   MakeTextValid(body->children);
   while (xmlNode* child = body->children) {
     xmlUnlinkNode(child);
     xmlSetTreeDoc(child, doc);
-    nodes.push_back(child);
+    nodes->push_back(child);
   }
-  return nodes;
 }
 
 bool IsElement(const xmlNode* node, const char* name) {

@@ -30,6 +30,8 @@ DocPtr ParsePage(std::string_view bytes, const std::string& url);
 // Parses markup as the content of a body and returns its top-level nodes,
 // owned by `doc` and not yet linked anywhere.
 std::vector<xmlNode*> ParseFragment(xmlDoc* doc, std::string_view html);
+// The same into `nodes` (cleared first), whose room a caller may keep.
+void ParseFragment(xmlDoc* doc, std::string_view html, std::vector<xmlNode*>* nodes);
 
 // Element names compare without regard to case.
 bool IsElement(const xmlNode* node, const char* name);

@@ -1,6 +1,8 @@
 #include "text_layout.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -12,7 +14,50 @@ namespace {
 using Kind = tree::Kind;
 using State = TextLayout::State;
 
-bool IsWhite(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+// Entries in chunk c of the readings: from a few for an element's own
+// reading, doubling, up to many for a page.
+constexpr size_t kFirstChunk = 8;
+constexpr size_t kMaxChunk = 256;
+size_t ChunkSize(size_t c) { return c < 5 ? std::min(kFirstChunk << c, kMaxChunk) : kMaxChunk; }
+
+// White space: space, tab, line feed, carriage return, form feed.
+constexpr std::array<bool, 256> kWhite = [] {
+  std::array<bool, 256> white{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\f'}) white[c] = true;
+  return white;
+}();
+bool IsWhite(unsigned char c) { return kWhite[c]; }
+
+// How many of the `left` bytes at p, in whole groups of eight, are plain
+// text that reads byte for byte after text: printable ASCII, never two spaces
+// in a row, no group ending in a space.
+size_t PlainBytes(const unsigned char* p, size_t left) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  size_t plain = 0;
+  for (; plain + 8 <= left; plain += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + plain, sizeof x);
+    if ((x & kHigh) != 0) break;                   // not ASCII
+    if (((x - kOnes * 0x20) & kHigh) != 0) break;  // a control character, or white space other than a space
+    // Spaces: bytes of x ^ spaces that are zero (no carry: every byte is below 0x80).
+    const uint64_t spaces = ~((x ^ (kOnes * 0x20)) + kOnes * 0x7F) & kHigh;
+    if ((spaces & (spaces << 8)) != 0 || (spaces >> 63) != 0) break;
+  }
+  return plain;
+}
+
+// Copies `count` bytes (a multiple of eight) as UTF-16 units.
+void Widen(const unsigned char* from, size_t count, char16_t* to) {
+  for (size_t k = 0; k < count; k += 8) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, from + k, sizeof bytes);
+    char16_t units[8];
+    for (size_t u = 0; u < 8; ++u) units[u] = bytes[u];
+    std::memcpy(to + k, units, sizeof units);
+  }
+}
 
 // One character of UTF-8 at p (left > 0 bytes): its code point and length.
 // The tree's text is valid UTF-8; a stray byte reads as U+FFFD.
@@ -78,22 +123,36 @@ TextLayout::~TextLayout() { Unmark(); }
 
 void TextLayout::Unmark() {
   if (!kept_) return;
-  for (Node& e : entries_) {
-    if (e.node) const_cast<xmlNode*>(e.node)->_private = nullptr;
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    const size_t used = c + 1 == chunks_.size() ? last_used_ : ChunkSize(c);
+    for (size_t k = 0; k < used; ++k) {
+      const Node& e = chunks_[c][k];
+      if (e.node) const_cast<xmlNode*>(e.node)->_private = nullptr;
+    }
   }
 }
 
 void TextLayout::Rebuild() {
   Unmark();
-  entries_.clear();
+  chunks_.clear();
+  last_size_ = last_used_ = 0;
   index_.clear();
   text_pool_.clear();
   stretch_pool_.clear();
   if (root_) end_ = Walk(root_, true, State{}, false);
 }
 
-// Entries keep their addresses while the deque grows, so a node's mark stays
-// valid until the layout goes.
+// Entries keep their addresses while the layout grows, so a node's mark
+// stays valid until the layout goes.
+TextLayout::Node& TextLayout::NewNode() {
+  if (last_used_ == last_size_) {
+    last_size_ = ChunkSize(chunks_.size());
+    chunks_.push_back(std::make_unique<Node[]>(last_size_));
+    last_used_ = 0;
+  }
+  return chunks_.back()[last_used_++];
+}
+
 TextLayout::Node* TextLayout::Find(const xmlNode* text) {
   if (kept_) return static_cast<Node*>(text->_private);
   auto it = index_.find(text);
@@ -102,7 +161,7 @@ TextLayout::Node* TextLayout::Find(const xmlNode* text) {
 
 TextLayout::Node& TextLayout::Entry(const xmlNode* text) {
   if (Node* known = Find(text)) return *known;
-  Node& e = entries_.emplace_back();
+  Node& e = NewNode();
   e.node = text;
   if (kept_) {
     const_cast<xmlNode*>(text)->_private = &e;
@@ -157,14 +216,26 @@ uint32_t TextLayout::RawText(const Node& e, size_t j) const {
 }
 
 void TextLayout::Append(const xmlNode* text, size_t from, size_t to, std::u16string* out) {
+  const size_t count = Count(text, from, to);
+  if (count == 0) return;
+  const size_t size = out->size();
+  out->resize(size + count);
+  Copy(text, from, to, out->data() + size);
+}
+
+char16_t* TextLayout::Copy(const xmlNode* text, size_t from, size_t to, char16_t* out) {
   const Node& e = Of(text);
   const size_t lead = e.lead.size(), own = lead + e.text_length;
   to = std::min(to, e.Units());
-  if (from >= to) return;
-  if (from < lead) out->append(e.lead, from, std::min(to, lead) - from);
+  if (from >= to) return out;
+  if (from < lead) out = std::copy(e.lead.begin() + from, e.lead.begin() + std::min(to, lead), out);
   size_t begin = std::max(from, lead), end = std::min(to, own);
-  if (end > begin) out->append(text_pool_, e.text_at + (begin - lead), end - begin);
-  if (to > own) out->push_back(u' ');
+  if (end > begin) {
+    const char16_t* pool = text_pool_.data() + e.text_at;
+    out = std::copy(pool + (begin - lead), pool + (end - lead), out);
+  }
+  if (to > own) *out++ = u' ';
+  return out;
 }
 
 size_t TextLayout::ByteAt(const xmlNode* text, size_t unit) {
@@ -252,8 +323,78 @@ void TextLayout::AfterCut(xmlNode* head, size_t from, const xmlNode* tail, size_
     s = Before(head);  // only white space before the text stayed
     ReadText(head, &s);
   }
-  Walk(head, false, s, true);
+  Walk(head, false, s, true, e.preformatted ? -1 : 0);
   slice_node_ = nullptr;
+}
+
+bool TextLayout::AfterSplice(xmlNode* head, size_t from, const xmlNode* middle, const xmlNode* tail,
+                             size_t to) {
+  Node* found = Find(head);
+  if (!found || Find(middle) || Find(tail)) return false;
+  Node& e = *found;
+  const size_t lead = e.lead.size();
+  if (e.preformatted || from < lead || to <= from || to > lead + e.text_length) return false;
+  const size_t first = from - lead, end = to - lead;
+  const char16_t* text = text_pool_.data() + e.text_at;
+  // White space at the middle's edges would read otherwise on its own.
+  if (text[first] == u' ' || text[end - 1] == u' ') return false;
+  // A reading that takes over units [j, k) of the head's text (and the
+  // content bytes under them), after text on the same line.
+  auto take = [&](const xmlNode* node, size_t j, size_t k) -> Node& {
+    Node& n = Entry(node);
+    const uint32_t cut = RawText(e, j);
+    const uint32_t from_stretch = j < e.text_length ? StretchesBefore(e, j + 1) - 1 : e.stretch_count;
+    n.in = State{};
+    n.in.started = true;
+    n.in.mode = State::kAfterText;
+    n.text_at = e.text_at + static_cast<uint32_t>(j);
+    n.text_length = static_cast<uint32_t>(k - j);
+    n.stretch_at = e.stretch_at + from_stretch;
+    n.stretch_count = StretchesBefore(e, k) - from_stretch;
+    n.unit_base = e.unit_base + static_cast<uint32_t>(j);
+    n.byte_base = e.byte_base + cut;
+    n.raw_end = RawText(e, k) - cut;
+    return n;
+  };
+  Node& mid = take(middle, first, end);
+  Node& rest = take(tail, end, e.text_length);
+  // The tail ends as the head did.
+  rest.has_run = e.has_run;
+  rest.trailing = e.trailing;
+  const bool had_run = e.has_run;
+  if (first == 0) {
+    // The head keeps white space it did not read: the middle reads from
+    // where the head did, its lead included.
+    mid.in = e.in;
+    mid.lead = e.lead;
+    e.lead.clear();
+    e.text_length = e.stretch_count = e.raw_end = 0;
+    e.has_run = e.trailing = false;
+  } else {
+    // The head keeps its text before the cut; a space just before it came
+    // from white space that now ends the head, and the middle's text reads it.
+    size_t j = first;
+    e.has_run = text[j - 1] == u' ';
+    if (e.has_run) --j;
+    e.raw_end = RawText(e, j);
+    e.stretch_count = StretchesBefore(e, j);
+    e.text_length = static_cast<uint32_t>(j);
+    e.trailing = e.has_run;
+    if (e.has_run) {
+      mid.in.mode = State::kSpace;
+      mid.in.space_owner = head;
+    }
+  }
+  // White space that ended the head now ends the tail: the text that read
+  // it reads the tail's.
+  if (had_run) {
+    for (const xmlNode* n = tree::NextText(tail, root_); n; n = tree::NextText(n, root_)) {
+      Node* next = Find(n);
+      if (!next || next->in.mode != State::kSpace || next->in.space_owner != head) break;
+      next->in.space_owner = tail;
+    }
+  }
+  return true;
 }
 
 void TextLayout::AfterChange(const xmlNode* before) {
@@ -261,7 +402,7 @@ void TextLayout::AfterChange(const xmlNode* before) {
     Rebuild();
     return;
   }
-  Walk(before, false, After(before), true);
+  Walk(before, false, After(before), true, Find(before)->preformatted ? -1 : 0);
 }
 
 std::u16string TextLayout::Read(const xmlNode* element) {
@@ -292,12 +433,14 @@ std::u16string TextLayout::Read(const xmlNode* element) {
 // Reads the text nodes in document order: from `from` itself (visit) or from
 // the node after it, to the end of the root, or (converge) to the first node
 // whose reading would be the same as it was.
-State TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge) {
+State TextLayout::Walk(const xmlNode* n, bool visit, State s, bool converge, int preformatted) {
   // Preformatted blocks open around the current node.
-  int preformatted = 0;
-  for (const xmlNode* p = n == root_ ? nullptr : n->parent; p; p = p->parent) {
-    if (tree::KindOf(p) == Kind::kPreformatted) ++preformatted;
-    if (p == root_) break;
+  if (preformatted < 0) {
+    preformatted = 0;
+    for (const xmlNode* p = n == root_ ? nullptr : n->parent; p; p = p->parent) {
+      if (tree::KindOf(p) == Kind::kPreformatted) ++preformatted;
+      if (p == root_) break;
+    }
   }
   for (;;) {
     if (visit) {
@@ -393,18 +536,21 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
   e.unit_base = e.byte_base = e.raw_end = 0;
   e.has_run = e.trailing = false;
   e.preformatted = preformatted < 0 ? InPreformatted(text, root_) : preformatted > 0;
-  e.text_at = static_cast<uint32_t>(text_pool_.size());
   e.stretch_at = static_cast<uint32_t>(stretch_pool_.size());
   const auto* p = text->content;
   const size_t length = p ? strlen(reinterpret_cast<const char*>(p)) : 0;
+  // No byte reads as more than one unit: the pool grows once for the node,
+  // and is cut back to what was read.
+  const size_t base = text_pool_.size();
+  e.text_at = static_cast<uint32_t>(base);
+  text_pool_.resize(base + length);
+  char16_t* const out = text_pool_.data() + base;
+  size_t units = 0;
   size_t i = 0;
   size_t expected = std::numeric_limits<size_t>::max();
   auto emit = [&](char16_t unit, size_t at) {
-    if (at != expected) {
-      stretch_pool_.emplace_back(static_cast<uint32_t>(text_pool_.size() - e.text_at),
-                                 static_cast<uint32_t>(at));
-    }
-    text_pool_.push_back(unit);
+    if (at != expected) stretch_pool_.emplace_back(static_cast<uint32_t>(units), static_cast<uint32_t>(at));
+    out[units++] = unit;
     expected = at + 1;
   };
   auto emit_char = [&](size_t at) {
@@ -441,7 +587,8 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
     s->space_owner = nullptr;
   };
   auto finish = [&] {
-    e.text_length = static_cast<uint32_t>(text_pool_.size() - e.text_at);
+    text_pool_.resize(base + units);
+    e.text_length = static_cast<uint32_t>(units);
     e.stretch_count = static_cast<uint32_t>(stretch_pool_.size() - e.stretch_at);
   };
   if (e.preformatted) {
@@ -462,6 +609,19 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
     return;
   }
   while (i < length) {
+    if (s->mode == State::kAfterText && !s->cell_ended && i == expected) {
+      // In the middle of the text: plain words with single spaces between
+      // them read byte for byte, in the stretch that runs on.
+      const size_t plain = PlainBytes(p + i, length - i);
+      if (plain > 0) {
+        Widen(p + i, plain, out + units);
+        units += plain;
+        i += plain;
+        expected = i;
+        e.raw_end = static_cast<uint32_t>(i);
+        if (i == length) break;
+      }
+    }
     const unsigned char c = p[i];
     if (IsWhite(c)) {
       if (s->mode == State::kAfterText) {
@@ -472,17 +632,23 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
       ++i;
       continue;
     }
-    if (s->mode != State::kAfterText) before_text();
+    if (s->mode == State::kSpace && s->space_owner == text && !s->cell_ended) {
+      // White space between words of this node: one space.
+      emit(u' ', run);
+      s->mode = State::kAfterText;
+      s->space_owner = nullptr;
+    } else if (s->mode != State::kAfterText) {
+      before_text();
+    }
     s->started = true;  // (an element's own reading may start after text)
     if (c < 0x80) {
-      // A run of plain ASCII: one stretch, copied at once.
-      size_t end = i + 1;
-      while (end < length && p[end] < 0x80 && !IsWhite(p[end])) ++end;
-      if (i != expected) {
-        stretch_pool_.emplace_back(static_cast<uint32_t>(text_pool_.size() - e.text_at),
-                                   static_cast<uint32_t>(i));
+      // A run of plain ASCII: one stretch, copied as it is found.
+      if (i != expected) stretch_pool_.emplace_back(static_cast<uint32_t>(units), static_cast<uint32_t>(i));
+      size_t end = i;
+      for (unsigned char next = c; next < 0x80 && !IsWhite(next); next = end < length ? p[end] : 0x80) {
+        out[units++] = next;
+        ++end;
       }
-      text_pool_.append(p + i, p + end);
       expected = end;
       i = end;
     } else {

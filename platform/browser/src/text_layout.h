@@ -28,8 +28,9 @@
 
 #include "html_tree.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -94,6 +95,14 @@ class TextLayout {
   size_t Units(const xmlNode* text) { return Of(text).Units(); }
   // Appends units [from, to) of a node.
   void Append(const xmlNode* text, size_t from, size_t to, std::u16string* out);
+  // Copies units [from, to) of a node (to past its end: up to its end) to
+  // `out`, and returns the end of what it wrote.
+  char16_t* Copy(const xmlNode* text, size_t from, size_t to, char16_t* out);
+  // How many units Copy writes.
+  size_t Count(const xmlNode* text, size_t from, size_t to) {
+    const size_t units = Units(text);
+    return std::min(to, units) - std::min(from, std::min(to, units));
+  }
   // The byte offset in the node's content where unit `unit` begins: for a
   // unit of the lead, where the node's text begins; past its text, the end of
   // the text or, past the trailing space, of the content.
@@ -104,6 +113,12 @@ class TextLayout {
   // content from ByteAt(head, to) on. Reads again from head on; nodes whose
   // content changed otherwise must have been forgotten first.
   void AfterCut(xmlNode* head, size_t from, const xmlNode* tail, size_t to);
+  // The same when the content put after `head` is one inline element whose
+  // only child, `middle`, holds the very bytes that were cut out of head's
+  // text from unit `from` to unit `to`: the middle and the tail take over
+  // head's reading, and nothing else reads otherwise. False (and nothing
+  // changed) where that does not hold; AfterCut then reads again.
+  bool AfterSplice(xmlNode* head, size_t from, const xmlNode* middle, const xmlNode* tail, size_t to);
   // After nodes were replaced somewhere after the page-text node `before`
   // (null: at the start of the text): reads again from there.
   void AfterChange(const xmlNode* before);
@@ -123,8 +138,9 @@ class TextLayout {
  private:
   using Stretch = std::pair<uint32_t, uint32_t>;
 
-  // Returns the state at the end of the walk.
-  State Walk(const xmlNode* from, bool visit, State state, bool converge);
+  // Returns the state at the end of the walk. `preformatted`: how many
+  // preformatted blocks hold `from` (-1: not known, counted here).
+  State Walk(const xmlNode* from, bool visit, State state, bool converge, int preformatted = -1);
   bool Converged(const xmlNode* text, const State& state, bool preformatted);
   // The element's effect on the reading, when the walk enters (leaves) it.
   static void Enter(tree::Kind kind, State* s);
@@ -137,6 +153,8 @@ class TextLayout {
   State Before(const xmlNode* text);
   Node& Entry(const xmlNode* text);
   Node* Find(const xmlNode* text);
+  // A new, empty reading; its address never changes while the layout lives.
+  Node& NewNode();
   void Unmark();
   // Byte offset of unit j of a node's text (j up to its length).
   uint32_t RawText(const Node& e, size_t j) const;
@@ -148,7 +166,12 @@ class TextLayout {
   State end_;  // where the reading stood after the last node (as last built)
   std::u16string text_pool_;
   std::vector<Stretch> stretch_pool_;
-  std::deque<Node> entries_;
+  // The readings, in chunks that never move (a kept layout's text nodes
+  // point at theirs). Every chunk but the last is full; the last holds
+  // last_used_ of its last_size_.
+  std::vector<std::unique_ptr<Node[]>> chunks_;
+  size_t last_size_ = 0;
+  size_t last_used_ = 0;
   std::unordered_map<const xmlNode*, Node*> index_;  // for a layout not kept
   // While AfterCut reads again: the reading its tail takes over, used when
   // the text before the tail ends as it did.

@@ -32,6 +32,19 @@ bool Equals(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// The units a range moves by; the name as callers write it is looked at
+// once per call.
+TextRange::Step StepOf(std::u16string_view name) {
+  constexpr std::u16string_view kCharacter = u"character";  // as callers mostly write it
+  if (name.size() == kCharacter.size() &&
+      std::memcmp(name.data(), kCharacter.data(), kCharacter.size() * sizeof(char16_t)) == 0)
+    return TextRange::Step::kCharacter;
+  if (Equals(name, u"character")) return TextRange::Step::kCharacter;
+  if (Equals(name, u"word")) return TextRange::Step::kWord;
+  if (Equals(name, u"textedit")) return TextRange::Step::kTextedit;
+  return TextRange::Step::kNone;
+}
+
 bool IsWordChar(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
 
 size_t Depth(const xmlNode* n) {
@@ -62,14 +75,16 @@ int CompareNodes(const xmlNode* a, const xmlNode* b) {
   return 1;
 }
 
-std::string Utf8Of(std::u16string_view text) {
+void Utf8Of(std::u16string_view text, std::string* out) {
   // Markup is mostly ASCII: that needs no encoding.
-  std::string out(text.size(), '\0');
+  out->resize(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] >= 0x80) return kt::com::Utf8FromUtf16(text);
-    out[i] = static_cast<char>(text[i]);
+    if (text[i] >= 0x80) {
+      *out = kt::com::Utf8FromUtf16(text);
+      return;
+    }
+    (*out)[i] = static_cast<char>(text[i]);
   }
-  return out;
 }
 
 }  // namespace
@@ -122,22 +137,27 @@ int TextRange::Compare(const TextPoint& a, const TextPoint& b) const {
   return CompareNodes(a.node, b.node);
 }
 
+template <class Each>
+void TextRange::ForEachPiece(TextPoint from, TextPoint to, Each each) const {
+  for (xmlNode* n = from.node; n; n = tree::NextText(n, root_)) {
+    size_t begin = n == from.node ? from.offset : 0;
+    size_t end = n == to.node ? to.offset : std::numeric_limits<size_t>::max();
+    each(n, begin, end);
+    if (n == to.node) break;
+  }
+}
+
 std::u16string TextRange::TextBetween(TextPoint from, TextPoint to) const {
   std::u16string out;
   if (!from.node || Compare(from, to) >= 0) return out;
   TextLayout& layout = Layout();
-  for (xmlNode* n = from.node; n; n = tree::NextText(n, root_)) {
-    size_t begin = n == from.node ? from.offset : 0;
-    size_t end = n == to.node ? to.offset : std::numeric_limits<size_t>::max();
-    layout.Append(n, begin, end, &out);
-    if (n == to.node) break;
-  }
+  ForEachPiece(from, to, [&](xmlNode* n, size_t begin, size_t end) { layout.Append(n, begin, end, &out); });
   return out;
 }
 
-LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const {
+LONG TextRange::MovePoint(TextPoint* point, Step unit, LONG count) const {
   if (!point->node || count == 0) return 0;
-  if (Equals(unit, u"textedit")) {
+  if (unit == Step::kTextedit) {
     TextPoint before = *point;
     if (count < 0) {
       *point = {tree::NextText(root_, root_), 0};
@@ -148,7 +168,7 @@ LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count
     Canonicalize(point);
     return Compare(before, *point) == 0 ? 0 : (count < 0 ? -1 : 1);
   }
-  if (Equals(unit, u"character")) {
+  if (unit == Step::kCharacter) {
     LONG moved = 0;
     if (count > 0) {
       while (moved < count) {
@@ -176,7 +196,7 @@ LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count
     Canonicalize(point);
     return moved;
   }
-  if (Equals(unit, u"word")) {
+  if (unit == Step::kWord) {
     // A word move goes to the start of the next (previous) word.
     LONG moved = 0;
     int direction = count > 0 ? 1 : -1;
@@ -185,22 +205,22 @@ LONG TextRange::MovePoint(TextPoint* point, std::u16string_view unit, LONG count
       std::u16string ahead;
       if (direction > 0) {
         TextPoint end = probe;
-        MovePoint(&end, u"textedit", 1);
+        MovePoint(&end, Step::kTextedit, 1);
         ahead = TextBetween(probe, end);
         size_t k = 0;
         while (k < ahead.size() && IsWordChar(ahead[k])) ++k;
         while (k < ahead.size() && !IsWordChar(ahead[k])) ++k;
         if (k == 0) break;
-        MovePoint(point, u"character", static_cast<LONG>(k));
+        MovePoint(point, Step::kCharacter, static_cast<LONG>(k));
       } else {
         TextPoint begin = probe;
-        MovePoint(&begin, u"textedit", -1);
+        MovePoint(&begin, Step::kTextedit, -1);
         ahead = TextBetween(begin, probe);
         size_t k = ahead.size();
         while (k > 0 && !IsWordChar(ahead[k - 1])) --k;
         while (k > 0 && IsWordChar(ahead[k - 1])) --k;
         if (k == ahead.size()) break;
-        MovePoint(point, u"character", -static_cast<LONG>(ahead.size() - k));
+        MovePoint(point, Step::kCharacter, -static_cast<LONG>(ahead.size() - k));
       }
       moved += direction;
     }
@@ -213,9 +233,26 @@ HRESULT TextRange::get_text(BSTR* p) {
   if (!p) return E_POINTER;
   Canonicalize(&start_);
   Canonicalize(&end_);
-  std::u16string text = TextBetween(start_, end_);
-  *p = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  return *p ? S_OK : E_OUTOFMEMORY;
+  // Measured first, then copied straight into the result.
+  TextLayout& layout = Layout();
+  if (!start_.node || Compare(start_, end_) >= 0) {
+    *p = SysAllocStringLen(nullptr, 0);
+    return *p ? S_OK : E_OUTOFMEMORY;
+  }
+  // The nodes are walked once: their pieces are kept while they are measured.
+  size_t length = 0;
+  pieces_.clear();
+  ForEachPiece(start_, end_, [&](xmlNode* n, size_t begin, size_t end) {
+    length += layout.Count(n, begin, end);
+    pieces_.push_back({n, begin, end});
+  });
+  *p = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+  if (!*p) return E_OUTOFMEMORY;
+  char16_t* out = *p;
+  for (const Piece& piece : pieces_) out = layout.Copy(piece.node, piece.begin, piece.end, out);
+  // A whole page's worth of pieces is not kept.
+  if (pieces_.capacity() > kKeptPieces) std::vector<Piece>().swap(pieces_);
+  return S_OK;
 }
 
 HRESULT TextRange::put_text(BSTR v) {
@@ -227,7 +264,11 @@ HRESULT TextRange::put_text(BSTR v) {
 }
 
 HRESULT TextRange::pasteHTML(BSTR html) {
-  Replace(tree::ParseFragment(doc_->Tree(), Utf8Of(kt::com::BstrView(html))));
+  // Pasting is often repeated on one range: its buffers keep their room.
+  Utf8Of(kt::com::BstrView(html), &markup_);
+  tree::ParseFragment(doc_->Tree(), markup_, &pasted_);
+  Replace(pasted_);
+  pasted_.clear();
   return S_OK;
 }
 
@@ -263,15 +304,28 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
   const size_t s_bytes = layout.ByteAt(s_node, s_units);
   const size_t e_bytes = layout.ByteAt(e_node, e_units);
   const char* e_text = e_node->content ? reinterpret_cast<const char*>(e_node->content) : "";
-  std::string tail(e_text + e_bytes);
+  const std::string_view tail(e_text + e_bytes);
+  // An inline element holding just the bytes it replaces (a link over the
+  // text it links) leaves the reading as it was.
+  xmlNode* middle = nullptr;
+  if (s_node == e_node && nodes.size() == 1 && nodes[0]->type == XML_ELEMENT_NODE &&
+      tree::KindOf(nodes[0]) == tree::Kind::kInline && nodes[0]->children &&
+      nodes[0]->children == nodes[0]->last && nodes[0]->children->type == XML_TEXT_NODE &&
+      nodes[0]->children->content && e_bytes > s_bytes &&
+      std::string_view(reinterpret_cast<const char*>(nodes[0]->children->content)) ==
+          std::string_view(e_text + s_bytes, e_bytes - s_bytes)) {
+    middle = nodes[0]->children;
+  }
   xmlNode* after = nullptr;  // where the text after the range now starts
   if (s_node == e_node) {
     after = xmlNewDocTextLen(doc_->Tree(), reinterpret_cast<const xmlChar*>(tail.data()),
                              static_cast<int>(tail.size()));
     tree::LinkAfter(s_node, after);
   } else {
-    xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(tail.data()),
-                         static_cast<int>(tail.size()));
+    // The node's content is freed before the new one is copied in.
+    const std::string kept(tail);
+    xmlNodeSetContentLen(e_node, reinterpret_cast<const xmlChar*>(kept.data()),
+                         static_cast<int>(kept.size()));
     // Everything between the two text nodes leaves the page, except the
     // elements that hold the end node (those are only partly in the range).
     xmlNode* n = tree::NextInOrder(s_node, root_, true);
@@ -293,7 +347,8 @@ void TextRange::Replace(const std::vector<xmlNode*>& nodes) {
     tree::LinkAfter(ref, node);
     ref = node;
   }
-  layout.AfterCut(s_node, s_units, s_node == e_node ? after : nullptr, e_units);
+  if (!middle || !layout.AfterSplice(s_node, s_units, middle, after, e_units))
+    layout.AfterCut(s_node, s_units, s_node == e_node ? after : nullptr, e_units);
   TextPoint collapsed{after, 0};
   // Points of other ranges that lay in the text taken away move to the end
   // of what was pasted; points after it keep their distance from the end of
@@ -388,9 +443,8 @@ HRESULT TextRange::collapse(VARIANT_BOOL Start) {
 }
 
 HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string_view unit = kt::com::BstrView(Unit);
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
-    return E_INVALIDARG;
+  const Step unit = StepOf(kt::com::BstrView(Unit));
+  if (unit == Step::kNone) return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
   end_ = start_;
   if (ActualCount) *ActualCount = moved;
@@ -398,9 +452,8 @@ HRESULT TextRange::move(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string_view unit = kt::com::BstrView(Unit);
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
-    return E_INVALIDARG;
+  const Step unit = StepOf(kt::com::BstrView(Unit));
+  if (unit == Step::kNone) return E_INVALIDARG;
   LONG moved = MovePoint(&start_, unit, Count);
   if (Compare(start_, end_) > 0) end_ = start_;
   if (ActualCount) *ActualCount = moved;
@@ -408,9 +461,8 @@ HRESULT TextRange::moveStart(BSTR Unit, LONG Count, LONG* ActualCount) {
 }
 
 HRESULT TextRange::moveEnd(BSTR Unit, LONG Count, LONG* ActualCount) {
-  std::u16string_view unit = kt::com::BstrView(Unit);
-  if (!Equals(unit, u"character") && !Equals(unit, u"word") && !Equals(unit, u"textedit"))
-    return E_INVALIDARG;
+  const Step unit = StepOf(kt::com::BstrView(Unit));
+  if (unit == Step::kNone) return E_INVALIDARG;
   LONG moved = MovePoint(&end_, unit, Count);
   if (Compare(end_, start_) < 0) start_ = end_;
   if (ActualCount) *ActualCount = moved;
@@ -510,9 +562,9 @@ HRESULT TextRange::findText(BSTR String, LONG count, LONG Flags, VARIANT_BOOL* S
   }
   if (at == std::u16string::npos) return S_OK;
   TextPoint begin = start_;
-  MovePoint(&begin, u"character", static_cast<LONG>(from + at));
+  MovePoint(&begin, Step::kCharacter, static_cast<LONG>(from + at));
   TextPoint end = begin;
-  MovePoint(&end, u"character", static_cast<LONG>(n.size()));
+  MovePoint(&end, Step::kCharacter, static_cast<LONG>(n.size()));
   start_ = begin;
   end_ = end;
   *Success = VARIANT_TRUE;

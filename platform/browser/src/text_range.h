@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/html_document.h"
 #include "text_layout.h"
@@ -25,6 +26,9 @@ struct TextPoint {
 
 class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
  public:
+  // What a range moves by.
+  enum class Step { kCharacter, kWord, kTextedit, kNone };
+
   // A range over the whole page text below root.
   TextRange(ComPtr<HtmlDocument> doc, xmlNode* root);
   TextRange(const TextRange& other);
@@ -61,9 +65,13 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   TextLayout& Layout() const { return doc_->Layout(root_); }
   size_t Units(const xmlNode* text) const { return Layout().Units(text); }
   std::u16string TextBetween(TextPoint from, TextPoint to) const;
+  // Calls each(node, begin, end) for the units [begin, end) of each text
+  // node from one point to a later one (end may be past the node's units).
+  template <class Each>
+  void ForEachPiece(TextPoint from, TextPoint to, Each each) const;
   int Compare(const TextPoint& a, const TextPoint& b) const;
   // Moves a point by count units; returns how many units it moved.
-  LONG MovePoint(TextPoint* point, std::u16string_view unit, LONG count) const;
+  LONG MovePoint(TextPoint* point, Step unit, LONG count) const;
   // Replaces the range's content by `nodes` (owned by the document, unlinked).
   void Replace(const std::vector<xmlNode*>& nodes);
   TextRange* Peer(IHTMLTxtRange* other) const;
@@ -74,6 +82,17 @@ class TextRange : public kt::com::DispatchObject<IHTMLTxtRange> {
   xmlNode* root_;
   TextPoint start_;
   TextPoint end_;
+  // pasteHTML's markup and nodes.
+  std::string markup_;
+  std::vector<xmlNode*> pasted_;
+  // get_text's pieces of text nodes; room for this many is kept.
+  struct Piece {
+    xmlNode* node;
+    size_t begin;
+    size_t end;
+  };
+  static constexpr size_t kKeptPieces = 64;
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace kt::browser

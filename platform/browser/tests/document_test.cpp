@@ -214,8 +214,41 @@ TEST(TextRange, PasteReplacesTheRangeAcrossTags) {
   }
 }
 
-// The reading kept while ranges live follows each change: it is the one a
-// fresh reading of the page gives, position for position.
+// Whether the reading kept while ranges live is the one a fresh reading of
+// the page gives, position for position.
+void ExpectKeptReadingAgrees(IHTMLDocument2* doc, const std::string& step) {
+  ComPtr<IHTMLElement> body;
+  doc->get_body(body.GetAddressOf());
+  BSTR fresh = nullptr;
+  body->get_innerText(&fresh);
+  const std::string text = Take(fresh);
+  auto whole = BodyRange(doc);
+  ASSERT_EQ(text, Text(whole.Get())) << step;
+  Freed ch{B(u"character")};
+  std::u16string units = kt::com::Utf16FromUtf8(text);
+  for (size_t i = 0; i < units.size(); ++i) {
+    auto one = BodyRange(doc);
+    LONG moved = 0;
+    one->move(ch, static_cast<LONG>(i), &moved);
+    one->moveEnd(ch, 1, &moved);
+    ASSERT_EQ(kt::com::Utf8FromUtf16(units.substr(i, 1)), Text(one.Get())) << step << " at " << i;
+  }
+}
+
+// Finds text in the page and pastes markup over it, or puts text there.
+void ChangeAt(IHTMLDocument2* doc, const char16_t* find, const char16_t* html, bool as_text) {
+  auto range = BodyRange(doc);
+  VARIANT_BOOL found = VARIANT_FALSE;
+  range->findText(Freed{B(find)}, 0, 0, &found);
+  ASSERT_EQ(VARIANT_TRUE, found);
+  if (as_text) {
+    range->put_text(Freed{B(html)});
+  } else {
+    range->pasteHTML(Freed{B(html)});
+  }
+}
+
+// The reading kept while ranges live follows each change.
 TEST(TextRange, TheKeptReadingFollowsChanges) {
   auto doc = Page(
       "<body><p>Call  (212)\n 555-0162  \xc3\xbc\xf0\x9f\x98\x80"
@@ -223,34 +256,9 @@ TEST(TextRange, TheKeptReadingFollowsChanges) {
       "\n<p>  x <i>y </i> z</p>"
       "<pre>\n 1  2</pre><ul><li id='li'>a</li><li>b </li></ul>tail  </body>");
   auto kept = BodyRange(doc.Get());
-  auto agree = [&](const char* step) {
-    ComPtr<IHTMLElement> body;
-    doc->get_body(body.GetAddressOf());
-    BSTR fresh = nullptr;
-    body->get_innerText(&fresh);
-    const std::string text = Take(fresh);
-    auto whole = BodyRange(doc.Get());
-    ASSERT_EQ(text, Text(whole.Get())) << step;
-    Freed ch{B(u"character")};
-    std::u16string units = kt::com::Utf16FromUtf8(text);
-    for (size_t i = 0; i < units.size(); ++i) {
-      auto one = BodyRange(doc.Get());
-      LONG moved = 0;
-      one->move(ch, static_cast<LONG>(i), &moved);
-      one->moveEnd(ch, 1, &moved);
-      ASSERT_EQ(kt::com::Utf8FromUtf16(units.substr(i, 1)), Text(one.Get())) << step << " at " << i;
-    }
-  };
+  auto agree = [&](const char* step) { ExpectKeptReadingAgrees(doc.Get(), step); };
   auto change = [&](const char16_t* find, const char16_t* html, bool as_text) {
-    auto range = BodyRange(doc.Get());
-    VARIANT_BOOL found = VARIANT_FALSE;
-    range->findText(Freed{B(find)}, 0, 0, &found);
-    ASSERT_EQ(VARIANT_TRUE, found);
-    if (as_text) {
-      range->put_text(Freed{B(html)});
-    } else {
-      range->pasteHTML(Freed{B(html)});
-    }
+    ChangeAt(doc.Get(), find, html, as_text);
   };
   agree("loaded");
   change(u"555-0162", u"<a>555-0162</a>", false);
@@ -273,6 +281,37 @@ TEST(TextRange, TheKeptReadingFollowsChanges) {
   agree("an element for white space");
   change(u"tail", u"", true);
   agree("the end of the text");
+}
+
+// A link pasted over the very text it holds takes over that text's reading
+// (at the start of a node, after a space, at the end of a node whose white
+// space the text after it reads): the kept reading follows that paste and
+// the changes after it.
+TEST(TextRange, ALinkOverItsOwnTextKeepsTheReading) {
+  struct Case {
+    const char* body;
+    const char16_t* number;
+    const char16_t* then_find;  // then this text is taken away (null: nothing)
+  };
+  const Case cases[] = {
+      {"<p>x</p><p>212-555-0100 y</p>", u"212-555-0100", u"y"},
+      {"<table><tr><td>a</td><td>212-555-0101</td></tr></table>", u"212-555-0101", u"a"},
+      {"<p>x 212-555-0102 <i>y</i> z</p>", u"212-555-0102", u"y"},
+      {"<p>x 212-555-0103 <b> </b> <i>y</i></p>", u"212-555-0103", u"y"},
+      {"<p>x 212-555-0104\n</p><p>z</p>", u"212-555-0104", u"z"},
+      {"<p><b>212-555-0105</b> \xc3\xbc <b>212-555-0106</b>!</p>", u"212-555-0106", u"\u00fc"},
+  };
+  for (const Case& c : cases) {
+    auto doc = Page(std::string("<body>") + c.body + "</body>");
+    auto kept = BodyRange(doc.Get());
+    const std::string link = "<a href='x'>" + kt::com::Utf8FromUtf16(c.number) + "</a>";
+    ChangeAt(doc.Get(), c.number, kt::com::Utf16FromUtf8(link).c_str(), false);
+    ExpectKeptReadingAgrees(doc.Get(), std::string(c.body) + ", linked");
+    if (c.then_find) {
+      ChangeAt(doc.Get(), c.then_find, u"", true);
+      ExpectKeptReadingAgrees(doc.Get(), std::string(c.body) + ", then changed");
+    }
+  }
 }
 
 // A range's markup: its text escaped, with the tags of the elements it holds

@@ -77,6 +77,12 @@ TEST(SimpleMarkup, GivesTheNodesTheParserGives) {
       "<a>x<b>y</b></a>",
       "a\tb",
       "<a href='a&amp;b'>x</a>",
+      // Longer values are looked at eight bytes at a time.
+      "<a href='qvc://2125550100&amp;'>x</a>",
+      "<a title='12345678<'>x</a>",
+      "<a title='1234567\x7f'>x</a>",
+      "<a title='1234567\t89'>x</a>",
+      "<a title='12345678\xc3\xa9'>x</a>",
       "<a>x</b>",
       "<a>x",
       "\xff<a>x</a>",
