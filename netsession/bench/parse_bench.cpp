@@ -106,6 +106,14 @@ void BM_HandlerParseWithTrace(benchmark::State& state) {
 }
 BENCHMARK(BM_HandlerParseWithTrace)->Apply(bench::log_levels)->Unit(benchmark::kMillisecond);
 
+// The stream fed to expat in the chunks the handler reads.
+void FeedInChunks(XML_Parser p, const std::string& stream) {
+  for (size_t at = 0; at < stream.size(); at += kChunk) {
+    const size_t n = std::min(kChunk, stream.size() - at);
+    XML_Parse(p, stream.data() + at, static_cast<int>(n), 0);
+  }
+}
+
 void BM_RawExpat(benchmark::State& state) {
   const std::string stream = captured_stream();
   for (auto _ : state) {
@@ -115,10 +123,7 @@ void BM_RawExpat(benchmark::State& state) {
     XML_SetCharacterDataHandler(p, [](void*, const XML_Char*, int) {});
     XML_SetNamespaceDeclHandler(
         p, [](void*, const XML_Char*, const XML_Char*) {}, [](void*, const XML_Char*) {});
-    for (size_t at = 0; at < stream.size(); at += kChunk) {
-      const size_t n = std::min(kChunk, stream.size() - at);
-      XML_Parse(p, stream.data() + at, static_cast<int>(n), 0);
-    }
+    FeedInChunks(p, stream);
     XML_ParserFree(p);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
@@ -166,10 +171,7 @@ void BM_RawExpatCollecting(benchmark::State& state) {
     });
     XML_SetNamespaceDeclHandler(
         p, [](void*, const XML_Char*, const XML_Char*) {}, [](void*, const XML_Char*) {});
-    for (size_t at = 0; at < stream.size(); at += kChunk) {
-      const size_t n = std::min(kChunk, stream.size() - at);
-      XML_Parse(p, stream.data() + at, static_cast<int>(n), 0);
-    }
+    FeedInChunks(p, stream);
     XML_ParserFree(p);
     texts = c.texts.size();
   }
