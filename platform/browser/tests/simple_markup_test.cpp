@@ -39,8 +39,8 @@ std::string Describe(const std::vector<xmlNode*>& nodes) {
 TEST(SimpleMarkup, GivesTheNodesTheParserGives) {
   const char* const plain[] = {
       "<a id='qvfind' href='qvc://2125550100'>(212) 555-0100</a>",
-      "<a id='qvfind' href='qvc://2125550100' style='color: #00FF00; TEXT-DECORATION: "
-      "NONE'>1-800-FLOWERS</a>",
+      ("<a id='qvfind' href='qvc://2125550100' style='color: #00FF00; TEXT-DECORATION: "
+       "NONE'>1-800-FLOWERS</a>"),
       "<a href=\"x\" title='say \"hi\"'>&lt;b&gt; &amp; &quot;q&quot; &#39;s&#39; &#65;</a>",
       "text <b>bold</b> more <i>it</i>",
       " lead and trail ",
