@@ -106,7 +106,9 @@ std::string WithoutInlineTags(std::string_view html) {
   std::string out;
   for (size_t i = 0; i < html.size();) {
     size_t name = i + 1 < html.size() && html[i + 1] == '/' ? i + 2 : i + 1;
-    if (html[i] != '<' || name >= html.size() || !std::isalpha(static_cast<unsigned char>(html[name]))) {
+    // A name may also begin with ':' or '_' (an element the parser made of "<:>").
+    if (html[i] != '<' || name >= html.size() ||
+        !(std::isalpha(static_cast<unsigned char>(html[name])) || html[name] == ':' || html[name] == '_')) {
       out += html[i++];
       continue;
     }
