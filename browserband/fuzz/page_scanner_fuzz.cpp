@@ -131,17 +131,28 @@ std::string WithoutInlineTags(std::string_view html) {
   return out;
 }
 
+// Where the next dial link starts in linked markup, from `from` on: its start,
+// the number's digits and the address's closing quote, with an end of a link
+// after it. Anything less is the page's own text (a script's, say).
+size_t NextDialLink(const std::string& html, size_t from) {
+  const std::string open = "<a id=\"qvfind\" href=\"qvc://";
+  for (size_t link = html.find(open, from); link != std::string::npos; link = html.find(open, link + 1)) {
+    size_t digits = link + open.size(), end = digits;
+    while (end < html.size() && std::isdigit(static_cast<unsigned char>(html[end]))) ++end;
+    if (end > digits && end < html.size() && html[end] == '"' && html.find("</a>", end) != std::string::npos)
+      return link;
+  }
+  return std::string::npos;
+}
+
 // The linked page's markup outside its dial links, piece by piece, is found
 // in the page as it was, in order (the dial links stand where numbers were),
-// but for the tags of inline elements. The start of a dial link that no end
-// of a link follows is the page's own text (a script's, say).
+// but for the tags of inline elements.
 bool KeepsBytesOutsideLinks(const std::string& before, const std::string& after) {
-  const std::string open = "<a id=\"qvfind\" href=\"qvc://";
   const std::string was = WithoutInlineTags(before);
   size_t at = 0, from = 0;
   for (;;) {
-    size_t link = after.find(open, from);
-    if (link != std::string::npos && after.find("</a>", link) == std::string::npos) link = std::string::npos;
+    size_t link = NextDialLink(after, from);
     std::string piece = WithoutInlineTags(
         std::string_view(after).substr(from, link == std::string::npos ? std::string::npos : link - from));
     size_t found = was.find(piece, at);
