@@ -3,9 +3,6 @@
 #include <libxml/uri.h>
 #include <strings.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "com/variant_value.h"
 #include "html_tree.h"
 #include "text_layout.h"
@@ -20,7 +17,11 @@ HRESULT ReturnText(std::u16string_view text, BSTR* p) {
   return *p ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT ReturnUtf8(const std::string& text, BSTR* p) { return ReturnText(kt::com::Utf16FromUtf8(text), p); }
+HRESULT ReturnUtf8(const std::string& text, BSTR* p) {
+  if (!p) return E_POINTER;
+  *p = kt::com::BstrFromUtf8(text);
+  return *p ? S_OK : E_OUTOFMEMORY;
+}
 
 std::string Utf8Of(BSTR text) { return kt::com::Utf8FromUtf16(kt::com::BstrView(text)); }
 
@@ -48,22 +49,7 @@ HRESULT HtmlElement::Body::createTextRange(IHTMLTxtRange** range) {
   return S_OK;
 }
 
-HRESULT HtmlElement::get_tagName(BSTR* p) {
-  if (!p) return E_POINTER;
-  // Tag names are ASCII (as the parser gives them): upper-cased straight
-  // into the result, which callers ask for often.
-  const char* name = node_->name ? reinterpret_cast<const char*>(node_->name) : "";
-  const size_t length = strlen(name);
-  if (!std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return ReturnUtf8(tree::TagName(node_), p);
-  *p = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-  if (!*p) return E_OUTOFMEMORY;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = name[i];
-    (*p)[i] = static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  }
-  return S_OK;
-}
+HRESULT HtmlElement::get_tagName(BSTR* p) { return ReturnUtf8(tree::TagName(node_), p); }
 
 HRESULT HtmlElement::get_id(BSTR* p) {
   if (!p) return E_POINTER;

@@ -1,5 +1,4 @@
 // IHTMLTxtRange::get_htmlText: a range as markup.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,15 +55,6 @@ void AppendEndTag(const xmlNode* element, std::string* out) {
   *out += '>';
 }
 
-// Markup is mostly ASCII: that is widened straight into the result.
-BSTR BstrOf(std::string_view utf8) {
-  if (!std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return kt::com::BstrFromUtf8(utf8);
-  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
-  if (out) std::copy(utf8.begin(), utf8.end(), out);
-  return out;
-}
-
 std::string_view Content(const xmlNode* text) {
   return text->content ? std::string_view(reinterpret_cast<const char*>(text->content)) : std::string_view();
 }
@@ -83,26 +73,7 @@ HRESULT TextRange::get_htmlText(BSTR* p) {
     const size_t from = layout.ByteAt(first, start_.offset);
     const size_t to = last == end_.node ? layout.ByteAt(last, end_.offset) : layout.ByteAt(last, Units(last));
     if (first == last) {
-      // Text of one node: escaped straight into the result.
-      std::string_view text = to > from ? Content(first).substr(from, to - from) : std::string_view();
-      if (std::all_of(text.begin(), text.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        size_t length = text.size();
-        for (char c : text) length += c == '&' ? 4 : (c == '<' || c == '>') ? 3 : 0;
-        *p = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-        if (!*p) return E_OUTOFMEMORY;
-        char16_t* at = *p;
-        for (char c : text) {
-          const std::string_view escaped = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "";
-          if (escaped.empty()) {
-            *at++ = static_cast<char16_t>(c);
-          } else {
-            at = std::copy(escaped.begin(), escaped.end(), at);
-          }
-        }
-        return S_OK;
-      }
-      AppendEscaped(text, &out);
+      if (to > from) AppendEscaped(Content(first).substr(from, to - from), &out);
     } else {
       // The elements below the common one that hold the start are open
       // when the range begins.
@@ -141,7 +112,7 @@ HRESULT TextRange::get_htmlText(BSTR* p) {
       for (auto it = open.rbegin(); it != open.rend(); ++it) AppendEndTag(*it, &out);
     }
   }
-  *p = BstrOf(out);
+  *p = kt::com::BstrFromUtf8(out);
   return *p ? S_OK : E_OUTOFMEMORY;
 }
 

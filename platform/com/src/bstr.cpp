@@ -2,6 +2,7 @@
 // character, in one malloc block; the BSTR points just past the count.
 #include "win32/bstr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,12 @@ BSTR BstrFromAnsi(std::string_view text) {
 }
 
 BSTR BstrFromUtf8(std::string_view text) {
+  // Mostly ASCII (markup, names): that is widened straight into the result.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+    if (out) std::copy(text.begin(), text.end(), out);
+    return out;
+  }
   std::u16string wide = Utf16FromUtf8(text);
   return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
