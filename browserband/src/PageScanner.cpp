@@ -205,7 +205,6 @@ void CPageScanner::ScanDocument(IHTMLDocument2* document, int frame_index, const
       frame_index_ = frame_index;
       matcher_.Run();
       unlinked_.fill(nullptr);
-      passed_.fill(nullptr);
       cursor_ = nullptr;
       page_text_ = {};
       character_ = nullptr;
@@ -238,21 +237,22 @@ bool CPageScanner::LinkAbove(IHTMLElement* from) {
     return std::any_of(unlinked_.begin(), unlinked_.end(),
                        [e](const ComPtr<IHTMLElement>& k) { return k.Get() == e; });
   };
-  size_t passed = 0;
+  std::array<ComPtr<IHTMLElement>, kUnlinkedKept> passed;
+  size_t count = 0;
   ComPtr<IHTMLElement> element(from);
   while (element && !known(element.Get())) {
     Bstr tag;
     if (FAILED(element->get_tagName(tag.Out())) || tag.View() == u"BODY") break;
     if (tag.View() == u"A") return true;
-    if (passed < passed_.size()) passed_[passed++] = element;
+    if (count < passed.size()) passed[count++] = element;
     ComPtr<IHTMLElement> parent;
     if (FAILED(element->get_parentElement(parent.GetAddressOf()))) break;
     element = parent;
   }
   // Numbers in these elements need not look again (while they are among
   // the last few remembered).
-  for (size_t k = 0; k < passed; ++k) {
-    unlinked_[unlinked_next_] = std::move(passed_[k]);
+  for (size_t k = 0; k < count; ++k) {
+    unlinked_[unlinked_next_] = std::move(passed[k]);
     unlinked_next_ = (unlinked_next_ + 1) % unlinked_.size();
   }
   return false;

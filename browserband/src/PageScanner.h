@@ -77,7 +77,7 @@ class CPageScanner {
   // While the numbers are checked: the last elements found to have no link
   // at or above them (numbers come in page order, so the ones that hold the
   // next number are mostly among them), the oldest replaced first.
-  std::array<ComPtr<IHTMLElement>, 16> unlinked_;
+  static constexpr size_t kUnlinkedKept = 16;
+  std::array<ComPtr<IHTMLElement>, kUnlinkedKept> unlinked_;
   size_t unlinked_next_ = 0;
-  std::array<ComPtr<IHTMLElement>, 16> passed_;  // LinkAbove's
 };

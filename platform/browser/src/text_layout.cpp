@@ -135,7 +135,7 @@ void TextLayout::Unmark() {
 void TextLayout::Rebuild() {
   Unmark();
   chunks_.clear();
-  last_size_ = last_used_ = 0;
+  last_used_ = 0;
   index_.clear();
   text_pool_.clear();
   stretch_pool_.clear();
@@ -145,9 +145,8 @@ void TextLayout::Rebuild() {
 // Entries keep their addresses while the layout grows, so a node's mark
 // stays valid until the layout goes.
 TextLayout::Node& TextLayout::NewNode() {
-  if (last_used_ == last_size_) {
-    last_size_ = ChunkSize(chunks_.size());
-    chunks_.push_back(std::make_unique<Node[]>(last_size_));
+  if (chunks_.empty() || last_used_ == ChunkSize(chunks_.size() - 1)) {
+    chunks_.push_back(std::make_unique<Node[]>(ChunkSize(chunks_.size())));
     last_used_ = 0;
   }
   return chunks_.back()[last_used_++];

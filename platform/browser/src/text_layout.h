@@ -168,9 +168,8 @@ class TextLayout {
   std::vector<Stretch> stretch_pool_;
   // The readings, in chunks that never move (a kept layout's text nodes
   // point at theirs). Every chunk but the last is full; the last holds
-  // last_used_ of its last_size_.
+  // last_used_ of its ChunkSize.
   std::vector<std::unique_ptr<Node[]>> chunks_;
-  size_t last_size_ = 0;
   size_t last_used_ = 0;
   std::unordered_map<const xmlNode*, Node*> index_;  // for a layout not kept
   // While AfterCut reads again: the reading its tail takes over, used when
