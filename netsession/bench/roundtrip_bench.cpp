@@ -2,27 +2,36 @@
 // simulator for the versions (GetVersionInfo); each iteration times the span
 // from the request's call to the start of the callback that reports the
 // answer (the wake-up of the benchmark's own thread after it is not counted).
-// Beside it, in the same run, two baselines over the same ejabberd:
-// a raw client that sends the library's own request stanza to the simulator
-// and reads its answer (the same work on the wire, one thread, blocking
-// calls), and a raw iq round trip between two libstrophe clients (one asks,
-// the other answers). All use direct TLS. Needs a running rig and simulator
-// (KT_RIG_ENV), for example:
+// Beside it, over the same ejabberd: a raw client that sends the library's
+// own request stanza to the simulator and reads its answer (the same work on
+// the wire, one thread, blocking calls), and a raw iq round trip between two
+// libstrophe clients (one asks, the other answers). All use direct TLS.
+//
+// The server's own time moves by a fifth between runs, so the ratio of the
+// library to the raw stanza is taken in one benchmark that alternates the two
+// round trips, each iteration swapping which goes first
+// (BM_LibraryAgainstRawStanza: medians and their ratio as counters).
+//
+// Needs a running rig and simulator (KT_RIG_ENV), for example:
 //
 //   bash tests/rig/rig.sh start /tmp/rig.env
 //   KQVSIM_BIN=<build>/tools/kqvsim/kqvsim bash tools/kqvsim/sim.sh start /tmp/rig.env
 //       tools/kqvsim/tests/e2e.conf /tmp/kqvsim.state      (one line)
 //   KT_RIG_ENV=/tmp/rig.env <build>/netsession/netsession_roundtrip_bench 2>/dev/null
 //
-// Argument of the library's round trip: its log (bench_support.h).
+// Argument of the library's round trips: its log (bench_support.h).
 #include <strophe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "JabberStanzas.h"
 #include "bench_support.h"
@@ -51,6 +60,22 @@ class VersionSession : public KelmoMessage {
     // Outside the lock: the woken benchmark thread need not wait for it.
     changed.notify_all();
   }
+  // Logs in over direct TLS; the log-in ends with the versions' first report.
+  bool log_in(const ktrig::RigEnv& rig, const ktrig::Account& account) {
+    SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0);
+    Login(account.user.c_str(), account.password.c_str(), 77);
+    return wait_versions(1);
+  }
+  // One request to its callback, in seconds; nothing when the answer is lost.
+  std::optional<double> round_trip() {
+    const Clock::time_point start = Clock::now();
+    GetVersionInfo(1);
+    if (!wait_versions(++expected_)) return std::nullopt;
+    std::lock_guard<std::mutex> g(m);
+    return std::chrono::duration<double>(reportedAt - start).count();
+  }
+
+ private:
   bool wait_versions(long n) {
     std::unique_lock<std::mutex> g(m);
     return changed.wait_for(g, std::chrono::seconds(10), [&] { return versionsSeen >= n; });
@@ -58,10 +83,98 @@ class VersionSession : public KelmoMessage {
   std::mutex m;
   std::condition_variable changed;
   long versionsSeen = 0;
+  long expected_ = 1;
   Clock::time_point reportedAt;
 };
 
+// The library's own stanza for the version request, sent by a raw client
+// logged in the same way (legacy digest log-in, then the account check the
+// simulator wants first) and answered by the simulator.
+class RawStanzaClient {
+ public:
+  explicit RawStanzaClient(const std::string& caFile)
+      : ctx_(bench::RawJabber::make_context(caFile)), raw_(ctx_.get()) {}
+
+  bool log_in(const ktrig::RigEnv& rig, const ktrig::Account& account) {
+    RpcMsg msg;
+    msg.toUser = msg.toResource = "kqvserver";
+    msg.passcode = account.password;
+    msg.resellerId = 77;
+    msg.command = CMD_VALIDATE_PIN;
+    SecretText accountCheck;
+    std::string logText;
+    stanza::rpc_request(msg, rig.domain, 0, accountCheck, logText);
+    msg.command = CMD_GET_VERSION_INFO;
+    stanza::rpc_request(msg, rig.domain, 0, versions_, logText);
+    return raw_.connect(rig.host, rig.tls_port, rig.domain) &&
+           raw_.legacy_log_in(rig.domain, account.user, account.password) && raw_.send(accountCheck.view()) &&
+           raw_.read_past("</iq>");
+  }
+  // One request to its answer, in seconds; nothing when the answer is lost.
+  std::optional<double> round_trip() {
+    const Clock::time_point start = Clock::now();
+    std::string answer;
+    if (!raw_.send(versions_.view()) || !raw_.read_past("</iq>", &answer) ||
+        answer.find("<string>62,") == std::string::npos) {
+      return std::nullopt;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+ private:
+  struct FreeContext {
+    void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+  };
+  // Declared first: the connection closes before its context goes.
+  std::unique_ptr<SSL_CTX, FreeContext> ctx_;
+  bench::RawJabber raw_;
+  SecretText versions_;
+};
+
 void BM_LibraryRequestToCallback(benchmark::State& state) {
+  ktrig::RigEnv rig;
+  std::string error;
+  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+  bench::LogLevel log(state.range(0));
+  VersionSession session;
+  log.apply();
+  if (!session.log_in(rig, rig.account("e2e8"))) return state.SkipWithError("log-in did not complete");
+  for (auto _ : state) {
+    const std::optional<double> seconds = session.round_trip();
+    if (!seconds) return state.SkipWithError("an answer was lost");
+    state.SetIterationTime(*seconds);
+  }
+}
+BENCHMARK(BM_LibraryRequestToCallback)
+    ->Apply(bench::log_levels)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_RawLibraryStanzaRoundTrip(benchmark::State& state) {
+  ktrig::RigEnv rig;
+  std::string error;
+  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  RawStanzaClient raw(rig.ca_file);
+  if (!raw.log_in(rig, rig.account("e2e8"))) return state.SkipWithError("raw log-in failed");
+  for (auto _ : state) {
+    const std::optional<double> seconds = raw.round_trip();
+    if (!seconds) return state.SkipWithError("an answer was lost");
+    state.SetIterationTime(*seconds);
+  }
+}
+BENCHMARK(BM_RawLibraryStanzaRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double>& values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The library and the raw stanza in turns, both logged in to the one account
+// at once; an iteration is one round trip of each (its time their sum).
+// Counters: each one's median in microseconds and the ratio of the medians.
+void BM_LibraryAgainstRawStanza(benchmark::State& state) {
   ktrig::RigEnv rig;
   std::string error;
   if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
@@ -70,63 +183,32 @@ void BM_LibraryRequestToCallback(benchmark::State& state) {
   bench::LogLevel log(state.range(0));
   VersionSession session;
   log.apply();
-  session.SetServerInfo(PROXY_DIRECT, rig.domain.c_str(), rig.tls_port, "", 0, 0, 0);
-  session.Login(account.user.c_str(), account.password.c_str(), 77);
-  if (!session.wait_versions(1)) return state.SkipWithError("log-in did not complete");
-  long expected = 1;
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    session.GetVersionInfo(1);
-    if (!session.wait_versions(++expected)) return state.SkipWithError("an answer was lost");
-    std::lock_guard<std::mutex> g(session.m);
-    state.SetIterationTime(std::chrono::duration<double>(session.reportedAt - start).count());
+  RawStanzaClient raw(rig.ca_file);
+  if (!session.log_in(rig, account) || !raw.log_in(rig, account)) {
+    return state.SkipWithError("log-in did not complete");
   }
+  std::vector<double> library, rawStanza;
+  bool libraryFirst = true;
+  for (auto _ : state) {
+    std::optional<double> first = libraryFirst ? session.round_trip() : raw.round_trip();
+    std::optional<double> second = libraryFirst ? raw.round_trip() : session.round_trip();
+    if (!first || !second) return state.SkipWithError("an answer was lost");
+    library.push_back(libraryFirst ? *first : *second);
+    rawStanza.push_back(libraryFirst ? *second : *first);
+    libraryFirst = !libraryFirst;
+    state.SetIterationTime(*first + *second);
+  }
+  if (library.empty()) return;
+  const double libraryMedian = median(library) * 1e6;
+  const double rawMedian = median(rawStanza) * 1e6;
+  state.counters["library_us"] = libraryMedian;
+  state.counters["raw_us"] = rawMedian;
+  state.counters["ratio"] = libraryMedian / rawMedian;
 }
-BENCHMARK(BM_LibraryRequestToCallback)
+BENCHMARK(BM_LibraryAgainstRawStanza)
     ->Apply(bench::log_levels)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-
-// The library's own stanza for the version request, sent by a raw client
-// logged in the same way (legacy digest log-in, then the account check the
-// simulator wants first) and answered by the simulator.
-void BM_RawLibraryStanzaRoundTrip(benchmark::State& state) {
-  ktrig::RigEnv rig;
-  std::string error;
-  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
-  const ktrig::Account account = rig.account("e2e8");
-  SSL_CTX* ctx = bench::RawJabber::make_context(rig.ca_file);
-  bench::RawJabber raw(ctx);
-  RpcMsg msg;
-  msg.toUser = msg.toResource = "kqvserver";
-  msg.passcode = account.password;
-  msg.resellerId = 77;
-  msg.command = CMD_VALIDATE_PIN;
-  SecretText accountCheck, versions;
-  std::string logText;
-  stanza::rpc_request(msg, rig.domain, 0, accountCheck, logText);
-  msg.command = CMD_GET_VERSION_INFO;
-  stanza::rpc_request(msg, rig.domain, 0, versions, logText);
-  if (!raw.connect(rig.host, rig.tls_port, rig.domain) ||
-      !raw.legacy_log_in(rig.domain, account.user, account.password) || !raw.send(accountCheck.view()) ||
-      !raw.read_past("</iq>")) {
-    state.SkipWithError("raw log-in failed");
-  } else {
-    for (auto _ : state) {
-      const Clock::time_point start = Clock::now();
-      std::string answer;
-      if (!raw.send(versions.view()) || !raw.read_past("</iq>", &answer) ||
-          answer.find("<string>62,") == std::string::npos) {
-        state.SkipWithError("an answer was lost");
-        break;
-      }
-      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-  }
-  raw.close();
-  SSL_CTX_free(ctx);
-}
-BENCHMARK(BM_RawLibraryStanzaRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Two libstrophe clients, each on its own event loop and thread like two
 // programs: "asker" (the benchmark's thread, blocked in its loop until
