@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +19,31 @@
 #include "outlook_program.h"
 #include "request_probe_run.h"
 #include "ui/cross_process.h"
+#include "win32/roots.h"
 
 namespace {
 
 using kt::client::kPartyOff;
 using kt::client::kPartyOn;
 using kt::client::kStateLoggedIn;
+
+// True while a connection to a socket below `dir` waits to be accepted: the
+// kernel lists it in /proc/net/unix under the listener's path with no inode
+// until the listener takes it (a stopped host takes none).
+bool ConnectionWaitsBelow(const std::string& dir) {
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    if (fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path && inode == "0" &&
+        path.compare(0, dir.size(), dir) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 class ContactsE2e : public ClientE2e {
  protected:
@@ -152,11 +173,14 @@ TEST_F(ContactsE2e, NoHostOrAHostKilledMidImportImportsNothingAndDoesNotHang) {
     }
     outlook_.Command(select);
     kill(outlook_.pid(), SIGSTOP);
-    // The kill comes well after the client has found the host running and
-    // called it (a loaded machine can take a while to get there), and long
-    // before that call would give up by itself.
-    std::thread killer([pid = outlook_.pid()] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The kill comes once the client has connected to the host and waits for
+    // its answer, long before that wait would give up by itself. The bound
+    // only ends a broken test.
+    std::thread killer([pid = outlook_.pid(), sockets = (kt::roots::RuntimeDir() / "com/").string()] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!ConnectionWaitsBelow(sockets) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
       kill(pid, SIGKILL);
     });
     const auto started = std::chrono::steady_clock::now();
