@@ -13,7 +13,7 @@
 
 #include "bench_support.h"
 #include "kelmo/KelmoMessage.h"
-#include "rig_env.h"
+#include "rig_bench.h"
 
 namespace {
 
@@ -56,9 +56,7 @@ class AccountSession : public KelmoMessage {
 
 void BM_LibraryLogInToAccountAccepted(benchmark::State& state) {
   ktrig::RigEnv rig;
-  std::string error;
-  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
-  setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+  if (!bench::load_rig(state, &rig, true)) return;
   const ktrig::Account account = rig.account("e2e8");
   bench::LogLevel log(state.range(0));
   AccountSession session;
@@ -83,8 +81,7 @@ BENCHMARK(BM_LibraryLogInToAccountAccepted)
 
 void BM_RawLegacyAuthLogIn(benchmark::State& state) {
   ktrig::RigEnv rig;
-  std::string error;
-  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  if (!bench::load_rig(state, &rig, false)) return;
   const ktrig::Account account = rig.account("e2e8");
   SSL_CTX* ctx = bench::RawJabber::make_context(rig.ca_file);
   for (auto _ : state) {

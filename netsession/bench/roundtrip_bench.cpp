@@ -36,7 +36,7 @@
 #include "JabberStanzas.h"
 #include "bench_support.h"
 #include "kelmo/KelmoMessage.h"
-#include "rig_env.h"
+#include "rig_bench.h"
 
 namespace {
 
@@ -133,9 +133,7 @@ class RawStanzaClient {
 
 void BM_LibraryRequestToCallback(benchmark::State& state) {
   ktrig::RigEnv rig;
-  std::string error;
-  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
-  setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+  if (!bench::load_rig(state, &rig, true)) return;
   bench::LogLevel log(state.range(0));
   VersionSession session;
   log.apply();
@@ -153,8 +151,7 @@ BENCHMARK(BM_LibraryRequestToCallback)
 
 void BM_RawLibraryStanzaRoundTrip(benchmark::State& state) {
   ktrig::RigEnv rig;
-  std::string error;
-  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  if (!bench::load_rig(state, &rig, false)) return;
   RawStanzaClient raw(rig.ca_file);
   if (!raw.log_in(rig, rig.account("e2e8"))) return state.SkipWithError("raw log-in failed");
   for (auto _ : state) {
@@ -176,9 +173,7 @@ double median(std::vector<double>& values) {
 // Counters: each one's median in microseconds and the ratio of the medians.
 void BM_LibraryAgainstRawStanza(benchmark::State& state) {
   ktrig::RigEnv rig;
-  std::string error;
-  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
-  setenv(KELMO_CA_FILE_VARIABLE, rig.ca_file.c_str(), 1);
+  if (!bench::load_rig(state, &rig, true)) return;
   const ktrig::Account account = rig.account("e2e8");
   bench::LogLevel log(state.range(0));
   VersionSession session;
@@ -288,8 +283,7 @@ bool run_until(xmpp_ctx_t* ctx, Done done) {
 
 void BM_RawIqRoundTrip(benchmark::State& state) {
   ktrig::RigEnv rig;
-  std::string error;
-  if (!ktrig::load(rig, &error)) return state.SkipWithError(error.c_str());
+  if (!bench::load_rig(state, &rig, false)) return;
   const ktrig::Account alice = rig.account("alice");
   const ktrig::Account bob = rig.account("bob");
   const std::string answererJid = bob.user + "@" + rig.domain + "/answerer";
