@@ -185,13 +185,19 @@ void BM_LibraryAgainstRawStanza(benchmark::State& state) {
   std::vector<double> library, rawStanza;
   bool libraryFirst = true;
   for (auto _ : state) {
-    std::optional<double> first = libraryFirst ? session.round_trip() : raw.round_trip();
-    std::optional<double> second = libraryFirst ? raw.round_trip() : session.round_trip();
-    if (!first || !second) return state.SkipWithError("an answer was lost");
-    library.push_back(libraryFirst ? *first : *second);
-    rawStanza.push_back(libraryFirst ? *second : *first);
+    std::optional<double> fromLibrary, fromRaw;
+    if (libraryFirst) {
+      fromLibrary = session.round_trip();
+      fromRaw = raw.round_trip();
+    } else {
+      fromRaw = raw.round_trip();
+      fromLibrary = session.round_trip();
+    }
     libraryFirst = !libraryFirst;
-    state.SetIterationTime(*first + *second);
+    if (!fromLibrary || !fromRaw) return state.SkipWithError("an answer was lost");
+    library.push_back(*fromLibrary);
+    rawStanza.push_back(*fromRaw);
+    state.SetIterationTime(*fromLibrary + *fromRaw);
   }
   if (library.empty()) return;
   const double libraryMedian = median(library) * 1e6;
