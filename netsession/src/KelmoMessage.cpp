@@ -57,10 +57,9 @@ KelmoMessage::~KelmoMessage() {
     LogSetup::ThreadScope log(logSetup);
     release_session();
     wait_for_callbacks();
-    // The dispatcher's getq fails once the queue is deactivated; its thread
-    // then returns and is joined.
-    msg_queue()->deactivate();
-    port_->wake_producers();
+    // The dispatcher's wait fails once the queue is shut; its thread then
+    // returns and is joined.
+    port_->shut();
     wait();
     reactorTask->stop();
     reactorTask->wait();

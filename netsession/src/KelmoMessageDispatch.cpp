@@ -46,7 +46,7 @@ bool valid_leg(int leg) { return leg >= 0 && leg < KelmoMessage::kLegs; }
 int KelmoMessage::rpc_callback_handler() {
   for (;;) {
     ACE_Message_Block* block = nullptr;
-    if (getq(block) == -1) {
+    if (port_->take(block) == -1) {
       // The queue was deactivated: the session object is going away.
       std::lock_guard<std::mutex> g(dispatcherLock);
       dispatcherActive = false;
