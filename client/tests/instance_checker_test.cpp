@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -212,46 +213,53 @@ HANDLE MakeBlock(DWORD value) {
   return block;
 }
 
-// The block of the copy being replaced stays: the timer keeps trying up to
-// the give-up time, then gives up, leaves the block alone and tells its
-// window to close.
-TEST_F(InstanceCheckerTest, ARetryGivesUpOnABlockThatStaysForTheGiveUpTime) {
-  const HWND main = MakeCountingWindow();
-  ASSERT_NE(nullptr, main);
-  HANDLE old_block = MakeBlock(0x00100011);
-  ASSERT_NE(nullptr, old_block);
-  FixedChecker checker(main);
-  checker.SetPublishWait(0);
-  checker.LockInstanceMutex();
-  EXPECT_FALSE(checker.PublishMainWindow());
+// A checker whose window could not publish: the replaced copy's block
+// (0x00100011) is there, and the window's timer keeps trying.
+class RetryTest : public InstanceCheckerTest {
+ protected:
+  void SetUp() override {
+    InstanceCheckerTest::SetUp();
+    main_ = MakeCountingWindow();
+    ASSERT_NE(nullptr, main_);
+    old_block_ = MakeBlock(0x00100011);
+    ASSERT_NE(nullptr, old_block_);
+    checker_ = std::make_unique<FixedChecker>(main_);
+    checker_->SetPublishWait(0);
+    checker_->LockInstanceMutex();
+    ASSERT_FALSE(checker_->PublishMainWindow());
+  }
+  void TearDown() override {
+    checker_.reset();
+    if (old_block_) CloseHandle(old_block_);
+    DestroyWindow(main_);
+    InstanceCheckerTest::TearDown();
+  }
+
+  HWND main_ = nullptr;
+  HANDLE old_block_ = nullptr;
+  std::unique_ptr<FixedChecker> checker_;
+};
+
+// The replaced copy's block stays: the timer keeps trying up to the give-up
+// time, then gives up, leaves the block alone and tells its window to close.
+TEST_F(RetryTest, GivesUpOnABlockThatStaysForTheGiveUpTime) {
   ui().Advance(kt::client::kPublishGiveUpMs - 1);
-  EXPECT_FALSE(checker.GaveUp());
+  EXPECT_FALSE(checker_->GaveUp());
   EXPECT_EQ(0, g_force_closes);
   ui().Advance(1);
-  EXPECT_TRUE(checker.GaveUp());
+  EXPECT_TRUE(checker_->GaveUp());
   EXPECT_EQ(1, g_force_closes);
-  EXPECT_FALSE(checker.Published());
+  EXPECT_FALSE(checker_->Published());
   EXPECT_EQ(0x00100011, ReadBlock());
   EXPECT_TRUE(LockIsFree());
   ui().Advance(10 * kt::client::kPublishPollMs);  // the timer has stopped
   EXPECT_EQ(1, g_force_closes);
-  CloseHandle(old_block);
-  DestroyWindow(main);
 }
 
 // The replaced copy's block goes while a copy that has just started holds
 // the named mutex for its look: the retry does not publish under it, and
 // once that copy has published, the retry gives up at once in its favour.
-TEST_F(InstanceCheckerTest, ACopyThatStartsAsTheReplacedOneGoesIsTheOnePrimary) {
-  const HWND main = MakeCountingWindow();
-  ASSERT_NE(nullptr, main);
-  HANDLE old_block = MakeBlock(0x00100011);
-  ASSERT_NE(nullptr, old_block);
-  FixedChecker checker(main);
-  checker.SetPublishWait(0);
-  checker.LockInstanceMutex();
-  EXPECT_FALSE(checker.PublishMainWindow());
-
+TEST_F(RetryTest, ACopyThatStartsAsTheReplacedOneGoesIsTheOnePrimary) {
   // Another thread stands for the copy that starts: its look, then its publication.
   std::promise<void> looking, go;
   HANDLE third_block = nullptr;
@@ -264,18 +272,18 @@ TEST_F(InstanceCheckerTest, ACopyThatStartsAsTheReplacedOneGoesIsTheOnePrimary) 
     look.ReleaseLock();
   });
   looking.get_future().wait();
-  CloseHandle(old_block);
+  CloseHandle(old_block_);
+  old_block_ = nullptr;
   ui().Advance(kt::client::kPublishPollMs);
-  EXPECT_FALSE(checker.Published());
+  EXPECT_FALSE(checker_->Published());
   EXPECT_EQ(-1, ReadBlock());
   go.set_value();
   third.join();
   ui().Advance(kt::client::kPublishPollMs);
-  EXPECT_TRUE(checker.GaveUp());
+  EXPECT_TRUE(checker_->GaveUp());
   EXPECT_EQ(1, g_force_closes);
   EXPECT_EQ(0x00100022, ReadBlock());
   CloseHandle(third_block);
-  DestroyWindow(main);
 }
 
 }  // namespace
