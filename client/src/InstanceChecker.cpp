@@ -6,6 +6,7 @@
 
 #include "afx/win_app.h"
 #include "client/LogMessage.h"
+#include "client/MainWindowMessages.h"
 #include "qvshared/QvContracts.h"
 #include "win32/clock.h"
 #include "win32/filemapping.h"
@@ -85,12 +86,18 @@ HWND CInstanceChecker::GetWindowToPublish() {
 
 BOOL CInstanceChecker::PublishMainWindow() {
   const std::string name = GetMappingName();
+  publish_started_ = kt::clock::Get().Ticks();
+  gave_up_.store(false);
   // A copy replaced after "-r" may still be ending: give it time to go.
   for (DWORD waited = 0; kt::client::BlockExists(name) && waited < publish_wait_ms_;
        waited += kt::client::kPublishPollMs) {
     Sleep(kt::client::kPublishPollMs);
   }
   if (TryPublish(name)) return TRUE;
+  // The block waited for (read under the lock, so it is the replaced copy's):
+  // another value later is another copy that published meanwhile.
+  waited_for_ = 0;
+  ReadBlock(name, waited_for_);
   // Later copies must not wait for this one: the lock goes now, and the
   // window's timer keeps trying until the other block has gone.
   ReleaseLock();
@@ -135,6 +142,25 @@ bool CInstanceChecker::TryPublish(const std::string& name) {
   return true;
 }
 
+CInstanceChecker::Retry CInstanceChecker::RetryOnce() {
+  const std::string name = GetMappingName();
+  // The look and the creation are one step under the named mutex: a copy
+  // that holds it is deciding whether it is the primary, and goes first.
+  bool mine = !named_;
+  if (named_) {
+    const DWORD taken = WaitForSingleObject(named_, 0);
+    mine = locked_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
+  }
+  if (mine) {
+    if (TryPublish(name)) return Retry::kPublished;
+    DWORD value = 0;
+    const bool another = ReadBlock(name, value) == BlockRead::kRead && value != waited_for_;
+    ReleaseLock();
+    if (another) return Retry::kAnotherPublished;
+  }
+  return kt::clock::Get().Ticks() - publish_started_ >= give_up_ms_ ? Retry::kGiveUp : Retry::kWaiting;
+}
+
 void CALLBACK CInstanceChecker::RetryPublication(HWND hwnd, UINT, UINT_PTR, DWORD) {
   std::lock_guard<std::mutex> lock(kt::client::g_retry_lock);
   CInstanceChecker* checker = kt::client::g_retrying;
@@ -142,11 +168,30 @@ void CALLBACK CInstanceChecker::RetryPublication(HWND hwnd, UINT, UINT_PTR, DWOR
     ::KillTimer(hwnd, kt::client::kPublishRetryTimer);
     return;
   }
-  if (!checker->TryPublish(checker->GetMappingName())) return;
+  const Retry result = checker->RetryOnce();
+  if (result == Retry::kWaiting) return;
   ::KillTimer(hwnd, kt::client::kPublishRetryTimer);
   kt::client::g_retrying = nullptr;
   kt::client::g_retry_window = nullptr;
-  LogMessage("The other copy's block has gone: the main window is published (RetryPublication())");
+  if (result == Retry::kPublished) {
+    LogMessage("The other copy's block has gone: the main window is published (RetryPublication())");
+    return;
+  }
+  checker->gave_up_.store(true);
+  if (result == Retry::kAnotherPublished) {
+    LogMessage(
+        "Another copy published its main window meanwhile: this copy hands over to it and ends "
+        "(RetryPublication())");
+  } else {
+    LogMessage(
+        "@E The other copy's block is still there after %lu s: this copy hands over to it and ends "
+        "(RetryPublication())",
+        static_cast<unsigned long>(checker->give_up_ms_ / 1000));
+  }
+  if (!::PostMessageA(hwnd, WM_FORCE_CLOSE, 0, 0)) {
+    LogMessage("@E The main window could not be told to close (error %lu) (RetryPublication())",
+               static_cast<unsigned long>(GetLastError()));
+  }
 }
 
 void CInstanceChecker::StopRetrying() {
@@ -172,27 +217,34 @@ BOOL CInstanceChecker::IsAnotherInstanceRunning() {
   return kt::client::BlockExists(GetMappingName()) ? TRUE : FALSE;
 }
 
-HWND CInstanceChecker::ActivateRunningInstance() {
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, GetMappingName().c_str());
-  if (!mapping) return nullptr;
+CInstanceChecker::BlockRead CInstanceChecker::ReadBlock(const std::string& name, DWORD& value) {
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+  if (!mapping) return BlockRead::kNoBlock;
   auto* view = static_cast<const unsigned char*>(
       MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, QV_INSTANCE_MAPPING_SIZE));
   if (!view) {
     CloseHandle(mapping);
-    ReleaseLock();
-    return nullptr;
+    return BlockRead::kNoView;
   }
   WaitForSingleObject(guard_, INFINITE);
-  DWORD value = 0;
+  value = 0;
   for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(view[i]) << (8 * i);
   ReleaseMutex(guard_);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  return BlockRead::kRead;
+}
+
+HWND CInstanceChecker::ActivateRunningInstance() {
+  DWORD value = 0;
+  const BlockRead read = ReadBlock(GetMappingName(), value);
+  if (read == BlockRead::kNoView) ReleaseLock();
+  if (read != BlockRead::kRead) return nullptr;
   const HWND hwnd = kt::ui::HwndFromValue(value);
   if (hwnd) {
     if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
     const HWND popup = GetLastActivePopup(hwnd);
     SetForegroundWindow(popup ? popup : hwnd);
   }
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
   return hwnd;
 }

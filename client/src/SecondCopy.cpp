@@ -76,4 +76,26 @@ void BringToFront(HWND window) {
   if (popup) SetForegroundWindow(popup);
 }
 
+HWND FindRunningCopy(CInstanceChecker& checker, HWND& owner) {
+  const HWND primary = checker.IsAnotherInstanceRunning() ? checker.ActivateRunningInstance() : nullptr;
+  owner = primary ? GetAncestor(primary, GA_ROOTOWNER) : nullptr;
+  if (!owner) owner = primary;
+  return primary;
+}
+
+bool HandOverToRunningCopy(std::string_view line) {
+  CInstanceChecker checker(kInstanceMutexName);
+  checker.LockInstanceMutex();
+  HWND owner = nullptr;
+  if (const HWND primary = FindRunningCopy(checker, owner)) {
+    // A restart's "-r" asks the running copy for nothing.
+    if (!IsRestartCommand(line)) ForwardCommandLine(line, primary, owner);
+    BringToFront(owner);
+    LogMessage("Activated primary instance");
+    return true;
+  }
+  LogMessage("@E No running copy to hand over to (HandOverToRunningCopy())");
+  return false;
+}
+
 }  // namespace kt::client

@@ -161,12 +161,17 @@ BOOL CTessarovalApp::InitInstance() {
 
   const std::string_view line = m_lpCmdLine ? std::string_view(m_lpCmdLine) : std::string_view();
   if (count_processes_ && count_processes_(values.program_name.c_str(), 1) == 1) {
+    // The look for a running copy and, when there is none, this copy's own
+    // publication are one step for the other copies: the lock is held from
+    // the look until the main window's checker holds it.
+    CInstanceChecker look(kInstanceMutexName);
+    look.LockInstanceMutex();
     if (!RunSecondCopy(line)) return FALSE;
     LogMessage("***Primary instance reassigned***");
-    RunPrimary(line, true);
+    RunPrimary(line, true, &look);
   } else {
     LogMessage("***Starting primary instance***");
-    RunPrimary(line, false);
+    RunPrimary(line, false, nullptr);
   }
   return FALSE;
 }
@@ -176,13 +181,12 @@ bool CTessarovalApp::RunSecondCopy(std::string_view line) {
   CInstanceChecker checker(kInstanceMutexName);
   // Waits while a primary copy is still starting.
   checker.LockInstanceMutex();
-  const HWND primary = checker.IsAnotherInstanceRunning() ? checker.ActivateRunningInstance() : nullptr;
+  HWND owner = nullptr;
+  const HWND primary = FindRunningCopy(checker, owner);
   if (!primary) {
     LogMessage("Primary instance not found!");
     return true;
   }
-  HWND owner = GetAncestor(primary, GA_ROOTOWNER);
-  if (!owner) owner = primary;
   if (IsRestartCommand(line)) {
     LogMessage("Restart detected... closing primary instance...");
     if (!PostMessageA(owner, WM_FORCE_CLOSE, 0, 0)) {
@@ -209,7 +213,7 @@ bool CTessarovalApp::RunSecondCopy(std::string_view line) {
   return false;
 }
 
-void CTessarovalApp::RunPrimary(std::string_view line, bool take_over) {
+void CTessarovalApp::RunPrimary(std::string_view line, bool take_over, CInstanceChecker* look) {
   PendingRequest request;
   if (!take_over && !line.empty()) {
     if (IsRestartCommand(line)) {
@@ -227,10 +231,14 @@ void CTessarovalApp::RunPrimary(std::string_view line, bool take_over) {
   if (!window) return;
   m_pMainWnd = window->Window();
   window->InstanceChecker().LockInstanceMutex();
+  if (look) look->ReleaseLock();
   window->DoModal();
+  const bool gave_up = window->InstanceChecker().GaveUp();
   LogMessage("***Closing primary instance***");
   m_pMainWnd = nullptr;
   window.reset();
+  // Another copy stayed (or became) the primary: it gets this copy's request.
+  if (gave_up && HandOverToRunningCopy(line)) LogMessage("***Closing secondary instance***");
 }
 
 int CTessarovalApp::ExitInstance() {

@@ -1,6 +1,6 @@
 // The single-instance block and lock: publication and reading, another
-// process's block and lock, a dead primary's block, and a replaced copy's
-// block that is slow to go.
+// process's block and lock, a dead primary's block, a replaced copy's block
+// that is slow to go or stays, and a copy that publishes in its place.
 #include "client/InstanceChecker.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,11 @@
 
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "client/MainWindowMessages.h"
 #include "client/TessarovalApp.h"
 #include "qvshared/QvContracts.h"
 #include "ui_harness_root.h"
@@ -180,6 +183,107 @@ TEST_F(InstanceCheckerTest, GivesUpOnABlockThatStaysAndReleasesTheLock) {
   EXPECT_TRUE(LockIsFree());
   EXPECT_EQ(0, ReadBlock());  // the old block, untouched
   CloseHandle(old_block);
+}
+
+// A main window that counts the closes it is told (WM_FORCE_CLOSE).
+int g_force_closes = 0;
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_FORCE_CLOSE) ++g_force_closes;
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+HWND MakeCountingWindow() {
+  g_force_closes = 0;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = &CountingProc;
+  wc.lpszClassName = "KtCountingMain";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "KtCountingMain", "Main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                         nullptr);
+}
+
+// A block standing for another copy's, holding `value`.
+HANDLE MakeBlock(DWORD value) {
+  HANDLE block =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, QV_INSTANCE_MAPPING_NAME);
+  if (!block) return nullptr;
+  if (auto* view = static_cast<unsigned char*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 4))) {
+    for (int i = 0; i < 4; ++i) view[i] = static_cast<unsigned char>(value >> (8 * i));
+    UnmapViewOfFile(view);
+  }
+  return block;
+}
+
+// A checker whose window could not publish: the replaced copy's block
+// (0x00100011) is there, and the window's timer keeps trying.
+class RetryTest : public InstanceCheckerTest {
+ protected:
+  void SetUp() override {
+    InstanceCheckerTest::SetUp();
+    main_ = MakeCountingWindow();
+    ASSERT_NE(nullptr, main_);
+    old_block_ = MakeBlock(0x00100011);
+    ASSERT_NE(nullptr, old_block_);
+    checker_ = std::make_unique<FixedChecker>(main_);
+    checker_->SetPublishWait(0);
+    checker_->LockInstanceMutex();
+    ASSERT_FALSE(checker_->PublishMainWindow());
+  }
+  void TearDown() override {
+    checker_.reset();
+    if (old_block_) CloseHandle(old_block_);
+    DestroyWindow(main_);
+    InstanceCheckerTest::TearDown();
+  }
+
+  HWND main_ = nullptr;
+  HANDLE old_block_ = nullptr;
+  std::unique_ptr<FixedChecker> checker_;
+};
+
+// The replaced copy's block stays: the timer keeps trying up to the give-up
+// time, then gives up, leaves the block alone and tells its window to close.
+TEST_F(RetryTest, GivesUpOnABlockThatStaysForTheGiveUpTime) {
+  ui().Advance(kt::client::kPublishGiveUpMs - 1);
+  EXPECT_FALSE(checker_->GaveUp());
+  EXPECT_EQ(0, g_force_closes);
+  ui().Advance(1);
+  EXPECT_TRUE(checker_->GaveUp());
+  EXPECT_EQ(1, g_force_closes);
+  EXPECT_FALSE(checker_->Published());
+  EXPECT_EQ(0x00100011, ReadBlock());
+  EXPECT_TRUE(LockIsFree());
+  ui().Advance(10 * kt::client::kPublishPollMs);  // the timer has stopped
+  EXPECT_EQ(1, g_force_closes);
+}
+
+// The replaced copy's block goes while a copy that has just started holds
+// the named mutex for its look: the retry does not publish under it, and
+// once that copy has published, the retry gives up at once in its favour.
+TEST_F(RetryTest, ACopyThatStartsAsTheReplacedOneGoesIsTheOnePrimary) {
+  // Another thread stands for the copy that starts: its look, then its publication.
+  std::promise<void> looking, go;
+  HANDLE third_block = nullptr;
+  std::thread third([&] {
+    CInstanceChecker look(kInstanceMutexName);
+    look.LockInstanceMutex();
+    looking.set_value();
+    go.get_future().wait();
+    third_block = MakeBlock(0x00100022);
+    look.ReleaseLock();
+  });
+  looking.get_future().wait();
+  CloseHandle(old_block_);
+  old_block_ = nullptr;
+  ui().Advance(kt::client::kPublishPollMs);
+  EXPECT_FALSE(checker_->Published());
+  EXPECT_EQ(-1, ReadBlock());
+  go.set_value();
+  third.join();
+  ui().Advance(kt::client::kPublishPollMs);
+  EXPECT_TRUE(checker_->GaveUp());
+  EXPECT_EQ(1, g_force_closes);
+  EXPECT_EQ(0x00100022, ReadBlock());
+  CloseHandle(third_block);
 }
 
 }  // namespace

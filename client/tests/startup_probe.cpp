@@ -8,7 +8,7 @@
 //   "holding" / "released"  kProbeHold: its window thread is held until a byte
 //                           can be read from the descriptor KT_PROBE_HOLD
 // KT_PROBE_PUBLISH_WAIT sets how long (ms) the publication waits for a block
-// that is still there.
+// that is still there, KT_PROBE_GIVE_UP how long (ms) it keeps trying in all.
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +70,9 @@ class ProbeMainWindow : public kt::client::MainWindowHost {
     window_.Attach(hwnd);
     if (const char* wait = std::getenv("KT_PROBE_PUBLISH_WAIT")) {
       checker_.SetPublishWait(static_cast<DWORD>(std::atoi(wait)));
+    }
+    if (const char* give_up = std::getenv("KT_PROBE_GIVE_UP")) {
+      checker_.SetGiveUpAfter(static_cast<DWORD>(std::atoi(give_up)));
     }
     const bool published = checker_.PublishMainWindow();
     Report(std::string(published ? "ready " : "unpublished ") + std::to_string(kt::ui::HwndToValue(hwnd)));

@@ -1,6 +1,7 @@
 // Start-up: the silent end when the client is not installed, the primary
-// copy's run of the main window, the take-over when no primary is found, and
-// a second copy forwarding to a running copy across real processes.
+// copy's run of the main window, the take-over when no primary is found, a
+// second copy forwarding to a running copy across real processes, and a
+// take-over given up when the replaced copy stays.
 #include "client/TessarovalApp.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +235,40 @@ TEST_F(StartupTest, ARestartThatCannotCloseTheRunningCopyLeavesItThePrimary) {
   CloseHandle(block);
 }
 
+// A copy that finds no running copy keeps the named mutex from its look
+// until its own window's checker holds it: a copy that starts in between
+// waits for its publication and finds it, instead of becoming a primary too.
+TEST_F(StartupTest, TheLookForARunningCopyKeepsTheLockUntilTheWindowHasIt) {
+  Install();
+  const auto lock_free = [] {
+    // Asked from another thread: this one may hold the mutex itself.
+    return std::async(std::launch::async,
+                      [] {
+                        HANDLE mutex = CreateMutexA(nullptr, FALSE, kt::client::kInstanceMutexName);
+                        const bool free = WaitForSingleObject(mutex, 0) != WAIT_TIMEOUT;
+                        if (free) ReleaseMutex(mutex);
+                        CloseHandle(mutex);
+                        return free;
+                      })
+        .get();
+  };
+  CTessarovalApp app;
+  std::string text = "99";
+  app.m_lpCmdLine = text.data();
+  app.SetProcessCounter([](const char*, int) { return 1; });
+  bool free_before_window = true;
+  app.SetMainWindowFactory([&](const PendingRequest& request) {
+    free_before_window = lock_free();
+    return std::make_unique<FakeMainWindow>(request, seen_);
+  });
+  EXPECT_FALSE(app.InitInstance());
+  app.ExitInstance();
+  EXPECT_EQ(1, seen_.runs);
+  EXPECT_FALSE(free_before_window);
+  EXPECT_TRUE(seen_.locked);
+  EXPECT_TRUE(lock_free());
+}
+
 // ---- Two real copies of a client program --------------------------------------
 
 constexpr const char* kProbe = KT_STARTUP_PROBE_PATH;
@@ -443,6 +479,53 @@ TEST_F(TwoCopiesTest, ATakeOverPublishesOnceTheReplacedCopyHasGone) {
   EXPECT_NE(std::string::npos, log.find("the main window is published once it has gone"));
   EXPECT_NE(std::string::npos, log.find("the main window is published (RetryPublication())"));
   EXPECT_EQ(std::string::npos, log.find("Primary instance not found!"));
+}
+
+// The copy being replaced after "-r" never ends (held, as when it asks
+// "Exit Now?" and is told No): the new copy gives up the take-over after the
+// give-up time, hands over to the running copy and ends; the running copy
+// stays the one primary.
+TEST_F(TwoCopiesTest, ATakeOverWhoseReplacedCopyStaysIsGivenUp) {
+  int hold[2];
+  ASSERT_EQ(0, pipe(hold));
+  setenv("KT_PROBE_HOLD", std::to_string(hold[0]).c_str(), 1);
+  setenv("KT_PROBE_PUBLISH_WAIT", "100", 1);
+  setenv("KT_PROBE_GIVE_UP", "300", 1);
+  const Probe& old_copy = Start("");
+  EXPECT_EQ("request 0 ", ReadLine(old_copy));
+  const std::string ready = ReadLine(old_copy);
+  ASSERT_EQ(0u, ready.rfind("ready ", 0)) << ready;
+  const DWORD old_window = static_cast<DWORD>(std::stoul(ready.substr(6)));
+  ASSERT_TRUE(PostMessageA(kt::ui::HwndFromValue(old_window), WM_USER + 0x51, 0, 0));
+  EXPECT_EQ("holding", ReadLine(old_copy));
+
+  const Probe& new_copy = Start("-r");
+  EXPECT_EQ("request 0 ", ReadLine(new_copy));
+  const std::string waiting = ReadLine(new_copy);
+  EXPECT_EQ(0u, waiting.rfind("unpublished ", 0)) << waiting;
+  // Its own window is told to close; the copy then ends.
+  EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(new_copy));
+  EXPECT_TRUE(Ended(new_copy));
+  EXPECT_EQ(old_window, PublishedWindow());
+  EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(old_copy.info.hProcess, 0)) << "the old copy runs on";
+
+  ASSERT_EQ(1, write(hold[1], "g", 1));
+  EXPECT_EQ("released", ReadLine(old_copy));
+  EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(old_copy));
+  EXPECT_TRUE(Ended(old_copy));
+  close(hold[0]);
+  close(hold[1]);
+  unsetenv("KT_PROBE_HOLD");
+  unsetenv("KT_PROBE_PUBLISH_WAIT");
+  unsetenv("KT_PROBE_GIVE_UP");
+
+  const std::string log = ReadLog();
+  for (const char* text :
+       {"@E The other copy's block is still there after", "this copy hands over to it and ends",
+        "***Closing primary instance***", "Activated primary instance", "***Closing secondary instance***"}) {
+    EXPECT_NE(std::string::npos, log.find(text)) << text;
+  }
+  EXPECT_EQ(std::string::npos, log.find("No running copy to hand over to"));
 }
 
 }  // namespace

@@ -178,6 +178,7 @@ void OnAccountAccepted(EventContext& e) {
   e.main.m_nMaxPorts = r.max_ports;
   e.main.BeginLoginCompletion();
   e.Signal(kLoggedIn);
+  e.panel.OnLoggedIn();
 }
 
 // A log-in step: with KTSTATUS_OK its success line and `on_success`, else
@@ -251,6 +252,8 @@ bool Apply(EventContext& e) {
       break;
     case KTSTATUS_IPCONNECTIONLOST:
       LogMessage("IP Connection Lost");
+      // The log-in has not lasted: its watch starts again.
+      e.panel.WatchLogIn();
       break;
     case KTSTATUS_IPCONNECTIONPROBLEM:
       LogMessage("IP Connection Problem");

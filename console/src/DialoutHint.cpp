@@ -127,6 +127,8 @@ void CDialout::OnTimer(UINT_PTR nIDEvent) {
       SetIdleButtons();
       UpdateHint();
     }
+  } else {
+    OnRestartTimers(nIDEvent);
   }
   CDialog::OnTimer(nIDEvent);
 }

@@ -1,7 +1,8 @@
 // What the network's events report to the conference panel (through the
 // main window): a log-in from another workstation, a reconnection, a lost
 // network, a service that is not available; and the restart of the client
-// that follows the first three.
+// that follows the first three, after the pause that restarts in a row wait
+// (RestartPause.h).
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -12,6 +13,7 @@
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "console/Dialout.h"
+#include "console/RestartPause.h"
 #include "win32/clock.h"
 #include "win32/process.h"
 #include "win32/sync.h"
@@ -60,6 +62,7 @@ void CDialout::OnRemoteLogin() {
 
 void CDialout::OnReconnect() {
   m_pMessage->SetReconnectProblem(false);
+  WatchLogIn();
   ++m_nReconnects;
   if (m_nReconnects <= kReconnectsTolerated || m_partyList.CountActive() > 0) return;
   if (kt::clock::Time() - m_tLastActivity < kIdleBeforeRestart || m_bRestarting) return;
@@ -87,6 +90,29 @@ void CDialout::OnNetworkLost() {
 }
 
 void CDialout::Restart() {
+  // Restarts in a row wait longer each time, so that a server that keeps
+  // dropping the client does not get a new copy and a new connection every
+  // few seconds. The pause is waited out here, before the new copy starts:
+  // only this copy runs meanwhile, and its window stays usable.
+  KillTimer(kt::console::kLogInWatchTimer);
+  const int restarts = kt::console::RestartsInARow();
+  kt::console::StoreRestartsInARow(restarts + 1);
+  const DWORD pause = kt::console::RestartPauseMs(restarts);
+  if (pause == 0) {
+    StartNewCopy();
+    return;
+  }
+  m_nRestartTimer = SetTimer(kt::console::kRestartTimer, pause);
+  if (!m_nRestartTimer) {
+    LogMessage("@E The restart's pause could not be timed: the client restarts now (Restart())");
+    StartNewCopy();
+    return;
+  }
+  LogMessage("Restart %d in a row: the client restarts in %lu seconds", restarts + 1,
+             static_cast<unsigned long>(pause / 1000));
+}
+
+void CDialout::StartNewCopy() {
   // The new copy, started with "-r", takes over from this one, which closes.
   const std::string& folder = kt::client::InstallFolder();
   const std::string program = "\"" + folder + "/" + kt::client::ProgramFileName() + "\"";
@@ -97,4 +123,31 @@ void CDialout::Restart() {
                static_cast<long>(started));
   }
   m_pMainWnd->PostMessage(WM_FORCE_CLOSE, 0, 0);
+}
+
+void CDialout::WatchLogIn() {
+  if (!SetTimer(kt::console::kLogInWatchTimer, kt::console::kLastingLogInMs))
+    LogMessage("@E The log-in cannot be watched: restarts in a row are not forgotten (WatchLogIn())");
+}
+
+void CDialout::OnLoggedIn() {
+  if (m_nRestartTimer != 0) {
+    KillTimer(m_nRestartTimer);
+    m_nRestartTimer = 0;
+    m_bRestarting = false;
+    LogMessage("Logged in while the restart waited: the restart is called off");
+  }
+  WatchLogIn();
+}
+
+void CDialout::OnRestartTimers(UINT_PTR nIDEvent) {
+  if (nIDEvent == kt::console::kRestartTimer && m_nRestartTimer != 0) {
+    KillTimer(m_nRestartTimer);
+    m_nRestartTimer = 0;
+    StartNewCopy();
+  } else if (nIDEvent == kt::console::kLogInWatchTimer) {
+    KillTimer(kt::console::kLogInWatchTimer);
+    if (m_pMessage->GetConnectionState() == kt::client::kStateLoggedIn && kt::console::ForgetRestartsInARow())
+      LogMessage("The log-in has lasted: the next restart does not wait");
+  }
 }

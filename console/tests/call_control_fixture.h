@@ -42,8 +42,10 @@ class CallControlTest : public PanelTest {
   void LogIn(CTessarovalDlg& main, CDialout& panel) {
     // Each run starts with an empty group dial list: the file an earlier run
     // of the test saved goes before the main window's deferred start loads it.
+    // So does the count of restarts in a row an earlier run's restart left.
     std::error_code ignored;
     std::filesystem::remove(kt::client::DataFolder() / "grpitems.dat", ignored);
+    std::filesystem::remove(kt::client::DataFolder() / "restarts.dat", ignored);
     ui().Advance(1000);
     log_mark_ = Log().size();
     kt::client::CopyField(main.m_moderator.name, "Mod");

@@ -3,6 +3,9 @@
 // is not available, with the restart that follows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "client/MainWindowMessages.h"
 #include "client/SavedLogin.h"
 #include "client/TessarovalApp.h"
+#include "console/RestartPause.h"
+#include "kelmo/ProtocolTypes.h"
 #include "win32/clock.h"
 #include "win32/sync.h"
 
@@ -21,6 +26,11 @@ class PanelEventsTest : public CallControlTest {
   // The restart: the program started with "-r" in its folder, and the main
   // window told to close (which it does once the test's step has returned).
   void ExpectRestart(CTessarovalDlg& main) {
+    ExpectNewCopy();
+    EXPECT_TRUE(CloseAsked(main));
+  }
+  // The program started with "-r" in its folder, once since the mark.
+  void ExpectNewCopy() {
     std::vector<kt::process::ShellCall> calls = shell_.Calls();
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(shell_mark_));
     ASSERT_EQ(1u, calls.size());
@@ -29,7 +39,6 @@ class PanelEventsTest : public CallControlTest {
     EXPECT_EQ("\"" + folder + "/tessaroval\"", calls[0].file);
     EXPECT_EQ("-r", calls[0].parameters);
     EXPECT_EQ(folder, calls[0].directory);
-    EXPECT_TRUE(CloseAsked(main));
   }
   // Marks the restarts so far as seen.
   void MarkShell() { shell_mark_ = shell_.Calls().size(); }
@@ -39,6 +48,23 @@ class PanelEventsTest : public CallControlTest {
     return ::PeekMessageA(&msg, main.m_hWnd, WM_FORCE_CLOSE, WM_FORCE_CLOSE, PM_NOREMOVE) != FALSE;
   }
 
+  // The count of restarts in a row as stored; "-" when there is no file.
+  static std::string StoredRestarts() {
+    std::ifstream in(RestartsFilePath());
+    if (!in) return "-";
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void StoreRestarts(const std::string& text) { std::ofstream(RestartsFilePath()) << text; }
+  void LoseNetwork(CDialout& panel) {
+    ui().script().ExpectBox("Network Connection Problem", kNetworkLostText, IDOK);
+    panel.OnNetworkLost();
+  }
+
+  static constexpr char kNetworkLostText[] =
+      "There was a problem detected with your network connection.\nPlease verify your Internet "
+      "connection is stable and try logging in again.\n\nThe application must now be restarted...\n";
   std::size_t shell_mark_ = 0;
 };
 
@@ -332,4 +358,125 @@ TEST_F(PanelEventsTest, ServiceUnavailable) {
       if (failure) ::DestroyWindow(failure);
     });
   }
+}
+
+// Restarts in a row wait before the new copy starts: at once with no count
+// stored, then 5 s doubling up to 5 minutes. A count that cannot be read
+// means no pause. Meanwhile only this copy runs, its window usable; the new
+// count is stored whole, private to the user.
+TEST_F(PanelEventsTest, RestartsInARowWaitLongerEachTime) {
+  const std::string kFolder = "<folder>";
+  struct Case {
+    std::string stored;  // "-": no file
+    std::uint64_t pause;
+    std::string after;
+  } cases[] = {
+      {"-", 0, "1\n"},
+      {"0\n", 0, "1\n"},
+      {"1\n", 5'000, "2\n"},
+      {"2\n", 10'000, "3\n"},
+      {"6\n", 160'000, "7\n"},
+      {"7\n", 300'000, "8\n"},
+      {"1000\n", 300'000, "1000\n"},
+      // Not a count the client wrote.
+      {"3", 0, "1\n"},
+      {"x\n", 0, "1\n"},
+      {"-3\n", 0, "1\n"},
+      {"1001\n", 0, "1\n"},
+      {std::string(40, '1') + "\n", 0, "1\n"},
+      {kFolder, 0, kFolder},  // cannot be read nor written: no pause, said in the error log
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      if (c.stored == kFolder) {
+        std::filesystem::create_directory(RestartsFilePath());
+      } else if (c.stored != "-") {
+        StoreRestarts(c.stored);
+      }
+      MarkShell();
+      LoseNetwork(panel);
+      EXPECT_EQ(c.pause != 0, panel.RestartWaiting());
+      if (c.pause != 0) {
+        ui().Advance(c.pause - 1);
+        EXPECT_TRUE(NoRestart(main));
+        EXPECT_TRUE(main.IsWindowVisible());
+        EXPECT_TRUE(main.IsWindowEnabled());
+        EXPECT_TRUE(Wrote("the client restarts in " + std::to_string(c.pause / 1000) + " seconds"));
+        ui().Advance(1);
+        ExpectNewCopy();
+        EXPECT_FALSE(panel.RestartWaiting());
+      } else {
+        ExpectRestart(main);
+      }
+      if (c.stored == kFolder) {
+        EXPECT_TRUE(std::filesystem::is_directory(RestartsFilePath()));
+        EXPECT_TRUE(Wrote("@E Cannot write"));
+        return;
+      }
+      EXPECT_EQ(c.after, StoredRestarts());
+      EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::status(RestartsFilePath()).permissions());
+    });
+  }
+}
+
+// A log-in that stays up, without a loss, for the watch's time forgets the
+// restarts in a row: the next restart goes at once. A loss or a reconnection
+// starts the watch again; a log-in that has ended by then forgets nothing.
+TEST_F(PanelEventsTest, ALogInThatLastsForgetsTheRestartsInARow) {
+  for (const bool still_logged_in : {true, false}) {
+    SCOPED_TRACE(still_logged_in ? "still logged in" : "logged out meanwhile");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      StoreRestarts("4\n");
+      Deliver(KTSTATUS_BAUTH, KTSTATUS_OK, -1);
+      SetConnectionState(kStateLoggedIn);  // as the log-in's completion leaves it
+      ui().Advance(kLastingLogInMs - 1'000);
+      Deliver(KTSTATUS_IPCONNECTIONLOST, KTSTATUS_OK, -1);
+      ui().Advance(kLastingLogInMs - 1'000);
+      Deliver(KTSTATUS_IPRECONNECTED, KTSTATUS_OK, -1);
+      ui().Advance(kLastingLogInMs - 1);
+      EXPECT_EQ("4\n", StoredRestarts());
+      if (!still_logged_in) SetConnectionState(kStateLoggedOut);
+      ui().Advance(1);
+      EXPECT_EQ(still_logged_in ? "-" : "4\n", StoredRestarts());
+      EXPECT_EQ(still_logged_in, Wrote("The log-in has lasted: the next restart does not wait"));
+      if (!still_logged_in) return;
+      SetConnectionState(kStateLoggedIn);
+      MarkShell();
+      LoseNetwork(panel);
+      ExpectRestart(main);
+      EXPECT_EQ("1\n", StoredRestarts());
+    });
+  }
+}
+
+// The user logs in while a restart waits out its pause: the restart is
+// called off (the count stays until the log-in lasts), and a later loss
+// restarts again after the next pause.
+TEST_F(PanelEventsTest, ALogInDuringTheRestartsPauseCallsItOff) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    StoreRestarts("2\n");
+    MarkShell();
+    LoseNetwork(panel);
+    ASSERT_TRUE(panel.RestartWaiting());
+    ui().Advance(5'000);
+    Deliver(KTSTATUS_BAUTH, KTSTATUS_OK, -1);
+    SetConnectionState(kStateLoggedIn);
+    EXPECT_FALSE(panel.RestartWaiting());
+    EXPECT_TRUE(Wrote("Logged in while the restart waited: the restart is called off"));
+    ui().Advance(10'000);
+    EXPECT_TRUE(NoRestart(main));
+    EXPECT_EQ("3\n", StoredRestarts());
+
+    LoseNetwork(panel);
+    ui().Advance(20'000 - 1);
+    EXPECT_TRUE(NoRestart(main));
+    ui().Advance(1);
+    ExpectNewCopy();
+    EXPECT_EQ("4\n", StoredRestarts());
+  });
 }

@@ -10,6 +10,8 @@
 //               HWND primary = checker.ActivateRunningInstance();
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "afx/afx_types.h"
@@ -28,6 +30,11 @@ inline constexpr DWORD kPublishWaitMs = 10'000;
 inline constexpr DWORD kPublishPollMs = 250;
 // The id of that timer on the window (its procedure is the checker's own).
 inline constexpr UINT_PTR kPublishRetryTimer = 0x5B1;
+// How long, all told, a copy keeps trying to publish while another copy's
+// block stays (the copy a take-over replaces still runs): then it gives up,
+// and its window is told to close (WM_FORCE_CLOSE) so that this copy hands
+// over to the running one and ends, rather than run on unpublished beside it.
+inline constexpr DWORD kPublishGiveUpMs = 60'000;
 
 // Closes this process's handle to the block (held from a successful
 // publication until the process ends); the block goes once no process holds it.
@@ -51,11 +58,22 @@ class CInstanceChecker : public CObject {
   // the publish wait for it to go; when it stays, nothing is published yet,
   // the lock is released all the same (later copies must not wait for this
   // one to end), a timer of that window keeps trying until the block has
-  // gone, and the answer is FALSE. Exactly one copy is ever published: a
-  // block another copy made first is never taken over.
+  // gone, and the answer is FALSE. Each of the timer's tries looks and
+  // creates under the named mutex, so that a copy starting meanwhile, which
+  // holds it from its own look until its publication, is either found or
+  // finds this one. The timer gives up (GaveUp()) once another copy has
+  // published in place of the one it waited for, or after the give-up time.
+  // Exactly one copy is ever published: a block another copy made first is
+  // never taken over.
   BOOL PublishMainWindow();
   // Whether this checker's window is published now.
   bool Published() const;
+  // Whether the publication was given up: another copy's block stayed for
+  // the give-up time, or another copy published instead of the one it waited
+  // for.
+  bool GaveUp() const { return gave_up_.load(); }
+  // How long the publication keeps trying in all (kPublishGiveUpMs unless set).
+  void SetGiveUpAfter(DWORD ms) { give_up_ms_ = ms; }
   // Takes the window out of the block (the window is going): the block goes
   // once no process holds it, and a retry still running stops.
   void WithdrawPublication();
@@ -72,18 +90,31 @@ class CInstanceChecker : public CObject {
   virtual HWND GetWindowToPublish();
 
   bool HoldsLock() const { return locked_; }
+  // Releases the named mutex when this checker holds it.
+  void ReleaseLock();
 
   // The retry timer's procedure (on the window's thread).
   static void CALLBACK RetryPublication(HWND hwnd, UINT msg, UINT_PTR id, DWORD ticks);
 
  private:
-  void ReleaseLock();
   // One attempt without waiting: true when this checker's window is published.
   bool TryPublish(const std::string& name);
+  // One try of the retry timer.
+  enum class Retry { kWaiting, kPublished, kAnotherPublished, kGiveUp };
+  Retry RetryOnce();
+  // The window value the block `name` holds.
+  enum class BlockRead { kNoBlock, kNoView, kRead };
+  BlockRead ReadBlock(const std::string& name, DWORD& value);
   void StopRetrying();
 
   HANDLE guard_ = nullptr;  // serialises this process's reads and writes of the value
   HANDLE named_ = nullptr;
   bool locked_ = false;
   DWORD publish_wait_ms_ = kt::client::kPublishWaitMs;
+  DWORD give_up_ms_ = kt::client::kPublishGiveUpMs;
+  // Set by PublishMainWindow: when it began (clock ticks) and, when it did
+  // not publish, the window value of the block it waits to go.
+  std::uint64_t publish_started_ = 0;
+  DWORD waited_for_ = 0;
+  std::atomic<bool> gave_up_{false};
 };

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "client/InstanceChecker.h"
 #include "client/PendingRequest.h"
 #include "qvshared/QvContracts.h"
 #include "win32/window.h"
@@ -26,5 +27,15 @@ void ForwardCommandLine(std::string_view line, HWND primary, HWND owner);
 // Restores the window when minimised and brings it and its last active
 // pop-up to the foreground.
 void BringToFront(HWND window);
+
+// The main window the running copy's block names, brought to the front, and
+// in `owner` its top-level owner (itself when it has none); null when no copy
+// is published. `checker` holds the named mutex.
+HWND FindRunningCopy(CInstanceChecker& checker, HWND& owner);
+
+// A copy that did not become the primary after all (its take-over was given
+// up) hands `line` to the copy whose block is published, as a second copy
+// does, and brings that copy to the front. False (logged) when none is.
+bool HandOverToRunningCopy(std::string_view line);
 
 }  // namespace kt::client

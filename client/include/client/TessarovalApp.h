@@ -56,7 +56,9 @@ class CTessarovalApp : public CWinApp {
  private:
   // Answers false when the program is to end without running the main window.
   bool RunSecondCopy(std::string_view line);
-  void RunPrimary(std::string_view line, bool take_over);
+  // Runs the main window. `look`, when given, holds the named mutex from the
+  // look for a running copy; it is released once the window's checker holds it.
+  void RunPrimary(std::string_view line, bool take_over, CInstanceChecker* look);
 
   HANDLE app_mutex_ = nullptr;
   bool com_initialized_ = false;

@@ -135,6 +135,10 @@ inline constexpr UINT kStartDialMs = 5000;
 // A dial into a running conference that the network has not reported within
 // kStartDialMs is given up as a start is (the start-dial timer's rule).
 inline constexpr UINT_PTR kDialReportTimer = 4;
+// The pause before a restart (RestartPause.h) and the watch that forgets the
+// restarts in a row once a log-in has lasted.
+inline constexpr UINT_PTR kRestartTimer = 5;
+inline constexpr UINT_PTR kLogInWatchTimer = 6;
 inline constexpr int kToolTipMax = 79;  // characters a tooltip keeps
 
 // Registers template 187, menu 136 and the panel's accelerators.
@@ -218,6 +222,13 @@ class CDialout : public kt::client::ConferencePanel,
   void OnReconnect() override;
   void OnNetworkLost() override;
   void ShowServiceUnavailable() override;
+  // (Re)starts the watch over the log-in: a log-in, a loss and a reconnection
+  // each start it again, and once the session has stayed logged in for
+  // kLastingLogInMs the restarts in a row are forgotten.
+  void WatchLogIn();
+  // The account was accepted: a restart still waiting out its pause is called
+  // off (the user logged in meanwhile), and the watch starts.
+  void OnLoggedIn();
 
   // The cursor rule for a mouse move over the panel.
   virtual void RefreshCursor(UINT flags, CPoint point);
@@ -312,6 +323,8 @@ class CDialout : public kt::client::ConferencePanel,
   void SetLastActivity(std::time_t when) override { m_tLastActivity = when; }
   std::time_t LastActivity() const override { return m_tLastActivity; }
   int ReconnectCount() const { return m_nReconnects; }
+  // Whether a restart is waiting out its pause.
+  bool RestartWaiting() const { return m_nRestartTimer != 0; }
   // The recording flag as the recording's acknowledgement sets it.
   void SetRecordingFlag(int recording) { m_bRecording = recording; }
   // The recording (DialoutRecording.cpp). A record request the service
@@ -384,7 +397,12 @@ class CDialout : public kt::client::ConferencePanel,
   void DialHeldParties();
   void ResetCallList();
   void WarnNetwork(const char* text);
+  // Restarts the client once the pause for the restarts in a row so far has passed.
   void Restart();
+  // Starts the new copy, which takes over, and closes this one.
+  void StartNewCopy();
+  // The restart's and the log-in watch's timers; any other timer is left alone.
+  void OnRestartTimers(UINT_PTR nIDEvent);
   CWnd* Item(UINT id) { return GetDlgItem(static_cast<int>(id)); }
   // The button rule's step for one selected row of `status`.
   void ApplyRowRule(int status, bool click);
@@ -428,6 +446,7 @@ class CDialout : public kt::client::ConferencePanel,
   // Set once a restart is under way: the reports that reach the panel while
   // its box is up, or before the close arrives, restart nothing more.
   bool m_bRestarting = false;
+  UINT_PTR m_nRestartTimer = 0;
   std::time_t m_tLastActivity = 0;
   int m_nDataId = 0;
   int m_bRecording = 0;
