@@ -1,16 +1,13 @@
 #include <openssl/crypto.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "inet_handle.h"
 #include "inet_text.h"
+#include "inet_trust.h"
 
 namespace kt::inet {
 namespace {
-
-// The environment variable naming the extra trusted roots (PEM).
-constexpr char kCaFileVariable[] = "TESSAROVAL_CA_FILE";
 
 // The object as it goes on the request line: a leading "/", spaces and
 // bytes above 0x7f escaped. False on a control character.
@@ -160,7 +157,7 @@ DWORD Request::Send(const std::string& headers, const std::string& body) {
   setup.agent = con.session().agent();
   setup.follow_redirects = (flags_ & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
   con.session().ChooseProxy(scheme, con.host(), setup);
-  if (const char* ca = std::getenv(kCaFileVariable); ca != nullptr) setup.ca_file = ca;
+  if (secure) setup.extra_roots = ReadExtraRoots();
 
   std::shared_ptr<Transfer> transfer;
   std::shared_ptr<Transfer> previous;

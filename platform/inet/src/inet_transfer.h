@@ -46,7 +46,7 @@ struct TransferSetup {
   bool env_proxy = true;                   // take the proxy from the environment
   std::string proxy;                       // else this one ("" = direct)
   bool follow_redirects = true;
-  std::string ca_file;  // extra trusted roots (PEM), may be empty
+  std::string extra_roots;  // the PEM bytes of the extra trusted roots, may be empty
 };
 
 // A status notice waiting for the caller's thread.
