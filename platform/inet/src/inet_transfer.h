@@ -33,7 +33,14 @@
 namespace kt::inet {
 
 // Everything the exchange needs, copied from the handles when it is sent.
+// Its secrets (the passwords and the body) are wiped when it goes; it has no
+// move, which would leave the bytes of a short string behind.
 struct TransferSetup {
+  TransferSetup() = default;
+  TransferSetup(const TransferSetup&) = default;
+  TransferSetup& operator=(const TransferSetup&) = default;
+  ~TransferSetup();
+
   std::string url;  // scheme://host:port/object
   std::string host;
   std::string verb = "GET";
@@ -74,7 +81,7 @@ class Transfer {
 
   using NoticeSink = std::function<void(const Notice&)>;
 
-  explicit Transfer(TransferSetup setup);
+  explicit Transfer(const TransferSetup& setup);
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;

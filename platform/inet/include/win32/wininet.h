@@ -30,6 +30,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "win32/wintypes.h"
 
@@ -272,6 +274,11 @@ bool WaitForSentRequests(std::size_t count, std::chrono::milliseconds limit = st
 // bytes arrived; once the server has sent no more than that, the wait's
 // time-out is fixed. False after `limit` of real time (0: looks once).
 bool WaitForBodyWait(std::uint64_t received, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// Test hook: `watch` is called with each secret (a password, a request's
+// body) the library wipes as one of its copies goes, just before the wipe,
+// on the thread that wipes it; an empty function ends the watch.
+void WatchWipes(std::function<void(std::string_view)> watch);
 
 }  // namespace kt::inet
 
