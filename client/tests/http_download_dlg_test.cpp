@@ -380,6 +380,13 @@ TEST_F(HttpDownloadDlgTest, AFileLargerThanTheLimitFailsAndLeavesNoPartialFile) 
   net_.Serve([&](const HttpExchange& x) {
     if (x.target == "/chunked") return HttpReply{200, "OK", {"Transfer-Encoding: chunked"}, chunked};
     if (x.target == "/limit") return HttpReply{200, "OK", {}, body.substr(0, 4096)};
+    if (x.target == "/huge") {
+      // A length past 32 bits, and no byte of the body ever comes: the
+      // download fails on the announcement alone.
+      HttpReply huge = net_.Paced(body);
+      huge.headers = {"Content-Length: 99999999999"};
+      return huge;
+    }
     return HttpReply{200, "OK", {}, body};
   });
   struct Case {
@@ -389,6 +396,7 @@ TEST_F(HttpDownloadDlgTest, AFileLargerThanTheLimitFailsAndLeavesNoPartialFile) 
   } const cases[] = {
       {"/announced", kDownloadFailed, "announced 10000 bytes, more than the 4096 allowed"},
       {"/chunked", kDownloadFailed, "bytes, more than the 4096 allowed"},
+      {"/huge", kDownloadFailed, "announced 99999999999 bytes, more than the 4096 allowed"},
       {"/limit", kDownloadComplete, nullptr},
   };
   for (const Case& c : cases) {
