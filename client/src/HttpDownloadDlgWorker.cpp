@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,27 @@ bool WriteAll(int fd, const char* data, DWORD size) {
     size -= static_cast<DWORD>(n);
   }
   return true;
+}
+
+// The body's length as the server announced it (Content-Length): false when
+// it gave none, or not a number. It is read as text, so that a length beyond
+// 32 bits still counts; one beyond 64 bits stays above every limit.
+bool AnnouncedLength(HINTERNET request, std::uint64_t& length) {
+  DWORD size = 0;
+  if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, nullptr, &size, nullptr) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= 1) {
+    return false;
+  }
+  std::string text(size, '\0');
+  if (!HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text.data(), &size, nullptr)) return false;
+  text.resize(size);
+  length = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    length = length > (UINT64_MAX - digit) / 10 ? UINT64_MAX : length * 10 + digit;
+  }
+  return !text.empty();
 }
 
 }  // namespace
@@ -222,15 +244,16 @@ bool CHttpDownloadDlg::Authenticate(DWORD dwStatusCode) {
 
 void CHttpDownloadDlg::ReadBody() {
   SetStatusResource(IDS_HTTPDOWNLOAD_GETTING_FILE_INFORMATION);
-  DWORD length = 0;
-  DWORD size = sizeof length;
-  const bool got_length =
-      HttpQueryInfoA(m_hHttpFile.load(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
-                     nullptr) != FALSE;
-  if (got_length && length > m_nMaxBytes) {
-    FailTooLarge(length, true);
+  std::uint64_t announced = 0;
+  const bool announced_length = AnnouncedLength(m_hHttpFile.load(), announced);
+  if (announced_length && announced > m_nMaxBytes) {
+    FailTooLarge(announced, true);
     return;
   }
+  // The progress counts in 32 bits: a longer file (under a limit that
+  // large) shows none, as one whose length is not given.
+  const bool got_length = announced_length && announced <= UINT32_MAX;
+  const DWORD length = got_length ? static_cast<DWORD>(announced) : 0;
   if (got_length) SetProgressRange(length);
   SetItemText(IDC_DOWNLOAD_FILEDESC, "A newer version of Tessaroval Desktop is now available:");
   SetStatus("+ Retrieving the update...");

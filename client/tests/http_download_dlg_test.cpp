@@ -380,6 +380,13 @@ TEST_F(HttpDownloadDlgTest, AFileLargerThanTheLimitFailsAndLeavesNoPartialFile) 
   net_.Serve([&](const HttpExchange& x) {
     if (x.target == "/chunked") return HttpReply{200, "OK", {"Transfer-Encoding: chunked"}, chunked};
     if (x.target == "/limit") return HttpReply{200, "OK", {}, body.substr(0, 4096)};
+    if (x.target == "/huge") {
+      // A length past 32 bits, and no byte of the body ever comes: the
+      // download fails on the announcement alone.
+      HttpReply huge = net_.Paced(body);
+      huge.headers = {"Content-Length: 99999999999"};
+      return huge;
+    }
     return HttpReply{200, "OK", {}, body};
   });
   struct Case {
@@ -389,6 +396,7 @@ TEST_F(HttpDownloadDlgTest, AFileLargerThanTheLimitFailsAndLeavesNoPartialFile) 
   } const cases[] = {
       {"/announced", kDownloadFailed, "announced 10000 bytes, more than the 4096 allowed"},
       {"/chunked", kDownloadFailed, "bytes, more than the 4096 allowed"},
+      {"/huge", kDownloadFailed, "announced 99999999999 bytes, more than the 4096 allowed"},
       {"/limit", kDownloadComplete, nullptr},
   };
   for (const Case& c : cases) {
@@ -500,10 +508,13 @@ TEST_F(HttpDownloadDlgTest, ClosingTheWindowWhileTheWorkerRunsWaitsForIt) {
 class LateChangeDownloadDlg : public CHttpDownloadDlg {
  public:
   std::atomic<bool> at_change{false};
+  std::atomic<int> held_percentage{-1};        // the caption's change that was held
+  std::atomic<bool> change_at_destroy{false};  // it was waiting on the window as it went
 
  protected:
   void SetPercentage(int nPercentage) override {
     if (nPercentage > 0 && !held_.exchange(true)) {
+      held_percentage = nPercentage;
       at_change = true;
       std::unique_lock<std::mutex> lock(mu_);
       cv_.wait(lock, [&] { return go_; });
@@ -516,12 +527,14 @@ class LateChangeDownloadDlg : public CHttpDownloadDlg {
       go_ = true;
     }
     cv_.notify_all();
-    // The worker's change is queued for this thread before the window goes.
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    // The worker's change is queued for this thread before the window goes
+    // (two minutes only end a broken test).
+    const auto until = std::chrono::steady_clock::now() + 2min;
     while (at_change && !(::GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) &&
            std::chrono::steady_clock::now() < until) {
       std::this_thread::yield();
     }
+    change_at_destroy = at_change && (::GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) != 0;
     CHttpDownloadDlg::OnDestroy();
   }
   DECLARE_MESSAGE_MAP()
@@ -551,6 +564,11 @@ TEST_F(HttpDownloadDlgTest, AQuitDuringTheTransferEndsTheDialogAtOnce) {
       PostQuitMessage(0);
     });
     EXPECT_EQ(-1, Run(dialog, Url("/f")));
+    // The quit came with the body under way (the worker held at a caption
+    // between 0% and 100%), and the worker's change met the window going.
+    EXPECT_GT(dialog.held_percentage.load(), 0);
+    EXPECT_LT(dialog.held_percentage.load(), 100);
+    EXPECT_TRUE(dialog.change_at_destroy.load());
   }
   MSG quit;
   EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));

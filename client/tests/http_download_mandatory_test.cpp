@@ -71,6 +71,7 @@ TEST_F(MandatoryDownloadTest, FailuresOfAMandatoryUpdateAreShown) {
     ASSERT_EQ(3u, boxes.size());
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), boxes[0].icon());
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), boxes[1].icon());
+    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), boxes[2].icon());
   });
   // Each dialog was framed by the skin control (its handle, 1).
   const auto skin = kt::skin::SkinCalls();

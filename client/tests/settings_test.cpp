@@ -9,6 +9,7 @@
 
 #include "client/ClientSettings.h"
 #include "client/DialPermissions.h"
+#include "client/HttpDownloadDlg.h"
 #include "client/MailRoute.h"
 #include "client/ServerDefaults.h"
 #include "client/SettingsStore.h"
@@ -146,6 +147,19 @@ TEST_F(SettingsTest, StartReadsEveryValueAndForcesTheServerPortOfTheProxyType) {
   EXPECT_EQ("sz:5224", UserValue("SvrPort"));
   SetAllowIntl(false);
   SetAllowTollFree(false);
+}
+
+// The update download's limit has one default, named in the shared settings:
+// the client's before the value is read, for a value of 0, and the dialog's.
+TEST_F(SettingsTest, TheUpdateLimitTakesTheSharedDefault) {
+  static_assert(kDownloadDefaultLimit == std::uint64_t{QV_DEFAULT_UPDATE_MAX_MIB} * 1024 * 1024);
+  static_assert(qv_settings::UpdateMaxMiB.seed == QV_DEFAULT_UPDATE_MAX_MIB);
+  ClientSettings settings;
+  EXPECT_EQ(QV_DEFAULT_UPDATE_MAX_MIB, settings.m_nUpdateMaxMiB);
+  Put(HKEY_LOCAL_MACHINE, "UpdateMaxMiB", DWORD{0});
+  settings.ReadAtConstruction((root_ / "install").string());
+  settings.ReadAtStart();
+  EXPECT_EQ(QV_DEFAULT_UPDATE_MAX_MIB, settings.m_nUpdateMaxMiB);
 }
 
 TEST_F(SettingsTest, TheResellerFieldShowsWhenTheMarkerFileExists) {

@@ -85,7 +85,7 @@ class ClientSettings {
   char m_szAppName[64] = "Tessaroval";
   char m_szUpdatesURL[256] = {};
   char m_szUpdateKeyFile[512] = {};
-  unsigned m_nUpdateMaxMiB = 256;  // the update download's limit
+  unsigned m_nUpdateMaxMiB = QV_DEFAULT_UPDATE_MAX_MIB;  // the update download's limit
   char m_szCompanyURL[256] = {};
   char m_szSignUpURL[256] = {};
   char m_szAboutUsURL[256] = {};

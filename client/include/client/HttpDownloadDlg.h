@@ -33,6 +33,7 @@
 #include "afx/afxwin.h"
 #include "afx/dialog.h"
 #include "client/Picture.h"
+#include "qvshared/QvSettings.h"
 #include "win32/thread.h"
 #include "win32/wininet.h"
 
@@ -118,7 +119,7 @@ inline constexpr DWORD kDownloadNetworkTimeoutMs = 10000;
 // Bytes of one read.
 inline constexpr DWORD kDownloadReadSize = 1024;
 // The most a download may bring unless its caller says otherwise.
-inline constexpr std::uint64_t kDownloadDefaultLimit = 256ull * 1024 * 1024;
+inline constexpr std::uint64_t kDownloadDefaultLimit = std::uint64_t{QV_DEFAULT_UPDATE_MAX_MIB} * 1024 * 1024;
 
 }  // namespace kt::client
 

@@ -1,10 +1,9 @@
 #include "inet_handle.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cstdint>
 
+#include "inet_secret.h"
 #include "inet_text.h"
 
 namespace kt::inet {
@@ -34,11 +33,6 @@ struct HandleTable {
 HandleTable& Table() {
   static HandleTable* table = new HandleTable;
   return *table;
-}
-
-void Wipe(std::string& secret) {
-  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-  secret.clear();
 }
 
 int Depth(const InternetObject& object) {

@@ -107,8 +107,8 @@ class Request : public InternetObject {
   DWORD Send(const std::string& headers, const std::string& body);
   // Sends the request on the worker thread, which reports the outcome as
   // INTERNET_STATUS_REQUEST_COMPLETE; ERROR_IO_PENDING once it runs, else
-  // the error.
-  DWORD SendAsync(std::string headers, std::string body);
+  // the error. The worker's copy of the body is wiped once it is sent.
+  DWORD SendAsync(std::string headers, const std::string& body);
   bool async() const;
   // Reads body bytes; 0 or the error.
   DWORD Read(char* buffer, DWORD size, DWORD& read);

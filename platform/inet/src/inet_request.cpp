@@ -1,16 +1,13 @@
-#include <openssl/crypto.h>
-
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 
 #include "inet_handle.h"
+#include "inet_secret.h"
 #include "inet_text.h"
+#include "inet_trust.h"
 
 namespace kt::inet {
 namespace {
-
-// The environment variable naming the extra trusted roots (PEM).
-constexpr char kCaFileVariable[] = "TESSAROVAL_CA_FILE";
 
 // The object as it goes on the request line: a leading "/", spaces and
 // bytes above 0x7f escaped. False on a control character.
@@ -59,14 +56,12 @@ Request::Request(std::shared_ptr<InternetObject> connection, DWORD_PTR context, 
 
 Request::~Request() {
   JoinWorker();
-  for (auto& [option, value] : credentials_) {
-    if (!value.empty()) OPENSSL_cleanse(value.data(), value.size());
-  }
+  for (auto& [option, value] : credentials_) Wipe(value);
 }
 
 bool Request::async() const { return connection().session().async(); }
 
-DWORD Request::SendAsync(std::string headers, std::string body) {
+DWORD Request::SendAsync(std::string headers, const std::string& body) {
   std::lock_guard<std::mutex> worker(worker_mu_);
   {
     std::lock_guard<std::mutex> g(mu_);
@@ -76,8 +71,12 @@ DWORD Request::SendAsync(std::string headers, std::string body) {
   }
   // The previous send has reported: its thread is at its end.
   if (worker_.joinable()) worker_.join();
-  worker_ = std::thread([this, headers = std::move(headers), body = std::move(body)] {
-    const DWORD error = Send(headers, body);
+  // The worker's copy of the body stays in one place (a move of a short
+  // string would leave its bytes behind) and is wiped once sent.
+  auto copy = std::make_unique<std::string>(body);
+  worker_ = std::thread([this, headers = std::move(headers), body = std::move(copy)] {
+    const DWORD error = Send(headers, *body);
+    Wipe(*body);
     bool report = false;
     {
       std::lock_guard<std::mutex> g(mu_);
@@ -160,7 +159,7 @@ DWORD Request::Send(const std::string& headers, const std::string& body) {
   setup.agent = con.session().agent();
   setup.follow_redirects = (flags_ & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
   con.session().ChooseProxy(scheme, con.host(), setup);
-  if (const char* ca = std::getenv(kCaFileVariable); ca != nullptr) setup.ca_file = ca;
+  if (secure) setup.extra_roots = ReadExtraRoots();
 
   std::shared_ptr<Transfer> transfer;
   std::shared_ptr<Transfer> previous;
@@ -178,7 +177,7 @@ DWORD Request::Send(const std::string& headers, const std::string& body) {
     if (const auto p = credentials_.find(INTERNET_OPTION_PROXY_PASSWORD); p != credentials_.end()) {
       setup.proxy_password = p->second;
     }
-    transfer = std::make_shared<Transfer>(std::move(setup));
+    transfer = std::make_shared<Transfer>(setup);
     if (!transfer->Prepare(error)) return error;
     previous = std::move(transfer_);
     transfer_ = transfer;
@@ -228,7 +227,7 @@ DWORD Request::Read(char* buffer, DWORD size, DWORD& read) {
 void Request::SetCredential(DWORD option, std::string value) {
   std::lock_guard<std::mutex> g(mu_);
   std::string& slot = credentials_[option];
-  if (!slot.empty()) OPENSSL_cleanse(slot.data(), slot.size());
+  Wipe(slot);
   slot = std::move(value);
 }
 

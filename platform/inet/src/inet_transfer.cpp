@@ -1,11 +1,10 @@
 #include "inet_transfer.h"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cstring>
 #include <system_error>
 
+#include "inet_secret.h"
 #include "inet_text.h"
 #include "inet_watch.h"
 #include "win32/clock.h"
@@ -24,14 +23,15 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-void Wipe(std::string& secret) {
-  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
-  secret.clear();
-}
-
 }  // namespace
 
-Transfer::Transfer(TransferSetup setup) : setup_(std::move(setup)) {}
+TransferSetup::~TransferSetup() {
+  Wipe(password);
+  Wipe(proxy_password);
+  Wipe(body);
+}
+
+Transfer::Transfer(const TransferSetup& setup) : setup_(setup) {}
 
 Transfer::~Transfer() {
   Stop();
@@ -39,8 +39,6 @@ Transfer::~Transfer() {
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
   if (multi_ != nullptr) curl_multi_cleanup(multi_);
   curl_slist_free_all(header_list_);
-  Wipe(setup_.password);
-  Wipe(setup_.proxy_password);
 }
 
 bool Transfer::Prepare(DWORD& error) {

@@ -33,7 +33,14 @@
 namespace kt::inet {
 
 // Everything the exchange needs, copied from the handles when it is sent.
+// Its secrets (the passwords and the body) are wiped when it goes; it has no
+// move, which would leave the bytes of a short string behind.
 struct TransferSetup {
+  TransferSetup() = default;
+  TransferSetup(const TransferSetup&) = default;
+  TransferSetup& operator=(const TransferSetup&) = default;
+  ~TransferSetup();
+
   std::string url;  // scheme://host:port/object
   std::string host;
   std::string verb = "GET";
@@ -46,7 +53,7 @@ struct TransferSetup {
   bool env_proxy = true;                   // take the proxy from the environment
   std::string proxy;                       // else this one ("" = direct)
   bool follow_redirects = true;
-  std::string ca_file;  // extra trusted roots (PEM), may be empty
+  std::string extra_roots;  // the PEM bytes of the extra trusted roots, may be empty
 };
 
 // A status notice waiting for the caller's thread.
@@ -74,7 +81,7 @@ class Transfer {
 
   using NoticeSink = std::function<void(const Notice&)>;
 
-  explicit Transfer(TransferSetup setup);
+  explicit Transfer(const TransferSetup& setup);
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;

@@ -271,7 +271,7 @@ int Transfer::OnDebug(CURL*, curl_infotype type, char*, size_t size, void* self)
 CURLcode Transfer::OnSslContext(CURL*, void* ssl_ctx, void* self) {
   auto* t = static_cast<Transfer*>(self);
   auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
-  X509_STORE* store = TrustStoreFor(t->setup_.ca_file);
+  X509_STORE* store = TrustStoreFor(t->setup_.extra_roots);
   if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
   SSL_CTX_set_cert_store(ctx, store);  // takes our reference
   if (SSL_CTX_set_ex_data(ctx, TransferIndex(), t) != 1) return CURLE_SSL_CONNECT_ERROR;

@@ -2,10 +2,9 @@
 // sets them on the request.
 #include "win32/internet_error_dlg.h"
 
-#include <openssl/crypto.h>
-
 #include <string>
 
+#include "inet_secret.h"
 #include "win32/dialog.h"
 
 namespace {
@@ -13,6 +12,7 @@ namespace {
 using kt::inet::kPasswordDlgPassword;
 using kt::inet::kPasswordDlgPrompt;
 using kt::inet::kPasswordDlgUserName;
+using kt::inet::Wipe;
 
 // What the dialog needs and what it leaves: the request, which credential
 // options to set, and the outcome.
@@ -74,11 +74,6 @@ std::string FieldText(HWND dialog, int id) {
   if (length > 0) GetWindowTextA(field, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(length));
   return text;
-}
-
-void Wipe(std::string& text) {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-  text.clear();
 }
 
 // Sets what was typed on the request; the answer of the question.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inet_handle.h"
+#include "inet_secret.h"
 #include "inet_text.h"
 
 using kt::inet::Connection;
@@ -165,12 +166,14 @@ BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLen
                   : std::string(lpszHeaders, dwHeadersLength);
   }
   if (lpOptional == nullptr && dwOptionalLength != 0) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  const std::string body = lpOptional != nullptr
-                               ? std::string(static_cast<const char*>(lpOptional), dwOptionalLength)
-                               : std::string();
+  // The body may hold a secret (a PIN): each copy is wiped once used.
+  std::string body = lpOptional != nullptr
+                         ? std::string(static_cast<const char*>(lpOptional), dwOptionalLength)
+                         : std::string();
   auto& request = static_cast<Request&>(*object);
-  if (request.async()) return Fail(request.SendAsync(headers, body), FALSE);
-  const DWORD error = request.Send(headers, body);
+  const DWORD error = request.async() ? request.SendAsync(headers, body) : request.Send(headers, body);
+  kt::inet::Wipe(body);
+  if (request.async()) return Fail(error, FALSE);
   if (error != 0) return Fail(error, FALSE);
   SetLastError(ERROR_SUCCESS);
   return TRUE;

@@ -3,9 +3,12 @@
 // a request closed while it waits reports nothing more.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -128,6 +131,42 @@ TEST_F(AsyncSendTest, ClosingAPendingRequestStopsItWithoutACompletion) {
   root.forget();
   connections_.front().forget();
   EXPECT_EQ(Completions(), 0u);
+}
+
+// The body may hold a secret (a call request's PIN): each copy the library
+// makes of it is wiped as it goes. A blocking send makes three (the call's,
+// the request's set-up and the exchange's), a send on the worker one more.
+TEST_F(AsyncSendTest, EveryCopyOfTheBodyIsWipedAsItGoes) {
+  static constexpr char kPin[] = "pin=40417";
+  std::atomic<int> wiped{0};
+  WatchWipes([&](std::string_view secret) {
+    if (secret.find(kPin) != std::string_view::npos) ++wiped;
+  });
+  struct Unwatch {
+    ~Unwatch() { WatchWipes(nullptr); }
+  } unwatch;
+  TestHttpServer server([](const HttpExchange& x) { return HttpReply{200, "OK", {}, x.body}; }, pem_);
+  for (const bool async : {false, true}) {
+    SCOPED_TRACE(async ? "async" : "blocking");
+    wiped = 0;
+    {
+      InetHandle root = async ? OpenAsyncRoot() : OpenRoot();
+      InetHandle request(OpenRequest(root.get(), "127.0.0.1", server.port(), "/", INTERNET_FLAG_SECURE, 1));
+      std::string body = std::string("number=2125550100&") + kPin;
+      const BOOL sent =
+          HttpSendRequestA(request.get(), nullptr, 0, body.data(), static_cast<DWORD>(body.size()));
+      if (async) {
+        ASSERT_FALSE(sent);
+        ASSERT_EQ(WaitForCompletions(1).size(), 1u);
+      } else {
+        ASSERT_TRUE(sent);
+      }
+    }
+    connections_.clear();
+    EXPECT_EQ(wiped.load(), async ? 4 : 3);
+  }
+  ASSERT_EQ(server.exchanges().size(), 2u);
+  EXPECT_EQ(server.exchanges()[1].body, std::string("number=2125550100&") + kPin);
 }
 
 }  // namespace

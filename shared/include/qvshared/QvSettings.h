@@ -45,6 +45,9 @@ inline constexpr char QV_DEFAULT_MEETME_NUMBER[] = "8005550100";
 inline constexpr char QV_DEFAULT_ACCOUNT_EMAIL[] = "accounts@example.com";
 inline constexpr char QV_DEFAULT_SUPPORT_EMAIL[] = "support@example.com";
 inline constexpr char QV_DEFAULT_SERVICE_URL[] = "https://www.example.com";
+// The most an update download may bring, in MiB, unless UpdateMaxMiB says
+// otherwise.
+inline constexpr DWORD QV_DEFAULT_UPDATE_MAX_MIB = 256;
 
 namespace qv_settings {
 // clang-format off
@@ -61,7 +64,7 @@ inline constexpr QV_SETTINGS_VALUE AppUpdatesURL{"AppUpdatesURL", REG_SZ, 0, "",
 inline constexpr QV_SETTINGS_VALUE UpdateKeyFile{"UpdateKeyFile", REG_SZ, 0, "", 512, QV_MACHINE};
 // The most an update download may bring, in MiB (0: the default); a larger
 // file fails the download.
-inline constexpr QV_SETTINGS_VALUE UpdateMaxMiB{"UpdateMaxMiB", REG_DWORD, 256, "", 0, QV_MACHINE};
+inline constexpr QV_SETTINGS_VALUE UpdateMaxMiB{"UpdateMaxMiB", REG_DWORD, QV_DEFAULT_UPDATE_MAX_MIB, "", 0, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AppCompanyURL{"AppCompanyURL", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE SignUpURL{"SignUpURL", REG_SZ, 0, "", 256, QV_MACHINE};
 inline constexpr QV_SETTINGS_VALUE AboutUsURL{"AboutUsURL", REG_SZ, 0, "", 256, QV_MACHINE};

@@ -30,6 +30,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "win32/wintypes.h"
 
@@ -267,11 +269,16 @@ void FailNextSend(DWORD error);
 // Blocks until at least `count` requests of this process are out in full
 // and wait for their answer (the receive time-out counts from the send);
 // false when that did not happen within `limit` of real time (0: looks once).
-bool WaitForSentRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool WaitForSentRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::minutes(2));
 // Blocks until a reader waits for more of a body of which exactly `received`
 // bytes arrived; once the server has sent no more than that, the wait's
 // time-out is fixed. False after `limit` of real time (0: looks once).
-bool WaitForBodyWait(std::uint64_t received, std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool WaitForBodyWait(std::uint64_t received, std::chrono::milliseconds limit = std::chrono::minutes(2));
+
+// Test hook: `watch` is called with each secret (a password, a request's
+// body) the library wipes as one of its copies goes, just before the wipe,
+// on the thread that wipes it; an empty function ends the watch.
+void WatchWipes(std::function<void(std::string_view)> watch);
 
 }  // namespace kt::inet
 
