@@ -130,23 +130,43 @@ TEST_F(StartupTest, NotInstalledEndsWithoutAWord) {
   EXPECT_TRUE(kt::skin::SkinCalls().empty());
 }
 
-// A runtime folder that is not the user's own (another user made it first)
-// and cannot be replaced: the client says so and ends instead of running
-// without its single-instance block and sockets.
+// Without a runtime folder of its own the client says so and ends instead of
+// running without its single-instance block and sockets: the folder is not
+// the user's own (another user made it first) and cannot be replaced, or its
+// path leaves no room for the window system's sockets below it.
 TEST_F(StartupTest, NoPrivateRuntimeFolderEndsTheClientWithAMessage) {
-  Install();
-  std::filesystem::create_directories(run());
-  std::filesystem::permissions(run(), std::filesystem::perms::all);
-  const std::string text =
-      "Tessaroval Desktop cannot start: it has no private runtime folder (" + run().string() +
-      " is not this user's own or is open to others). Remove that folder and start it again.";
-  ui().script().ExpectBox("Tessaroval Desktop", text, IDOK);
-  EXPECT_FALSE(Run("99", 0));
-  EXPECT_EQ(0, seen_.runs);
-  std::ifstream in(kt::client::DataFolder() / "ERROR.LOG");
-  std::stringstream error_log;
-  error_log << in.rdbuf();
-  EXPECT_NE(std::string::npos, error_log.str().find("@E No private runtime folder: " + run().string()));
+  const std::filesystem::path long_root = root_ / std::string(100, 'l');
+  struct Case {
+    const char* name;
+    std::filesystem::path root;
+    std::string why;
+    const char* advice;
+  } const cases[] = {
+      {"not its own", root_, run().string() + " is not this user's own or is open to others",
+       " Remove that folder and start it again."},
+      {"too long", long_root,
+       (long_root / "run").string() + " is too long for the sockets below it (more than 94 characters)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TESSAROVAL_ROOT", c.root.c_str(), 1);
+    Install();
+    if (c.root == root_) {
+      std::filesystem::create_directories(run());
+      std::filesystem::permissions(run(), std::filesystem::perms::all);
+    }
+    ui().script().ExpectBox(
+        "Tessaroval Desktop",
+        "Tessaroval Desktop cannot start: it has no private runtime folder (" + c.why + ")." + c.advice,
+        IDOK);
+    EXPECT_FALSE(Run("99", 0));
+    EXPECT_EQ(0, seen_.runs);
+    std::ifstream in(kt::client::DataFolder() / "ERROR.LOG");
+    std::stringstream error_log;
+    error_log << in.rdbuf();
+    EXPECT_NE(std::string::npos, error_log.str().find("@E No private runtime folder: " + c.why)) << c.why;
+  }
+  setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
 }
 
 TEST_F(StartupTest, PrimaryRunsTheMainWindowWithItsRequest) {
