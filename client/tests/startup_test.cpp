@@ -353,9 +353,11 @@ TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
   const HWND window = kt::ui::HwndFromValue(static_cast<DWORD>(std::stoul(ready.substr(6))));
 
   constexpr UINT kMarker = WM_USER + 0x50;
+  // After its request (if any) each copy asks the running one to come to the front.
+  const std::string to_front = "message " + std::to_string(WM_BRING_TO_FOREGROUND);
   struct Case {
     const char* line;
-    std::string expected;
+    std::string expected;  // empty: nothing but the request to come to the front
   } cases[] = {
       {"20,00000000A1B2,2,00000000C3D4",
        "copydata 0 " + Hex(Record(20, "", "00000000A1B2", "00000000C3D4", 2, 1))},
@@ -363,19 +365,19 @@ TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
       {"30,0,00000000C3D4", "copydata 0 " + Hex(Record(30, "", "", "", 0, 1))},
       {"x:\\data\\viewrec.qvc", "message " + std::to_string(WM_VIEW_RECORDINGS)},
       {"99", "message " + std::to_string(WM_REFRESH_ACTSEL)},
-      // Refused: nothing reaches the primary, which still comes to the front.
-      {"20,00000000A1B2,2", "message " + std::to_string(kMarker)},
-      {"qvc://5551234567,x", "message " + std::to_string(kMarker)},
+      // Refused: no request reaches the primary, which still comes to the front.
+      {"20,00000000A1B2,2", ""},
+      {"qvc://5551234567,x", ""},
+      {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const Probe& second = Start(c.line);
     ASSERT_TRUE(Ended(second));
     PostMessageA(window, kMarker, 0, 0);
-    EXPECT_EQ(c.expected, ReadLine(primary));
-    if (c.expected.find("copydata") == 0 || c.expected.find(std::to_string(kMarker)) == std::string::npos) {
-      EXPECT_EQ("message " + std::to_string(kMarker), ReadLine(primary));
-    }
+    if (!c.expected.empty()) EXPECT_EQ(c.expected, ReadLine(primary));
+    EXPECT_EQ(to_front, ReadLine(primary)) << "the running copy was not asked to come to the front";
+    EXPECT_EQ("message " + std::to_string(kMarker), ReadLine(primary));
   }
 
   // "-r": the running copy is told to close and the new one takes its place.
