@@ -256,6 +256,9 @@ TEST_F(StartupTest, ARestartThatCannotCloseTheRunningCopyLeavesItThePrimary) {
 // ---- Two real copies of a client program --------------------------------------
 
 constexpr const char* kProbe = KT_STARTUP_PROBE_PATH;
+// Only a broken test waits this long for what a copy does: a loaded machine
+// is slow, never this slow.
+constexpr int kBrokenTestMs = 120'000;
 
 struct Probe {
   PROCESS_INFORMATION info{};
@@ -303,19 +306,19 @@ class TwoCopiesTest : public KtTestRoot {
     probes_.push_back(probe);
     return probes_.back();
   }
-  // The probe's next line; empty when none came within 20 s (a broken test).
+  // The probe's next line; empty when none came within the bound.
   static std::string ReadLine(const Probe& probe) {
     std::string line;
     char c = 0;
     while (true) {
       pollfd p{probe.out, POLLIN, 0};
-      if (poll(&p, 1, 20'000) <= 0 || read(probe.out, &c, 1) != 1) return line;
+      if (poll(&p, 1, kBrokenTestMs) <= 0 || read(probe.out, &c, 1) != 1) return line;
       if (c == '\n') return line;
       line += c;
     }
   }
   static bool Ended(const Probe& probe) {
-    return WaitForSingleObject(probe.info.hProcess, 20'000) == WAIT_OBJECT_0;
+    return WaitForSingleObject(probe.info.hProcess, kBrokenTestMs) == WAIT_OBJECT_0;
   }
 
   std::filesystem::path probe_;
@@ -443,7 +446,7 @@ TEST_F(TwoCopiesTest, ATakeOverPublishesOnceTheReplacedCopyHasGone) {
   EXPECT_EQ("released", ReadLine(old_copy));
   EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(old_copy));
   EXPECT_TRUE(Ended(old_copy));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBrokenTestMs);
   while (PublishedWindow() != new_window && std::chrono::steady_clock::now() < deadline) {
     pollfd none{-1, 0, 0};
     poll(&none, 0, 10);

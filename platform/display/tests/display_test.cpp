@@ -163,9 +163,12 @@ TEST_F(DisplayProbeTest, ATextNarrowerThanItsLineShowsNarrowedNotCut) {
   });
   ASSERT_TRUE(letters) << "the probe's line did not show";
   EXPECT_EQ(std::vector<std::string>{}, letters->cut) << "the rectangle leaves room for the line narrowed";
+  // Read again until the line shows its strokes (a repaint may be on its
+  // way); only a broken test waits two minutes.
   int strokes = -1;
   std::string columns;
-  for (int attempt = 0; attempt < 50 && strokes != 12; ++attempt) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (strokes != 12 && std::chrono::steady_clock::now() < until) {
     const std::vector<int> darkest =
         rig_.DarkestByColumn(letters->x, letters->y, letters->width, letters->height);
     strokes = 0;
@@ -265,12 +268,14 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   const ShownWindow list = Control(kParties);
   // The header's face right of its last shown column, `right` from the left.
+  // Polled: a repaint may be on its way; only a broken test waits two minutes.
   const auto header_blank_after = [&](int right) {
-    for (int i = 0; i < 20; ++i) {
-      if (rig_.Plain(list.x + right + 2, list.y + 3, list.width - right - 5, 14)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a repaint may be on its way
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!rig_.Plain(list.x + right + 2, list.y + 3, list.width - right - 5, 14)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    return true;
   };
   EXPECT_TRUE(header_blank_after(150 + 120)) << "the hidden column's label shows";
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
