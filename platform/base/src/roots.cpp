@@ -6,9 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -153,9 +151,9 @@ fs::path FallbackRuntimeDir(const fs::path& data, const std::string& host) {
   // differ only after the cut.
   std::uint32_t hash = 2166136261u;
   for (unsigned char c : host) hash = (hash ^ c) * 16777619u;
-  char mark[10];
-  std::snprintf(mark, sizeof mark, "-%08x", static_cast<unsigned>(hash));
-  const std::size_t used = (data / kPrefix).native().size() + std::strlen(mark);
+  std::string mark = "-";
+  for (int shift = 28; shift >= 0; shift -= 4) mark += "0123456789abcdef"[(hash >> shift) & 0xFu];
+  const std::size_t used = (data / kPrefix).native().size() + mark.size();
   const std::size_t room = used < kMaxRuntimeDirLength ? kMaxRuntimeDirLength - used : 0;
   return data / (std::string(kPrefix) + host.substr(0, room) + mark);
 }
