@@ -69,7 +69,14 @@ void ForwardCommandLine(std::string_view line, HWND primary, HWND owner) {
   }
 }
 
-void BringToFront(HWND window) {
+bool BringToFront(HWND window) {
+  if (PostMessageA(window, WM_BRING_TO_FOREGROUND, BRING_LAST_ACTIVE_POPUP, 0)) return true;
+  LogMessage("@E The running copy could not be asked to come to the front (error %lu)",
+             static_cast<unsigned long>(GetLastError()));
+  return false;
+}
+
+void RaiseOwnWindow(HWND window) {
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
   SetForegroundWindow(window);
   const HWND popup = GetLastActivePopup(window);

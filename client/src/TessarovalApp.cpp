@@ -77,6 +77,10 @@ bool Found(const std::string& value) { return value != kValueNotFound; }
 bool HasRuntimeFolder() {
   const std::filesystem::path runtime = kt::roots::RuntimeDir();
   const std::filesystem::path refused = kt::roots::RefusedRuntimeDir();
+  const std::filesystem::path overlong = kt::roots::OverlongRuntimeDir();
+  // The window system's sockets below a longer folder would not fit their addresses.
+  const std::string too_long = overlong.string() + " is too long for the sockets below it (more than " +
+                               std::to_string(kt::roots::kMaxRuntimeDirLength) + " characters)";
   if (!runtime.empty()) {
     if (!refused.empty()) {
       LogMessage(
@@ -84,10 +88,15 @@ bool HasRuntimeFolder() {
           "(InitInstance())",
           refused.c_str(), runtime.c_str());
     }
+    if (!overlong.empty()) {
+      LogMessage("@E The runtime folder %s; %s is used instead (InitInstance())", too_long.c_str(),
+                 runtime.c_str());
+    }
     return true;
   }
-  const std::string why =
-      refused.empty() ? "cannot be made" : refused.string() + " is not this user's own or is open to others";
+  std::string why = refused.empty() ? "" : refused.string() + " is not this user's own or is open to others";
+  if (!overlong.empty()) why += (why.empty() ? "" : "; ") + too_long;
+  if (why.empty()) why = "cannot be made";
   LogMessage("@E No private runtime folder: %s; the client ends (InitInstance())", why.c_str());
   const std::string text = "Tessaroval Desktop cannot start: it has no private runtime folder (" + why +
                            ")." + (refused.empty() ? "" : " Remove that folder and start it again.");

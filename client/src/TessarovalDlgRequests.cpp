@@ -17,6 +17,7 @@
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
 #include "client/Message.h"
+#include "client/SecondCopy.h"
 #include "client/SettingsStore.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
@@ -46,8 +47,13 @@ BOOL CTessarovalDlg::OnCopyData(CWnd*, COPYDATASTRUCT* cds) {
   return static_cast<BOOL>(AnswerRequestRecord(request, true));
 }
 
-LRESULT CTessarovalDlg::OnBringToForeground(WPARAM, LPARAM) {
-  BringToForeground();
+LRESULT CTessarovalDlg::OnBringToForeground(WPARAM wParam, LPARAM) {
+  if (wParam == BRING_LAST_ACTIVE_POPUP) {
+    LogMessage("-> WM_BRING_TO_FOREGROUND: a second copy brings this one to the front");
+    RaiseOwnWindow(m_hWnd);
+  } else {
+    BringToForeground();
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
+#include "client/SecondCopy.h"
 #include "main_window_fixture.h"
 #include "qvshared/QvContracts.h"
 #include "ui/harness.h"
@@ -397,6 +398,40 @@ TEST_F(CompanionRequestsTest, OnOlderSystemsTheForegroundLockIsLiftedAndSetBack)
     DWORD after = 0;
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETFOREGROUNDLOCKTIMEOUT, 0, &after, 0));
     EXPECT_EQ(before, after);
+  });
+}
+
+// A second copy of the client asks the running one to come to the front: on
+// the window's own thread the window is restored and made the foreground
+// window above another window, then its last active pop-up.
+TEST_F(CompanionRequestsTest, ASecondCopysRequestBringsTheWindowThenItsLastPopupToTheFront) {
+  Run([&](CTessarovalDlg& main) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &DefWindowProcA;
+    wc.lpszClassName = "KtFrontTestPopup";
+    RegisterClassA(&wc);
+    const HWND popup = CreateWindowExA(0, "KtFrontTestPopup", "Popup", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                       main.m_hWnd, nullptr, nullptr, nullptr);
+    const HWND other = CreateWindowExA(0, "KtFrontTestPopup", "Other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                       nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(popup && other);
+    ::SetActiveWindow(popup);
+    main.ShowWindow(SW_MINIMIZE);
+    ::SetForegroundWindow(other);
+
+    ASSERT_TRUE(BringToFront(main.m_hWnd));
+    EXPECT_TRUE(main.IsIconic()) << "done by the asking copy, not by the window's own thread";
+    ui().RunUntilIdle();
+    EXPECT_FALSE(main.IsIconic());
+    EXPECT_EQ(popup, ::GetForegroundWindow());
+    kt::ui::WindowSnapshot window, last_popup, covering;
+    ASSERT_TRUE(kt::ui::GetWindowSnapshot(main.m_hWnd, &window) &&
+                kt::ui::GetWindowSnapshot(popup, &last_popup) && kt::ui::GetWindowSnapshot(other, &covering));
+    EXPECT_GT(window.foregrounded, covering.foregrounded);
+    EXPECT_GT(last_popup.foregrounded, window.foregrounded);
+    EXPECT_TRUE(Logged("-> WM_BRING_TO_FOREGROUND: a second copy brings this one to the front"));
+    ::DestroyWindow(other);
+    ::DestroyWindow(popup);
   });
 }
 

@@ -132,23 +132,43 @@ TEST_F(StartupTest, NotInstalledEndsWithoutAWord) {
   EXPECT_TRUE(kt::skin::SkinCalls().empty());
 }
 
-// A runtime folder that is not the user's own (another user made it first)
-// and cannot be replaced: the client says so and ends instead of running
-// without its single-instance block and sockets.
+// Without a runtime folder of its own the client says so and ends instead of
+// running without its single-instance block and sockets: the folder is not
+// the user's own (another user made it first) and cannot be replaced, or its
+// path leaves no room for the window system's sockets below it.
 TEST_F(StartupTest, NoPrivateRuntimeFolderEndsTheClientWithAMessage) {
-  Install();
-  std::filesystem::create_directories(run());
-  std::filesystem::permissions(run(), std::filesystem::perms::all);
-  const std::string text =
-      "Tessaroval Desktop cannot start: it has no private runtime folder (" + run().string() +
-      " is not this user's own or is open to others). Remove that folder and start it again.";
-  ui().script().ExpectBox("Tessaroval Desktop", text, IDOK);
-  EXPECT_FALSE(Run("99", 0));
-  EXPECT_EQ(0, seen_.runs);
-  std::ifstream in(kt::client::DataFolder() / "ERROR.LOG");
-  std::stringstream error_log;
-  error_log << in.rdbuf();
-  EXPECT_NE(std::string::npos, error_log.str().find("@E No private runtime folder: " + run().string()));
+  const std::filesystem::path long_root = root_ / std::string(100, 'l');
+  struct Case {
+    const char* name;
+    std::filesystem::path root;
+    std::string why;
+    const char* advice;
+  } const cases[] = {
+      {"not its own", root_, run().string() + " is not this user's own or is open to others",
+       " Remove that folder and start it again."},
+      {"too long", long_root,
+       (long_root / "run").string() + " is too long for the sockets below it (more than 94 characters)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("TESSAROVAL_ROOT", c.root.c_str(), 1);
+    Install();
+    if (c.root == root_) {
+      std::filesystem::create_directories(run());
+      std::filesystem::permissions(run(), std::filesystem::perms::all);
+    }
+    ui().script().ExpectBox(
+        "Tessaroval Desktop",
+        "Tessaroval Desktop cannot start: it has no private runtime folder (" + c.why + ")." + c.advice,
+        IDOK);
+    EXPECT_FALSE(Run("99", 0));
+    EXPECT_EQ(0, seen_.runs);
+    std::ifstream in(kt::client::DataFolder() / "ERROR.LOG");
+    std::stringstream error_log;
+    error_log << in.rdbuf();
+    EXPECT_NE(std::string::npos, error_log.str().find("@E No private runtime folder: " + c.why)) << c.why;
+  }
+  setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
 }
 
 TEST_F(StartupTest, PrimaryRunsTheMainWindowWithItsRequest) {
@@ -272,6 +292,9 @@ TEST_F(StartupTest, TheLookForARunningCopyKeepsTheLockUntilTheWindowHasIt) {
 // ---- Two real copies of a client program --------------------------------------
 
 constexpr const char* kProbe = KT_STARTUP_PROBE_PATH;
+// Only a broken test waits this long for what a copy does: a loaded machine
+// is slow, never this slow.
+constexpr int kBrokenTestMs = 120'000;
 
 struct Probe {
   PROCESS_INFORMATION info{};
@@ -319,19 +342,19 @@ class TwoCopiesTest : public KtTestRoot {
     probes_.push_back(probe);
     return probes_.back();
   }
-  // The probe's next line; empty when none came within 20 s (a broken test).
+  // The probe's next line; empty when none came within the bound.
   static std::string ReadLine(const Probe& probe) {
     std::string line;
     char c = 0;
     while (true) {
       pollfd p{probe.out, POLLIN, 0};
-      if (poll(&p, 1, 20'000) <= 0 || read(probe.out, &c, 1) != 1) return line;
+      if (poll(&p, 1, kBrokenTestMs) <= 0 || read(probe.out, &c, 1) != 1) return line;
       if (c == '\n') return line;
       line += c;
     }
   }
   static bool Ended(const Probe& probe) {
-    return WaitForSingleObject(probe.info.hProcess, 20'000) == WAIT_OBJECT_0;
+    return WaitForSingleObject(probe.info.hProcess, kBrokenTestMs) == WAIT_OBJECT_0;
   }
 
   std::filesystem::path probe_;
@@ -369,9 +392,11 @@ TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
   const HWND window = kt::ui::HwndFromValue(static_cast<DWORD>(std::stoul(ready.substr(6))));
 
   constexpr UINT kMarker = WM_USER + 0x50;
+  // After its request (if any) each copy asks the running one to come to the front.
+  const std::string to_front = "message " + std::to_string(WM_BRING_TO_FOREGROUND);
   struct Case {
     const char* line;
-    std::string expected;
+    std::string expected;  // empty: nothing but the request to come to the front
   } cases[] = {
       {"20,00000000A1B2,2,00000000C3D4",
        "copydata 0 " + Hex(Record(20, "", "00000000A1B2", "00000000C3D4", 2, 1))},
@@ -379,19 +404,19 @@ TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
       {"30,0,00000000C3D4", "copydata 0 " + Hex(Record(30, "", "", "", 0, 1))},
       {"x:\\data\\viewrec.qvc", "message " + std::to_string(WM_VIEW_RECORDINGS)},
       {"99", "message " + std::to_string(WM_REFRESH_ACTSEL)},
-      // Refused: nothing reaches the primary, which still comes to the front.
-      {"20,00000000A1B2,2", "message " + std::to_string(kMarker)},
-      {"qvc://5551234567,x", "message " + std::to_string(kMarker)},
+      // Refused: no request reaches the primary, which still comes to the front.
+      {"20,00000000A1B2,2", ""},
+      {"qvc://5551234567,x", ""},
+      {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const Probe& second = Start(c.line);
     ASSERT_TRUE(Ended(second));
     PostMessageA(window, kMarker, 0, 0);
-    EXPECT_EQ(c.expected, ReadLine(primary));
-    if (c.expected.find("copydata") == 0 || c.expected.find(std::to_string(kMarker)) == std::string::npos) {
-      EXPECT_EQ("message " + std::to_string(kMarker), ReadLine(primary));
-    }
+    if (!c.expected.empty()) EXPECT_EQ(c.expected, ReadLine(primary));
+    EXPECT_EQ(to_front, ReadLine(primary)) << "the running copy was not asked to come to the front";
+    EXPECT_EQ("message " + std::to_string(kMarker), ReadLine(primary));
   }
 
   // "-r": the running copy is told to close and the new one takes its place.
@@ -457,7 +482,7 @@ TEST_F(TwoCopiesTest, ATakeOverPublishesOnceTheReplacedCopyHasGone) {
   EXPECT_EQ("released", ReadLine(old_copy));
   EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(old_copy));
   EXPECT_TRUE(Ended(old_copy));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBrokenTestMs);
   while (PublishedWindow() != new_window && std::chrono::steady_clock::now() < deadline) {
     pollfd none{-1, 0, 0};
     poll(&none, 0, 10);

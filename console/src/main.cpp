@@ -12,6 +12,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,8 +31,10 @@
 namespace {
 
 // Turns SIGINT, SIGTERM and SIGHUP into the end of the desktop session for
-// the main window, or WM_QUIT for `ui_thread` while there is none; ends on
-// SIGUSR1.
+// the main window, or WM_QUIT for `ui_thread` while there is none. It ends
+// on the SIGUSR1 its destructor sends its thread; before that, a SIGUSR1
+// (from another process, say) is logged and ignored, so that the desktop
+// session's end still reaches the program.
 class SignalWatcher {
  public:
   explicit SignalWatcher(DWORD ui_thread) {
@@ -39,8 +43,21 @@ class SignalWatcher {
     // Blocked here, before any other thread starts, so every thread inherits it.
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     thread_ = std::thread([this, ui_thread] {
-      int sig = 0;
-      while (sigwait(&signals_, &sig) == 0 && sig != SIGUSR1) {
+      for (;;) {
+        siginfo_t info{};
+        const int sig = sigwaitinfo(&signals_, &info);
+        if (sig < 0) {
+          if (errno == EINTR) continue;
+          LogMessage("@E The signal watcher stops: sigwaitinfo failed (errno %d)", errno);
+          return;
+        }
+        if (sig == SIGUSR1) {
+          // Once the destructor asked, any SIGUSR1 will do: its own may
+          // have merged with one still pending from elsewhere.
+          if (stopping_.load()) return;
+          LogMessage("A SIGUSR1 from process %ld is ignored", static_cast<long>(info.si_pid));
+          continue;
+        }
         const HWND main = kt::client::MainWindowHandle();
         if (!main || !PostMessageA(main, WM_DESKTOP_SESSION_END, static_cast<WPARAM>(sig), 0))
           PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
@@ -48,6 +65,7 @@ class SignalWatcher {
     });
   }
   ~SignalWatcher() {
+    stopping_.store(true);
     pthread_kill(thread_.native_handle(), SIGUSR1);
     thread_.join();
   }
@@ -56,6 +74,7 @@ class SignalWatcher {
 
  private:
   sigset_t signals_{};
+  std::atomic<bool> stopping_{false};  // set by the destructor before its SIGUSR1
   std::thread thread_;
 };
 

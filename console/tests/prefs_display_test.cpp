@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display_rig.h"
+#include "program_on_display.h"
 
 namespace {
 
@@ -44,20 +44,8 @@ class PrefsDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
-    const fs::path root = fs::path(rig_.folder()) / "client";
-    fs::create_directories(root / "machine");
-    const fs::path program = KT_PROGRAM_PATH;
-    std::ofstream reg(root / "machine" / "machine.reg");
-    reg << "TESSAROVAL REGISTRY 1\n[SOFTWARE\\Tessaroval\\Tessaroval]\n"
-        << "\"InstallPath\" = sz:\"" << program.parent_path().string() << "\"\n"
-        << "\"AppExecName\" = sz:\"" << program.filename().string() << "\"\nEND\n";
-    reg.close();
-    const fs::path data = root / "appdata" / "Tessaroval";
-    fs::create_directories(data);
-    std::ofstream(data / "modinfo.cfg")
-        << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
-        << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
-    ASSERT_TRUE(rig_.Start(program.string(), {}, {"TESSAROVAL_ROOT=" + root.string()}));
+    const fs::path root = InstallForDisplay(rig_);
+    ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display_rig.h"
+#include "program_on_display.h"
 
 namespace {
 
@@ -24,21 +24,8 @@ constexpr int kText = 1327;
 TEST(ProblemsDisplayTest, TheReportShowsWholeAndCancelClosesIt) {
   DisplayRig rig;
   ASSERT_TRUE(rig.ok()) << "Xvfb did not start";
-  const fs::path root = fs::path(rig.folder()) / "client";
-  fs::create_directories(root / "machine");
-  const fs::path program = KT_PROGRAM_PATH;
-  {
-    std::ofstream reg(root / "machine" / "machine.reg");
-    reg << "TESSAROVAL REGISTRY 1\n[SOFTWARE\\Tessaroval\\Tessaroval]\n"
-        << "\"InstallPath\" = sz:\"" << program.parent_path().string() << "\"\n"
-        << "\"AppExecName\" = sz:\"" << program.filename().string() << "\"\n"
-        << "\"SupportEmail\" = sz:\"support@example.com\"\nEND\n";
-  }
-  const fs::path data = root / "appdata" / "Tessaroval";
-  fs::create_directories(data);
-  std::ofstream(data / "modinfo.cfg") << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
-                                      << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
-  ASSERT_TRUE(rig.Start(program.string(), {}, {"TESSAROVAL_ROOT=" + root.string()}));
+  const fs::path root = InstallForDisplay(rig, "\"SupportEmail\" = sz:\"support@example.com\"\n");
+  ASSERT_TRUE(rig.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
 
   auto login = rig.WaitFor([](const DisplayState& s) {
     const ShownWindow* d = s.FindFrame("Log In");

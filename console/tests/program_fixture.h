@@ -103,13 +103,25 @@ class ProgramTest : public KtTestRoot {
     }
     return false;
   }
-  // Waits (20 s at most) for the copy to end; its exit status, or -1.
+  // Waits for the copy to end, reading what it writes; its exit status, or
+  // -1 (also when it still runs after two minutes: a broken test).
   static int WaitForEnd(Copy& copy) {
-    while (ReadSome(copy, std::chrono::seconds(20))) {
-    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool open = true;
     int status = 0;
-    if (waitpid(copy.pid, &status, 0) != copy.pid) return -1;
+    pid_t ended = 0;
+    while ((ended = waitpid(copy.pid, &status, WNOHANG)) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      if (open) {
+        open = ReadSome(copy, std::chrono::milliseconds(20));
+      } else {
+        poll(nullptr, 0, 20);
+      }
+    }
+    if (ended != copy.pid) return -1;
     copy.pid = -1;
+    while (open && std::chrono::steady_clock::now() < deadline)
+      open = ReadSome(copy, std::chrono::milliseconds(20));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // Waits (20 s at most) until "grpitems.dat" holds `line`.

@@ -35,6 +35,20 @@ TEST_F(ProgramTest, SaysWhereItsLogIsAndEndsWithTheDesktopSession) {
   }
 }
 
+// SIGUSR1 from another process is not the program's own: the watcher of the
+// desktop session's signals stays, and SIGTERM still ends the program.
+TEST_F(ProgramTest, AStraySigusr1LeavesItToEndWithTheDesktopSession) {
+  Copy& copy = Start();
+  ASSERT_TRUE(WaitForPublishedWindow(copy));
+  ASSERT_EQ(0, kill(copy.pid, SIGUSR1));
+  ASSERT_EQ(0, kill(copy.pid, SIGTERM));
+  EXPECT_EQ(0, WaitForEnd(copy)) << "it still runs after SIGTERM";
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos,
+            log.find("A SIGUSR1 from process " + std::to_string(getpid()) + " is ignored"));
+  EXPECT_NE(std::string::npos, log.find("The desktop session ends (signal " + std::to_string(SIGTERM) + ")"));
+}
+
 TEST_F(ProgramTest, ASecondCopyHandsItsRequestToTheFirstAndRestartReplacesIt) {
   Copy& first = Start();
   ASSERT_TRUE(WaitForPublishedWindow(first));

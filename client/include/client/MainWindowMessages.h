@@ -22,5 +22,8 @@
 // it cannot be refused or asked about: a running conference is ended first.
 #define WM_DESKTOP_SESSION_END 0x421u
 // Bring the main window to the front (a request record answered off the
-// window's thread asks for it).
+// window's thread asks for it, wParam 0). A second copy of the client asks
+// with wParam BRING_LAST_ACTIVE_POPUP: the window is restored when minimised
+// and made the foreground window, then its last active pop-up.
 #define WM_BRING_TO_FOREGROUND 0x422u
+#define BRING_LAST_ACTIVE_POPUP 1u

@@ -24,9 +24,17 @@ bool BuildForwardRecord(const PendingRequest& request, QV_COPYDATA_COMMAND& reco
 // top-level owner. A line without a usable request sends nothing.
 void ForwardCommandLine(std::string_view line, HWND primary, HWND owner);
 
-// Restores the window when minimised and brings it and its last active
-// pop-up to the foreground.
-void BringToFront(HWND window);
+// Asks the running copy to come to the front: WM_BRING_TO_FOREGROUND with
+// BRING_LAST_ACTIVE_POPUP posted to `window`, its main window. Only the
+// process that owns a window can restore it and make it the foreground
+// window (above other programs' windows too), so the request travels, as a
+// companion's does. False (said in the log) when it cannot be posted.
+bool BringToFront(HWND window);
+
+// The running copy's part, on the window's own thread: restores `window`
+// when minimised and makes it, then its last active pop-up, the foreground
+// window.
+void RaiseOwnWindow(HWND window);
 
 // The main window the running copy's block names, brought to the front, and
 // in `owner` its top-level owner (itself when it has none); null when no copy

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -125,12 +126,36 @@ fs::path PrivateFolder(const fs::path& dir) {
   return is_private_dir(dir) ? dir : fs::path();
 }
 
+bool FitsRuntimeDir(const fs::path& dir) { return dir.native().size() <= kMaxRuntimeDirLength; }
+
 fs::path ChooseRuntimeDir(const fs::path& usual, const fs::path& fallback) {
   // Once made, the fallback stays the folder: every program of the user
   // then agrees on it, whatever becomes of the usual one.
-  if (is_private_dir(fallback)) return fallback;
-  if (fs::path dir = PrivateFolder(usual); !dir.empty()) return dir;
+  const bool fallback_fits = FitsRuntimeDir(fallback);
+  if (fallback_fits && is_private_dir(fallback)) return fallback;
+  if (FitsRuntimeDir(usual)) {
+    if (fs::path dir = PrivateFolder(usual); !dir.empty()) return dir;
+  }
+  if (!fallback_fits) {
+    errno = ENAMETOOLONG;
+    return {};
+  }
   return PrivateFolder(fallback);
+}
+
+fs::path FallbackRuntimeDir(const fs::path& data, const std::string& host) {
+  constexpr std::string_view kPrefix = "tessaroval-run-";
+  fs::path whole = data / (std::string(kPrefix) + host);
+  if (FitsRuntimeDir(whole)) return whole;
+  // FNV-1a: the same mark on every run, different for hosts whose names
+  // differ only after the cut.
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : host) hash = (hash ^ c) * 16777619u;
+  std::string mark = "-";
+  for (int shift = 28; shift >= 0; shift -= 4) mark += "0123456789abcdef"[(hash >> shift) & 0xFu];
+  const std::size_t used = (data / kPrefix).native().size() + mark.size();
+  const std::size_t room = used < kMaxRuntimeDirLength ? kMaxRuntimeDirLength - used : 0;
+  return data / (std::string(kPrefix) + host.substr(0, room) + mark);
 }
 
 }  // namespace detail
@@ -157,13 +182,26 @@ std::string HostPart() {
   return part;
 }
 
-fs::path FallbackRuntimeDir() { return AppDataFolder() / ("tessaroval-run-" + HostPart()); }
+fs::path FallbackRuntimeDir() { return detail::FallbackRuntimeDir(AppDataFolder(), HostPart()); }
 
 }  // namespace
 
 fs::path RuntimeDir() {
-  if (fs::path dir = under_root("run"); !dir.empty()) return detail::PrivateFolder(dir);
+  if (fs::path dir = under_root("run"); !dir.empty()) {
+    if (detail::FitsRuntimeDir(dir)) return detail::PrivateFolder(dir);
+    errno = ENAMETOOLONG;
+    return {};
+  }
   return detail::ChooseRuntimeDir(UsualRuntimeDir(), FallbackRuntimeDir());
+}
+
+fs::path OverlongRuntimeDir() {
+  if (fs::path dir = under_root("run"); !dir.empty()) return detail::FitsRuntimeDir(dir) ? fs::path() : dir;
+  if (fs::path usual = UsualRuntimeDir(); !detail::FitsRuntimeDir(usual)) return usual;
+  if (fs::path fallback = FallbackRuntimeDir();
+      !detail::FitsRuntimeDir(fallback) && !RefusedRuntimeDir().empty())
+    return fallback;
+  return {};
 }
 
 fs::path RefusedRuntimeDir() {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,62 @@ TEST_F(RootsTest, ARefusedRuntimeDirGivesWayToAPrivateFallbackThatStays) {
   chmod((dir_ / "run").c_str(), 0777);
   EXPECT_TRUE(kt::roots::RuntimeDir().empty());
   EXPECT_EQ(dir_ / "run", kt::roots::RefusedRuntimeDir());
+}
+
+// A runtime folder too long for the window system's sockets below it is
+// never used: the usual one gives way to the fallback, whose host name is cut
+// to fit; below TESSAROVAL_ROOT (no fallback) there is none, and it is named.
+TEST_F(RootsTest, ARuntimeDirTooLongForItsSocketsIsNotUsed) {
+  using kt::roots::kMaxRuntimeDirLength;
+  using kt::roots::detail::ChooseRuntimeDir;
+  using kt::roots::detail::FallbackRuntimeDir;
+  // A folder below dir_ whose path is `length` long.
+  const auto of_length = [&](const char* name, std::size_t length) {
+    const std::size_t used = (dir_ / name).native().size() + 1;
+    return dir_ / name / std::string(length - used, 'r');
+  };
+  struct Case {
+    std::size_t length;
+    bool used;
+  } const cases[] = {{kMaxRuntimeDirLength, true}, {kMaxRuntimeDirLength + 1, false}, {200, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const fs::path root = of_length("root", c.length - 4);  // its "/run"
+    env_.set("TESSAROVAL_ROOT", root.c_str());
+    errno = 0;
+    const fs::path run = kt::roots::RuntimeDir();
+    EXPECT_EQ(c.used ? root / "run" : fs::path(), run);
+    if (!c.used) EXPECT_EQ(ENAMETOOLONG, errno);
+    EXPECT_EQ(c.used ? fs::path() : root / "run", kt::roots::OverlongRuntimeDir());
+    EXPECT_EQ(c.used, fs::exists(root / "run"));
+
+    const fs::path fallback = dir_ / "data" / "tessaroval-run-host";
+    const fs::path usual = of_length("usual", c.length);
+    EXPECT_EQ(c.used ? usual : fallback, ChooseRuntimeDir(usual, fallback));
+    fs::remove_all(dir_ / "data");
+    // Neither will do: the usual one is refused, the fallback too long.
+    fs::create_directories(dir_ / "refused");
+    chmod((dir_ / "refused").c_str(), 0777);
+    errno = 0;
+    EXPECT_EQ(c.used ? of_length("f", c.length) : fs::path(),
+              ChooseRuntimeDir(dir_ / "refused", of_length("f", c.length)));
+    if (!c.used) EXPECT_EQ(ENAMETOOLONG, errno);
+  }
+
+  // The fallback keeps its name where it fits; else the host name is cut
+  // and marked by its hash, so that two machines still differ.
+  const std::string host(64, 'h');
+  const fs::path data = dir_ / "data";
+  EXPECT_EQ(data / "tessaroval-run-box", FallbackRuntimeDir(data, "box"));
+  const fs::path long_data = of_length("d", kMaxRuntimeDirLength - 30);
+  const fs::path cut = FallbackRuntimeDir(long_data, host);
+  const fs::path other = FallbackRuntimeDir(long_data, host.substr(0, 63) + "g");
+  EXPECT_EQ(kMaxRuntimeDirLength, cut.native().size()) << cut;
+  EXPECT_EQ(0u, cut.filename().string().rfind("tessaroval-run-hhhh", 0)) << cut;
+  EXPECT_NE(cut, other);
+  EXPECT_EQ(cut, FallbackRuntimeDir(long_data, host));
+  EXPECT_GT(FallbackRuntimeDir(of_length("d", kMaxRuntimeDirLength), host).native().size(),
+            kMaxRuntimeDirLength);
 }
 
 // The desktop folder comes from user-dirs.dirs as xdg-user-dir finds it (a

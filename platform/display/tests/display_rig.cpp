@@ -117,9 +117,11 @@ bool WriteCookie(const std::string& path) {
   return close(fd) == 0 && ok;
 }
 
-int StopPid(pid_t pid, std::chrono::seconds grace) {
+// Waits `grace` for `pid` to end (after SIGTERM when `terminate`), then
+// kills it; its exit status (-1: killed or none).
+int StopPid(pid_t pid, std::chrono::seconds grace, bool terminate = true) {
   if (pid <= 0) return -1;
-  kill(pid, SIGTERM);
+  if (terminate) kill(pid, SIGTERM);
   const auto until = std::chrono::steady_clock::now() + grace;
   int status = 0;
   while (std::chrono::steady_clock::now() < until) {
@@ -293,24 +295,38 @@ DisplayRig::~DisplayRig() {
   if (!folder_.empty()) fs::remove_all(folder_, ec);
 }
 
-bool DisplayRig::Start(const std::string& program, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env) {
-  if (!ok()) return false;
-  std::vector<std::string> argv{program};
-  argv.insert(argv.end(), args.begin(), args.end());
+std::vector<std::string> DisplayRig::ProgramEnvironment(const std::string& state,
+                                                        const std::vector<std::string>& env) const {
   // clang-format off
   std::vector<std::string> extra{
       "DISPLAY=" + display_,
       "XAUTHORITY=" + xauthority_,
       "TESSAROVAL_HEADLESS=0",
-      "TESSAROVAL_DISPLAY_STATE=" + folder_ + "/state",
+      "TESSAROVAL_DISPLAY_STATE=" + state,
       "NO_AT_BRIDGE=1",
       "GSETTINGS_BACKEND=memory",
       "LSAN_OPTIONS=suppressions=" KT_LSAN_SUPPRESSIONS};
   // clang-format on
   extra.insert(extra.end(), env.begin(), env.end());
-  program_pid_ = Spawn(argv, Environment(extra), folder_ + "/program.log");
+  return Environment(extra);
+}
+
+bool DisplayRig::Start(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env) {
+  if (!ok()) return false;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  program_pid_ = Spawn(argv, ProgramEnvironment(folder_ + "/state", env), folder_ + "/program.log");
   return program_pid_ > 0;
+}
+
+int DisplayRig::RunToEnd(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) {
+  if (!ok()) return -1;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(argv, ProgramEnvironment(folder_ + "/state.other", env), folder_ + "/other.log");
+  return StopPid(pid, std::chrono::seconds(120), false);
 }
 
 int DisplayRig::Stop() {
@@ -618,6 +634,19 @@ std::vector<std::string> DisplayRig::Stacking() {
   }
   XCloseDisplay(x);
   return titles;
+}
+
+std::vector<std::string> DisplayRig::StackedAs(const std::vector<std::string>& want) {
+  std::vector<std::string> now;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (now != want && std::chrono::steady_clock::now() < until) {
+    if (!now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    now.clear();
+    for (const std::string& title : Stacking())
+      if (std::find(want.begin(), want.end(), title) != want.end()) now.push_back(title);
+    if (now.empty()) now.push_back("(none shows)");
+  }
+  return now;
 }
 
 void DisplayRig::Keep(const std::string& test_name) {

@@ -97,6 +97,12 @@ class DisplayRig {
   // Starts `program` on the display with `env` ("NAME=value") added.
   bool Start(const std::string& program, const std::vector<std::string>& args,
              const std::vector<std::string>& env = {});
+  // Runs another program on the display (a second copy of the program, say)
+  // with `env` added, its report and output apart from the program's, and
+  // waits for its end: its exit status (-1: killed, or still running after
+  // two minutes, a broken test).
+  int RunToEnd(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& env = {});
   // SIGTERM, then SIGKILL after 15 s; its exit status (-1: killed or none).
   int Stop();
   bool Running();
@@ -150,6 +156,10 @@ class DisplayRig {
   // bottom first (the screen's own children; under a window manager, the
   // windows inside its frames).
   std::vector<std::string> Stacking();
+  // Those of the titles `want` in the X stacking, bottom first, once they
+  // stack so; what they last showed when they did not within two minutes
+  // ("(none shows)" when none did).
+  std::vector<std::string> StackedAs(const std::vector<std::string>& want);
   // Keeps the screenshots and the program's standard error (call on failure).
   void Keep(const std::string& test_name);
 
@@ -162,6 +172,9 @@ class DisplayRig {
   // (--sync) only when the pointer is elsewhere: a synced move to where it
   // already is waits seconds for a motion that never comes.
   std::vector<std::string> MoveWords(int x, int y);
+  // The environment of a program on the display, its report in `state`.
+  std::vector<std::string> ProgramEnvironment(const std::string& state,
+                                              const std::vector<std::string>& env) const;
   std::string folder_;
   std::string display_;
   std::string xauthority_;

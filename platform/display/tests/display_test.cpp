@@ -163,9 +163,12 @@ TEST_F(DisplayProbeTest, ATextNarrowerThanItsLineShowsNarrowedNotCut) {
   });
   ASSERT_TRUE(letters) << "the probe's line did not show";
   EXPECT_EQ(std::vector<std::string>{}, letters->cut) << "the rectangle leaves room for the line narrowed";
+  // Read again until the line shows its strokes (a repaint may be on its
+  // way); only a broken test waits two minutes.
   int strokes = -1;
   std::string columns;
-  for (int attempt = 0; attempt < 50 && strokes != 12; ++attempt) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (strokes != 12 && std::chrono::steady_clock::now() < until) {
     const std::vector<int> darkest =
         rig_.DarkestByColumn(letters->x, letters->y, letters->width, letters->height);
     strokes = 0;
@@ -265,12 +268,14 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
 TEST_F(DisplayProbeTest, ListHeaderTakesColumnClicksAndDrags) {
   const ShownWindow list = Control(kParties);
   // The header's face right of its last shown column, `right` from the left.
+  // Polled: a repaint may be on its way; only a broken test waits two minutes.
   const auto header_blank_after = [&](int right) {
-    for (int i = 0; i < 20; ++i) {
-      if (rig_.Plain(list.x + right + 2, list.y + 3, list.width - right - 5, 14)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a repaint may be on its way
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!rig_.Plain(list.x + right + 2, list.y + 3, list.width - right - 5, 14)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    return true;
   };
   EXPECT_TRUE(header_blank_after(150 + 120)) << "the hidden column's label shows";
   ASSERT_TRUE(rig_.ClickAt(list.x + 150 + 60, list.y + 8));
@@ -482,21 +487,6 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
   EXPECT_EQ(group_on_top, stacked(group_on_top));
 }
 
-// The titles `want` in the X stacking, bottom first, once they stack so
-// (what they last showed when they did not).
-std::vector<std::string> StackedAs(DisplayRig& rig, const std::vector<std::string>& want) {
-  std::vector<std::string> now;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (now != want && std::chrono::steady_clock::now() < until) {
-    if (!now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    now.clear();
-    for (const std::string& title : rig.Stacking())
-      if (std::find(want.begin(), want.end(), title) != want.end()) now.push_back(title);
-    if (now.empty()) now.push_back("(none shows)");
-  }
-  return now;
-}
-
 // The program making its window the foreground window, its active window
 // all along, brings it above another program's window that covers it, on a
 // bare X server and under a window manager; under one, a window it had
@@ -520,15 +510,15 @@ TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) 
     const std::vector<std::string> in_front{"Other program", "Display probe"};
     ASSERT_TRUE(
         rig.OpenOtherWindow("Other program", main.x - 40, main.y - 60, main.width + 80, main.height + 120));
-    ASSERT_EQ(covered, StackedAs(rig, covered));
+    ASSERT_EQ(covered, rig.StackedAs(covered));
     ASSERT_TRUE(rig.Signal(SIGUSR2));
-    EXPECT_EQ(in_front, StackedAs(rig, in_front)) << "it stayed under the other program's window";
+    EXPECT_EQ(in_front, rig.StackedAs(in_front)) << "it stayed under the other program's window";
     if (managed) {
       ASSERT_TRUE(rig.Minimize("Display probe"));
       const std::vector<std::string> gone{"Other program"};
-      ASSERT_EQ(gone, StackedAs(rig, gone)) << "the window manager did not minimise it";
+      ASSERT_EQ(gone, rig.StackedAs(gone)) << "the window manager did not minimise it";
       ASSERT_TRUE(rig.Signal(SIGUSR2));
-      EXPECT_EQ(in_front, StackedAs(rig, in_front)) << "it stayed minimised";
+      EXPECT_EQ(in_front, rig.StackedAs(in_front)) << "it stayed minimised";
     }
     if (::testing::Test::HasFailure()) rig.Keep(managed ? "ForegroundUnderAWindowManager" : "Foreground");
     EXPECT_EQ(0, rig.Stop());

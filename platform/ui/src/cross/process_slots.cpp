@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 #include "win32/roots.h"
 #include "window_table.h"
@@ -14,6 +16,11 @@ namespace kt::ui::detail {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The runtime folder's length bound leaves room for the longest socket path.
+static_assert(kMaxSlot == 4095);
+static_assert(kt::roots::kMaxRuntimeDirLength + std::string_view("/ui/4095.sock").size() <
+              sizeof(sockaddr_un::sun_path));
 
 fs::path LockPath(const fs::path& folder, std::uint32_t slot) {
   return folder / (std::to_string(slot) + ".lock");

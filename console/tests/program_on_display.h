@@ -1,0 +1,31 @@
+// The program tessaroval installed for a test on the display rig: a root of
+// its own in the rig's folder, with the machine values that name the program
+// (and any `more` machine values, as "\"Name\" = sz:\"value\"" lines) and a
+// moderator's details, so that it starts logged out without a question.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "display_rig.h"
+
+// The root to start the program under (TESSAROVAL_ROOT).
+inline std::filesystem::path InstallForDisplay(const DisplayRig& rig, const std::string& more = "") {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(rig.folder()) / "client";
+  fs::create_directories(root / "machine");
+  const fs::path program = KT_PROGRAM_PATH;
+  {
+    std::ofstream reg(root / "machine" / "machine.reg");
+    reg << "TESSAROVAL REGISTRY 1\n[SOFTWARE\\Tessaroval\\Tessaroval]\n"
+        << "\"InstallPath\" = sz:\"" << program.parent_path().string() << "\"\n"
+        << "\"AppExecName\" = sz:\"" << program.filename().string() << "\"\n"
+        << more << "END\n";
+  }
+  const fs::path data = root / "appdata" / "Tessaroval";
+  fs::create_directories(data);
+  std::ofstream(data / "modinfo.cfg") << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
+                                      << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
+  return root;
+}
