@@ -384,10 +384,10 @@ cmd_run() {
   echo "Preparing the local service: installing what is missing, building the simulator and the client..."
   install_deps
   # A simulator and a client named by KQVSIM_BIN and TESSAROVAL_BIN are used as
-  # they are; otherwise the optimised ones are built (only they), with warnings
-  # left as warnings.
+  # they are; otherwise the optimised ones are built (only they), configured
+  # as the test command configures them, so that each reuses the other's objects.
   if [ -z "${KQVSIM_BIN:-}" ] || [ -z "${TESSAROVAL_BIN:-}" ]; then
-    cmake --preset release --compile-no-warning-as-error >/dev/null
+    cmake --preset release >/dev/null
     cmake --build --preset release --target kqvsim tessaroval
     KQVSIM_BIN=${KQVSIM_BIN:-build/release/tools/kqvsim/kqvsim}
     TESSAROVAL_BIN=${TESSAROVAL_BIN:-build/release/console/tessaroval}
