@@ -118,9 +118,18 @@ screenshot_tmp=""
 url_handler=""
 
 # Runs one step of the start in the background and waits for it, so that a
-# signal's trap runs at once rather than when the step ends.
-run_step() { # cmd...
-  "$@" &
+# signal's trap runs at once rather than when the step ends. The trap then
+# runs inside this function, so a step's output is redirected here (into
+# <file>, its errors dropped), never around the call, which would take the
+# trap's messages along.
+run_step() { # [--output file] cmd...
+  if [ "$1" = --output ]; then
+    local output=$2
+    shift 2
+    "$@" >"$output" 2>/dev/null &
+  else
+    "$@" &
+  fi
   run_step_pid=$!
   local status=0
   wait "$run_step_pid" || status=$?
@@ -385,7 +394,7 @@ start_xvfb() {
 save_screenshot() { # paint-fd file client-pid
   local line="" _ check="$run_dir/screenshot.check"
   for _ in $(seq 60); do
-    run_step timeout 1 head -n1 "/dev/fd/$1" >"$check" 2>/dev/null || true
+    run_step --output "$check" timeout 1 head -n1 "/dev/fd/$1" || true
     read -r line <"$check" || true
     [ -z "$line" ] || break
     running "$3" || break
@@ -395,8 +404,8 @@ save_screenshot() { # paint-fd file client-pid
   if [ "$line" = painted ] &&
       screenshot_tmp=$(mktemp "$(dirname "$2")/.$(basename "$2").XXXXXX" 2>/dev/null); then
     for _ in $(seq 10); do
-      run_step import -window root "png:$screenshot_tmp" 2>/dev/null || break
-      run_step convert "png:$screenshot_tmp" -format '%[fx:standard_deviation>0]' info: >"$check" 2>/dev/null || true
+      run_step --output /dev/null import -window root "png:$screenshot_tmp" || break
+      run_step --output "$check" convert "png:$screenshot_tmp" -format '%[fx:standard_deviation>0]' info: || true
       read -r line <"$check" || true
       if [ "$line" = 1 ]; then
         mv -fT -- "$screenshot_tmp" "$2" && blank=0

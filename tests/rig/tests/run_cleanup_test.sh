@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `tessaroval.sh run` leaves nothing behind, however it ends:
-#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start|display
+#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start|display|sigint-before-paint
 # ("display": without a screen the client shows on a private X server, whose
 # screenshot is saved, private to the user, in place of a link left there;
-# then Ctrl-C.)
+# then Ctrl-C. "sigint-before-paint": on that X server, Ctrl-C while the run
+# waits for the client's first paint, held off by stopping the client.)
 # It runs with a TMPDIR of its own; afterwards no process may remain in its
 # session or work in that folder, and the folder must be empty.
 set -euo pipefail
@@ -46,7 +47,7 @@ bin=$kqvsim
 # A session of its own, as a terminal would give it, so that Ctrl-C can be
 # played; SIGINT as a terminal leaves it, not ignored as for a background job.
 screen=()
-if [ "$how" = display ]; then
+if [ "$how" = display ] || [ "$how" = sigint-before-paint ]; then
   # A link at the screenshot's place is replaced, never written through.
   echo kept > "$work/linked"
   ln -s linked "$work/screen.png"
@@ -79,6 +80,11 @@ if [ "$how" != failed-start ]; then
     sigterm) kill -TERM "$run_pid" ;;
     sighup) kill -HUP "$run_pid" ;;
     sigint) kill -INT -- "-$run_pid" ;;   # Ctrl-C: the whole foreground group
+    sigint-before-paint)
+      kill -STOP "$client_pid"
+      said "creenshot of the client's window" && fail "the client painted before it was stopped"
+      kill -INT -- "-$run_pid"
+      kill -CONT "$client_pid" ;;
     display)
       deadline=$((SECONDS + 60))
       until said "Screenshot of the client's window: $work/screen.png"; do
@@ -111,13 +117,18 @@ stopped_by() { # signal
 case "$how" in
   sigterm) [ "$status" -eq 143 ] || fail "status $status, not 143"; stopped_by SIGTERM ;;
   sighup) [ "$status" -eq 129 ] || fail "status $status, not 129"; stopped_by SIGHUP ;;
-  sigint|display) [ "$status" -eq 130 ] || fail "status $status, not 130"; stopped_by "Ctrl-C (SIGINT)" ;;
+  sigint|display|sigint-before-paint)
+    [ "$status" -eq 130 ] || fail "status $status, not 130"
+    stopped_by "Ctrl-C (SIGINT)" ;;
   simulator-killed) grep -q "the simulator (pid $sim_pid) ended" "$out" || fail "the ended simulator was not named" ;;
   server-killed) grep -q "ejabberd (pid $server_pid) ended" "$out" || fail "the ended server was not named" ;;
   client-killed) grep -q "the client (pid $client_pid) ended" "$out" || fail "the ended client was not named" ;;
 esac
 
-if [ "$how" = display ]; then
+if [ "$how" = sigint-before-paint ]; then
+  ! said "creenshot of the client's window" || fail "the run went on to the screenshot once stopped"
+fi
+if [ "$how" = display ] || [ "$how" = sigint-before-paint ]; then
   xvfb_pid=$(sed -n 's/.*(Xvfb pid \([0-9]*\),.*/\1/p' "$out")
   [ -n "$xvfb_pid" ] || fail "the banner names no Xvfb pid"
   ! running "$xvfb_pid" || fail "the private X server (pid $xvfb_pid) was left running"
