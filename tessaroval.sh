@@ -104,19 +104,32 @@ run_step_pid=""
 client_child=""
 client_pid=""
 client_root=""
+# The copy of the rig's CA the client trusts (see copy_rig_ca).
+client_ca=""
 # The client's program (an absolute path), its file name, and where its logs
 # are kept.
 client_bin=""
 client_bin_name=""
 run_logs=""
-# The private X server the client shows on when there is no display.
+# The private X server the client shows on when there is no display, and
+# the screenshot being written (a temporary file beside its place).
 xvfb_pid=
+screenshot_tmp=""
 url_handler=""
 
 # Runs one step of the start in the background and waits for it, so that a
-# signal's trap runs at once rather than when the step ends.
-run_step() { # cmd...
-  "$@" &
+# signal's trap runs at once rather than when the step ends. The trap then
+# runs inside this function, so a step's output is redirected here (into
+# <file>, its errors dropped), never around the call, which would take the
+# trap's messages along.
+run_step() { # [--output file] cmd...
+  if [ "$1" = --output ]; then
+    local output=$2
+    shift 2
+    "$@" >"$output" 2>/dev/null &
+  else
+    "$@" &
+  fi
   run_step_pid=$!
   local status=0
   wait "$run_step_pid" || status=$?
@@ -187,7 +200,8 @@ keep_client_logs() {
 
 # Stops everything the run command started, by pid, and removes its folder;
 # runs to the end even when the terminal or a pipe reading our output is gone.
-stop_run() { # exit status
+# A signal that stops the run is named.
+stop_run() { # exit-status [signal]
   # A signal that reaches a subshell of the run (a command substitution, a
   # step just forked) before it has dropped the run's traps must not stop the
   # run from there: the subshell hands the signal to the run itself and ends.
@@ -198,6 +212,7 @@ stop_run() { # exit status
   trap '' INT TERM HUP PIPE
   trap - EXIT
   set +e
+  [ -z "${2:-}" ] || printf '\n%s: the run stops.' "$2" 2>/dev/null
   printf '\nStopping the local service...\n' 2>/dev/null
   # A step still starting something ends on TERM and stops what it started.
   if [ -n "$run_step_pid" ]; then
@@ -210,6 +225,7 @@ stop_run() { # exit status
     kill -TERM "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
+  [ -z "$screenshot_tmp" ] || rm -f -- "$screenshot_tmp"
   # The qvc: link handler pointed at this run's client goes with it, and the
   # user's files it changed are as they were.
   [ -z "$url_handler" ] || bash scripts/install-url-handler.sh --remove --saved "$run_dir/url-handler"
@@ -305,6 +321,18 @@ write_demo_contacts() { # root
   )
 }
 
+# The client trusts a copy of the rig's CA in the run's folder, the run's
+# user's own (0600): the original is in the rig's folder, which belongs to the
+# rig's user when the run is root, so a rig server taken over could change
+# what the client trusts.
+copy_rig_ca() { # rig-ca copy
+  if [ ! -f "$1" ] || [ -L "$1" ]; then
+    echo "The rig's CA $1 is not a regular file." >&2
+    return 1
+  fi
+  (umask 077 && cp -- "$1" "$2")
+}
+
 # A folder of its own below TESSAROVAL_RUN_LOGS (default build/run-logs) for
 # this run's client logs, kept after the run; only the ten newest runs' are kept.
 make_run_logs() {
@@ -335,7 +363,9 @@ start_xvfb() {
     echo "The private X server's cookie could not be written ($XAUTHORITY)." >&2
     return 1
   fi
-  Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
+  # In a session of its own, as the client: Ctrl-C and a hangup reach the
+  # run, which stops it after the client.
+  setsid Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
     >"$run_dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   # Bounded in real time, however slowly a loaded machine runs this loop.
@@ -356,21 +386,35 @@ start_xvfb() {
 }
 
 # Saves a screenshot of the private display once the client's window has
-# painted (the client writes a line to TESSAROVAL_FIRST_PAINT_FD then).
+# painted (the client writes a line to TESSAROVAL_FIRST_PAINT_FD then). The
+# picture is private (0600), as the client's files: it is taken into a new
+# temporary file beside its place, which then replaces whatever is there.
+# Every wait is a step (run_step): a signal's trap taken inside a timed
+# "read" would be cut short when the read's time is up.
 save_screenshot() { # paint-fd file client-pid
-  local line="" _
+  local line="" _ check="$run_dir/screenshot.check"
   for _ in $(seq 60); do
-    read -r -t 1 -u "$1" line && break
+    run_step --output "$check" timeout 1 head -n1 "/dev/fd/$1" || true
+    read -r line <"$check" || true
+    [ -z "$line" ] || break
     running "$3" || break
   done
   # The screen may lag the paint a moment: a blank picture is taken again.
   local blank=1
-  if [ "$line" = painted ]; then
+  if [ "$line" = painted ] &&
+      screenshot_tmp=$(mktemp "$(dirname "$2")/.$(basename "$2").XXXXXX" 2>/dev/null); then
     for _ in $(seq 10); do
-      import -window root "$2" 2>/dev/null || break
-      [ "$(convert "$2" -format '%[fx:standard_deviation>0]' info: 2>/dev/null)" = 1 ] && { blank=0; break; }
+      run_step --output /dev/null import -window root "png:$screenshot_tmp" || break
+      run_step --output "$check" convert "png:$screenshot_tmp" -format '%[fx:standard_deviation>0]' info: || true
+      read -r line <"$check" || true
+      if [ "$line" = 1 ]; then
+        mv -fT -- "$screenshot_tmp" "$2" && blank=0
+        break
+      fi
       run_step sleep 0.2
     done
+    rm -f -- "$screenshot_tmp"
+    screenshot_tmp=""
   fi
   if [ "$blank" -eq 0 ]; then
     echo "Screenshot of the client's window: $2"
@@ -384,10 +428,10 @@ cmd_run() {
   echo "Preparing the local service: installing what is missing, building the simulator and the client..."
   install_deps
   # A simulator and a client named by KQVSIM_BIN and TESSAROVAL_BIN are used as
-  # they are; otherwise the optimised ones are built (only they), with warnings
-  # left as warnings.
+  # they are; otherwise the optimised ones are built (only they), configured
+  # as the test command configures them, so that each reuses the other's objects.
   if [ -z "${KQVSIM_BIN:-}" ] || [ -z "${TESSAROVAL_BIN:-}" ]; then
-    cmake --preset release --compile-no-warning-as-error >/dev/null
+    cmake --preset release >/dev/null
     cmake --build --preset release --target kqvsim tessaroval
     KQVSIM_BIN=${KQVSIM_BIN:-build/release/tools/kqvsim/kqvsim}
     TESSAROVAL_BIN=${TESSAROVAL_BIN:-build/release/console/tessaroval}
@@ -399,9 +443,9 @@ cmd_run() {
 
   run_dir=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
   trap 'stop_run $?' EXIT
-  trap 'stop_run 130' INT
-  trap 'stop_run 143' TERM
-  trap 'stop_run 129' HUP
+  trap 'stop_run 130 "Ctrl-C (SIGINT)"' INT
+  trap 'stop_run 143 SIGTERM' TERM
+  trap 'stop_run 129 SIGHUP' HUP
   make_run_logs
   local env="$run_dir/rig.env"
   run_step bash tests/rig/rig.sh start "$env"
@@ -413,6 +457,8 @@ cmd_run() {
   . "$env"
   # shellcheck disable=SC1091
   . "$run_dir/kqvsim.state"
+  client_ca="$run_dir/ca.pem"
+  copy_rig_ca "$RIG_CA_FILE" "$client_ca"
   # Programs that run against the local service start here, in the
   # background; stop_run ends them first.
   client_root="$run_dir/client"
@@ -423,7 +469,7 @@ cmd_run() {
   # number to the one running. The user's files it changes are saved first.
   url_handler=1
   bash scripts/install-url-handler.sh --saved "$run_dir/url-handler" "$TESSAROVAL_BIN" \
-    TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" \
+    TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$client_ca" \
     ${TESSAROVAL_HEADLESS:+TESSAROVAL_HEADLESS="$TESSAROVAL_HEADLESS"}
   # Where the client shows: the user's display, a private one, or none.
   local shows screenshot="" paint_fd=""
@@ -443,18 +489,24 @@ cmd_run() {
   fi
   # The client works in the logs folder, where the network library writes its
   # log (log/), and its output (with the library's trace) goes to a file
-  # there, not to this terminal.
+  # there, not to this terminal. It runs in a session of its own, as the
+  # servers do: Ctrl-C or a hangup of the terminal reaches the run alone,
+  # which then stops the client, rather than the client ending first as if it
+  # had failed.
   (umask 077 && : > "$run_logs/client-output.log")
   (
     cd "$run_logs"
-    exec env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" \
+    exec setsid env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$client_ca" \
       ${paint_fd:+TESSAROVAL_FIRST_PAINT_FD=$paint_fd} "$TESSAROVAL_BIN" >>"$run_logs/client-output.log" 2>&1
   ) &
   client_child=$!
   client_pid=$client_child
-  # What a companion or host started by hand needs to reach this client.
+  # What a companion or host started by hand needs to reach this client, and
+  # what a copy of the client started by hand needs to work as this one does:
+  # its program, and the kept logs folder to work in.
   {
-    printf 'export TESSAROVAL_ROOT=%q TESSAROVAL_CA_FILE=%q\n' "$client_root" "$RIG_CA_FILE"
+    printf 'export TESSAROVAL_ROOT=%q TESSAROVAL_CA_FILE=%q\n' "$client_root" "$client_ca"
+    printf 'export TESSAROVAL_BIN=%q TESSAROVAL_KEPT_LOGS=%q\n' "$TESSAROVAL_BIN" "$run_logs"
     if [ -n "${TESSAROVAL_HEADLESS:-}" ] && [ "$TESSAROVAL_HEADLESS" != 0 ]; then
       printf 'export TESSAROVAL_HEADLESS=%q\n' "$TESSAROVAL_HEADLESS"
     else
@@ -468,8 +520,8 @@ cmd_run() {
 The local service is running (Ctrl-C stops it):
   Jabber server   $RIG_HOST port $RIG_TLS_PORT (TLS, test CA $RIG_CA_FILE), port $RIG_PLAIN_PORT (plain)
   Jabber domain   $RIG_DOMAIN
-  Trust its CA    export TESSAROVAL_CA_FILE=$RIG_CA_FILE   (for the client's network library)
-  Log in with     user id ${RIG_ACCOUNT_DEMO%%:*}, passcode ${RIG_ACCOUNT_DEMO#*:}
+  Trust its CA    export TESSAROVAL_CA_FILE=$client_ca   (a copy of the test CA, for the client's network library)
+  Log in with     user id ${RIG_ACCOUNT_DEMO%%:*} (box "User ID / Email Address"), passcode ${RIG_ACCOUNT_DEMO#*:} (box "Conference ID + PIN")
   Test numbers    see tools/kqvsim/demo.conf (answer, ring out, busy, fail)
   Simulator log   $KQVSIM_LOG
   Update site     $KQVSIM_SITE/qvupdate.exe (signatures: $KQVSIM_SITE_KEY)

@@ -23,6 +23,35 @@ check_usage 2 "a command is needed"
 check_usage 2 "run takes no arguments (got: --port 5)" run --port 5
 grep -q "Preparing" "$work/usage.out" && fail "run started its work before refusing its arguments"
 
+# --- the run and the test command configure the optimised build alike ---
+# (else each recompiles everything the other built). A cmake that records how
+# the release tree is configured and fails its build, which ends either
+# command there; the format check and ctest pass at once. Both run in a copy
+# of the scripts they use, so that nothing of this tree's build is touched.
+stub="$work/stub" tree="$work/tree"
+mkdir -p "$stub" "$tree/scripts" "$tree/tests/rig"
+cp "$root/tessaroval.sh" "$tree/"
+cp "$root/scripts/deps.sh" "$root/scripts/check_format.sh" "$tree/scripts/"
+cp "$root/tests/rig/rig_procs.sh" "$tree/tests/rig/"
+cat > "$stub/cmake" <<'SH'
+#!/bin/sh
+case "$*" in
+  "--build --preset release"*) exit 1 ;;
+  "--preset release"*) echo "$*" >> "$CMAKE_CALLS" ;;
+esac
+exit 0
+SH
+printf '#!/bin/sh\nexit 0\n' > "$stub/ctest"
+chmod 755 "$stub/cmake" "$stub/ctest"
+for command in run test; do
+  env -u KQVSIM_BIN -u TESSAROVAL_BIN PATH="$stub:$PATH" CLANG_FORMAT=true TMPDIR="$work" \
+    CMAKE_CALLS="$work/cmake.$command" "$tree/tessaroval.sh" "$command" >"$work/$command.out" 2>&1 </dev/null &&
+    fail "$command went on past a failed build: $(cat "$work/$command.out")"
+  [ -s "$work/cmake.$command" ] || fail "$command did not configure the release tree: $(cat "$work/$command.out")"
+done
+cmp -s "$work/cmake.run" "$work/cmake.test" ||
+  fail "run configures with \"$(cat "$work/cmake.run")\", test with \"$(cat "$work/cmake.test")\""
+
 # --- the install step as a user who is not root ---
 # A PATH with only what deps.sh uses, a dpkg-query that reports $FAKE_MISSING as
 # not installed, and (for one case) a sudo that records how it was called.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `tessaroval.sh run` leaves nothing behind, however it ends:
-#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start|display
+#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start|display|sigint-before-paint
 # ("display": without a screen the client shows on a private X server, whose
-# screenshot is saved; then Ctrl-C.)
+# screenshot is saved, private to the user, in place of a link left there;
+# then Ctrl-C. "sigint-before-paint": on that X server, Ctrl-C while the run
+# waits for the client's first paint, held off by stopping the client.)
 # It runs with a TMPDIR of its own; afterwards no process may remain in its
 # session or work in that folder, and the folder must be empty.
 set -euo pipefail
@@ -45,14 +47,17 @@ bin=$kqvsim
 # A session of its own, as a terminal would give it, so that Ctrl-C can be
 # played; SIGINT as a terminal leaves it, not ignored as for a background job.
 screen=()
-if [ "$how" = display ]; then
+if [ "$how" = display ] || [ "$how" = sigint-before-paint ]; then
+  # A link at the screenshot's place is replaced, never written through.
+  echo kept > "$work/linked"
+  ln -s linked "$work/screen.png"
   screen=(-u DISPLAY -u TESSAROVAL_HEADLESS "TESSAROVAL_SCREENSHOT=$work/screen.png"
     "LSAN_OPTIONS=suppressions=$root/platform/display/tests/lsan.supp")
 fi
 # The run registers its client for "qvc:" links in the user's XDG folders:
 # here folders of the test's own.
 xdg=(XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config")
-TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client setsid env --default-signal=INT "${screen[@]}" "${xdg[@]}" \
+TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client TESSAROVAL_RUN_LOGS="$work/logs" setsid env --default-signal=INT "${screen[@]}" "${xdg[@]}" \
   "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
 run_pid=$!
 
@@ -75,6 +80,11 @@ if [ "$how" != failed-start ]; then
     sigterm) kill -TERM "$run_pid" ;;
     sighup) kill -HUP "$run_pid" ;;
     sigint) kill -INT -- "-$run_pid" ;;   # Ctrl-C: the whole foreground group
+    sigint-before-paint)
+      kill -STOP "$client_pid"
+      said "creenshot of the client's window" && fail "the client painted before it was stopped"
+      kill -INT -- "-$run_pid"
+      kill -CONT "$client_pid" ;;
     display)
       deadline=$((SECONDS + 60))
       until said "Screenshot of the client's window: $work/screen.png"; do
@@ -83,6 +93,9 @@ if [ "$how" != failed-start ]; then
         rig_pause 0.2
       done
       [ -s "$work/screen.png" ] || fail "the screenshot is empty"
+      [ ! -L "$work/screen.png" ] && [ "$(stat -c %a "$work/screen.png")" = 600 ] ||
+        fail "the screenshot is a link or has mode $(stat -c %a "$work/screen.png"), not 600"
+      [ "$(cat "$work/linked")" = kept ] || fail "the screenshot was written through the link at its place"
       kill -INT -- "-$run_pid" ;;
     *) fail "unknown case" ;;
   esac
@@ -91,15 +104,35 @@ fi
 status=0
 wait "$run_pid" || status=$?
 [ "$status" -ne 0 ] || fail "run ended with status 0"
+# A signal stops the run, and the run says so; the client, which the signal
+# does not reach, is stopped by the run, not reported as ended, and its
+# output stays in its kept log.
+stopped_by() { # signal
+  grep -qxF "$1: the run stops." "$out" || fail "the run did not say that $1 stops it"
+  ! grep -q "ended; the local service stops" "$out" || fail "a process was reported as ended"
+  ! grep -q "activate<<\|reactor svc()\|Tessaroval Desktop (" "$out" || fail "the client's output reached the terminal"
+  [ -f "$(sed -n 's/^  Kept logs *\([^:]*\):.*/\1/p' "$out")/client-output.log" ] || fail "the client's output was not kept"
+  ! running "$client_pid" || fail "the client (pid $client_pid) was left running"
+}
 case "$how" in
-  sigterm) [ "$status" -eq 143 ] || fail "status $status, not 143" ;;
-  sighup) [ "$status" -eq 129 ] || fail "status $status, not 129" ;;
-  sigint|display) [ "$status" -eq 130 ] || fail "status $status, not 130" ;;
+  sigterm) [ "$status" -eq 143 ] || fail "status $status, not 143"; stopped_by SIGTERM ;;
+  sighup) [ "$status" -eq 129 ] || fail "status $status, not 129"; stopped_by SIGHUP ;;
+  sigint|display|sigint-before-paint)
+    [ "$status" -eq 130 ] || fail "status $status, not 130"
+    stopped_by "Ctrl-C (SIGINT)" ;;
   simulator-killed) grep -q "the simulator (pid $sim_pid) ended" "$out" || fail "the ended simulator was not named" ;;
   server-killed) grep -q "ejabberd (pid $server_pid) ended" "$out" || fail "the ended server was not named" ;;
   client-killed) grep -q "the client (pid $client_pid) ended" "$out" || fail "the ended client was not named" ;;
 esac
 
+if [ "$how" = sigint-before-paint ]; then
+  ! said "creenshot of the client's window" || fail "the run went on to the screenshot once stopped"
+fi
+if [ "$how" = display ] || [ "$how" = sigint-before-paint ]; then
+  xvfb_pid=$(sed -n 's/.*(Xvfb pid \([0-9]*\),.*/\1/p' "$out")
+  [ -n "$xvfb_pid" ] || fail "the banner names no Xvfb pid"
+  ! running "$xvfb_pid" || fail "the private X server (pid $xvfb_pid) was left running"
+fi
 left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
 [ -z "$left" ] || fail "processes of the run remain: $left"
 for pid in $(procs_below "$tmp"); do
@@ -107,5 +140,6 @@ for pid in $(procs_below "$tmp"); do
 done
 [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
 [ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"
+[ -z "$(find "$work" -maxdepth 1 -name '.screen.png.*')" ] || fail "a partial screenshot was left"
 run_pid=""
 echo "run ($how) left nothing behind"

@@ -4,12 +4,15 @@
 # trust:   run as root, the key the client's updates must verify against, and
 #          its folder, are the run's own (the rig's user can change neither,
 #          nor read the signing key), the updater the site serves verifies
-#          against it, and the client's files are 0600; then Ctrl-C.
+#          against it, the CA it trusts is a copy of the rig's that is the
+#          run's own, and the client's files are 0600; then Ctrl-C.
 # restart: the client restarts itself (a new copy with "-r" takes over, as
-#          after a log-in elsewhere): the run follows the new copy and stops
-#          it at SIGTERM; the client's logs are kept (its output, with the
-#          network library's trace, never on the terminal), and the user's
-#          mimeapps.list is as it was, with no mimeinfo.cache left.
+#          after a log-in elsewhere; started as the README says): the run
+#          follows the new copy, which works and writes its output in the
+#          kept logs folder, and stops it at SIGTERM; the client's logs are
+#          kept (its output, with the network library's trace, never on the
+#          terminal), and the user's mimeapps.list is as it was, with no
+#          mimeinfo.cache left.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -96,6 +99,22 @@ case "$how" in
     curl -sfS --cacert "$RIG_CA_FILE" -o "$work/updater.sig" "$KQVSIM_SITE/qvupdate.exe.sig" || fail "no signature"
     openssl dgst -sha256 -verify "$key" -signature "$work/updater.sig" "$work/updater" >/dev/null ||
       fail "the served updater does not verify against $key"
+    # The CA the client trusts (in its environment and in the settings line
+    # for companions) is a copy of the rig's that is the run's own, outside
+    # the rig's folder.
+    deadline=$((SECONDS + 60))
+    until [ "$(readlink "/proc/$client_pid/exe")" = "$client" ]; do
+      (( SECONDS < deadline )) || fail "the client's program did not start within 60 s"
+      rig_pause 0.1
+    done
+    ca=$(tr '\0' '\n' < "/proc/$client_pid/environ" | sed -n 's/^TESSAROVAL_CA_FILE=//p')
+    # shellcheck disable=SC1091
+    settings_ca=$(. "$run_dir/client.env" && echo "$TESSAROVAL_CA_FILE")
+    [ "$settings_ca" = "$ca" ] || fail "the settings line trusts $settings_ca, the client $ca"
+    [ -f "$ca" ] && [ ! -L "$ca" ] || fail "the client's CA $ca is not a regular file"
+    [ "$(stat -c %u:%a "$ca")" = "$(id -u):600" ] || fail "the client's CA has owner:mode $(stat -c %u:%a "$ca")"
+    [[ "$ca" != "$RIG_DIR"/* ]] || fail "the client's CA $ca is in the rig's folder"
+    cmp -s "$ca" "$RIG_CA_FILE" || fail "the client's CA is not the rig's"
     for file in machine/machine.reg appdata/Tessaroval/modinfo.cfg appdata/Tessaroval/grpitems.dat; do
       [ "$(stat -c %a "$client_root/$file")" = 600 ] || fail "$file has mode $(stat -c %a "$client_root/$file")"
     done
@@ -103,17 +122,18 @@ case "$how" in
     ;;
   restart)
     # Once the client is up (its group list loaded), as it restarts itself:
-    # a new copy from its folder, with its environment, that closes the
+    # a new copy, started as the README's companion steps start it (the
+    # run's settings line sourced, then its step with "-r"), that closes the
     # running one and takes over.
     deadline=$((SECONDS + 120))
     until file_holds "$client_root/appdata/Tessaroval/KQV.LOG" "data archives"; do
       (( SECONDS < deadline )) || fail "the client did not load its group list within 120 s"
       rig_pause 0.2
     done
-    (cd "$(dirname "$client")" &&
-      exec env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$RIG_CA_FILE" TESSAROVAL_HEADLESS=1 \
-        "$client" -r) >"$work/copy.out" 2>&1 &
-    copy_pid=$!
+    step=$(grep -m1 -E '^    .* -r( |$)' "$root/README.md") || fail "the README has no step that restarts the client"
+    # shellcheck disable=SC1091
+    (. "$run_dir/client.env" && cd "$root" && eval "$step" && echo "$!" > "$work/copy.pid") >"$work/copy.out" 2>&1
+    copy_pid=$(cat "$work/copy.pid")
     deadline=$((SECONDS + 120))
     until file_holds "$out" "The client (pid $client_pid) ended; it runs on as pid $copy_pid"; do
       file_holds "$out" "local service stops" && fail "the run stopped when its client restarted"
@@ -122,6 +142,11 @@ case "$how" in
     done
     kill -0 "$run_pid" 2>/dev/null || fail "the run ended"
     running "$KQVSIM_PID" || fail "the simulator ended"
+    # The new copy works in the kept logs folder, its output going there.
+    [ "$(readlink "/proc/$copy_pid/cwd")" = "$kept" ] || fail "the new copy works in $(readlink "/proc/$copy_pid/cwd")"
+    [ "$(readlink "/proc/$copy_pid/fd/1")" = "$kept/client-output.log" ] &&
+      [ "$(readlink "/proc/$copy_pid/fd/2")" = "$kept/client-output.log" ] ||
+      fail "the new copy's output goes to $(readlink "/proc/$copy_pid/fd/1") and $(readlink "/proc/$copy_pid/fd/2")"
     kill -TERM "$run_pid"
     ;;
   *) fail "unknown case" ;;
