@@ -1,14 +1,22 @@
 // The store of trusted roots: built once per setting of the extra CA file and
-// shared, never kept when the file could not be read. And the TLS stream's
-// socket, whose writes never raise SIGPIPE.
+// shared, never kept when the file could not be read, and read only from a
+// regular file. And the TLS stream's socket, whose writes never raise SIGPIPE.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "NoSignalSocket.h"
@@ -51,6 +59,83 @@ TEST_F(TlsTrustTest, AFileThatCannotBeReadIsTriedAgainNextTime) {
   EXPECT_NE(std::string::npos, log.text().find("Cannot read the trusted roots in " + later));
   std::filesystem::copy_file(certs.ca_file(), later);
   EXPECT_EQ(0, trust.load());
+}
+
+// Runs `load` on this thread (whose log the test reads); when it has not
+// returned within two minutes, a writer opens and closes `file`, which ends a
+// read blocked on a FIFO there: true.
+bool blocks_for_minutes(const std::string& file, const std::function<void()>& load) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false;
+  bool blocked = false;
+  std::thread watch([&] {
+    std::unique_lock<std::mutex> g(lock);
+    if (changed.wait_for(g, std::chrono::minutes(2), [&] { return done; })) return;
+    blocked = true;
+    ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  });
+  load();
+  {
+    std::lock_guard<std::mutex> g(lock);
+    done = true;
+  }
+  changed.notify_all();
+  watch.join();
+  return blocked;
+}
+
+// The CA file is read only when it is a regular file of bounded size; a FIFO
+// in its place must not hold the load (and so the log-in) until a writer comes.
+TEST_F(TlsTrustTest, OnlyARegularFileOfBoundedSizeIsRead) {
+  TestCerts certs;
+  const std::filesystem::path dir = std::filesystem::path(certs.ca_file()).parent_path();
+  const std::string fifo = (dir / "fifo.pem").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const std::string folder = (dir / "folder.pem").string();
+  std::filesystem::create_directory(folder);
+  const std::string huge = (dir / "huge.pem").string();
+  std::filesystem::copy_file(certs.ca_file(), huge);
+  std::filesystem::resize_file(huge, TlsTrust::kMaxCaFile + 1);
+  X509* server = nullptr;
+  {
+    FILE* in = std::fopen(certs.server("localhost", "DNS:localhost").c_str(), "r");
+    ASSERT_NE(nullptr, in);
+    server = PEM_read_X509(in, nullptr, nullptr, nullptr);
+    std::fclose(in);
+  }
+  ASSERT_NE(nullptr, server);
+  const struct {
+    std::string file;
+    int result;
+    std::string why;
+  } cases[] = {
+      {fifo, -1, "not a regular file"},
+      {folder, -1, "not a regular file"},
+      {(dir / "missing.pem").string(), -1, "No such file or directory"},
+      {huge, -1, "larger than 4194304 bytes"},
+      {certs.ca_file(), 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    setenv(KELMO_CA_FILE_VARIABLE, c.file.c_str(), 1);
+    TlsTrust trust;
+    int result = 0;
+    EXPECT_FALSE(blocks_for_minutes(c.file, [&] { result = trust.load(); }));
+    EXPECT_EQ(c.result, result);
+    if (c.result != 0) {
+      EXPECT_NE(std::string::npos,
+                log.text().find("Cannot read the trusted roots in " + c.file + ": " + c.why))
+          << log.text();
+      continue;
+    }
+    // The file's CA is trusted: the server's certificate verifies.
+    X509_STORE_CTX* verify = X509_STORE_CTX_new();
+    ASSERT_EQ(1, X509_STORE_CTX_init(verify, const_cast<X509_STORE*>(trust.store()), server, nullptr));
+    EXPECT_EQ(1, X509_verify_cert(verify));
+    X509_STORE_CTX_free(verify);
+  }
+  X509_free(server);
 }
 
 // A TLS write to a peer that has gone away fails with EPIPE on any thread,
