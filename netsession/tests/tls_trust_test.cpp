@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -138,9 +139,33 @@ TEST_F(TlsTrustTest, OnlyARegularFileOfBoundedSizeIsRead) {
   X509_free(server);
 }
 
+// SIGPIPE at its default action (ending the process) for one test, whatever
+// the test program inherited: an ignored signal would hide an unguarded write.
+class DefaultSigpipe {
+ public:
+  DefaultSigpipe() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ok_ = sigaction(SIGPIPE, &dfl, &old_) == 0;
+  }
+  ~DefaultSigpipe() {
+    if (ok_) sigaction(SIGPIPE, &old_, nullptr);
+  }
+  DefaultSigpipe(const DefaultSigpipe&) = delete;
+  DefaultSigpipe& operator=(const DefaultSigpipe&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  struct sigaction old_ {};
+  bool ok_ = false;
+};
+
 // A TLS write to a peer that has gone away fails with EPIPE on any thread,
 // one that leaves SIGPIPE to its default (ending the process) included.
 TEST(NoSignalSocket, AWriteToAClosedPeerFailsWithoutASignal) {
+  DefaultSigpipe sigpipe;
+  ASSERT_TRUE(sigpipe.ok());
   int fds[2];
   ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds));
   ::close(fds[1]);
