@@ -243,24 +243,28 @@ void JabCon::post_held_wakeups() {
 int JabCon::connection_lost(const char* why) {
   KLOG(LM_ERROR, "[%D]%P|%t, %p\n", why);
   if (shuttingDown.load()) return -1;
+  const ACE_Time_Value now = clock_now();
+  bool givenUp = false;
+  if (now.sec() - lossWindowStart.sec() > kLossWindowSecs) {
+    lossWindowStart = ACE_Time_Value(now.sec());
+    lossCount = 0;
+  } else if (lossCount >= kLossLimit) {
+    givenUp = true;
+  } else {
+    ++lossCount;
+  }
   {
     std::lock_guard<std::mutex> g(streamLock);
     if (link_ == Link::Connected) change_link(Link::Lost);
+    // Past the loss limit nothing reconnects on its own, and nothing reads
+    // the stream any more: the connection closes now, not at the log-out
+    // (a server that still sends would otherwise keep it open and full).
+    if (givenUp && link_ == Link::Lost) close_transport();
   }
   streamOpen = false;
   // The next request waits for the reconnected session to be accepted.
   sessionReady = 0;
-  const ACE_Time_Value now = clock_now();
-  if (now.sec() - lossWindowStart.sec() > kLossWindowSecs) {
-    lossWindowStart = ACE_Time_Value(now.sec());
-    lossCount = 0;
-    queue_data("51,13,27");
-  } else if (lossCount >= kLossLimit) {
-    queue_data("51,14,27");
-  } else {
-    ++lossCount;
-    queue_data("51,13,27");
-  }
+  queue_data(givenUp ? "51,14,27" : "51,13,27");
   return -1;
 }
 
