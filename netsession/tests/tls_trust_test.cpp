@@ -1,27 +1,22 @@
 // The store of trusted roots: built once per setting of the extra CA file and
 // shared, never kept when the file could not be read, and read only from a
 // regular file. And the TLS stream's socket, whose writes never raise SIGPIPE.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 #include "NoSignalSocket.h"
 #include "TlsTrust.h"
+#include "kt_fifo_guard.h"
 #include "kelmo/KelmoMessage.h"
 #include "log_capture.h"
 #include "test_certs.h"
@@ -62,37 +57,13 @@ TEST_F(TlsTrustTest, AFileThatCannotBeReadIsTriedAgainNextTime) {
   EXPECT_EQ(0, trust.load());
 }
 
-// Runs `load` on this thread (whose log the test reads); when it has not
-// returned within two minutes, a writer opens and closes `file`, which ends a
-// read blocked on a FIFO there: true.
-bool blocks_for_minutes(const std::string& file, const std::function<void()>& load) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool done = false;
-  bool blocked = false;
-  std::thread watch([&] {
-    std::unique_lock<std::mutex> g(lock);
-    if (changed.wait_for(g, std::chrono::minutes(2), [&] { return done; })) return;
-    blocked = true;
-    ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  });
-  load();
-  {
-    std::lock_guard<std::mutex> g(lock);
-    done = true;
-  }
-  changed.notify_all();
-  watch.join();
-  return blocked;
-}
-
 // The CA file is read only when it is a regular file of bounded size; a FIFO
 // in its place must not hold the load (and so the log-in) until a writer comes.
 TEST_F(TlsTrustTest, OnlyARegularFileOfBoundedSizeIsRead) {
   TestCerts certs;
   const std::filesystem::path dir = std::filesystem::path(certs.ca_file()).parent_path();
   const std::string fifo = (dir / "fifo.pem").string();
-  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  ASSERT_TRUE(KtMakeFifo(fifo));
   const std::string folder = (dir / "folder.pem").string();
   std::filesystem::create_directory(folder);
   const std::string huge = (dir / "huge.pem").string();
@@ -122,7 +93,7 @@ TEST_F(TlsTrustTest, OnlyARegularFileOfBoundedSizeIsRead) {
     setenv(KELMO_CA_FILE_VARIABLE, c.file.c_str(), 1);
     TlsTrust trust;
     int result = 0;
-    EXPECT_FALSE(blocks_for_minutes(c.file, [&] { result = trust.load(); }));
+    EXPECT_FALSE(KtBlocksOnFifo(c.file, [&] { result = trust.load(); }));
     EXPECT_EQ(c.result, result);
     if (c.result != 0) {
       EXPECT_NE(std::string::npos,
