@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -177,7 +178,7 @@ int JabCon::handle_input() {
   // The lines of the reads go out together (queue_data writes them before it
   // wakes the dispatcher, whose lines follow).
   netlog::Batch batch;
-  KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
+  if (readTrace.admit(0, 1)) KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
   char buffer[kReadChunk];
   for (;;) {
     if (shuttingDown.load()) return -1;
@@ -209,8 +210,14 @@ int JabCon::handle_input() {
 }
 
 int JabCon::parse_input(const char* data, int length, bool last) {
-  KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
-  KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
+  // The read's lines, within the trace's budget: these two, two of the
+  // parser's, and the raw bytes.
+  const bool traced = readTrace.admit(static_cast<std::size_t>(std::max(length, 0)), 5);
+  set_trace_reads(traced);
+  if (traced) {
+    KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
+    KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
+  }
   // The texts the parse queues wake the dispatcher once the read's lines
   // are out, however the scope is left.
   struct Hold {
@@ -227,7 +234,11 @@ int JabCon::parse_input(const char* data, int length, bool last) {
   const int parsed = XMLCPP_Parse(data, length);
   // Logged after parsing, which knows which bytes are account details and
   // which are past the trace's cap of their stanza.
-  KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, traced_input(data, length));
+  if (traced && netlog::enabled(LM_TRACE)) {
+    const std::string raw = traced_input(data, length);
+    readTrace.spend(raw.size());
+    KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, raw);
+  }
   return parsed;
 }
 
@@ -241,6 +252,7 @@ void JabCon::post_held_wakeups() {
 }
 
 int JabCon::connection_lost(const char* why) {
+  readTrace.finish();
   KLOG(LM_ERROR, "[%D]%P|%t, %p\n", why);
   if (shuttingDown.load()) return -1;
   const ACE_Time_Value now = clock_now();
@@ -521,6 +533,7 @@ void JabCon::wait_unused() {
 }
 
 int JabCon::finish_close() {
+  readTrace.finish();  // the reactor reads the stream no more
   std::lock_guard<std::mutex> g(streamLock);
   const int hadConnection = link_ == Link::Connected || link_ == Link::Lost ? 0 : 1;
   close_transport();
