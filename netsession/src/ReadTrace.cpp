@@ -33,7 +33,8 @@ void ReadTrace::finish() { report_left_out(); }
 
 void ReadTrace::report_left_out() {
   if (leftReads_ == 0) return;
-  KLOG(LM_TRACE, "[%D]Trace of the reads over its budget of %d bytes in %d s: %u reads of %u bytes not traced\n",
+  KLOG(LM_TRACE,
+       "[%D]Trace of the reads over its budget of %d bytes in %d s: %u reads of %u bytes not traced\n",
        static_cast<int>(kBudget), static_cast<int>(kWindowMs / 1000), leftReads_, leftBytes_);
   leftReads_ = 0;
   leftBytes_ = 0;

@@ -16,8 +16,8 @@
 
 #include "NoSignalSocket.h"
 #include "TlsTrust.h"
-#include "kt_fifo_guard.h"
 #include "kelmo/KelmoMessage.h"
+#include "kt_fifo_guard.h"
 #include "log_capture.h"
 #include "test_certs.h"
 
