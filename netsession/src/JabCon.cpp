@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -177,7 +178,7 @@ int JabCon::handle_input() {
   // The lines of the reads go out together (queue_data writes them before it
   // wakes the dispatcher, whose lines follow).
   netlog::Batch batch;
-  KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
+  if (readTrace.admit(0, 1)) KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
   char buffer[kReadChunk];
   for (;;) {
     if (shuttingDown.load()) return -1;
@@ -209,8 +210,14 @@ int JabCon::handle_input() {
 }
 
 int JabCon::parse_input(const char* data, int length, bool last) {
-  KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
-  KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
+  // The read's lines, within the trace's budget: these two, two of the
+  // parser's, and the raw bytes.
+  const bool traced = readTrace.admit(static_cast<std::size_t>(std::max(length, 0)), 5);
+  set_trace_reads(traced);
+  if (traced) {
+    KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
+    KLOG(LM_TRACE, "[%D]CALL XMLCPP_Parse()\n");
+  }
   // The texts the parse queues wake the dispatcher once the read's lines
   // are out, however the scope is left.
   struct Hold {
@@ -227,7 +234,11 @@ int JabCon::parse_input(const char* data, int length, bool last) {
   const int parsed = XMLCPP_Parse(data, length);
   // Logged after parsing, which knows which bytes are account details and
   // which are past the trace's cap of their stanza.
-  KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, traced_input(data, length));
+  if (traced && netlog::enabled(LM_TRACE)) {
+    const std::string raw = traced_input(data, length);
+    readTrace.spend(raw.size());
+    KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, raw);
+  }
   return parsed;
 }
 
@@ -241,26 +252,31 @@ void JabCon::post_held_wakeups() {
 }
 
 int JabCon::connection_lost(const char* why) {
+  readTrace.finish();
   KLOG(LM_ERROR, "[%D]%P|%t, %p\n", why);
   if (shuttingDown.load()) return -1;
+  const ACE_Time_Value now = clock_now();
+  bool givenUp = false;
+  if (now.sec() - lossWindowStart.sec() > kLossWindowSecs) {
+    lossWindowStart = ACE_Time_Value(now.sec());
+    lossCount = 0;
+  } else if (lossCount >= kLossLimit) {
+    givenUp = true;
+  } else {
+    ++lossCount;
+  }
   {
     std::lock_guard<std::mutex> g(streamLock);
     if (link_ == Link::Connected) change_link(Link::Lost);
+    // Past the loss limit nothing reconnects on its own, and nothing reads
+    // the stream any more: the connection closes now, not at the log-out
+    // (a server that still sends would otherwise keep it open and full).
+    if (givenUp && link_ == Link::Lost) close_transport();
   }
   streamOpen = false;
   // The next request waits for the reconnected session to be accepted.
   sessionReady = 0;
-  const ACE_Time_Value now = clock_now();
-  if (now.sec() - lossWindowStart.sec() > kLossWindowSecs) {
-    lossWindowStart = ACE_Time_Value(now.sec());
-    lossCount = 0;
-    queue_data("51,13,27");
-  } else if (lossCount >= kLossLimit) {
-    queue_data("51,14,27");
-  } else {
-    ++lossCount;
-    queue_data("51,13,27");
-  }
+  queue_data(givenUp ? "51,14,27" : "51,13,27");
   return -1;
 }
 
@@ -517,6 +533,7 @@ void JabCon::wait_unused() {
 }
 
 int JabCon::finish_close() {
+  readTrace.finish();  // the reactor reads the stream no more
   std::lock_guard<std::mutex> g(streamLock);
   const int hadConnection = link_ == Link::Connected || link_ == Link::Lost ? 0 : 1;
   close_transport();

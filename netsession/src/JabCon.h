@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "HeartbeatTimer.h"
+#include "ReadTrace.h"
 #include "SessionPort.h"
 #include "StanzaText.h"
 #include "XmlParse.h"
@@ -232,6 +233,9 @@ class JabCon : public XmlParse {
   std::mutex waitLock;
   std::condition_variable_any waitChanged;
   std::atomic<Link> link_{Link::Idle};
+  // The budget of the reads' trace (ReadTrace.h): the reading thread's, and
+  // restarted by open (on the connect thread) before the reactor reads.
+  ReadTrace readTrace;
 
  private:
   // Posts the wake-ups held while a read was parsed (parse_input).

@@ -30,7 +30,7 @@ void write_out(std::string_view text) {
   log->acquire();
   if (std::ostream* out = log->msg_ostream()) {
     if (auto* file = dynamic_cast<AppendFileStream*>(out)) {
-      logfmt::write_line(file->fd(), text);
+      file->write_lines(text);
     } else {
       out->write(text.data(), static_cast<std::streamsize>(text.size()));
       out->flush();

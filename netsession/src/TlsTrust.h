@@ -5,6 +5,10 @@
 // common name does not count). ACE's SSL connector checks neither, so each
 // connection's SSL object is set up here before its handshake.
 //
+// The named file is opened without blocking and read only when it is a
+// regular file of at most kMaxCaFile bytes; anything else in its place is
+// refused as an unreadable file is.
+//
 // Reading the system's roots takes tens of milliseconds, so the store is
 // built once per process for each setting of the variable and shared by
 // every connection; a store whose named file could not be read is not kept,
@@ -17,6 +21,9 @@
 
 class TlsTrust {
  public:
+  // The largest CA file read (a system's whole bundle is a few hundred KiB).
+  static constexpr long kMaxCaFile = 4L * 1024 * 1024;
+
   TlsTrust();
   ~TlsTrust();
   TlsTrust(const TlsTrust&) = delete;

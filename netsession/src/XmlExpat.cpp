@@ -86,7 +86,8 @@ int XmlExpat::feed(const char* data, int length) {
   // end, and a stanza that starts in it starts there too: when the chunk
   // ends within both bounds, no event in it can pass one.
   const long long end = bytesFed_ + length;
-  watchEvents_ = end - progress_ > kMaxToken || (depth_ >= 2 && end - stanzaStart_ > kMaxStanza);
+  watchEvents_ = end - progress_ > kMaxToken || (depth_ >= 2 && end - stanzaStart_ > kMaxStanza) ||
+                 (depth_ <= 1 && end - unitStart_ > kMaxOuterText);
   const XML_Status status = XML_Parse(parser_, data, length, isFinal_);
   bytesFed_ = end;
   // What the chunk ends in is traced up to its unit's cap.
@@ -98,13 +99,18 @@ int XmlExpat::feed(const char* data, int length) {
     // whole: what lies beyond is one unfinished token.
     progress_ = std::max(progress_, static_cast<long long>(XML_GetCurrentByteIndex(parser_)));
   }
-  // Nothing new begun within kMaxToken bytes (a token still unfinished), or
-  // a stanza still open after kMaxStanza, ends the stream here: the chunks
-  // to come would only make it worse.
-  if (bytesFed_ - progress_ > kMaxToken) {
+  // More than kMaxOuterText read outside the stanzas (what expat has read
+  // whole counts: whitespace before the root element is no event), nothing
+  // new begun within kMaxToken bytes (a token still unfinished), or a stanza
+  // still open after kMaxStanza, ends the stream here: the chunks to come
+  // would only make it worse.
+  const long long readWhole = std::max(progress_, static_cast<long long>(XML_GetCurrentByteIndex(parser_)));
+  if (depth_ <= 1 && readWhole - unitStart_ > kMaxOuterText) {
+    refuse(outer_text_too_long());
+  } else if (bytesFed_ - progress_ > kMaxToken) {
     refuse("no element or text ends within " + std::to_string(kMaxToken) + " bytes");
   } else if (depth_ >= 2 && bytesFed_ - stanzaStart_ > kMaxStanza) {
-    refuse("a stanza longer than " + std::to_string(kMaxStanza) + " bytes");
+    refuse(stanza_too_long());
   }
   return refusal_.empty() ? 0 : -1;
 }
@@ -117,11 +123,24 @@ bool XmlExpat::progress(bool toEnd) {
     return false;
   }
   if (depth_ >= 2 && at - stanzaStart_ > kMaxStanza) {
-    refuse("a stanza longer than " + std::to_string(kMaxStanza) + " bytes");
+    refuse(stanza_too_long());
     return false;
   }
-  progress_ = std::max(progress_, toEnd ? at + XML_GetCurrentByteCount(parser_) : at);
+  const long long reached = toEnd ? at + XML_GetCurrentByteCount(parser_) : at;
+  if (depth_ <= 1 && reached - unitStart_ > kMaxOuterText) {
+    refuse(outer_text_too_long());
+    return false;
+  }
+  progress_ = std::max(progress_, reached);
   return true;
+}
+
+std::string XmlExpat::stanza_too_long() {
+  return "a stanza longer than " + std::to_string(kMaxStanza) + " bytes";
+}
+
+std::string XmlExpat::outer_text_too_long() {
+  return "text outside the stanzas longer than " + std::to_string(kMaxOuterText) + " bytes";
 }
 
 void XmlExpat::refuse(std::string why) {

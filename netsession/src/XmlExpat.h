@@ -5,8 +5,11 @@
 // What a server sends is bounded here, before anything else sees it: an
 // element nested deeper than kMaxDepth, a token (a tag with its attributes,
 // a comment, an entity reference: what expat must hold whole) longer than
-// kMaxToken, or a stanza (a child of the root, with all it holds) longer
-// than kMaxStanza ends the parse like malformed XML. Without the bounds the
+// kMaxToken, a stanza (a child of the root, with all it holds) longer than
+// kMaxStanza, or a run of text outside the stanzas (the whitespace a server
+// may send to keep the connection open, before, between and after them)
+// longer than kMaxOuterText ends the parse like malformed XML; that run starts
+// anew with each stanza. Without the bounds the
 // parser's memory grows with the nesting, and its time with the square of an
 // unfinished token's size (expat parses such a token again from its start
 // with every chunk that adds to it). The sizes are checked once a chunk
@@ -39,6 +42,7 @@ class XmlExpat {
   static constexpr int kMaxDepth = 32;
   static constexpr long long kMaxToken = 32 * 1024;
   static constexpr long long kMaxStanza = 1024 * 1024;
+  static constexpr long long kMaxOuterText = 1024 * 1024;
   static constexpr long long kRawTraceCap = 4096;
 
   // Bytes of the stream, [begin, end) counted from the stream's first byte.
@@ -113,6 +117,9 @@ class XmlExpat {
   void refuse(std::string why);
   // refuse for nesting past kMaxDepth (out of line: the callbacks stay lean).
   [[gnu::noinline, gnu::cold]] void refuse_nesting();
+  // The refusals' texts.
+  static std::string stanza_too_long();
+  static std::string outer_text_too_long();
   // The trace's unit (a stanza, or the text between two) changes at `at`.
   void close_unit(long long at);
 
@@ -128,11 +135,13 @@ class XmlExpat {
   long long stanzaStart_ = 0;
   std::string refusal_;
   // Whether the chunk being parsed reaches far enough past progress_ (or
-  // past the start of the open stanza) that one of its events may pass a
-  // bound: only then is each event's position read and checked.
+  // past the start of the open stanza, or the end of the last one) that one
+  // of its events may pass a bound: only then is each event's position read
+  // and checked.
   bool watchEvents_ = true;
-  // The trace's cap: the start of the current unit, and the chunk's bytes
-  // beyond the cap of their unit.
+  // The trace's cap: the start of the current unit (outside the stanzas,
+  // where the text outside them began), and the chunk's bytes beyond the cap
+  // of their unit.
   long long chunkStart_ = 0;
   long long unitStart_ = 0;
   std::vector<ByteSpan> untraced_;

@@ -78,14 +78,14 @@ int XmlParse::create_parser() {
 }
 
 int XmlParse::XMLCPP_Parse(const char* data, int length) {
-  KLOG(LM_TRACE, "[%D]XMLCPP_Parse() called;\n");
-  traceOn = netlog::enabled(LM_INFO);
+  if (traceReads) KLOG(LM_TRACE, "[%D]XMLCPP_Parse() called;\n");
+  traceOn = traceReads && netlog::enabled(LM_INFO);
   maskedRanges.clear();
   if (feed(data, length) != 0) {
     KLOG(LM_ERROR, "[%D]Parse error at line %d: %s\n", error_line(), error_text());
     return -1;
   }
-  KLOG(LM_TRACE, "[%D]XMLCPP_Parse() completed\n");
+  if (traceReads) KLOG(LM_TRACE, "[%D]XMLCPP_Parse() completed\n");
   return 0;
 }
 

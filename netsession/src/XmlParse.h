@@ -46,6 +46,11 @@ class XmlParse : public XmlExpat {
   // so the owner must treat the connection as lost.
   int XMLCPP_Parse(const char* data, int length);
 
+  // Whether XMLCPP_Parse traces the chunks that follow (its own lines and,
+  // at the info priority, their elements); on unless the owner's budget for
+  // the trace is spent. Errors are logged either way.
+  void set_trace_reads(bool on) { traceReads = on; }
+
   // The service's Jabber domain, whose responder and server are trusted.
   void set_service_host(const std::string& host);
   const std::string& stream_id() const { return streamId; }
@@ -126,5 +131,6 @@ class XmlParse : public XmlExpat {
   std::string watchHead;
   std::vector<ByteRange> maskedRanges;  // of the chunk being parsed
 
-  bool traceOn = false;  // the info priority of the trace lines passes the logger
+  bool traceReads = true;  // set_trace_reads
+  bool traceOn = false;    // the chunk is traced and the info priority passes the logger
 };

@@ -6,6 +6,7 @@
 // wrote, one entry per write.
 #pragma once
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +53,25 @@ class TransportScript {
     std::lock_guard<std::mutex> g(m_);
     if (server_ >= 0) ::close(server_);
     server_ = -1;
+  }
+
+  // Waits (real time, bounded as wait_sent) until the handler has closed its
+  // end of the current connection; what it still sends is read and dropped.
+  bool wait_client_closed(std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    int fd;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      fd = server_;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) != 1) continue;
+      char buffer[512];
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0) return true;
+    }
+    return false;
   }
 
   // Every text the handler wrote, and the clock's ticks at each attempt.

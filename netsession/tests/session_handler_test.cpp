@@ -43,11 +43,14 @@ TEST_F(SessionTest, FiveLossesInAWindowReconnectAndTheSixthGivesUp) {
     ASSERT_TRUE(session->wait_for(reconnected));
     EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
   }
+  // The sixth loss is a stream that is not well formed on a connection the
+  // server keeps open: given up, the client closes it at once.
   session->clear();
-  net.server_close();
+  net.server_send("<<not xml");
   ASSERT_TRUE(session->wait_records(1));
   EXPECT_EQ((Record{KTSTATUS_IPCONNECTIONPROBLEM, KTSTATUS_NOSTATUS, -1}), session->records()[0]);
   EXPECT_EQ(5, factory.last->lossCount);
+  EXPECT_TRUE(net.wait_client_closed());
 
   // Given up after the loss limit, a request still reconnects (the last
   // connection had succeeded) and goes out once the session is accepted. A

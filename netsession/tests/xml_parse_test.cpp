@@ -202,6 +202,12 @@ TEST(XmlParse, RefusesAStreamThatPassesABound) {
        "no element or text ends within 32768 bytes", XmlParse::kMaxToken + kHeader.size() + 2 * kRead},
       {"a stanza that never ends", kHeader + "<message><body>" + std::string(2 << 20, 't'),
        "a stanza longer than 1048576 bytes", XmlParse::kMaxStanza + kHeader.size() + 2 * kRead},
+      {"whitespace between stanzas that never ends", kHeader + answer("17,5,9,3") + std::string(2 << 20, ' '),
+       "text outside the stanzas longer than 1048576 bytes",
+       XmlParse::kMaxOuterText + kHeader.size() + answer("17,5,9,3").size() + 2 * kRead},
+      {"whitespace before the stream header that never ends",
+       "<?xml version='1.0'?>" + std::string(2 << 20, ' '),
+       "text outside the stanzas longer than 1048576 bytes", XmlParse::kMaxOuterText + 2 * kRead},
   };
   for (const auto& c : cases) {
     for (size_t chunk : {size_t{0}, kRead}) {
@@ -223,6 +229,23 @@ TEST(XmlParse, RefusesAStreamThatPassesABound) {
                               repeat("</a>", XmlParse::kMaxDepth - 1) + answer("17,5,9,3"),
                           kRead));
   EXPECT_EQ((std::vector<std::string>{"52,17,25", std::string("17,5,9,3,") + kResponder}), p.events);
+}
+
+// Whitespace between stanzas keeps a connection open: any amount of it passes
+// as long as stanzas come between, the count starting anew with each stanza,
+// whether the stanza ends a read or not.
+TEST(XmlParse, WhitespaceBetweenStanzasCountsFromTheLastStanza) {
+  const size_t almost = static_cast<size_t>(XmlParse::kMaxOuterText) - 1024;
+  const std::string blank(almost, ' ');
+  std::string bytes = kHeader + blank;
+  for (int i = 0; i < 3; ++i) bytes += answer("17,5,9,3") + blank;
+  for (size_t chunk : {size_t{0}, size_t{2048}}) {
+    SCOPED_TRACE(chunk);
+    LogCapture log(LM_ERROR);
+    CollectingParser p;
+    EXPECT_EQ(0, p.feed_all(bytes + "</stream:stream>", chunk)) << log.text();
+    EXPECT_EQ(5u, p.events.size());
+  }
 }
 
 // A token past its bound is refused also when it ends within the read that
