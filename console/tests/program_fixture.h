@@ -8,9 +8,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -103,12 +105,31 @@ class ProgramTest : public KtTestRoot {
     }
     return false;
   }
-  // Waits (20 s at most) for the copy to end; its exit status, or -1.
+  // Waits for the copy to end; its exit status, or -1. A copy still running
+  // after two minutes (a broken test) is killed and fails the test.
   static int WaitForEnd(Copy& copy) {
-    while (ReadSome(copy, std::chrono::seconds(20))) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto left = [&deadline] {
+      return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        deadline - std::chrono::steady_clock::now()));
+    };
+    while (left().count() > 0 && ReadSome(copy, std::min(left(), std::chrono::milliseconds(1000)))) {
     }
+    // Its output closed: the end follows (the pidfd turns readable then).
+    const int ended_fd = static_cast<int>(syscall(SYS_pidfd_open, copy.pid, 0));
+    pollfd p{ended_fd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left().count()));
+    if (ended_fd >= 0) close(ended_fd);
     int status = 0;
-    if (waitpid(copy.pid, &status, 0) != copy.pid) return -1;
+    const pid_t ended = waitpid(copy.pid, &status, WNOHANG);
+    if (ended == 0) {
+      ADD_FAILURE() << "the program did not end within two minutes; it is killed";
+      kill(copy.pid, SIGKILL);
+      waitpid(copy.pid, nullptr, 0);
+      copy.pid = -1;
+      return -1;
+    }
+    if (ended != copy.pid) return -1;
     copy.pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
