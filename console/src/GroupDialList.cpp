@@ -9,6 +9,7 @@
 #include "console/CallListHost.h"
 #include "console/PartyList.h"
 
+#include "console/StoredText.h"
 namespace kt::console {
 
 using kt::client::kValid;
@@ -184,15 +185,14 @@ int GroupDialList::GetName(int row, std::string& text) const {
   text.clear();
   if (row < 0 || row >= GetCount()) return 0;
   text = Item(row).name;
-  if (kt::client::TrimLeadingSymbols(text) == kValid) return 1;
+  if (TrimStoredName(text) == kValid) return 1;
   text.clear();
   return 0;
 }
 
 int GroupDialList::GetCompany(int row, std::string& text) const {
-  text = row >= 0 && row < GetCount() && kt::client::ValidateText(Item(row).company) == kValid
-             ? Item(row).company
-             : "";
+  text = row >= 0 && row < GetCount() && ValidateStoredText(Item(row).company) == kValid ? Item(row).company
+                                                                                         : "";
   return text.empty() ? 0 : 1;
 }
 
