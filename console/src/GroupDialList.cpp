@@ -3,13 +3,14 @@
 #include "console/GroupDialList.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "client/PartyStatus.h"
 #include "client/Validation.h"
 #include "console/CallListHost.h"
 #include "console/PartyList.h"
-
 #include "console/StoredText.h"
+
 namespace kt::console {
 
 using kt::client::kValid;
@@ -154,6 +155,14 @@ void GroupDialList::Reindex() {
 int GroupDialList::FindByDataId(int data_id) const {
   const auto it = by_data_id_.find(data_id);
   return it == by_data_id_.end() ? -1 : static_cast<int>(it->second);
+}
+
+int GroupDialList::FreeDataId(int last, const std::set<int>& also_taken) const {
+  if (last < std::numeric_limits<int>::max()) return last + 1;
+  // The highest DataId is taken: the lowest free one, so that it still fits the file's field.
+  int id = 1;
+  while (FindByDataId(id) >= 0 || also_taken.contains(id)) ++id;
+  return id;
 }
 
 int GroupDialList::GetItemDataId(int row) const {

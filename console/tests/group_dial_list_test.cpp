@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "client/LogMessage.h"
@@ -315,6 +316,25 @@ TEST_F(GroupDialListTest, ARepeatedDataIdGetsANewOneAndSurvivesTheSave) {
   again.LoadItems();
   EXPECT_EQ((std::vector<int>{5, 7, 8, 9}), Ids(again));
   EXPECT_EQ("Second", again.Item(again.FindByDataId(8)).name);
+}
+
+// Past the largest DataId an int holds, a new one is the lowest free positive
+// DataId: one above it would not fit the file's field, and the record would be
+// lost at the next load.
+TEST_F(GroupDialListTest, ARepeatedHighestDataIdTakesTheLowestFreeOne) {
+  constexpr int kHighest = std::numeric_limits<int>::max();
+  WriteData({Party(1, "One", "Sales"), Party(kHighest, "Max", "Sales"), Party(kHighest, "Again", "Sales"),
+             Party(kHighest, "Third", "Sales")},
+            data_ / kGroupItemsFile);
+  store_.LoadItems();
+  EXPECT_EQ((std::vector<int>{1, 2, 3, kHighest}), Ids(store_));
+  EXPECT_EQ("Again", store_.Item(store_.FindByDataId(2)).name);
+  EXPECT_EQ(kHighest, host_.counter);
+  EXPECT_EQ(4, store_.FreeDataId(host_.counter));  // what the next new party gets
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  EXPECT_EQ((std::vector<int>{1, 2, 3, kHighest}), Ids(again));
+  EXPECT_EQ("Third", again.Item(again.FindByDataId(3)).name);
 }
 
 // A folder, a FIFO, a device or an over-large file in the place of

@@ -50,6 +50,9 @@ class GroupDialList {
   int EditParty(const GroupItem& values, bool put_on_call_list);
   void DeleteParty(int data_id);
   int FindByDataId(int data_id) const;
+  // A DataId for a new record: the one after `last` when that fits an int,
+  // else the lowest positive one that no record has and `also_taken` lacks.
+  int FreeDataId(int last, const std::set<int>& also_taken = {}) const;
   int GetItemDataId(int row) const;
   int FindLastDialed(std::string_view name, std::string_view company) const;
   int FindDuplicate(std::string_view name, std::string_view company, bool require_groups, int skip_data_id);
