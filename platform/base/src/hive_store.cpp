@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -36,6 +37,7 @@ struct ReadHive {
   base::UniqueFd pin;
   struct stat st {};
   std::string text;
+  std::uint64_t used = 0;  // when it was last read or used, on g_hive_uses
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -44,10 +46,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// A few files are kept (a process uses three hives; tests use more roots).
+// A few files are kept, the least recently used one giving way (a process
+// uses three hives; tests use more roots).
 constexpr std::size_t kKeptHives = 6;
 std::mutex g_read_hives_lock;
 std::map<std::string, ReadHive> g_read_hives;  // by file path; under g_read_hives_lock
+std::uint64_t g_hive_uses = 0;                 // under g_read_hives_lock
 std::atomic<std::size_t> g_hive_reads{0};
 
 bool KeptText(const std::filesystem::path& file, const struct stat& st, std::string& text) {
@@ -55,6 +59,7 @@ bool KeptText(const std::filesystem::path& file, const struct stat& st, std::str
   const auto it = g_read_hives.find(file.string());
   if (it == g_read_hives.end() || !SameFile(it->second.st, st)) return false;
   text = it->second.text;
+  it->second.used = ++g_hive_uses;
   return true;
 }
 
@@ -62,9 +67,11 @@ void KeepText(const std::filesystem::path& file, base::UniqueFd fd, const struct
               const std::string& text) {
   std::lock_guard<std::mutex> guard(g_read_hives_lock);
   if (!g_read_hives.contains(file.string()) && g_read_hives.size() >= kKeptHives) {
-    g_read_hives.erase(g_read_hives.begin());
+    g_read_hives.erase(
+        std::min_element(g_read_hives.begin(), g_read_hives.end(),
+                         [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
   }
-  g_read_hives[file.string()] = ReadHive{std::move(fd), st, text};
+  g_read_hives[file.string()] = ReadHive{std::move(fd), st, text, ++g_hive_uses};
 }
 
 }  // namespace
