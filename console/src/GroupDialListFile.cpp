@@ -163,9 +163,11 @@ bool GroupDialList::LoadFile(const std::string& file) {
     ReadGroupItems(text, [&used](GroupItem& record) { used.insert(record.data_id); });
     RenumberEarlyRecords(early, used);
   }
+  // Room beyond the file's records: the adds that follow (a dial link each)
+  // then go into place without moving the whole table to new memory.
   const std::size_t records = CountRecords(text) + early.size();
-  rows_.reserve(records);
-  by_data_id_.reserve(records);
+  rows_.reserve(records + records / 8 + 16);
+  by_data_id_.reserve(records + records / 8 + 16);
 
   const int range = std::max(host_.LoadCount(), 1);
   host_.SetProgressRange(0, range, 1);

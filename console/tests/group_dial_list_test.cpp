@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "client/LogMessage.h"
+#include "client/Validation.h"
 #include "console/GroupDialList.h"
 #include "console/GroupItemsFile.h"
 #include "fake_call_list_host.h"
@@ -133,6 +134,34 @@ TEST_F(GroupDialListTest, SeventeenLastDialedInTheFileLoadAsFifteen) {
   std::string first;
   store_.GetName(0, first);
   EXPECT_EQ("Keeper", first);
+}
+
+// An add puts its row where a sort by name, then company (case aside) puts
+// it: after the rows it equals, also after the list was sorted by another column.
+TEST_F(GroupDialListTest, AnAddTakesItsPlaceInNameOrder) {
+  store_.LoadItems();
+  const std::vector<std::pair<std::string, std::string>> adds = {
+      {"bob", "Co"},   {"Ann", "Zeta"}, {"ann", "Acme"}, {"Cy", ""},
+      {"ANN", "acme"}, {"bob", "Co"},   {"Al", "B"}};
+  std::vector<GroupItem> added;
+  for (std::size_t i = 0; i < adds.size(); ++i) {
+    if (i == 4) store_.SortBy(kColDataId, 0);
+    GroupItem g = Party(static_cast<int>(i) + 1, adds[i].first, "Sales");
+    g.company = adds[i].second;
+    store_.AddParty(g);
+    added.push_back(g);
+    std::vector<GroupItem> want = added;
+    std::stable_sort(want.begin(), want.end(), [](const GroupItem& a, const GroupItem& b) {
+      using kt::client::LowerCased;
+      return std::pair(LowerCased(a.name), LowerCased(a.company)) <
+             std::pair(LowerCased(b.name), LowerCased(b.company));
+    });
+    ASSERT_EQ(static_cast<int>(want.size()), store_.GetCount());
+    for (int row = 0; row < store_.GetCount(); ++row) {
+      EXPECT_EQ(want[static_cast<std::size_t>(row)].data_id, store_.GetItemDataId(row)) << "after add " << i;
+      EXPECT_EQ(row, store_.FindByDataId(store_.GetItemDataId(row)));
+    }
+  }
 }
 
 TEST_F(GroupDialListTest, RecordOperations) {

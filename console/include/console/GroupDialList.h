@@ -97,7 +97,8 @@ class GroupDialList {
   bool IsLoaded() const { return loaded_; }
 
  private:
-  void InsertRecord(GroupItem&& item);
+  // Answers the record's row.
+  std::size_t InsertRecord(GroupItem&& item);
   // Takes out the record of `data_id` (the DataId counter follows), without
   // sort or save; false when there is none.
   bool RemoveRecord(int data_id);
@@ -105,6 +106,7 @@ class GroupDialList {
   bool ApplyLastDialedRule(const GroupItem& values);
   void SortOnce(int column);
   void Reindex();
+  void ReindexFrom(std::size_t first);
   void SaveWhenGroupsValid(std::string_view groups);
   // False when the file cannot be read.
   bool LoadFile(const std::string& file);
@@ -121,6 +123,7 @@ class GroupDialList {
   std::vector<GroupItem> rows_;
   std::unordered_map<int, std::size_t> by_data_id_;  // DataId -> row
   int sort_column_ = 0;
+  bool in_name_order_ = true;  // the rows are in the order of a sort by name
   int sort_direction_ = 0;
   bool loading_ = false;
   bool loaded_ = false;
