@@ -162,6 +162,27 @@ TEST_F(SettingsTest, TheUpdateLimitTakesTheSharedDefault) {
   EXPECT_EQ(QV_DEFAULT_UPDATE_MAX_MIB, settings.m_nUpdateMaxMiB);
 }
 
+// A start looks at dozens of values; each hive file is read once for them all.
+TEST_F(SettingsTest, AStartReadsEachHiveFileOnce) {
+  Put(HKEY_LOCAL_MACHINE, "AppName", std::string("Example"));
+  Put(HKEY_CURRENT_USER, "KeepAlive", std::string("30"));
+  ClientSettings().ReadAtStart();  // the first start writes the missing per-user values
+  // Both hives as another process leaves them: new files of the same text.
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    const std::filesystem::path hive = kt::registry::HiveFile(root);
+    std::filesystem::path copy = hive;
+    copy += ".copy";
+    std::filesystem::copy_file(hive, copy);
+    std::filesystem::rename(copy, hive);
+  }
+  const std::size_t reads = kt::registry::HiveFileReads();
+  ClientSettings settings;
+  settings.ReadAtStart();
+  EXPECT_EQ(reads + 2, kt::registry::HiveFileReads());
+  EXPECT_STREQ("Example", settings.m_szAppName);
+  EXPECT_EQ(30, settings.m_server.keepAliveSecs);
+}
+
 TEST_F(SettingsTest, TheResellerFieldShowsWhenTheMarkerFileExists) {
   const auto install = root_ / "install";
   std::filesystem::create_directories(install);

@@ -12,6 +12,10 @@
 // that each one is also put on the call list (a list view sorted by name),
 // as a start with that many parties on the list shows them.
 //
+// BM_AddOne adds one party to a loaded list, as each dial link the client is
+// handed does: the record goes into its place and the file is saved with it.
+// Against BM_SaveItems of the same size it shows what the add itself costs.
+//
 // The benchmarks run interleaved (repetitions in random order), so that a
 // change in the machine's load meets the store and its baselines alike; run
 // with --benchmark_repetitions=5 and compare the medians. Every large block
@@ -172,6 +176,28 @@ void BM_SaveItems(benchmark::State& state) {
   CountBytes(state, file);
 }
 
+void BM_AddOne(benchmark::State& state) {
+  const ListFile& file = File(static_cast<int>(state.range(0)));
+  FakeCallListHost host;
+  GroupDialList store(host, file.folder.string(), (Root().path / "install").string());
+  store.LoadItems();
+  int data_id = file.records;
+  for (auto _ : state) {
+    // Each name falls among the file's: "Party 5000..." sorts inside the list.
+    GroupItem g;
+    g.data_id = ++data_id;
+    g.name = "Party " + std::to_string(data_id % 9000) + " added";
+    g.company = "Company 1";
+    g.groups = kGroupDialPad;
+    g.work1 = g.def = "2125550100";
+    store.AddParty(std::move(g));
+  }
+  if (store.GetCount() != file.records + static_cast<int>(state.iterations()))
+    state.SkipWithError("adds lost");
+  // The adds stay out of the file the other benchmarks read (the timing ended with the loop).
+  std::ofstream(file.file(), std::ios::binary) << file.bytes;
+}
+
 void BM_PlainWrite(benchmark::State& state) {
   const ListFile& file = File(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -191,6 +217,7 @@ BENCHMARK(BM_LoadItems)->Apply(Sizes);
 BENCHMARK(BM_LoadThroughCallList)->Apply(Sizes);
 BENCHMARK(BM_PlainWrite)->Apply(Sizes);
 BENCHMARK(BM_SaveItems)->Apply(Sizes);
+BENCHMARK(BM_AddOne)->Apply(Sizes);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // closing.
 #include "console/AddPDlg.h"
 
+#include <algorithm>
 #include <string>
 
 #include "client/PartyStatus.h"
@@ -10,6 +11,7 @@
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "console/Dialout.h"
+#include "console/StoredText.h"
 #include "win32/controls.h"
 #include "win32/list_controls.h"
 
@@ -190,10 +192,14 @@ void AddPDlg::Reject(UINT id, const char* text, const char* caption) {
 }
 
 std::string AddPDlg::FieldText(UINT id, int max) const {
-  char text[kNameLimit + 1] = {};
-  const int size = max + 1 < static_cast<int>(sizeof text) ? max + 1 : static_cast<int>(sizeof text);
+  // The byte past `max` too, so that the cut can step back to the start of a
+  // character it would split.
+  char text[kNameLimit + 2] = {};
+  const int size = max + 2 < static_cast<int>(sizeof text) ? max + 2 : static_cast<int>(sizeof text);
   GetDlgItemText(static_cast<int>(id), text, size);
-  return text;
+  std::string value = text;
+  CutStoredText(value, static_cast<std::size_t>(std::min(max, kNameLimit)));
+  return value;
 }
 
 void AddPDlg::Close() {

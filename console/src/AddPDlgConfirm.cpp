@@ -11,6 +11,7 @@
 #include "client/Validation.h"
 #include "console/AddPDlg.h"
 #include "console/Dialout.h"
+#include "console/StoredText.h"
 
 using namespace kt::client;
 using namespace kt::console;
@@ -43,20 +44,21 @@ void AddPDlg::OnOK() {
 
 bool AddPDlg::ReadAndCheck(Entry& entry) {
   entry.name = FieldText(IDC_PARTY_NAME, static_cast<int>(kNameMax));
-  const bool has_name = TrimLeadingSymbols(entry.name) == kValid;
+  const bool has_name = TrimStoredName(entry.name) == kValid;
   entry.company = FieldText(IDC_PARTY_COMPANY, static_cast<int>(kNameMax));
-  const bool has_company = TrimLeadingSymbols(entry.company) == kValid;
+  const bool has_company = TrimStoredName(entry.company) == kValid;
   if (!has_name && !has_company) {
     Reject(IDC_PARTY_NAME, "You must enter a name or company for the contact.");
     return false;
   }
-  // The party list file keeps only texts of letters, digits, punctuation and
-  // blanks: a record with any other character would be lost at the next start.
-  if (has_name && ValidateText(entry.name) != kValid) {
+  // The party list file keeps only texts of its rule (letters, digits,
+  // punctuation, blanks, characters beyond ASCII): a record with any other
+  // character would be lost at the next start.
+  if (has_name && ValidateStoredText(entry.name) != kValid) {
     Reject(IDC_PARTY_NAME, kNameCharacters);
     return false;
   }
-  if (has_company && ValidateText(entry.company) != kValid) {
+  if (has_company && ValidateStoredText(entry.company) != kValid) {
     Reject(IDC_PARTY_COMPANY, kCompanyCharacters);
     return false;
   }
@@ -115,7 +117,7 @@ bool AddPDlg::ReadAndCheck(Entry& entry) {
     *emails[slot] = FieldText(kPartyEmailFields[slot], static_cast<int>(kEmailMax));
     // An address the party list file cannot keep is refused like one without "@".
     const int email_result = ValidateEmailAddress(*emails[slot]);
-    if (email_result != kNoAtSign && (email_result != kValid || ValidateText(*emails[slot]) == kValid))
+    if (email_result != kNoAtSign && (email_result != kValid || ValidateStoredText(*emails[slot]) == kValid))
       continue;
     ShowEmailSlot(slot);
     const std::string n = std::to_string(slot + 1);

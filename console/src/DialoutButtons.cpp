@@ -2,6 +2,8 @@
 // only the controls it names), the button sets and the selection's button
 // rule. Remove All is never shown: every operation that sets its enable
 // state keeps it hidden.
+#include <algorithm>
+
 #include "client/TessarovalDlg.h"
 #include "console/Dialout.h"
 
@@ -168,7 +170,12 @@ void CDialout::DisableMainWindow() {
   if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->EnableWindow(FALSE);
 }
 
-int CDialout::NextDataId() { return ++m_nDataId; }
+int CDialout::NextDataId() {
+  // The counter stays at the highest DataId; past the largest int the lowest free one is handed out.
+  const int data_id = m_groupList.FreeDataId(m_nDataId);
+  m_nDataId = std::max(m_nDataId, data_id);
+  return data_id;
+}
 
 // ---- The selection's button rule ---------------------------------------------------------
 

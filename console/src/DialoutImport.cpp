@@ -11,6 +11,7 @@
 #include "client/Validation.h"
 #include "console/Dialout.h"
 #include "console/GroupItem.h"
+#include "console/StoredText.h"
 
 using namespace kt::console;
 
@@ -82,7 +83,11 @@ int CDialout::ImportContact(const ImportedContact& contact) {
   // the call list must show the stored text, or the next start would list
   // the stored text and a re-import would add the party a second time.
   const auto text = [&](int field) { return SanitizeValue(contact[field], kImportTextMax); };
-  const auto email = [&](int field) { return contact[field].substr(0, kImportEmailMax); };
+  const auto email = [&](int field) {
+    std::string address = contact[field];
+    CutStoredText(address, kImportEmailMax);
+    return address;
+  };
   const auto clear_pending_dial = [&] {
     if (m_pMainWnd) m_pMainWnd->m_nPendingAutoDial = 0;
   };
@@ -139,8 +144,11 @@ int CDialout::ImportContact(const ImportedContact& contact) {
     }
   }
 
+  // The store keeps a name or company only as its text rule allows: a company
+  // it could not keep is left out here, so the call list and the next start agree.
   std::string name = text(kContactName);
-  const std::string company = text(kContactCompany);
+  std::string company = text(kContactCompany);
+  if (ValidateStoredText(company) != kt::client::kValid) company.clear();
   const std::array<std::pair<const ImportedNumber*, const std::string*>, 5> order{{
       {&work1, &work1.extension},
       {&work2, &work2.extension},
@@ -174,7 +182,7 @@ int CDialout::ImportContact(const ImportedContact& contact) {
     name = number;
     kt::client::FormatPhoneNumber(name);
   }
-  if (kt::client::TrimLeadingSymbols(name) != 1) {
+  if (TrimStoredName(name) != kt::client::kValid || ValidateStoredText(name) != kt::client::kValid) {
     MessageBox("A contact could not be added because the contact's name is invalid.", kImportCaption,
                MB_ICONWARNING);
     clear_pending_dial();

@@ -3,11 +3,13 @@
 #include "console/GroupDialList.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "client/PartyStatus.h"
 #include "client/Validation.h"
 #include "console/CallListHost.h"
 #include "console/PartyList.h"
+#include "console/StoredText.h"
 
 namespace kt::console {
 
@@ -40,8 +42,8 @@ void GroupDialList::AddParty(GroupItem&& values) {
   bool save = removed;
   if (!exists) {
     const int data_id = values.data_id;
-    InsertRecord(std::move(values));
-    save = save || kt::client::ValidateText(rows_.back().groups) == kValid;
+    const std::size_t row = InsertRecord(std::move(values));
+    save = save || kt::client::ValidateText(rows_[row].groups) == kValid;
     if (host_.DataIdCounter() < data_id) host_.SetDataIdCounter(data_id);
   }
   sort_column_ = 0;
@@ -56,10 +58,27 @@ bool GroupDialList::ApplyLastDialedRule(const GroupItem& values) {
   return CountLastDialed(lowest) >= kLastDialedCapacity && RemoveRecord(lowest);
 }
 
-void GroupDialList::InsertRecord(GroupItem&& item) {
+std::size_t GroupDialList::InsertRecord(GroupItem&& item) {
   if (!loading_) item.Sanitize();  // the reader cleans what it reads
-  by_data_id_[item.data_id] = rows_.size();
-  rows_.push_back(std::move(item));
+  if (loading_ || !in_name_order_) {
+    // A load sorts once at its end; rows in another order are sorted after the add.
+    in_name_order_ = rows_.empty() && !loading_;
+    by_data_id_[item.data_id] = rows_.size();
+    rows_.push_back(std::move(item));
+    return rows_.size() - 1;
+  }
+  // Rows in name order take the record in its place: after the rows of the
+  // same name and company, where the sort would put a row added last.
+  const std::string name = kt::client::LowerCased(item.name);
+  const std::string company = kt::client::LowerCased(item.company);
+  const auto place = std::upper_bound(rows_.begin(), rows_.end(), 0, [&](int, const GroupItem& row) {
+    if (const int c = name.compare(kt::client::LowerCased(row.name)); c != 0) return c < 0;
+    return company.compare(kt::client::LowerCased(row.company)) < 0;
+  });
+  const std::size_t row = static_cast<std::size_t>(place - rows_.begin());
+  rows_.insert(place, std::move(item));
+  ReindexFrom(row);
+  return row;
 }
 
 void GroupDialList::UpdateParty(const GroupItem& values) {
@@ -68,6 +87,7 @@ void GroupDialList::UpdateParty(const GroupItem& values) {
   GroupItem& item = rows_[static_cast<std::size_t>(row)];
   item = values;
   item.Sanitize();
+  in_name_order_ = false;  // the name or company may have changed
   sort_column_ = 0;
   Resort();
   SaveWhenGroupsValid(values.groups);
@@ -139,7 +159,8 @@ bool GroupDialList::RemoveRecord(int data_id) {
   const int row = FindByDataId(data_id);
   if (row < 0) return false;
   rows_.erase(rows_.begin() + row);
-  Reindex();
+  by_data_id_.erase(data_id);
+  ReindexFrom(static_cast<std::size_t>(row));
   // The newest DataId is handed out again.
   if (data_id == host_.DataIdCounter()) host_.SetDataIdCounter(data_id - 1);
   return true;
@@ -147,12 +168,24 @@ bool GroupDialList::RemoveRecord(int data_id) {
 
 void GroupDialList::Reindex() {
   by_data_id_.clear();
-  for (std::size_t i = 0; i < rows_.size(); ++i) by_data_id_[rows_[i].data_id] = i;
+  ReindexFrom(0);
+}
+
+void GroupDialList::ReindexFrom(std::size_t first) {
+  for (std::size_t i = first; i < rows_.size(); ++i) by_data_id_[rows_[i].data_id] = i;
 }
 
 int GroupDialList::FindByDataId(int data_id) const {
   const auto it = by_data_id_.find(data_id);
   return it == by_data_id_.end() ? -1 : static_cast<int>(it->second);
+}
+
+int GroupDialList::FreeDataId(int last, const std::set<int>& also_taken) const {
+  if (last < std::numeric_limits<int>::max()) return last + 1;
+  // The highest DataId is taken: the lowest free one, so that it still fits the file's field.
+  int id = 1;
+  while (FindByDataId(id) >= 0 || also_taken.contains(id)) ++id;
+  return id;
 }
 
 int GroupDialList::GetItemDataId(int row) const {
@@ -184,15 +217,14 @@ int GroupDialList::GetName(int row, std::string& text) const {
   text.clear();
   if (row < 0 || row >= GetCount()) return 0;
   text = Item(row).name;
-  if (kt::client::TrimLeadingSymbols(text) == kValid) return 1;
+  if (TrimStoredName(text) == kValid) return 1;
   text.clear();
   return 0;
 }
 
 int GroupDialList::GetCompany(int row, std::string& text) const {
-  text = row >= 0 && row < GetCount() && kt::client::ValidateText(Item(row).company) == kValid
-             ? Item(row).company
-             : "";
+  text = row >= 0 && row < GetCount() && ValidateStoredText(Item(row).company) == kValid ? Item(row).company
+                                                                                         : "";
   return text.empty() ? 0 : 1;
 }
 
@@ -314,6 +346,8 @@ void GroupDialList::SortBy(int column, int direction) {
 void GroupDialList::Resort() { SortOnce(sort_column_); }
 
 void GroupDialList::SortOnce(int column) {
+  // Rows kept in name order need no sort by name (an add puts its row in place).
+  if (column == kColName && in_name_order_) return;
   // Lower-cased keys made once, then the rows ordered by them; equal keys
   // keep their order (the row index breaks ties), so sorts build on each other.
   std::vector<std::string> first(rows_.size());
@@ -340,6 +374,7 @@ void GroupDialList::SortOnce(int column) {
     }
     return a < b;
   };
+  in_name_order_ = column == kColName;
   // A file this client wrote is in order already.
   if (std::is_sorted(order.begin(), order.end(), before)) return;
   std::sort(order.begin(), order.end(), before);

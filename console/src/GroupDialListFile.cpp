@@ -163,9 +163,11 @@ bool GroupDialList::LoadFile(const std::string& file) {
     ReadGroupItems(text, [&used](GroupItem& record) { used.insert(record.data_id); });
     RenumberEarlyRecords(early, used);
   }
+  // Room beyond the file's records: the adds that follow (a dial link each)
+  // then go into place without moving the whole table to new memory.
   const std::size_t records = CountRecords(text) + early.size();
-  rows_.reserve(records);
-  by_data_id_.reserve(records);
+  rows_.reserve(records + records / 8 + 16);
+  by_data_id_.reserve(records + records / 8 + 16);
 
   const int range = std::max(host_.LoadCount(), 1);
   host_.SetProgressRange(0, range, 1);
@@ -194,12 +196,18 @@ bool GroupDialList::LoadFile(const std::string& file) {
       take(std::move(record));
     }
   });
-  int next = host_.DataIdCounter();
-  for (const GroupItem& item : early) next = std::max(next, item.data_id);
+  int last = host_.DataIdCounter();
+  std::set<int> early_ids;
+  for (const GroupItem& item : early) {
+    last = std::max(last, item.data_id);
+    early_ids.insert(item.data_id);
+  }
   for (GroupItem& item : repeated) {
+    const int data_id = FreeDataId(last, early_ids);
     LogMessage("DataId %d of %s is taken by an earlier record of the file; it becomes %d (LoadItems())",
-               item.data_id, item.name.c_str(), next + 1);
-    item.data_id = ++next;
+               item.data_id, item.name.c_str(), data_id);
+    item.data_id = data_id;
+    last = std::max(last, data_id);
     take(std::move(item));
   }
   host_.SetProgressPos(range);
@@ -212,14 +220,21 @@ bool GroupDialList::LoadFile(const std::string& file) {
 }
 
 void GroupDialList::RenumberEarlyRecords(std::vector<GroupItem>& early, const std::set<int>& used) {
-  int next = std::max(host_.DataIdCounter(), used.empty() ? 0 : *used.rbegin());
-  for (const GroupItem& item : early) next = std::max(next, item.data_id);
+  int last = std::max(host_.DataIdCounter(), used.empty() ? 0 : *used.rbegin());
+  std::set<int> taken = used;
+  for (const GroupItem& item : early) {
+    last = std::max(last, item.data_id);
+    taken.insert(item.data_id);
+  }
   for (GroupItem& item : early) {
     if (!used.contains(item.data_id)) continue;
+    const int data_id = FreeDataId(last, taken);
     LogMessage("DataId %d of a record made before the load is in use; it becomes %d (LoadItems())",
-               item.data_id, next + 1);
-    if (party_list_) party_list_->ChangeDataId(item.data_id, next + 1);
-    item.data_id = ++next;
+               item.data_id, data_id);
+    if (party_list_) party_list_->ChangeDataId(item.data_id, data_id);
+    item.data_id = data_id;
+    taken.insert(data_id);
+    last = std::max(last, data_id);
   }
 }
 

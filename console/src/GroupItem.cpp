@@ -4,20 +4,21 @@
 
 #include "client/ModeratorInfo.h"
 #include "client/Validation.h"
+#include "console/StoredText.h"
 
 namespace kt::console {
 
 using kt::client::kValid;
 
 void CleanValue(std::string& value, std::size_t max) {
-  if (value.size() > max) value.resize(max);
+  CutStoredText(value, max);
   for (char& c : value) {
     if (c == '\r' || c == '\n' || c == '\0' || c == '\x1a') c = ' ';
   }
 }
 
 std::string SanitizeValue(std::string_view value, std::size_t max) {
-  std::string out(value.substr(0, max));
+  std::string out(value.substr(0, max + 1));  // the byte past the cut shows a character it would split
   CleanValue(out, max);
   return out;
 }

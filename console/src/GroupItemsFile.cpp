@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/Validation.h"
+#include "console/StoredText.h"
 #include "win32/clock.h"
 
 namespace kt::console {
@@ -18,15 +19,15 @@ enum class Field { kId, kDef, kCat, kName, kCompany, kNumber, kExtension, kDefEx
 struct LineKey {
   std::string_view key;
   Field field;
-  std::size_t max;                 // longest value
-  std::string GroupItem::*target;  // the text it sets, where there is one
-  bool checked = true;             // ValidateText on texts
+  std::size_t max;                                      // longest value
+  std::string GroupItem::*target;                       // the text it sets, where there is one
+  int (*check)(std::string_view) = ValidateStoredText;  // on texts; none when null
 };
 
 const LineKey kKeys[] = {
     {"ID=", Field::kId, 10, nullptr},
     {"DEF=", Field::kDef, 10, nullptr},
-    {"CAT=", Field::kCat, kGroupsMax, &GroupItem::groups},
+    {"CAT=", Field::kCat, kGroupsMax, &GroupItem::groups, kt::client::ValidateText},
     {"NAME=", Field::kName, kNameMax, &GroupItem::name},
     {"COMPANY=", Field::kCompany, kNameMax, &GroupItem::company},
     {"WORK1=", Field::kNumber, kNumberMax, &GroupItem::work1},
@@ -39,8 +40,8 @@ const LineKey kKeys[] = {
     {"OTHEREXT=", Field::kExtension, kExtensionMax, &GroupItem::otherext},
     {"DEFEXT=", Field::kDefExt, kExtensionMax, &GroupItem::defext},
     {"EMAIL1=", Field::kEmail, kEmailMax, &GroupItem::email1},
-    {"EMAIL2=", Field::kEmail, kEmailMax, &GroupItem::email2, false},
-    {"EMAIL3=", Field::kEmail, kEmailMax, &GroupItem::email3, false},
+    {"EMAIL2=", Field::kEmail, kEmailMax, &GroupItem::email2, nullptr},
+    {"EMAIL3=", Field::kEmail, kEmailMax, &GroupItem::email3, nullptr},
     {"DEFEML=", Field::kDefEml, 5, nullptr},
 };
 
@@ -65,7 +66,7 @@ struct Reading {
   bool Complete() const {
     const GroupItem& g = item;
     std::string name = g.name;  // a name of blanks and symbols is none
-    return g.data_id >= 0 && kt::client::TrimLeadingSymbols(name) == kValid &&
+    return g.data_id >= 0 && TrimStoredName(name) == kValid &&
            !(g.work1.empty() && g.work2.empty() && g.mobile.empty() && g.home.empty() && g.other.empty());
   }
 };
@@ -79,8 +80,10 @@ void ReadLine(std::string_view line, Reading& r) {
     if (key != k.key) continue;
     const std::string_view raw = line.substr(k.key.size());
     // Checked as read, then cleaned of line-breaking bytes (a CR passes the
-    // text check) before it is kept.
-    std::string value(raw.substr(0, k.max));
+    // text check) before it is kept. A text is cut where the writer cuts it,
+    // never inside a character (the byte past the cut tells).
+    std::string value(raw.substr(0, k.max + 1));
+    CutStoredText(value, k.max);
     const bool fits = raw.size() <= k.max;
     switch (k.field) {
       case Field::kId:
@@ -96,7 +99,7 @@ void ReadLine(std::string_view line, Reading& r) {
       case Field::kName:
       case Field::kCompany:
       case Field::kEmail: {
-        const bool valid = !k.checked || kt::client::ValidateText(value) == kValid;
+        const bool valid = k.check == nullptr || k.check(value) == kValid;
         if (!valid) value.clear();
         CleanValue(value, k.max);
         if (k.field == Field::kCompany && valid && r.item.name.empty()) r.item.name = value;
@@ -160,12 +163,12 @@ std::string WriteGroupItems(const std::vector<GroupItem>& items, int* written) {
   };
   for (const GroupItem& item : items) {
     std::string name = item.name;
-    if (kt::client::TrimLeadingSymbols(name) != kValid) continue;
+    if (TrimStoredName(name) != kValid) continue;
     if (kt::client::ValidateText(item.groups) != kValid) continue;
     line("ID=", std::to_string(item.data_id));
     line("CAT=", item.groups);
     line("NAME=", name);
-    if (kt::client::ValidateText(item.company) == kValid) line("COMPANY=", item.company);
+    if (ValidateStoredText(item.company) == kValid) line("COMPANY=", item.company);
     line("WORK1=", item.work1);
     line("WORK1EXT=", item.work1ext);
     line("WORK2=", item.work2);

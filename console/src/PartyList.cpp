@@ -16,6 +16,7 @@
 #include "console/GroupDialList.h"
 #include "console/ModeratorList.h"
 #include "console/StatusPictures.h"
+#include "console/StoredText.h"
 #include "win32/clock.h"
 #include "win32/message_box.h"
 
@@ -266,15 +267,17 @@ int CPartyList::FindByDataId(int data_id) const {
 int CPartyList::GetDataId(int row) const { return static_cast<int>(GetItemData(row)); }
 
 int CPartyList::GetName(int row, std::string& text) const {
-  text = GetItemText(row, kPartyName).substr(0, kNameMax);
-  if (kt::client::ValidateText(text) == kt::client::kValid) return 1;
+  text = GetItemText(row, kPartyName);
+  CutStoredText(text, kNameMax);
+  if (ValidateStoredText(text) == kt::client::kValid) return 1;
   text.clear();
   return 0;
 }
 
 int CPartyList::GetCompany(int row, std::string& text) const {
-  text = GetItemText(row, kPartyCompany).substr(0, kNameMax);
-  if (kt::client::ValidateText(text) == kt::client::kValid) return 1;
+  text = GetItemText(row, kPartyCompany);
+  CutStoredText(text, kNameMax);
+  if (ValidateStoredText(text) == kt::client::kValid) return 1;
   text.clear();
   return 0;
 }

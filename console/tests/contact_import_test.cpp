@@ -195,24 +195,33 @@ TEST_F(ContactImportTest, AContactAlreadyKnownIsMergedNotAddedTwice) {
 
 TEST_F(ContactImportTest, TextsAreStoredAsTheCallListShowsThemSoAReImportMerges) {
   // A contact manager's texts may be longer than a stored name or hold line
-  // breaks; the call list must show what the store keeps, or the next start
-  // lists the stored text and the same contact is added a second time.
+  // breaks or characters beyond ASCII; the call list must show what the store
+  // keeps, and the next start must load it, or the same contact is added a
+  // second time.
   const std::string long_name = std::string(200, 'n');
   const std::string long_company = std::string(150, 'c');
+  const std::string accented_long =
+      std::string(126, 'a') + "\xc3\xa9";  // the cut falls inside the last character
   const ImportedContact contacts[] = {
       Contact({{kContactName, "Ann\r\nLee"}, {kContactCompany, "Acme\nInc"}, {kContactHome, "2125550150"}}),
       Contact({{kContactName, long_name.c_str()},
                {kContactCompany, long_company.c_str()},
                {kContactHome, "2125550151"}}),
+      Contact({{kContactName, "Jos\xc3\xa9 N\xc3\xba\xc3\xb1\x65z"},
+               {kContactCompany, "Caf\xc3\xa9"},
+               {kContactHome, "2125550152"}}),
+      Contact({{kContactName, "\xc3\x89mile"}, {kContactHome, "2125550153"}}),
+      Contact({{kContactCompany, accented_long.c_str()}, {kContactHome, "2125550154"}}),
   };
+  const int count = static_cast<int>(std::size(contacts));
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "first start" : "the next start");
     RunPanel([&](CTessarovalDlg&, CDialout& panel) {
       // The deferred start loads the list the first start saved.
       ui().Advance(kt::client::kDeferredStartMs);
       ASSERT_EQ(run == 1, panel.GroupItemsLoaded());
-      ASSERT_EQ(run == 0 ? 0 : 2, parties().GetCount());
-      ASSERT_EQ(run == 0 ? 0 : 2, panel.Store().GetCount());
+      ASSERT_EQ(run == 0 ? 0 : count, parties().GetCount());
+      ASSERT_EQ(run == 0 ? 0 : count, panel.Store().GetCount());
       for (const ImportedContact& contact : contacts) {
         const int row = panel.ImportContact(contact);
         ASSERT_GE(row, 0);
@@ -228,8 +237,12 @@ TEST_F(ContactImportTest, TextsAreStoredAsTheCallListShowsThemSoAReImportMerges)
       const int cut = parties().FindParty(long_name.substr(0, kNameMax), long_company.substr(0, kNameMax));
       ASSERT_GE(cut, 0);
       EXPECT_EQ(long_name.substr(0, kNameMax), std::string(parties().GetItemText(cut, kPartyName)));
-      EXPECT_EQ(2, parties().GetCount());
-      EXPECT_EQ(2, panel.Store().GetCount());
+      EXPECT_GE(parties().FindParty("Jos\xc3\xa9 N\xc3\xba\xc3\xb1\x65z", "Caf\xc3\xa9"), 0);
+      EXPECT_GE(parties().FindParty("\xc3\x89mile", ""), 0);
+      const std::string cut_accented = accented_long.substr(0, 126);
+      EXPECT_GE(parties().FindParty(cut_accented, cut_accented), 0);
+      EXPECT_EQ(count, parties().GetCount());
+      EXPECT_EQ(count, panel.Store().GetCount());
     });
   }
 }

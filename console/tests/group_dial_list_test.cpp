@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "client/LogMessage.h"
+#include "client/Validation.h"
 #include "console/GroupDialList.h"
 #include "console/GroupItemsFile.h"
 #include "fake_call_list_host.h"
@@ -132,6 +134,34 @@ TEST_F(GroupDialListTest, SeventeenLastDialedInTheFileLoadAsFifteen) {
   std::string first;
   store_.GetName(0, first);
   EXPECT_EQ("Keeper", first);
+}
+
+// An add puts its row where a sort by name, then company (case aside) puts
+// it: after the rows it equals, also after the list was sorted by another column.
+TEST_F(GroupDialListTest, AnAddTakesItsPlaceInNameOrder) {
+  store_.LoadItems();
+  const std::vector<std::pair<std::string, std::string>> adds = {
+      {"bob", "Co"},   {"Ann", "Zeta"}, {"ann", "Acme"}, {"Cy", ""},
+      {"ANN", "acme"}, {"bob", "Co"},   {"Al", "B"}};
+  std::vector<GroupItem> added;
+  for (std::size_t i = 0; i < adds.size(); ++i) {
+    if (i == 4) store_.SortBy(kColDataId, 0);
+    GroupItem g = Party(static_cast<int>(i) + 1, adds[i].first, "Sales");
+    g.company = adds[i].second;
+    store_.AddParty(g);
+    added.push_back(g);
+    std::vector<GroupItem> want = added;
+    std::stable_sort(want.begin(), want.end(), [](const GroupItem& a, const GroupItem& b) {
+      using kt::client::LowerCased;
+      return std::pair(LowerCased(a.name), LowerCased(a.company)) <
+             std::pair(LowerCased(b.name), LowerCased(b.company));
+    });
+    ASSERT_EQ(static_cast<int>(want.size()), store_.GetCount());
+    for (int row = 0; row < store_.GetCount(); ++row) {
+      EXPECT_EQ(want[static_cast<std::size_t>(row)].data_id, store_.GetItemDataId(row)) << "after add " << i;
+      EXPECT_EQ(row, store_.FindByDataId(store_.GetItemDataId(row)));
+    }
+  }
 }
 
 TEST_F(GroupDialListTest, RecordOperations) {
@@ -315,6 +345,25 @@ TEST_F(GroupDialListTest, ARepeatedDataIdGetsANewOneAndSurvivesTheSave) {
   again.LoadItems();
   EXPECT_EQ((std::vector<int>{5, 7, 8, 9}), Ids(again));
   EXPECT_EQ("Second", again.Item(again.FindByDataId(8)).name);
+}
+
+// Past the largest DataId an int holds, a new one is the lowest free positive
+// DataId: one above it would not fit the file's field, and the record would be
+// lost at the next load.
+TEST_F(GroupDialListTest, ARepeatedHighestDataIdTakesTheLowestFreeOne) {
+  constexpr int kHighest = std::numeric_limits<int>::max();
+  WriteData({Party(1, "One", "Sales"), Party(kHighest, "Max", "Sales"), Party(kHighest, "Again", "Sales"),
+             Party(kHighest, "Third", "Sales")},
+            data_ / kGroupItemsFile);
+  store_.LoadItems();
+  EXPECT_EQ((std::vector<int>{1, 2, 3, kHighest}), Ids(store_));
+  EXPECT_EQ("Again", store_.Item(store_.FindByDataId(2)).name);
+  EXPECT_EQ(kHighest, host_.counter);
+  EXPECT_EQ(4, store_.FreeDataId(host_.counter));  // what the next new party gets
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  EXPECT_EQ((std::vector<int>{1, 2, 3, kHighest}), Ids(again));
+  EXPECT_EQ("Third", again.Item(again.FindByDataId(3)).name);
 }
 
 // A folder, a FIFO, a device or an over-large file in the place of

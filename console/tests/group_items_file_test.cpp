@@ -187,6 +187,53 @@ TEST(GroupItemsFile, LongLinesAndLongValues) {
   EXPECT_EQ("Q", items[1].name);
 }
 
+TEST(GroupItemsFile, TextsBeyondAsciiAreReadBackAsWritten) {
+  // What the store keeps, the writer writes and the reader takes back: names
+  // and companies in UTF-8, cut at 127 bytes never inside a character.
+  const std::string e_acute = "\xc3\xa9";
+  struct Case {
+    const char* what;
+    std::string name, company;
+    std::string stored_name, stored_company;  // after the store's cut
+  };
+  const std::vector<Case> cases = {
+      {"accented", "Jos\xc3\xa9 N\xc3\xba\xc3\xb1\x65z", "Caf\xc3\xa9", "Jos\xc3\xa9 N\xc3\xba\xc3\xb1\x65z",
+       "Caf\xc3\xa9"},
+      {"a leading wide character stays", "\xc3\x89mile", "\xe6\x97\xa5\xe6\x9c\xac", "\xc3\x89mile",
+       "\xe6\x97\xa5\xe6\x9c\xac"},
+      {"a four-byte character", "Ann \xf0\x9f\x93\x9e", "", "Ann \xf0\x9f\x93\x9e", ""},
+      {"a character across byte 127 goes whole", std::string(126, 'n') + e_acute,
+       std::string(125, 'c') + "\xe2\x82\xac", std::string(126, 'n'), std::string(125, 'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GroupItem g = Full(3);
+    g.name = c.name;
+    g.company = c.company;
+    g.Sanitize();
+    EXPECT_EQ(c.stored_name, g.name);
+    EXPECT_EQ(c.stored_company, g.company);
+    const std::vector<GroupItem> back = Read(WriteGroupItems({g}));
+    ASSERT_EQ(1u, back.size());
+    ExpectSame(g, back[0]);
+    // A file line longer than the field is cut the same way.
+    const std::vector<GroupItem> long_line =
+        Read("ID=1\nNAME=" + c.name + "xyz\nCOMPANY=" + c.company + "\nWORK1=2125550100\n");
+    ASSERT_EQ(1u, long_line.size());
+    EXPECT_EQ(c.name.size() > kNameMax ? c.stored_name : c.name + "xyz", long_line[0].name);
+  }
+  // Bytes that are no UTF-8 character, or a control one, are no text: the
+  // name is refused (the record with it) and the company is left out.
+  for (const std::string bad : {"P\xe7", "P\xc0\xa9", "P\xed\xa0\x80", "P\xc2\x85", "P\xc3", "P\x01"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(Read("ID=1\nNAME=" + bad + "\nWORK1=2125550100\n").empty());
+    GroupItem g = Full(4);
+    g.company = bad;
+    const std::string text = WriteGroupItems({g});
+    EXPECT_EQ(std::string::npos, text.find("COMPANY="));
+  }
+}
+
 TEST(GroupItemsFile, BackupStamp) {
   setenv("TZ", "UTC", 1);
   tzset();

@@ -191,16 +191,15 @@ TEST_F(PartyEditorTest, EachFaultShowsItsTextFocusesItsFieldAndStoresNothing) {
       {{{IDC_PARTY_NAME, "Ann"}, {IDC_PARTY_WORK1, "2125550101"}, {IDC_PARTY_EMAIL1, "ann.example.com"}},
        "Email 1 address is invalid. \nPlease re-enter the Email 1 address.",
        IDC_PARTY_EMAIL1},
-      // Texts the party list file cannot keep (it would drop the record at the next start).
-      {{{IDC_PARTY_NAME, "Jos\xc3\xa9"}, {IDC_PARTY_WORK1, "2125550101"}},
+      // Texts the party list file cannot keep (it would drop the record at the
+      // next start): a byte that is no UTF-8 character, a control character.
+      {{{IDC_PARTY_NAME, "Jos\xe9"}, {IDC_PARTY_WORK1, "2125550101"}},
        "The name may only contain letters, digits, punctuation and spaces. \nPlease re-enter the name.",
        IDC_PARTY_NAME},
-      {{{IDC_PARTY_COMPANY, "M\xc3\xbcller AG"}, {IDC_PARTY_WORK1, "2125550101"}},
+      {{{IDC_PARTY_COMPANY, "M\xc2\x85ller AG"}, {IDC_PARTY_WORK1, "2125550101"}},
        "The company may only contain letters, digits, punctuation and spaces. \nPlease re-enter the company.",
        IDC_PARTY_COMPANY},
-      {{{IDC_PARTY_NAME, "Ann"},
-        {IDC_PARTY_WORK1, "2125550101"},
-        {IDC_PARTY_EMAIL1, "jos\xc3\xa9@example.com"}},
+      {{{IDC_PARTY_NAME, "Ann"}, {IDC_PARTY_WORK1, "2125550101"}, {IDC_PARTY_EMAIL1, "jos\xe9@example.com"}},
        "Email 1 address is invalid. \nPlease re-enter the Email 1 address.",
        IDC_PARTY_EMAIL1},
   };
@@ -317,6 +316,15 @@ TEST_F(PartyEditorTest, AcceptedFormsAreStoredAsTheRulesSay) {
        0,
        2,
        item("Flo", "", "2125550111", "", "", "", "", "", "", "2125550111", "", "flo@three.example")},
+      // Characters beyond ASCII are kept, a leading one too.
+      {{{IDC_PARTY_NAME, "\xc3\x89mile Jos\xc3\xa9"},
+        {IDC_PARTY_COMPANY, "M\xc3\xbcller AG"},
+        {IDC_PARTY_WORK1, "2125550112"},
+        {IDC_PARTY_EMAIL1, "jos\xc3\xa9@example.com"}},
+       0,
+       0,
+       item("\xc3\x89mile Jos\xc3\xa9", "M\xc3\xbcller AG", "2125550112", "", "", "", "", "", "",
+            "2125550112", "", "jos\xc3\xa9@example.com")},
   };
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     for (const Case& c : cases) {

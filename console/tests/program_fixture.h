@@ -8,9 +8,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -104,14 +106,21 @@ class ProgramTest : public KtTestRoot {
     return false;
   }
   // Waits for the copy to end, reading what it writes; its exit status, or
-  // -1 (also when it still runs after two minutes: a broken test).
+  // -1. A copy still running after two minutes (a broken test) is killed and
+  // fails the test.
   static int WaitForEnd(Copy& copy) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     bool open = true;
     int status = 0;
     pid_t ended = 0;
     while ((ended = waitpid(copy.pid, &status, WNOHANG)) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "the program did not end within two minutes; it is killed";
+        kill(copy.pid, SIGKILL);
+        waitpid(copy.pid, nullptr, 0);
+        copy.pid = -1;
+        return -1;
+      }
       if (open) {
         open = ReadSome(copy, std::chrono::milliseconds(20));
       } else {

@@ -50,6 +50,9 @@ class GroupDialList {
   int EditParty(const GroupItem& values, bool put_on_call_list);
   void DeleteParty(int data_id);
   int FindByDataId(int data_id) const;
+  // A DataId for a new record: the one after `last` when that fits an int,
+  // else the lowest positive one that no record has and `also_taken` lacks.
+  int FreeDataId(int last, const std::set<int>& also_taken = {}) const;
   int GetItemDataId(int row) const;
   int FindLastDialed(std::string_view name, std::string_view company) const;
   int FindDuplicate(std::string_view name, std::string_view company, bool require_groups, int skip_data_id);
@@ -94,7 +97,8 @@ class GroupDialList {
   bool IsLoaded() const { return loaded_; }
 
  private:
-  void InsertRecord(GroupItem&& item);
+  // Answers the record's row.
+  std::size_t InsertRecord(GroupItem&& item);
   // Takes out the record of `data_id` (the DataId counter follows), without
   // sort or save; false when there is none.
   bool RemoveRecord(int data_id);
@@ -102,6 +106,7 @@ class GroupDialList {
   bool ApplyLastDialedRule(const GroupItem& values);
   void SortOnce(int column);
   void Reindex();
+  void ReindexFrom(std::size_t first);
   void SaveWhenGroupsValid(std::string_view groups);
   // False when the file cannot be read.
   bool LoadFile(const std::string& file);
@@ -118,6 +123,7 @@ class GroupDialList {
   std::vector<GroupItem> rows_;
   std::unordered_map<int, std::size_t> by_data_id_;  // DataId -> row
   int sort_column_ = 0;
+  bool in_name_order_ = true;  // the rows are in the order of a sort by name
   int sort_direction_ = 0;
   bool loading_ = false;
   bool loaded_ = false;

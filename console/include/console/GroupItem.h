@@ -1,7 +1,8 @@
 // A record of the group dial list, the client's own contact directory, and
 // the texts and numbers that go with it.
 //
-// Every text of a record holds at most its column's characters; a CR, LF, NUL
+// Every text of a record holds at most its column's bytes, cut never inside a
+// UTF-8 character (StoredText.h); a CR, LF, NUL
 // or 0x1A in a stored value becomes a space (SanitizeValue), so that no value
 // can split a line of "grpitems.dat".
 #pragma once
@@ -69,7 +70,8 @@ struct GroupItem {
   void Sanitize();
 };
 
-// `value` cut to `max` characters, with CR, LF, NUL and 0x1A replaced by spaces.
+// `value` cut to `max` bytes (never inside a character), with CR, LF, NUL and
+// 0x1A replaced by spaces.
 std::string SanitizeValue(std::string_view value, std::size_t max);
 void CleanValue(std::string& value, std::size_t max);
 

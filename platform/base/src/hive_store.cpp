@@ -4,7 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "atomic_file.h"
@@ -23,7 +28,55 @@ LONG AccessOr(int err, LONG otherwise) {
   return err == EACCES || err == EPERM || err == EROFS ? ERROR_ACCESS_DENIED : otherwise;
 }
 
+// The text last read of a hive file, reused while the file is that same file:
+// the same device and inode (the entry keeps it open, so that its inode is
+// not handed on to a later file), size, and change and modification times.
+// A hive is replaced as a whole when written (a new inode), and a hand edit
+// changes its times.
+struct ReadHive {
+  base::UniqueFd pin;
+  struct stat st {};
+  std::string text;
+  std::uint64_t used = 0;  // when it was last read or used, on g_hive_uses
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A few files are kept, the least recently used one giving way (a process
+// uses three hives; tests use more roots).
+constexpr std::size_t kKeptHives = 6;
+std::mutex g_read_hives_lock;
+std::map<std::string, ReadHive> g_read_hives;  // by file path; under g_read_hives_lock
+std::uint64_t g_hive_uses = 0;                 // under g_read_hives_lock
+std::atomic<std::size_t> g_hive_reads{0};
+
+bool KeptText(const std::filesystem::path& file, const struct stat& st, std::string& text) {
+  std::lock_guard<std::mutex> guard(g_read_hives_lock);
+  const auto it = g_read_hives.find(file.string());
+  if (it == g_read_hives.end() || !SameFile(it->second.st, st)) return false;
+  text = it->second.text;
+  it->second.used = ++g_hive_uses;
+  return true;
+}
+
+void KeepText(const std::filesystem::path& file, base::UniqueFd fd, const struct stat& st,
+              const std::string& text) {
+  std::lock_guard<std::mutex> guard(g_read_hives_lock);
+  if (!g_read_hives.contains(file.string()) && g_read_hives.size() >= kKeptHives) {
+    g_read_hives.erase(
+        std::min_element(g_read_hives.begin(), g_read_hives.end(),
+                         [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+  }
+  g_read_hives[file.string()] = ReadHive{std::move(fd), st, text, ++g_hive_uses};
+}
+
 }  // namespace
+
+std::size_t HiveStore::FileReads() { return g_hive_reads.load(); }
 
 HiveStore::HiveStore(std::filesystem::path file, unsigned mode, unsigned dir_mode)
     : file_(std::move(file)), mode_(mode), dir_mode_(dir_mode) {}
@@ -38,10 +91,17 @@ LONG HiveStore::Load(RegKey& root) const {
   }
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return static_cast<LONG>(base::Win32ErrorFromErrno(errno));
-  if (!S_ISREG(st.st_mode)) return ERROR_REGISTRY_CORRUPT;
+  // An oversized file is refused from its size, unread.
+  if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxHiveFileSize) {
+    return ERROR_REGISTRY_CORRUPT;
+  }
   std::string text;
-  if (int err = base::ReadWholeFile(fd.get(), kMaxHiveFileSize, text)) {
-    return err == EFBIG ? ERROR_REGISTRY_CORRUPT : static_cast<LONG>(base::Win32ErrorFromErrno(err));
+  if (!KeptText(file_, st, text)) {
+    g_hive_reads.fetch_add(1);
+    if (int err = base::ReadWholeFile(fd.get(), kMaxHiveFileSize, text)) {
+      return err == EFBIG ? ERROR_REGISTRY_CORRUPT : static_cast<LONG>(base::Win32ErrorFromErrno(err));
+    }
+    KeepText(file_, std::move(fd), st, text);
   }
   return ParseHive(text, root, nullptr) ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
 }

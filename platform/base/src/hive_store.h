@@ -1,7 +1,9 @@
-// One hive file on disk: read afresh for every look, changed under an
+// One hive file on disk: looked at afresh for every call (its text is read
+// again only when the file is no longer the one last read), changed under an
 // exclusive flock on "<file>.lock" and replaced as a whole.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 
@@ -16,7 +18,7 @@ class HiveStore {
 
   // Reads the hive into the empty `root`. A missing file is an empty hive.
   // ERROR_ACCESS_DENIED when it cannot be read, ERROR_REGISTRY_CORRUPT when it
-  // is damaged or too large.
+  // is damaged or too large (a file over the bound is refused unread).
   LONG Load(RegKey& root) const;
 
   // Locks, loads, lets `change` edit the tree and writes it back when `change`
@@ -26,6 +28,9 @@ class HiveStore {
   LONG Update(const Change& change) const;
 
   const std::filesystem::path& file() const { return file_; }
+
+  // How many times this process has read a hive file's bytes (a test hook).
+  static std::size_t FileReads();
 
  private:
   std::filesystem::path file_;

@@ -178,6 +178,8 @@ std::filesystem::path HiveFile(HKEY root) {
   return PredefinedHive(root, hive) ? StoreOf(hive).file() : std::filesystem::path();
 }
 
+std::size_t HiveFileReads() { return HiveStore::FileReads(); }
+
 }  // namespace kt::registry
 
 using namespace kt::registry;

@@ -248,6 +248,59 @@ TEST_F(RegistryTest, DamagedHiveIsRefusedAndNeverOverwritten) {
   }
 }
 
+// A hive over 16 MiB is refused from its size: not a byte of it is read (a
+// sparse 1 GB file, and one byte over the bound), and it is never replaced.
+TEST_F(RegistryTest, AnOversizedHiveIsRefusedUnread) {
+  fs::path hive = kt::registry::HiveFile(HKEY_CURRENT_USER);
+  fs::create_directories(hive.parent_path());
+  for (const std::uintmax_t size : {std::uintmax_t{1} << 30, (std::uintmax_t{16} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    { std::ofstream(hive, std::ios::binary) << "TESSAROVAL REGISTRY 1\n"; }
+    fs::resize_file(hive, size);
+    const std::size_t reads = kt::registry::HiveFileReads();
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_REGISTRY_CORRUPT, RegOpenKeyEx(HKEY_CURRENT_USER, "A", 0, KEY_READ, &key));
+    EXPECT_EQ(ERROR_REGISTRY_CORRUPT,
+              RegCreateKeyEx(HKEY_CURRENT_USER, "B", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr));
+    EXPECT_EQ(reads, kt::registry::HiveFileReads());
+    EXPECT_EQ(size, fs::file_size(hive));
+  }
+}
+
+// Every look at a hive takes the file as it is now, but its text is read again
+// only when the file changed: a start's many looks read it once.
+TEST_F(RegistryTest, ManyLooksReadAnUnchangedHiveOnce) {
+  HKEY key = Create(HKEY_CURRENT_USER, kSettings);
+  ASSERT_EQ(ERROR_SUCCESS, SetDword(key, "KeepAliveType", 1));
+  RegCloseKey(key);
+  const auto look = [](DWORD& value) {
+    HKEY k = nullptr;
+    DWORD size = sizeof value;
+    value = 0;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    const LONG rc =
+        RegQueryValueEx(k, "KeepAliveType", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS;
+  };
+  const std::size_t reads = kt::registry::HiveFileReads();
+  DWORD value = 0;
+  for (int i = 0; i < 17; ++i) ASSERT_TRUE(look(value));
+  EXPECT_EQ(1u, value);
+  EXPECT_EQ(reads + 1, kt::registry::HiveFileReads());
+
+  // Rewritten in place (as by hand): read again, the new value seen.
+  {
+    std::ofstream(kt::registry::HiveFile(HKEY_CURRENT_USER), std::ios::binary)
+        << "TESSAROVAL REGISTRY 1\n[" << kSettings
+        << "]\n\"KeepAliveType\" = dword:00000002\n\n; edited\nEND\n";
+  }
+  ASSERT_TRUE(look(value));
+  EXPECT_EQ(2u, value);
+  EXPECT_EQ(reads + 2, kt::registry::HiveFileReads());
+}
+
 // A FIFO in the hive's place counts as damaged at once: no settings call
 // waits for a writer, and none replaces it.
 TEST_F(RegistryTest, AFifoInTheHivesPlaceIsRefusedWithoutWaiting) {

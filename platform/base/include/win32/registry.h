@@ -13,6 +13,7 @@
 // refused (ERROR_REGISTRY_CORRUPT) and never overwritten.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 #include "win32/wintypes.h"
@@ -81,5 +82,9 @@ bool MachineWritesAllowed();
 
 // The file that holds a predefined key's hive (empty for any other handle).
 std::filesystem::path HiveFile(HKEY root);
+
+// How many times this process has read the bytes of a hive file (a test hook:
+// a hive is read again only when its file changed).
+std::size_t HiveFileReads();
 
 }  // namespace kt::registry
