@@ -68,9 +68,6 @@ namespace {
 // conference that was already running.
 constexpr int kNewConference = -1;
 
-constexpr char kDialNetworkProblem[] =
-    "Your call could not be completed because there was an error connecting to the network.\n"
-    "Please verify your Internet connection and try again.";
 constexpr char kDialRefused[] = "Your call could not be completed.\nPlease try your call again.";
 
 }  // namespace

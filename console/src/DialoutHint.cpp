@@ -145,9 +145,7 @@ bool CDialout::ReleaseUnreportedDials(const char* caller) {
     LogMessage("Dial request cancelled... (%s)", caller);
   }
   if (unreported.empty()) return false;
-  WarnNetwork(
-      "Your call could not be completed because there was an error connecting to the network.\n"
-      "Please verify your Internet connection and try again.");
+  WarnNetwork(kt::console::kDialNetworkProblem);
   return true;
 }
 
