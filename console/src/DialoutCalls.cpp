@@ -154,6 +154,7 @@ void CDialout::OnStartbut() {
         LogMessage("%zu held dial(s) dropped: a new conference starts", m_heldDials.size());
         m_heldDials.clear();
       }
+      ForgetGivenUpLegs();  // legs of an earlier conference
       SetStartPendingButtons();
       PartyPlaced(*this, t.data_id, 1);
       StartStartDialTimer();

@@ -45,6 +45,7 @@ void CDialout::ResetCallList() {
   m_pMainWnd->SetCallStatus("On Hook");
   m_pMainWnd->StopCallTimer();
   m_heldDials.clear();  // the conference they waited for is over
+  ForgetGivenUpLegs();
 }
 
 void CDialout::OnCancelbut() {

@@ -41,6 +41,18 @@ class CallControlRequestsTest : public CallControlTest {
     return main.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
   int IdOf(const char* name) { return parties().GetDataId(parties().FindParty(name, "")); }
+  // A running conference (the moderator and Bob, DataId 20, on) into which
+  // Ann (DataId 10) is dialled and given leg `leg`.
+  void DialAnnIntoAConference(CTessarovalDlg& main, CDialout& panel, int leg) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(20, "Bob", kPartyOn);
+    AddParty(10, "Ann");
+    Pick(10);
+    session().assignedLeg = leg;
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+    ASSERT_EQ(leg, CallId(10));
+  }
 };
 
 // Three dial links sent at once: the first starts the conference; the two
@@ -95,14 +107,7 @@ TEST_F(CallControlRequestsTest, ADialTheNetworkNeverReportsIsGivenUp) {
   for (const bool reported : {false, true}) {
     SCOPED_TRACE(reported ? "reported" : "never reported");
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
-      LogIn(main, panel);
-      SetModeratorStatus(kPartyOn);
-      AddParty(20, "Bob", kPartyOn);
-      AddParty(10, "Ann");
-      Pick(10);
-      session().assignedLeg = 4;
-      ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
-      ASSERT_EQ(4, CallId(10));
+      DialAnnIntoAConference(main, panel, 4);
       EXPECT_NE(0u, panel.DialReportTimerId());
       const std::size_t boxes = ui().script().Boxes().size();
       if (reported) Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 4);
@@ -120,6 +125,67 @@ TEST_F(CallControlRequestsTest, ADialTheNetworkNeverReportsIsGivenUp) {
       Pick(10);
       ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
       EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+    });
+  }
+}
+
+// A dial given up unreported that the service carries out after all: its
+// late report joins the leg back to the party's row while that row is still
+// idle; a party dialled again since, or gone from the list, has the late leg
+// dropped at the service instead; a leg whose end comes first is forgotten.
+// No report is ever dropped with a leg left on the call.
+TEST_F(CallControlRequestsTest, AGivenUpDialReportedLateRejoinsItsRowOrIsDropped) {
+  enum class Since { kNothing, kDialledAgain, kRemoved, kLegEnded };
+  struct Case {
+    const char* name;
+    Since since;
+    int leg;                            // Ann's leg after the late reports (her row stays)
+    int status;                         // Ann's status after them
+    std::vector<std::string> requests;  // RemoveParticipant: of the late leg
+  } cases[] = {
+      {"row still idle", Since::kNothing, 4, kPartyOn, {}},
+      {"dialled again", Since::kDialledAgain, 5, kPartyOff, {"RemoveParticipant"}},
+      {"removed from the list", Since::kRemoved, 0, kPartyOff, {"RemoveParticipant"}},
+      {"the leg ended first", Since::kLegEnded, 0, kPartyOff, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      DialAnnIntoAConference(main, panel, 4);
+      ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
+      ui().Advance(kStartDialMs);
+      ASSERT_EQ(0, CallId(10));
+      Requests();
+      switch (c.since) {
+        case Since::kNothing:
+          break;
+        case Since::kDialledAgain:
+          session().assignedLeg = 5;
+          Pick(10);
+          ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+          ASSERT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+          break;
+        case Since::kRemoved:
+          parties().RemoveParty(10);
+          break;
+        case Since::kLegEnded:
+          Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_LEGDROPPED, 4);
+          break;
+      }
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 4);
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 4);
+      const std::vector<kt::client::testing::SessionCall> calls = session().calls;
+      EXPECT_EQ(c.requests, Requests());
+      if (!calls.empty()) EXPECT_EQ(std::vector<int>{4}, calls[0].numbers);
+      if (c.since != Since::kRemoved) {
+        EXPECT_EQ(c.leg, CallId(10));
+        EXPECT_EQ(c.status, Status(10));
+      } else {
+        EXPECT_EQ(-1, parties().FindByDataId(10));
+      }
+      // The leg is settled once: a further report of it changes nothing.
+      Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_LEGDROPPED, 4);
+      EXPECT_TRUE(Requests().empty());
     });
   }
 }
