@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "call_control_fixture.h"
+#include "client/Validation.h"
 #include "kelmo/ProtocolTypes.h"
 #include "qvshared/QvContracts.h"
 
@@ -97,6 +98,64 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
       EXPECT_TRUE(Requests().empty());
     });
   }
+}
+
+// Dial links sent at once, some of them after the start's first report
+// (the moderator's call-back rings): those start nothing and are not lost.
+// Every party is dialled, in the order the links came, once the conference
+// is up and no party is dialling; one conference.
+TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
+  for (const int links : {3, 5}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      std::vector<std::string> numbers;
+      for (int i = 1; i <= links; ++i) numbers.push_back("212555010" + std::to_string(i));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[0].c_str())));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[1].c_str())));
+      ui().RunUntilIdle();
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+      ASSERT_EQ(0u, panel.StartDialTimerId()) << "the start has its first report";
+      for (int i = 2; i < links; ++i) EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[i].c_str())));
+      ui().RunUntilIdle();
+      ASSERT_EQ(links, parties().GetCount());
+      EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      const std::vector<kt::client::testing::SessionCall> calls = session().calls;
+      EXPECT_EQ(std::vector<std::string>(links - 1, "AddParticipant"), Requests());
+      for (int i = 1; i < links && i <= static_cast<int>(calls.size()); ++i) {
+        EXPECT_EQ(numbers[i], calls[i - 1].texts[0].value_or("")) << "in the order the links came";
+      }
+      for (int i = 1; i < links; ++i) {
+        std::string name = numbers[i];
+        FormatPhoneNumber(name);
+        EXPECT_NE(0, CallId(IdOf(name.c_str()))) << name;
+      }
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      EXPECT_TRUE(Requests().empty()) << "nothing further is held";
+    });
+  }
+}
+
+// A dial link while a party of a running conference is dialling is held
+// behind it: cancelling that dial lets the held party be dialled.
+TEST_F(CallControlRequestsTest, ADialLinkHeldBehindACancelledDialIsDialled) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(20, "Bob", kPartyOn);
+    AddParty(10, "Ann", kPartyDialing);
+    parties().SetCallId(parties().FindByDataId(10), 4);
+    Pick(10);
+    EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink("2125550109")));
+    ui().RunUntilIdle();
+    EXPECT_TRUE(Requests().empty());
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+    EXPECT_EQ((std::vector<std::string>{"RemoveParticipant", "AddParticipant"}), Requests());
+    EXPECT_NE(0, CallId(IdOf("212-555-0109")));
+    EXPECT_EQ(0, CallId(10));
+  });
 }
 
 // A dial into a running conference that the network never reports (a

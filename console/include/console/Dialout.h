@@ -204,6 +204,7 @@ class CDialout : public kt::client::ConferencePanel,
   void OnMutebut();
   void OnUnmutebut();
   void DialSelectedParty(int* pending_flag) override;
+  void HoldDial(int row) override;
   void EndIdleSession() override;
   void EndSession() override;
   void UpdateHint() override;
@@ -389,7 +390,8 @@ class CDialout : public kt::client::ConferencePanel,
   // also for a leg that was never given up.
   bool TakeBackGivenUpLeg(int leg, int call_state);
   // The parties whose dial a request asked for while a start waited for its
-  // first report: dialled once the conference is up, dropped when it never is.
+  // first report or a party was dialling: dialled once the conference is up
+  // and no party is dialling, dropped when it never comes up or ends.
   void DialHeldParties();
   void ResetCallList();
   void WarnNetwork(const char* text);
