@@ -306,30 +306,31 @@ TEST_F(ClientSequenceE2e, DialLinkWhileLoggedOutIsDialledOnceLoggedIn) {
 TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
   const ktrig::Account account = rig_.account("console1");
   ASSERT_FALSE(account.user.empty());
+  // The payloads of the service's log lines for this account after `marker`
+  // ("request from ", " to ").
+  const auto payloads = [&](const std::string& marker) {
+    std::ifstream in(service_.log_file());
+    const std::string peer = marker + account.user + "@";
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(peer);
+      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
+      if (payload != std::string::npos) out.push_back(line.substr(payload + 2));
+    }
+    return out;
+  };
   // The service's requests from this account whose payload starts with `prefix`.
   const auto requests = [&](const std::string& prefix) {
-    std::ifstream in(service_.log_file());
-    const std::string from = "request from " + account.user + "@";
     int n = 0;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(from);
-      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
-      n += payload != std::string::npos && line.compare(payload + 2, prefix.size(), prefix) == 0;
-    }
+    for (const std::string& text : payloads("request from ")) n += text.rfind(prefix, 0) == 0;
     return n;
   };
   // The party legs the service has dropped for this account ("17,<session>,
   // <call>,11", as a status or as the answer to an end; the moderator's leg
   // has call id 0).
   const auto party_legs_dropped = [&] {
-    std::ifstream in(service_.log_file());
-    const std::string to = " to " + account.user + "@";
     int n = 0;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(to);
-      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
-      if (payload == std::string::npos) continue;
-      const std::string text = line.substr(payload + 2);
+    for (const std::string& text : payloads(" to ")) {
       n += text.rfind("17,", 0) == 0 && text.ends_with(",11") && !text.ends_with(",0,11");
     }
     return n;
