@@ -189,22 +189,25 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
   FormatPhoneNumber(name);
   std::string digits = number;
   NormalizePhoneNumber(digits);
-  const int row = m_pDialout->FindParty(name.c_str(), "");
+  int row = m_pDialout->FindParty(name.c_str(), "");
+  // A party dialling keeps the selection (Cancel Dial acts on it): the
+  // panel dials this party once none is dialling.
+  const bool dialing = m_pDialout->IsDialing();
   if (row < 0) {
     // The number is the party's Work1 number as well: a stored party without
     // one of its five numbers would not come back at the next start.
-    const int added =
-        m_pDialout->AddNewParty(name.c_str(), digits.c_str(), "", digits.c_str(), "", "", "", "", "", "", "",
-                                "", "DialPad", 1, "", "", "", "", record.srcname);
-    if (added >= 0 && !m_pDialout->IsDialing()) {
-      m_pDialout->SelectParty(added);
+    row = m_pDialout->AddNewParty(name.c_str(), digits.c_str(), "", digits.c_str(), "", "", "", "", "", "",
+                                  "", "", "DialPad", 1, "", "", "", "", record.srcname);
+    if (row >= 0 && !dialing) {
+      m_pDialout->SelectParty(row);
       m_nPendingAutoDial = record.autodialtype;
     }
-  } else if (!m_pDialout->IsDialing()) {
+  } else if (!dialing) {
     m_pDialout->SelectParty(row);
     m_pDialout->SetPartySource(row, record.srcname);
     m_nPendingAutoDial = record.autodialtype;
   }
+  if (dialing && row >= 0 && record.autodialtype != 0) m_pDialout->HoldDial(row);
   if (m_nPendingAutoDial != 0) {
     m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
     if (!m_bStartupInProgress) LogInUnlessLoggedIn();

@@ -108,6 +108,7 @@ class FakePanel : public kt::client::ConferencePanel {
     Record("DialSelectedParty");
     if (pending) *pending = 0;
   }
+  void HoldDial(int row) override { Record("HoldDial " + std::to_string(row)); }
   void StopStartDialTimer() override { Record("StopStartDialTimer"); }
   bool StartPending() override { return false; }
   void SetIdleButtons() override { Record("SetIdleButtons"); }

@@ -1,12 +1,19 @@
-// Steps the conference panel's call-control handlers share: the log line of
-// a refused request, and the row changes that find their party by DataId
-// (rows move whenever the call list re-sorts, which every status change does).
+// Steps the conference panel's call-control handlers share: the network
+// warning of a dial, the log line of a refused request, and the row changes
+// that find their party by DataId (rows move whenever the call list re-sorts,
+// which every status change does).
 #pragma once
 
 class CDialout;
 class CPartyList;
 
 namespace kt::console {
+
+// The warning of a dial the network could not carry (refused with a lost
+// connection, or never reported).
+inline constexpr char kDialNetworkProblem[] =
+    "Your call could not be completed because there was an error connecting to the network.\n"
+    "Please verify your Internet connection and try again.";
 
 // Which refusals a request's log line names: a dial (INVALIDPHONENUM,
 // TIMEOUT), a request on a leg (INVALIDID, TIMEOUT, NOSESSION) or the end of

@@ -2,8 +2,8 @@
 // call-back to the moderator), Dial (a party added to the running
 // conference), the look-up of the party to dial, the "Last Dialed" copy,
 // what a refused request shows, the dial the main window asks for once
-// logged in (held while a start waits for its first report), and the log-in
-// that a dial pressed while logged out starts first.
+// logged in (held while a start waits for its first report or a party is
+// dialling), and the log-in that a dial pressed while logged out starts first.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -68,9 +68,6 @@ namespace {
 // conference that was already running.
 constexpr int kNewConference = -1;
 
-constexpr char kDialNetworkProblem[] =
-    "Your call could not be completed because there was an error connecting to the network.\n"
-    "Please verify your Internet connection and try again.";
 constexpr char kDialRefused[] = "Your call could not be completed.\nPlease try your call again.";
 
 }  // namespace
@@ -157,6 +154,7 @@ void CDialout::OnStartbut() {
         LogMessage("%zu held dial(s) dropped: a new conference starts", m_heldDials.size());
         m_heldDials.clear();
       }
+      ForgetGivenUpLegs();  // legs of an earlier conference
       SetStartPendingButtons();
       PartyPlaced(*this, t.data_id, 1);
       StartStartDialTimer();
@@ -303,17 +301,13 @@ void CDialout::AddToLastDialed(int data_id) {
 void CDialout::DialSelectedParty(int* pending_flag) {
   if (m_pMainWnd->m_bLoginCompleting || m_pMessage->GetConnectionState() != kStateLoggedIn) return;
   if (pending_flag != nullptr) *pending_flag = 0;
-  if (m_partyList.IsDialing()) return;
   const int row = m_partyList.GetSelectedRow();
   if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) return;
-  if (StartPending()) {
-    // A start waits for its first report: another Start now would replace
-    // that conference. The party is dialled into it once it is up.
-    const int data_id = m_partyList.GetDataId(row);
-    if (std::find(m_heldDials.begin(), m_heldDials.end(), data_id) == m_heldDials.end()) {
-      m_heldDials.push_back(data_id);
-      LogMessage("Dial of party %d held until the conference is up (DialSelectedParty())", data_id);
-    }
+  if (StartPending() || m_partyList.IsDialing()) {
+    // A start waits for its first report (another Start now would replace
+    // that conference), or a party is dialling: the party is dialled once the
+    // conference is up and no party is dialling.
+    HoldDial(row);
     return;
   }
   if (m_partyList.CountActive() > 0) {
@@ -321,6 +315,16 @@ void CDialout::DialSelectedParty(int* pending_flag) {
   } else {
     OnStartbut();
   }
+}
+
+void CDialout::HoldDial(int row) {
+  if (row < 0 || row >= m_partyList.GetCount()) return;
+  const int data_id = m_partyList.GetDataId(row);
+  if (std::find(m_heldDials.begin(), m_heldDials.end(), data_id) != m_heldDials.end()) return;
+  m_heldDials.push_back(data_id);
+  LogMessage(StartPending() ? "Dial of party %d held until the conference is up (HoldDial())"
+                            : "Dial of party %d held until no party is dialling (HoldDial())",
+             data_id);
 }
 
 void CDialout::DialHeldParties() {

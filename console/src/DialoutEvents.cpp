@@ -74,6 +74,7 @@ void EndOfCall(EventContext& e, bool moderator) {
   } else {
     LogMessage("All parties already disconnected");
   }
+  e.panel.ForgetGivenUpLegs();
   e.panel.SetIdleButtons();
   e.main.SetCallStatus("On Hook");
   e.main.StopCallTimer();
@@ -341,7 +342,8 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
   const int leg = record.LegID < 0 ? 0 : record.LegID;
   int data_id = 0;
   if (leg > 0) {
-    const int row = FindRowByCallId(m_partyList, leg);
+    int row = FindRowByCallId(m_partyList, leg);
+    if (row < 0 && TakeBackGivenUpLeg(leg, record.CallState)) row = FindRowByCallId(m_partyList, leg);
     if (row < 0) {
       // The party left the list (or never was on it): never another row.
       LogMessage("LegID=%d: no party on the call list; event dropped", leg);

@@ -45,12 +45,15 @@ void CDialout::ResetCallList() {
   m_pMainWnd->SetCallStatus("On Hook");
   m_pMainWnd->StopCallTimer();
   m_heldDials.clear();  // the conference they waited for is over
+  ForgetGivenUpLegs();
 }
 
 void CDialout::OnCancelbut() {
+  // Dials held for the start being cancelled go with it; those held while a
+  // party of a running conference was dialling are dialled once it is not.
+  const bool start_cancelled = StartPending() || m_moderatorList.GetStatus(0) == kt::client::kPartyDialing;
   StopStartDialTimer();
-  if (!m_heldDials.empty()) {
-    // Held for the start being cancelled.
+  if (start_cancelled && !m_heldDials.empty()) {
     LogMessage("%zu held dial(s) dropped: the call is cancelled (OnCancelbut())", m_heldDials.size());
     m_heldDials.clear();
   }
@@ -97,6 +100,7 @@ void CDialout::OnCancelbut() {
   }
   SetIdleButtons();
   UpdateHint();
+  DialHeldParties();
 }
 
 void CDialout::OnDropbut() {

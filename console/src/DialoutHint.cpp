@@ -1,9 +1,11 @@
 // The hint line in the main window's status pane, the start-dial timer that
 // gives up on a conference start the network never reported (and the dial
-// report timer that does the same for a dial into a running conference), and
-// the check that the moderator's set-up is complete.
+// report timer that does the same for a dial into a running conference, and
+// what becomes of a given-up dial that the network reports after all), and the
+// check that the moderator's set-up is complete.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CallControl.h"
@@ -13,6 +15,7 @@
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "console/Dialout.h"
+#include "kelmo/ProtocolTypes.h"
 #include "win32/cursor.h"
 #include "win32/images.h"
 
@@ -136,22 +139,55 @@ void CDialout::OnTimer(UINT_PTR nIDEvent) {
 bool CDialout::ReleaseUnreportedDials(const char* caller) {
   // By DataId: the list re-sorts under the changes. The selected row is not
   // the test: a request may have selected another party since the dial.
-  std::vector<int> unreported;
+  std::vector<std::pair<int, int>> unreported;  // DataId, leg
   for (int row = 0; row < m_partyList.GetCount(); ++row) {
     if (m_partyList.GetStatus(row) == kPartyOff && m_partyList.GetCallId(row) != 0) {
-      unreported.push_back(m_partyList.GetDataId(row));
+      unreported.emplace_back(m_partyList.GetDataId(row), m_partyList.GetCallId(row));
     }
   }
-  for (const int data_id : unreported) {
+  for (const auto& [data_id, leg] : unreported) {
     kt::console::SetPartyCallId(m_partyList, data_id, 0);
+    // The service may still carry the dial out: its report finds the party.
+    m_givenUpLegs[leg] = data_id;
     LogMessage("Dial request cancelled... (%s)", caller);
   }
   if (unreported.empty()) return false;
-  WarnNetwork(
-      "Your call could not be completed because there was an error connecting to the network.\n"
-      "Please verify your Internet connection and try again.");
+  WarnNetwork(kt::console::kDialNetworkProblem);
   return true;
 }
+
+bool CDialout::TakeBackGivenUpLeg(int leg, int call_state) {
+  const auto given_up = m_givenUpLegs.find(leg);
+  if (given_up == m_givenUpLegs.end()) return false;
+  const int data_id = given_up->second;
+  if (call_state == KTSTATUS_LEGDROPPED) {
+    LogMessage("LegID=%d: the dial given up for party %d has ended", leg, data_id);
+    m_givenUpLegs.erase(given_up);
+    return false;
+  }
+  const int row = m_partyList.FindByDataId(data_id);
+  if (row >= 0 && m_partyList.GetStatus(row) == kPartyOff && m_partyList.GetCallId(row) == 0) {
+    LogMessage("LegID=%d: the dial given up for party %d is reported after all; its row takes the leg back",
+               leg, data_id);
+    m_partyList.SetCallId(row, leg);
+    m_givenUpLegs.erase(given_up);
+    return true;
+  }
+  // Dialled again since, or gone from the list: the row cannot show this leg.
+  LogMessage(
+      "LegID=%d: the dial given up for party %d is reported after all; RemoveParticipant(%d) called...", leg,
+      data_id, leg);
+  const int result = m_pMessage->RemoveParty(leg);
+  if (result == KTMSGERR_OK) {
+    m_givenUpLegs.erase(given_up);
+  } else {
+    // Kept: the leg's next report tries again.
+    kt::console::LogRequestFailure("RemoveParty", kt::console::RequestKind::kLeg, result);
+  }
+  return false;
+}
+
+void CDialout::ForgetGivenUpLegs() { m_givenUpLegs.clear(); }
 
 void CDialout::StartDialFailed() {
   ReleaseUnreportedDials("StartDialFailed()");

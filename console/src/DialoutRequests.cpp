@@ -64,7 +64,10 @@ void CDialout::RunDialNumberRequest(const char* text) {
     row = AddDialPadParty(name, digits);
     if (row < 0) return;
   }
-  if (IsDialing()) return;
+  if (IsDialing()) {
+    HoldDial(row);  // the selection stays on the party dialling
+    return;
+  }
   SelectParty(row);
   m_pMainWnd->m_nPendingAutoDial = 1;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "call_control_fixture.h"
+#include "client/Validation.h"
 #include "kelmo/ProtocolTypes.h"
 #include "qvshared/QvContracts.h"
 
@@ -41,6 +42,18 @@ class CallControlRequestsTest : public CallControlTest {
     return main.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
   int IdOf(const char* name) { return parties().GetDataId(parties().FindParty(name, "")); }
+  // A running conference (the moderator and Bob, DataId 20, on) into which
+  // Ann (DataId 10) is dialled and given leg `leg`.
+  void DialAnnIntoAConference(CTessarovalDlg& main, CDialout& panel, int leg) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(20, "Bob", kPartyOn);
+    AddParty(10, "Ann");
+    Pick(10);
+    session().assignedLeg = leg;
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+    ASSERT_EQ(leg, CallId(10));
+  }
 };
 
 // Three dial links sent at once: the first starts the conference; the two
@@ -87,6 +100,64 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
   }
 }
 
+// Dial links sent at once, some of them after the start's first report
+// (the moderator's call-back rings): those start nothing and are not lost.
+// Every party is dialled, in the order the links came, once the conference
+// is up and no party is dialling; one conference.
+TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
+  for (const int links : {3, 5}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      std::vector<std::string> numbers;
+      for (int i = 1; i <= links; ++i) numbers.push_back("212555010" + std::to_string(i));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[0].c_str())));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[1].c_str())));
+      ui().RunUntilIdle();
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+      ASSERT_EQ(0u, panel.StartDialTimerId()) << "the start has its first report";
+      for (int i = 2; i < links; ++i) EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[i].c_str())));
+      ui().RunUntilIdle();
+      ASSERT_EQ(links, parties().GetCount());
+      EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      const std::vector<kt::client::testing::SessionCall> calls = session().calls;
+      EXPECT_EQ(std::vector<std::string>(links - 1, "AddParticipant"), Requests());
+      for (int i = 1; i < links && i <= static_cast<int>(calls.size()); ++i) {
+        EXPECT_EQ(numbers[i], calls[i - 1].texts[0].value_or("")) << "in the order the links came";
+      }
+      for (int i = 1; i < links; ++i) {
+        std::string name = numbers[i];
+        FormatPhoneNumber(name);
+        EXPECT_NE(0, CallId(IdOf(name.c_str()))) << name;
+      }
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      EXPECT_TRUE(Requests().empty()) << "nothing further is held";
+    });
+  }
+}
+
+// A dial link while a party of a running conference is dialling is held
+// behind it: cancelling that dial lets the held party be dialled.
+TEST_F(CallControlRequestsTest, ADialLinkHeldBehindACancelledDialIsDialled) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(20, "Bob", kPartyOn);
+    AddParty(10, "Ann", kPartyDialing);
+    parties().SetCallId(parties().FindByDataId(10), 4);
+    Pick(10);
+    EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink("2125550109")));
+    ui().RunUntilIdle();
+    EXPECT_TRUE(Requests().empty());
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+    EXPECT_EQ((std::vector<std::string>{"RemoveParticipant", "AddParticipant"}), Requests());
+    EXPECT_NE(0, CallId(IdOf("212-555-0109")));
+    EXPECT_EQ(0, CallId(10));
+  });
+}
+
 // A dial into a running conference that the network never reports (a
 // service that lost the conference ignores it) is given up after the same
 // five seconds as a start: its leg goes, the moderator is told, and the party
@@ -95,14 +166,7 @@ TEST_F(CallControlRequestsTest, ADialTheNetworkNeverReportsIsGivenUp) {
   for (const bool reported : {false, true}) {
     SCOPED_TRACE(reported ? "reported" : "never reported");
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
-      LogIn(main, panel);
-      SetModeratorStatus(kPartyOn);
-      AddParty(20, "Bob", kPartyOn);
-      AddParty(10, "Ann");
-      Pick(10);
-      session().assignedLeg = 4;
-      ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
-      ASSERT_EQ(4, CallId(10));
+      DialAnnIntoAConference(main, panel, 4);
       EXPECT_NE(0u, panel.DialReportTimerId());
       const std::size_t boxes = ui().script().Boxes().size();
       if (reported) Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 4);
@@ -120,6 +184,67 @@ TEST_F(CallControlRequestsTest, ADialTheNetworkNeverReportsIsGivenUp) {
       Pick(10);
       ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
       EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+    });
+  }
+}
+
+// A dial given up unreported that the service carries out after all: its
+// late report joins the leg back to the party's row while that row is still
+// idle; a party dialled again since, or gone from the list, has the late leg
+// dropped at the service instead; a leg whose end comes first is forgotten.
+// No report is ever dropped with a leg left on the call.
+TEST_F(CallControlRequestsTest, AGivenUpDialReportedLateRejoinsItsRowOrIsDropped) {
+  enum class Since { kNothing, kDialledAgain, kRemoved, kLegEnded };
+  struct Case {
+    const char* name;
+    Since since;
+    int leg;                            // Ann's leg after the late reports (her row stays)
+    int status;                         // Ann's status after them
+    std::vector<std::string> requests;  // RemoveParticipant: of the late leg
+  } cases[] = {
+      {"row still idle", Since::kNothing, 4, kPartyOn, {}},
+      {"dialled again", Since::kDialledAgain, 5, kPartyOff, {"RemoveParticipant"}},
+      {"removed from the list", Since::kRemoved, 0, kPartyOff, {"RemoveParticipant"}},
+      {"the leg ended first", Since::kLegEnded, 0, kPartyOff, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      DialAnnIntoAConference(main, panel, 4);
+      ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
+      ui().Advance(kStartDialMs);
+      ASSERT_EQ(0, CallId(10));
+      Requests();
+      switch (c.since) {
+        case Since::kNothing:
+          break;
+        case Since::kDialledAgain:
+          session().assignedLeg = 5;
+          Pick(10);
+          ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
+          ASSERT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+          break;
+        case Since::kRemoved:
+          parties().RemoveParty(10);
+          break;
+        case Since::kLegEnded:
+          Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_LEGDROPPED, 4);
+          break;
+      }
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 4);
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 4);
+      const std::vector<kt::client::testing::SessionCall> calls = session().calls;
+      EXPECT_EQ(c.requests, Requests());
+      if (!calls.empty()) EXPECT_EQ(std::vector<int>{4}, calls[0].numbers);
+      if (c.since != Since::kRemoved) {
+        EXPECT_EQ(c.leg, CallId(10));
+        EXPECT_EQ(c.status, Status(10));
+      } else {
+        EXPECT_EQ(-1, parties().FindByDataId(10));
+      }
+      // The leg is settled once: a further report of it changes nothing.
+      Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_LEGDROPPED, 4);
+      EXPECT_TRUE(Requests().empty());
     });
   }
 }

@@ -9,16 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/LoginDlg.h"
 #include "client/MainWindowMessages.h"
+#include "client/Validation.h"
 #include "client_e2e_fixture.h"
 #include "console/AddPDlg.h"
 #include "console/GroupItemsFile.h"
+#include "qvshared/QvContracts.h"
 #include "request_probe_run.h"
 #include "ui/cross_process.h"
 #include "win32/list_controls.h"
@@ -33,13 +38,16 @@ using kt::console::IDC_ADD;
 using kt::console::IDC_DIAL;
 using kt::console::IDC_QUICK_DIAL;
 
-// One message kept from a window until Release, to set the order in which
+// Messages kept from a window until Release, to set the order in which
 // two threads' posts reach it: the version answer of a log-in (posted from
 // the network's thread) and its success (posted by the log-in dialog's
-// worker) come in either order over a real network. One hold a window.
+// worker) come in either order over a real network; the network's reports
+// come as fast as the service sends them. With `from`, only the messages
+// that arrive once it holds are kept. One hold a window.
 class MessageHold {
  public:
-  MessageHold(HWND window, UINT message) : window_(window), message_(message) {
+  MessageHold(HWND window, UINT message, std::function<bool()> from = {})
+      : window_(window), message_(message), from_(std::move(from)) {
     previous_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageHold::Proc)));
     holds_.push_back(this);
@@ -51,14 +59,16 @@ class MessageHold {
   MessageHold(const MessageHold&) = delete;
   MessageHold& operator=(const MessageHold&) = delete;
 
-  int Held() const { return held_; }
-  // The window's own procedure back, and the messages kept posted again.
+  int Held() const { return static_cast<int>(held_.size()); }
+  // The window's own procedure back, and the messages kept posted again in
+  // their order.
   void Release() {
     if (!previous_) return;
     if (::IsWindow(window_)) {
       SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
-      for (; held_ > 0; --held_) ::PostMessageA(window_, message_, 0, 0);
+      for (const auto& [wparam, lparam] : held_) ::PostMessageA(window_, message_, wparam, lparam);
     }
+    held_.clear();
     previous_ = nullptr;
   }
 
@@ -68,8 +78,8 @@ class MessageHold {
                                    [&](const MessageHold* h) { return h->window_ == window; });
     if (hold == holds_.end()) return 0;
     MessageHold& h = **hold;
-    if (message == h.message_) {
-      ++h.held_;
+    if (message == h.message_ && (!h.from_ || h.from_())) {
+      h.held_.emplace_back(wparam, lparam);
       return 0;
     }
     return CallWindowProcA(h.previous_, window, message, wparam, lparam);
@@ -77,8 +87,9 @@ class MessageHold {
 
   HWND window_;
   UINT message_;
+  std::function<bool()> from_;
   WNDPROC previous_ = nullptr;
-  int held_ = 0;
+  std::vector<std::pair<WPARAM, LPARAM>> held_;
   static inline std::vector<MessageHold*> holds_;
 };
 
@@ -176,6 +187,14 @@ class ClientRequestsE2e : public ClientE2e {
     return out;
   }
 
+  // Whether `text` is in the log at least `times` times.
+  bool LoggedTimes(std::size_t times, const std::string& text) const {
+    const std::string log = Log();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n >= times;
+  }
+
   kt::client::PartyEditorPart* editor_ = nullptr;
 };
 
@@ -255,7 +274,8 @@ TEST_F(ClientRequestsE2e, TypedPartiesAreCalledAndComeBackFromQuickDial) {
 
 // Requests of other programs while the client runs: a band dial is refused
 // while logged out; once logged in it adds the number with its page and
-// calls it; a dial link while a party is dialling adds its number uncalled.
+// calls it; a dial link while a party is dialling adds its number, which is
+// called once that party's dial is cancelled.
 TEST_F(ClientRequestsE2e, DialRequestsWhileLoggedOutLoggedInAndDialling) {
   UseAccount("requests2");
   Run([&](CTessarovalDlg&) {
@@ -279,7 +299,7 @@ TEST_F(ClientRequestsE2e, DialRequestsWhileLoggedOutLoggedInAndDialling) {
     EXPECT_NE(std::string::npos, dials[0].find("example.com/team")) << dials[0];
 
     // Cy's line is busy: her row stays dialling. A dial link meanwhile adds
-    // its number, neither selected nor called.
+    // its number, neither selected nor called yet.
     Pick(kCy);
     ASSERT_TRUE(Press(IDC_DIAL));
     ASSERT_TRUE(WaitStatus(kCy, kPartyBusy)) << Log();
@@ -288,13 +308,66 @@ TEST_F(ClientRequestsE2e, DialRequestsWhileLoggedOutLoggedInAndDialling) {
     EXPECT_EQ(kPartyOff, StatusOf("555-010-0005"));
     EXPECT_EQ(0, parties().GetCallId(Row("555-010-0005")));
     EXPECT_EQ("Cy Busy", SelectedName());
-
-    // Once Cy's dial is cancelled nothing calls the added number by itself.
-    ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));
-    ui().RunUntilIdle();
-    EXPECT_EQ(kPartyOff, StatusOf("555-010-0005"));
-    EXPECT_EQ(0, parties().GetCallId(Row("555-010-0005")));
     EXPECT_EQ(2u, ServiceRequests("3,").size()) << "only the band's number and Cy were dialled";
+
+    // Once Cy's dial is cancelled no party is dialling: the held number is called.
+    ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));
+    ASSERT_TRUE(WaitStatusOf("555-010-0005", kPartyOn)) << Log();
+    EXPECT_EQ(3u, ServiceRequests("3,").size());
+    EXPECT_EQ(1u, ServiceRequests("20,").size()) << "one conference";
+  });
+}
+
+// Dial links at once, the later ones while the service's start is under way
+// (the moderator's call-back rings; the network's further reports are kept
+// back meanwhile, which a real network may take as long to bring): one
+// conference, and every party is called.
+TEST_F(ClientRequestsE2e, DialLinksWhileTheConferenceStartsAreAllCalled) {
+  UseAccount("requests8");
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(WaitReady()) << Log();
+    const auto link = [&](const std::string& number) {
+      QV_COPYDATA_COMMAND record{};
+      record.cmdtype = CMD_START_SESSION;
+      record.source = OUTLOOK_BROWSER_INSPECTOR;
+      record.autodialtype = 1;
+      std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
+      COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
+      return ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    };
+    // The service's counts so far (a simulator kept up between runs has more).
+    std::size_t conferences = ServiceRequests("20,").size();
+    std::size_t dials = ServiceRequests("3,").size();
+    std::size_t ends = 0;
+    for (const int count : {3, 5}) {
+      SCOPED_TRACE(std::to_string(count) + " links");
+      std::vector<std::string> numbers;
+      for (int i = 1; i <= count; ++i) numbers.push_back("555010010" + std::to_string(i));
+      {
+        MessageHold reports(main.m_hWnd, WM_SESSION_EVENT,
+                            [&] { return ModeratorStatus() == kt::client::kPartyDialing; });
+        EXPECT_EQ(QV_REPLY_ACCEPTED, link(numbers[0]));
+        EXPECT_EQ(QV_REPLY_ACCEPTED, link(numbers[1]));
+        ASSERT_TRUE(ui().RunUntil([&] { return ModeratorStatus() == kt::client::kPartyDialing; })) << Log();
+        for (int i = 2; i < count; ++i) EXPECT_EQ(QV_REPLY_ACCEPTED, link(numbers[i]));
+        ui().RunUntilIdle();
+      }
+      for (std::string name : numbers) {
+        kt::client::FormatPhoneNumber(name);
+        EXPECT_TRUE(WaitStatusOf(name, kPartyOn)) << name << "\n" << Log();
+      }
+      conferences += 1;
+      dials += static_cast<std::size_t>(count);  // the start's party too
+      EXPECT_EQ(conferences, ServiceRequests("20,").size()) << "one conference";
+      EXPECT_EQ(dials, ServiceRequests("3,").size()) << "every party dialled once";
+      // The next round starts once this conference's end has come back.
+      ui().script().ExpectBox("End Call", kEndCallText, IDYES);
+      ASSERT_TRUE(Press(kt::console::IDC_DROP_ALL));
+      ++ends;
+      ASSERT_TRUE(ui().RunUntil([&] { return LoggedTimes(ends, "LegID=0: LEGDROPPED | CALLENDED"); }))
+          << Log();
+    }
   });
 }
 

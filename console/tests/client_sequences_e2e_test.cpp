@@ -299,19 +299,39 @@ TEST_F(ClientSequenceE2e, DialLinkWhileLoggedOutIsDialledOnceLoggedIn) {
 // sees one start, and the other two numbers are dialled into that conference
 // once it is up. Later a dial that the silent service leaves unreported is
 // given up after the start-dial time, with the network box, and its row can
-// be dialled again.
+// be dialled again. The service then comes back and carries that dial out
+// after all: the party's row takes the leg back and shows the party on the
+// call, and at the end of the call every leg the service drops is one the
+// list showed.
 TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
   const ktrig::Account account = rig_.account("console1");
   ASSERT_FALSE(account.user.empty());
+  // The payloads of the service's log lines for this account after `marker`
+  // ("request from ", " to ").
+  const auto payloads = [&](const std::string& marker) {
+    std::ifstream in(service_.log_file());
+    const std::string peer = marker + account.user + "@";
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(peer);
+      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
+      if (payload != std::string::npos) out.push_back(line.substr(payload + 2));
+    }
+    return out;
+  };
   // The service's requests from this account whose payload starts with `prefix`.
   const auto requests = [&](const std::string& prefix) {
-    std::ifstream in(service_.log_file());
-    const std::string from = "request from " + account.user + "@";
     int n = 0;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(from);
-      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
-      n += payload != std::string::npos && line.compare(payload + 2, prefix.size(), prefix) == 0;
+    for (const std::string& text : payloads("request from ")) n += text.rfind(prefix, 0) == 0;
+    return n;
+  };
+  // The party legs the service has dropped for this account ("17,<session>,
+  // <call>,11", as a status or as the answer to an end; the moderator's leg
+  // has call id 0).
+  const auto party_legs_dropped = [&] {
+    int n = 0;
+    for (const std::string& text : payloads(" to ")) {
+      n += text.rfind("17,", 0) == 0 && text.ends_with(",11") && !text.ends_with(",0,11");
     }
     return n;
   };
@@ -366,9 +386,16 @@ TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
       EXPECT_TRUE(ui().IsVisible(Panel(), kt::console::IDC_DIAL));
       EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(Panel(), kt::console::IDC_DIAL)));
     }
+    ASSERT_TRUE(WaitStatus(kBob, kPartyOn)) << Log();
+    EXPECT_NE(0, CallId(kBob));
+    EXPECT_EQ(4, requests("3,")) << "Bob was dialled once";
+    const int shown = parties().CountActive() - 1;  // the moderator aside
+    EXPECT_EQ(4, shown);
     ui().script().ExpectBox("End Call", kEndCallText, IDYES);
     ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DROP_ALL));
     ASSERT_TRUE(WaitLogged("LegID=0: LEGDROPPED | CALLENDED")) << Log();
+    // The end of the conference drops every party leg the service held.
+    EXPECT_EQ(shown, party_legs_dropped());
   });
 }
 

@@ -74,6 +74,10 @@ class ConferencePanel : public CDialog {
   // Dials the selected party if it is idle; clears *pending_flag (the
   // pending auto-dial) once logged in.
   virtual void DialSelectedParty(int* pending_flag) = 0;
+  // A dial request for the party of `row` that came while a party is
+  // dialling (the selection stays on that party): the party is dialled once
+  // none is, after the parties held before it.
+  virtual void HoldDial(int row) = 0;
   virtual void StopStartDialTimer() = 0;
   // Whether a start waits for the network's first report (the service is
   // starting the conference).

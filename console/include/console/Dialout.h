@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,7 @@ class CDialout : public kt::client::ConferencePanel,
   void OnMutebut();
   void OnUnmutebut();
   void DialSelectedParty(int* pending_flag) override;
+  void HoldDial(int row) override;
   void EndIdleSession() override;
   void EndSession() override;
   void UpdateHint() override;
@@ -216,6 +218,8 @@ class CDialout : public kt::client::ConferencePanel,
   void StartDialFailed();
   // The dial report timer: (re)started by every dial into a running conference.
   void StartDialReportTimer();
+  // The conference has ended: the legs of its given-up dials are forgotten.
+  void ForgetGivenUpLegs();
   void AddToLastDialed(int data_id);
   // What the network events report (through the main window).
   void OnRemoteLogin() override;
@@ -392,8 +396,15 @@ class CDialout : public kt::client::ConferencePanel,
   // reported) gives its leg up, with one warning; answers whether there was
   // one. `caller` names the caller in the log.
   bool ReleaseUnreportedDials(const char* caller);
+  // A report of `call_state` for `leg`, which no row holds. A leg whose dial
+  // was given up unreported goes back to its party's row while that row is
+  // still off without a leg (true: the report applies to it); otherwise it is
+  // dropped at the service, so that no party is on the call unseen. False
+  // also for a leg that was never given up.
+  bool TakeBackGivenUpLeg(int leg, int call_state);
   // The parties whose dial a request asked for while a start waited for its
-  // first report: dialled once the conference is up, dropped when it never is.
+  // first report or a party was dialling: dialled once the conference is up
+  // and no party is dialling, dropped when it never comes up or ends.
   void DialHeldParties();
   void ResetCallList();
   void WarnNetwork(const char* text);
@@ -442,6 +453,9 @@ class CDialout : public kt::client::ConferencePanel,
   UINT_PTR m_nStartDialTimer = 0;
   UINT_PTR m_nDialReportTimer = 0;
   std::vector<int> m_heldDials;  // DataIds, in the order the requests came
+  // Legs of this conference whose dial was given up unreported, with their
+  // parties' DataIds; forgotten when the conference ends or another starts.
+  std::map<int, int> m_givenUpLegs;
   int m_nReconnects = 0;
   // Set once a restart is under way: the reports that reach the panel while
   // its box is up, or before the close arrives, restart nothing more.
