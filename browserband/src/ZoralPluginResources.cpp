@@ -102,7 +102,7 @@ std::vector<DialogTemplate> Templates() {
       .cy = 174,
       .style = WS_CHILD | DS_CONTROL,
       .items = {
-          Check(IDC_WARN_BEFORE_DIAL, "Warn me before the system starts dialing", 20, 121, 143, 10),
+          Check(IDC_WARN_BEFORE_DIAL, "Warn me before the system starts dialing", 20, 121, 150, 10),
           Label("Remember ", 20, 145, 37, 8),
           {.id = IDC_HISTORY_COUNT,
            .kind = "ComboBox",

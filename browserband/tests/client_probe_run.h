@@ -22,11 +22,12 @@
 
 extern char** environ;
 
-// True once a client window is published (waits up to 20 s of real time).
+// True once a client window is published; false after two minutes of real
+// time (a bound that only ends a broken test).
 // The single-instance block exists, zeroed, a moment before the client
 // writes its window into it: only the window counts.
 inline bool WaitForPublishedClient() {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (std::chrono::steady_clock::now() < deadline) {
     std::uint32_t window = 0;
     if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, QV_INSTANCE_MAPPING_NAME)) {

@@ -155,9 +155,10 @@ TEST_F(BandTest, TheLauncherStartsTheClientFromItsInstallFolderAndSendsOnceItIsT
   ASSERT_TRUE(ui_.clock().WaitForDeadline(5000));
   ASSERT_TRUE(WaitForPublishedClient());
   ui_.clock().Advance(5000);
-  // It finds the window at its first look. Were it to look again, it would
-  // pause on a clock no one moves: the test lets it go and fails instead.
-  if (reply.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+  // It finds the window at its first look and answers. Were it to look
+  // again, it would pause on a clock no one moves: after two minutes (a bound
+  // that only ends a broken test) the test lets it go and fails instead.
+  if (reply.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
     ADD_FAILURE() << "the launcher is still waiting";
     ui_.clock().SetAutoAdvance(true);
     ui_.clock().Advance(5000);

@@ -1,6 +1,9 @@
 #include "crmcommand/CrmLaunchRegApp.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -52,8 +55,8 @@ std::vector<std::string> Tokens(const char* line) {
   return tokens;
 }
 
-// The client's machine-wide settings, each "" when it cannot be read or does
-// not fit its buffer.
+// The client's machine-wide settings, each "" when it cannot be read, is not
+// a REG_SZ or does not fit its buffer.
 struct ClientSettings {
   std::string install_path;
   std::string app_name;
@@ -61,13 +64,20 @@ struct ClientSettings {
 };
 
 std::string ReadSetting(HKEY key, const QV_SETTINGS_VALUE& value) {
-  char buffer[512 + 1] = {};  // the largest of the three, and a NUL that stays
-  DWORD size = value.size < sizeof buffer - 1 ? value.size : sizeof buffer - 1;
-  if (RegQueryValueEx(key, value.name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
-      ERROR_SUCCESS) {
+  std::array<char, 512> buffer{};  // the largest of the three, its NUL included
+  const DWORD capacity = std::min<DWORD>(value.size, buffer.size());
+  DWORD size = capacity;
+  DWORD type = 0;
+  if (RegQueryValueEx(key, value.name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ) {
     return {};
   }
-  return buffer;
+  // The registry hands back the stored bytes as they are: a text that fills
+  // the buffer without its NUL does not fit either.
+  const std::size_t length = strnlen(buffer.data(), std::min(size, capacity));
+  if (length >= capacity) return {};
+  return std::string(buffer.data(), length);
 }
 
 ClientSettings ReadClientSettings() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -226,6 +227,50 @@ TEST_F(CrmLaunchRegTest, SettingsBuildTheCommandOrEndTheRun) {
       EXPECT_EQ(std::string::npos, dump.find("auxcommand")) << dump;
     } else {
       EXPECT_NE(std::string::npos, dump.find(StoredCommand(c.folder))) << dump;
+    }
+  }
+}
+
+// A setting is read only as a REG_SZ whose text and NUL fit its size
+// (InstallPath 512 bytes, AppExecName 64): any other type, or a text that
+// fills the size without its NUL, counts as missing.
+TEST_F(CrmLaunchRegTest, SettingsOfAnotherTypeOrWithoutRoomForTheirNulAreRefused) {
+  const std::string longest_name = std::string(59, 'q') + ".exe";   // 63 bytes and the NUL
+  const std::string full_name = longest_name + "x";                 // 64 bytes without a NUL
+  const std::string longest_path = "C:\\" + std::string(508, 'p');  // 511 bytes and the NUL
+  const std::string full_path = longest_path + "p";                 // 512 bytes without a NUL
+  const struct {
+    const char* name;
+    DWORD type;
+    std::string bytes;  // stored as they are
+    Lines boxes;
+  } cases[] = {
+      {qv_settings::AppExecName.name, REG_BINARY, std::string("qv.exe", 7), {kNotInstalled}},
+      {qv_settings::InstallPath.name, REG_BINARY, std::string("C:\\Q", 5), {kNotInstalled}},
+      {qv_settings::AppExecName.name, REG_DWORD, std::string("qv\0\0", 4), {kNotInstalled}},
+      {qv_settings::AppExecName.name, REG_SZ, full_name, {kNotInstalled}},
+      {qv_settings::InstallPath.name, REG_SZ, full_path, {kNotInstalled}},
+      {qv_settings::AppExecName.name, REG_SZ, longest_name + '\0', {kInstalled}},
+      {qv_settings::InstallPath.name, REG_SZ, longest_path + '\0', {kInstalled}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(c.type) + ", " +
+                 std::to_string(c.bytes.size()) + " bytes");
+    SetUp();
+    ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryValue(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, c.name, c.type,
+                                                       c.bytes.data(), static_cast<DWORD>(c.bytes.size())));
+    ActProgram act;
+    ASSERT_TRUE(act.Start({"--store", NewStore(false)}));
+    EXPECT_EQ(c.boxes, Run({}, c.boxes));
+    const std::string dump = act.Dump();
+    if (c.boxes == Lines{kNotInstalled}) {
+      EXPECT_EQ(Lines{}, LinesOf(dump, "auxcall")) << dump;
+    } else {
+      const Lines calls = LinesOf(dump, "auxcall");
+      const std::string name =
+          std::string_view(c.name) == qv_settings::AppExecName.name ? longest_name : "qv.exe";
+      ASSERT_FALSE(calls.empty()) << dump;
+      EXPECT_EQ("auxcall 3 \"" + name + "\"", calls.front()) << dump;
     }
   }
 }

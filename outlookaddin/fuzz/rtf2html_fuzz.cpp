@@ -2,6 +2,7 @@
 // the work per token, are bounded), what it gives must grow no faster than
 // the input, and it must be well-formed markup: every tag closed in order, no
 // text "<", ">" or "&" standing for itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,13 +27,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (html != "unchanged") __builtin_trap();
     return 0;
   }
-  // A word of a few bytes writes at most one new font tag (a face of at most
-  // 255 characters, escaped: about 1.6 KB) beside the bounded closings and
-  // openings of the codes it ends and asks for again; codes piling up would
-  // soon pass this.
-  constexpr size_t kPerInputByte = 512;
-  constexpr size_t kOneOff = 256 * 1024;
-  if (html.size() > kPerInputByte * rtf.size() + kOneOff) __builtin_trap();
+  // Font tags are the one part of the output whose size the document sets
+  // (a face of up to 255 characters, escaped: up to about 1.6 KB a tag). A
+  // word writes at most one, and a word that follows a change of font takes
+  // at least 4 bytes of input (a "\'99" gives the word "TM"): one tag per 4
+  // bytes (fonts asked for again and again nesting inside each other give
+  // 2.5 a byte). The rest grows by about 32 bytes a byte at the most (an
+  // entry of the code lists closed and opened again around each word):
+  // codes piling up would soon pass 64.
+  constexpr size_t kBytesPerFontTag = 4;
+  constexpr size_t kPerInputByte = 64;
+  constexpr size_t kOneOff = 4 * 1024;  // the closings of every open code at the end
+  size_t tags = 0, tag_bytes = 0;
+  for (size_t at = html.find("<font"); at != std::string::npos; at = html.find("<font", at + 1)) {
+    // A tag ends at the first ">" outside its attribute values (which escape '"').
+    bool quoted = false;
+    size_t end = at;
+    for (; end < html.size() && (quoted || html[end] != '>'); ++end) {
+      if (html[end] == '"') quoted = !quoted;
+    }
+    ++tags;
+    tag_bytes += std::min(end + 1, html.size()) - at;
+  }
+  if (tags > rtf.size() / kBytesPerFontTag + 1) __builtin_trap();
+  if (html.size() - tag_bytes > kPerInputByte * rtf.size() + kOneOff) __builtin_trap();
   if (!rtf2html_test::MarkupFault(html).empty()) __builtin_trap();
   return 0;
 }

@@ -209,7 +209,11 @@ std::string CodeEngine::CloseCodes() {
     if (!fontTag.empty() && SetPendingOpening(Code::kFont, fontTag) == 0)
       PushPendingBack(Code::kFont, fontTag);
   } else if (!IsPending(Code::kListItem)) {
+    // The open font is the one asked for: it stays open, and is not opened
+    // again inside itself (a colour asked for again, over and over, would
+    // nest one more font each time).
     MarkActive(Code::kFont);
+    RemovePending(Code::kFont);
   }
   size_t k = openCodes.size();
   for (size_t i = openCodes.size(); i-- > 0;) {

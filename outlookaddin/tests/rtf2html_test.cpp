@@ -290,6 +290,37 @@ TEST(Rtf2Html, EndingACodeAgainAndAgainAddsNothing) {
   }
 }
 
+// The colour already shown, asked for again before each word, keeps its one
+// font open: no font opens inside itself, so the output grows with the words
+// only, however the document goes on (here a list entry and a trade mark
+// around each word, which once nested one more font each time).
+TEST(Rtf2Html, AskingForTheShownColourAgainNestsNoFont) {
+  const std::string table = "{\\colortbl;\\red255\\green0\\blue0;}{\\fonttbl{\\f0 Arial;}}";
+  const struct {
+    const char* start;
+    const char* word;
+    std::string first;  // the output of the first word
+  } cases[] = {
+      {"", "\\cf1 a", "<font color=\"#FF0000\">a"},
+      {"\\f0 &\\cf1 ", "\\pntext x}\\'99<\\cf1\\par x", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    size_t growth = 0;
+    for (int n : {2, 20, 200}) {
+      std::string rtf = "{" + table + c.start;
+      for (int i = 0; i < n; ++i) rtf += c.word;
+      const std::string html = Convert(rtf + "}");
+      EXPECT_EQ(MarkupFault(html), "") << html;
+      if (!c.first.empty()) EXPECT_TRUE(html.starts_with(c.first)) << html;
+      // The same number of bytes for each word from the second on.
+      const size_t one = (Convert(rtf + c.word + "}").size() - html.size());
+      if (growth == 0) growth = one;
+      EXPECT_EQ(growth, one) << html;
+    }
+  }
+}
+
 // The same words as unrtf on a mail client's RTF (the benchmark's baseline).
 TEST(Rtf2Html, GivesTheWordsUnrtfGives) {
   const std::string unrtf = rtf2html_test::FindUnrtf();

@@ -292,10 +292,11 @@ TEST_F(ToolbarTest, TheExplorerBarTakesTheRememberedPositionAndGivesItBack) {
   EXPECT_EQ(40, modGlobals::gTBLeft);
   EXPECT_FALSE(second->Controls().addButton);
 
-  // A place beyond 16 bits is not taken, rather than wrapped (65537 would be 1).
+  // A place beyond 16 bits is not taken, rather than wrapped (65541 would be
+  // row 5, -32769 left 32767: both differ from the place held).
   second->CreateNewToolbar();
   rebuilt = second->Controls().qvToolbar;
-  kt::com::Invoke(rebuilt.Get(), bar::kRowIndex, DISPATCH_PROPERTYPUT, nullptr, {Variant(65537)});
+  kt::com::Invoke(rebuilt.Get(), bar::kRowIndex, DISPATCH_PROPERTYPUT, nullptr, {Variant(65541)});
   kt::com::Invoke(rebuilt.Get(), bar::kBarLeft, DISPATCH_PROPERTYPUT, nullptr, {Variant(-32769)});
   second->DeleteToolbar();
   EXPECT_EQ(1, modGlobals::gTBRowIdx);

@@ -1,7 +1,7 @@
 // The band on a real X server (Xvfb, no window manager): the browser program
 // with the real band opens "Options" from the band's toolbar, as its script
 // says, and the page's colour swatch shows the stored link colour inside its
-// raised edge.
+// raised edge; its "starts dialing" check box shows its text whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +21,7 @@ const std::string kPlugin = KT_ZORAL_PLUGIN_PATH;
 constexpr char kPluginKey[] = "SOFTWARE\\Tessaroval\\Zentrimax Plugin";
 constexpr int kSwatch = 215;
 constexpr int kCancel = 2;
+constexpr int kWarnBeforeDial = 208;
 
 // A colour as the rig reads a pixel: "r,g,b".
 std::string Rgb(COLORREF color) {
@@ -72,6 +73,37 @@ TEST_F(BandDisplayTest, TheOptionsSwatchShowsTheLinkColour) {
   // Cancel closes the options; the script then ends the program (whose last
   // report may still show them).
   ASSERT_TRUE(rig_.Click(*shown->FindControl(*shown->FindFrame("Options"), kCancel)));
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState& s) { return !s.FindFrame("Options") || !rig_.Running(); }))
+      << "the options did not close";
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+// The Options page's "starts dialing" check box shows its text whole: the
+// toolkit's natural size of the box and its label fits the rectangle the
+// page's template gives it.
+TEST_F(BandDisplayTest, TheWarnBeforeDialingCheckBoxShowsItsTextWhole) {
+  const std::filesystem::path script = root_ / "options.script";
+  std::ofstream(script) << "press options\nquit\n";
+  ASSERT_TRUE(
+      rig_.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root_.string()}));
+  auto shown = rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Options");
+    const ShownWindow* warn = d ? s.FindControl(*d, kWarnBeforeDial) : nullptr;
+    return warn && warn->shown && warn->need_width > 0;
+  });
+  ASSERT_TRUE(shown) << "the options did not show their check box";
+  const ShownWindow& d = *shown->FindFrame("Options");
+  const ShownWindow& warn = *shown->FindControl(d, kWarnBeforeDial);
+  EXPECT_EQ("Warn me before the system starts dialing", warn.text);
+  EXPECT_LE(warn.need_width, warn.table_width);
+  EXPECT_LE(warn.need_height, warn.table_height);
+  ASSERT_TRUE(rig_.Click(warn));
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* now =
+        s.FindFrame("Options") ? s.FindControl(*s.FindFrame("Options"), kWarnBeforeDial) : nullptr;
+    return now && now->check != warn.check;
+  })) << "a click on the check box's text did not change it";
+  ASSERT_TRUE(rig_.Click(*shown->FindControl(d, kCancel)));
   EXPECT_TRUE(rig_.WaitFor([&](const DisplayState& s) { return !s.FindFrame("Options") || !rig_.Running(); }))
       << "the options did not close";
   EXPECT_EQ(0, rig_.Stop());

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "com/utf8.h"
 #include "html_tree.h"
 
 namespace kt::browser::tree {
@@ -29,23 +30,9 @@ bool IsUtf8(std::string_view in) {
         continue;
       }
     }
-    const auto lead = static_cast<unsigned char>(in[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || i + length > in.size()) return false;
-    uint32_t cp = lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(in[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += length;
+    const kt::com::Utf8Char c = kt::com::DecodeUtf8Char(in, i);
+    if (!c.ok) return false;
+    i += c.length;
   }
   return true;
 }

@@ -145,6 +145,8 @@ class TextLayout {
   // The element's effect on the reading, when the walk enters (leaves) it.
   static void Enter(tree::Kind kind, State* s);
   static void Leave(tree::Kind kind, State* s);
+  // A tab or a <br> line break: owed as it is, after the block breaks before it.
+  static void Literal(State* s, char16_t c);
   // Reads a text node; `preformatted`: below a preformatted block (-1: not known).
   void ReadText(const xmlNode* text, State* s, int preformatted = -1);
   // The state after a node, its trailing white space not yet read.

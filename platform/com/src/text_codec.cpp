@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "com/utf8.h"
 #include "win32/bstr.h"
 
 namespace kt::com::codec {
@@ -105,53 +106,11 @@ std::string EncodeUtf8(std::u16string_view in) {
 bool DecodeUtf8(std::string_view in, bool strict, std::u16string& out) {
   out.clear();
   out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    auto b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out += b;
-      ++i;
-      continue;
-    }
-    // Sequence length and the allowed range of the second byte (which rules
-    // out overlong forms, surrogates and code points above U+10FFFF).
-    int length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    }
-    char32_t cp = length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    size_t taken = 1;
-    bool complete = length > 0;
-    for (int k = 1; complete && k < length; ++k) {
-      if (i + k >= in.size()) {
-        complete = false;
-        break;
-      }
-      auto c = static_cast<unsigned char>(in[i + k]);
-      unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-      if (c < min || c > max) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-      ++taken;
-    }
-    if (!complete) {
-      if (strict) return false;
-      out += u'\xFFFD';
-    } else {
-      AppendUtf16(out, cp);
-    }
-    i += taken;
+  for (size_t i = 0; i < in.size();) {
+    const Utf8Char c = DecodeUtf8Char(in, i);
+    if (!c.ok && strict) return false;
+    AppendUtf16(out, c.cp);
+    i += c.length;
   }
   return true;
 }

@@ -73,12 +73,14 @@ std::string CssOf(const Look& look) {
 // Thin padding for the toolkit's widgets that mirror ours, as a Windows
 // control keeps: a push button's label may use all but a few pixels of its
 // width, an edit's text all but its border; check boxes and radio buttons
-// take a 13-pixel box, 3 pixels from their label.
+// take a 13-pixel box, 3 pixels from their label, and their label the rest
+// (the theme's own margins beside the label go).
 constexpr char kCss[] =
     "button.kt-mirror, .kt-mirror button { padding: 1px 3px; min-height: 0; min-width: 0; }\n"
     "checkbutton.kt-mirror, radiobutton.kt-mirror { padding: 0; }\n"
     "checkbutton.kt-mirror check, radiobutton.kt-mirror radio"
     " { min-width: 13px; min-height: 13px; margin: 0 3px 0 0; padding: 0; }\n"
+    "checkbutton.kt-mirror label, radiobutton.kt-mirror label { margin: 0; }\n"
     "entry.kt-mirror, .kt-mirror entry { padding: 0 2px; min-height: 0; }\n";
 
 void InstallCssOnce() {
