@@ -36,6 +36,13 @@ class BandDisplayTest : public KtTestRoot {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
     ASSERT_EQ(0, RunBrowserOnce({"--register", kPlugin}));
   }
+  // Starts the browser on the display with a script that opens the band's
+  // Options page.
+  bool StartWithTheOptions() {
+    const std::filesystem::path script = root_ / "options.script";
+    std::ofstream(script) << "press options\nquit\n";
+    return rig_.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root_.string()});
+  }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
@@ -46,10 +53,7 @@ class BandDisplayTest : public KtTestRoot {
 TEST_F(BandDisplayTest, TheOptionsSwatchShowsTheLinkColour) {
   ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryText(HKEY_CURRENT_USER, kPluginKey, "LinkColor", "1234AB"));
   ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
-  const std::filesystem::path script = root_ / "options.script";
-  std::ofstream(script) << "press options\nquit\n";
-  ASSERT_TRUE(
-      rig_.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root_.string()}));
+  ASSERT_TRUE(StartWithTheOptions());
 
   auto shown = rig_.WaitFor([](const DisplayState& s) {
     const ShownWindow* d = s.FindFrame("Options");
@@ -82,10 +86,7 @@ TEST_F(BandDisplayTest, TheOptionsSwatchShowsTheLinkColour) {
 // toolkit's natural size of the box and its label fits the rectangle the
 // page's template gives it.
 TEST_F(BandDisplayTest, TheWarnBeforeDialingCheckBoxShowsItsTextWhole) {
-  const std::filesystem::path script = root_ / "options.script";
-  std::ofstream(script) << "press options\nquit\n";
-  ASSERT_TRUE(
-      rig_.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root_.string()}));
+  ASSERT_TRUE(StartWithTheOptions());
   auto shown = rig_.WaitFor([](const DisplayState& s) {
     const ShownWindow* d = s.FindFrame("Options");
     const ShownWindow* warn = d ? s.FindControl(*d, kWarnBeforeDial) : nullptr;
