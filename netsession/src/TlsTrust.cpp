@@ -1,13 +1,9 @@
 #include "TlsTrust.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,7 +12,9 @@
 #include <mutex>
 
 #include "NetLog.h"
+#include "base/pem_roots.h"
 #include "kelmo/KelmoMessage.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -25,76 +23,25 @@ bool is_ip_address(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
-// Reads the whole of a regular file of at most TlsTrust::kMaxCaFile bytes.
-// Opened without blocking and checked before it is read: a FIFO or device
-// put in the file's place would otherwise hold the log-in for good. 0, or -1
-// with the reason in `failure`.
+// Reads the whole of a regular file of at most TlsTrust::kMaxCaFile bytes,
+// opened without blocking: a FIFO or device put in the file's place would
+// otherwise hold the log-in for good. 0, or -1 with the reason in `failure`.
 int read_ca_file(const std::string& path, std::string& text, std::string& failure) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    failure = std::strerror(errno);
-    return -1;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    failure = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    failure = "not a regular file";
-  } else if (st.st_size > TlsTrust::kMaxCaFile) {
-    failure = "larger than " + std::to_string(TlsTrust::kMaxCaFile) + " bytes";
-  } else {
-    // The file may grow while it is read: no more than the bound is taken.
-    text.resize(static_cast<size_t>(TlsTrust::kMaxCaFile) + 1);
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failure = std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-    if (failure.empty() && got > static_cast<size_t>(TlsTrust::kMaxCaFile)) {
+  errno = 0;
+  switch (kt::files::ReadDataFile(path, TlsTrust::kMaxCaFile, text)) {
+    case kt::files::DataFileState::kRegular:
+      return 0;
+    case kt::files::DataFileState::kNotAFile:
+      failure = "not a regular file";
+      break;
+    case kt::files::DataFileState::kTooLarge:
       failure = "larger than " + std::to_string(TlsTrust::kMaxCaFile) + " bytes";
-    }
+      break;
+    case kt::files::DataFileState::kMissing:
+    case kt::files::DataFileState::kUnreadable:
+      failure = std::strerror(errno != 0 ? errno : EIO);
+      break;
   }
-  ::close(fd);
-  return failure.empty() ? 0 : -1;
-}
-
-// Adds the certificates and revocation lists of a PEM text to the store (as
-// X509_STORE_load_file does with a file it opens itself). 0, or -1 with the
-// reason in `failure` when the text holds none or one cannot be added.
-int add_pem(X509_STORE* store, const std::string& text, std::string& failure) {
-  BIO* in = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-  if (in == nullptr) {
-    failure = "out of memory";
-    return -1;
-  }
-  ERR_clear_error();
-  STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(in, nullptr, nullptr, nullptr);
-  BIO_free(in);
-  int added = 0;
-  bool ok = infos != nullptr;
-  for (int i = 0; ok && i < sk_X509_INFO_num(infos); ++i) {
-    const X509_INFO* info = sk_X509_INFO_value(infos, i);
-    if (info->x509 != nullptr) {
-      ok = X509_STORE_add_cert(store, info->x509) == 1;
-      ++added;
-    }
-    if (ok && info->crl != nullptr) {
-      ok = X509_STORE_add_crl(store, info->crl) == 1;
-      ++added;
-    }
-  }
-  sk_X509_INFO_pop_free(infos, X509_INFO_free);
-  if (ok && added > 0) return 0;
-  const char* reason = ERR_reason_error_string(ERR_peek_last_error());
-  failure = !ok && reason != nullptr ? reason : "no certificate in the file";
-  ERR_clear_error();
   return -1;
 }
 
@@ -119,7 +66,8 @@ class StoreCache {
     X509_STORE_set_default_paths(store);
     if (!setting.empty()) {
       std::string text;
-      if (read_ca_file(setting, text, failure) != 0 || add_pem(store, text, failure) != 0) return store;
+      if (read_ca_file(setting, text, failure) != 0 || !kt::base::AddPemToStore(store, text, &failure))
+        return store;
     }
     X509_STORE_up_ref(store);
     stores_.emplace(setting, store);
