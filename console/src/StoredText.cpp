@@ -1,6 +1,7 @@
 #include "console/StoredText.h"
 
 #include "client/Validation.h"
+#include "com/utf8.h"
 
 namespace kt::console {
 namespace {
@@ -10,33 +11,11 @@ using kt::client::kValid;
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // The length of the well-formed UTF-8 character beyond ASCII at the start of
-// `text`, 0 when none is there (overlong forms, surrogates, values past
-// U+10FFFF and C1 controls are none).
+// `text`, 0 when none is there (C1 controls are none either).
 std::size_t WideCharacterAt(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t size = 0;
-  char32_t value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < size) return 0;
-  for (std::size_t i = 1; i < size; ++i) {
-    if (!IsContinuation(byte(i))) return 0;
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  static constexpr char32_t kLowest[] = {0, 0, 0xA0, 0x800, 0x10000};
-  if (value < kLowest[size] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return size;
+  if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80) return 0;
+  const kt::com::Utf8Char c = kt::com::DecodeUtf8Char(text, 0);
+  return c.ok && c.cp >= 0xA0 ? c.length : 0;
 }
 
 bool IsLetterOrDigit(char c) {
