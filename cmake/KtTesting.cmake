@@ -75,10 +75,12 @@ function(kt_add_fuzzer target)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     add_dependencies(all_fuzzers ${target})
     # New inputs go to a folder of the build; the seeds stay as they are.
+    # A single input may take seconds on a loaded machine (the image decoder's
+    # largest allowed screen, instrumented): the per-input bound is for hangs.
     set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}-corpus")
     file(MAKE_DIRECTORY "${work}")
     add_test(NAME ${target}.fuzz
-      COMMAND ${target} -max_total_time=${KT_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=4096 "${work}" ${ARG_CORPUS})
+      COMMAND ${target} -max_total_time=${KT_FUZZ_SECONDS} -timeout=60 -rss_limit_mb=4096 "${work}" ${ARG_CORPUS})
     set_tests_properties(${target}.fuzz PROPERTIES LABELS fuzz TIMEOUT 600)
   else()
     target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp")
