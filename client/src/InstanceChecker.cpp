@@ -67,6 +67,35 @@ void CInstanceChecker::LockInstanceMutex() {
   locked_ = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
+CInstanceChecker::Ownership CInstanceChecker::WaitToOwnInstance() {
+  const std::string name = GetMappingName();
+  if (!kt::client::BlockExists(name)) return Ownership::kOwned;
+  publish_started_ = kt::clock::Get().Ticks();
+  waited_for_ = 0;
+  ReadBlock(name, waited_for_);
+  ReleaseLock();
+  LogMessage(
+      "The running copy has not ended yet: this copy waits for it with no window (WaitToOwnInstance())");
+  while (true) {
+    Sleep(kt::client::kPublishPollMs);
+    // The look is one step under the named mutex: a copy that holds it is
+    // deciding whether it is the primary, and goes first.
+    bool mine = !named_;
+    if (named_) {
+      const DWORD taken = WaitForSingleObject(named_, 0);
+      mine = locked_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
+    }
+    if (mine) {
+      DWORD value = 0;
+      const BlockRead read = ReadBlock(name, value);
+      if (read == BlockRead::kNoBlock) return Ownership::kOwned;
+      ReleaseLock();
+      if (read == BlockRead::kRead && value != waited_for_) return Ownership::kAnotherPublished;
+    }
+    if (kt::clock::Get().Ticks() - publish_started_ >= give_up_ms_) return Ownership::kGaveUp;
+  }
+}
+
 void CInstanceChecker::ReleaseLock() {
   if (!locked_) return;
   ReleaseMutex(named_);
@@ -240,11 +269,5 @@ HWND CInstanceChecker::ActivateRunningInstance() {
   const BlockRead read = ReadBlock(GetMappingName(), value);
   if (read == BlockRead::kNoView) ReleaseLock();
   if (read != BlockRead::kRead) return nullptr;
-  const HWND hwnd = kt::ui::HwndFromValue(value);
-  if (hwnd) {
-    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
-    const HWND popup = GetLastActivePopup(hwnd);
-    SetForegroundWindow(popup ? popup : hwnd);
-  }
-  return hwnd;
+  return kt::ui::HwndFromValue(value);
 }

@@ -169,18 +169,21 @@ BOOL CTessarovalApp::InitInstance() {
   StartSkin(InstallFilePath(kSkinFileName));
 
   const std::string_view line = m_lpCmdLine ? std::string_view(m_lpCmdLine) : std::string_view();
+  // The look for a running copy and, when there is none, this copy's own
+  // publication are one step for the other copies: the lock is held from
+  // the look until the main window's checker holds it (and released only
+  // while this copy waits for a copy that is ending).
+  CInstanceChecker look(kInstanceMutexName);
+  look.SetGiveUpAfter(give_up_ms_);
   if (count_processes_ && count_processes_(values.program_name.c_str(), 1) == 1) {
-    // The look for a running copy and, when there is none, this copy's own
-    // publication are one step for the other copies: the lock is held from
-    // the look until the main window's checker holds it.
-    CInstanceChecker look(kInstanceMutexName);
     look.LockInstanceMutex();
     if (!RunSecondCopy(line)) return FALSE;
     LogMessage("***Primary instance reassigned***");
-    RunPrimary(line, true, &look);
+    RunPrimary(line, true, look);
   } else {
     LogMessage("***Starting primary instance***");
-    RunPrimary(line, false, nullptr);
+    look.LockInstanceMutex();
+    RunPrimary(line, false, look);
   }
   return FALSE;
 }
@@ -222,7 +225,7 @@ bool CTessarovalApp::RunSecondCopy(std::string_view line) {
   return false;
 }
 
-void CTessarovalApp::RunPrimary(std::string_view line, bool take_over, CInstanceChecker* look) {
+void CTessarovalApp::RunPrimary(std::string_view line, bool take_over, CInstanceChecker& look) {
   PendingRequest request;
   if (!take_over && !line.empty()) {
     if (IsRestartCommand(line)) {
@@ -236,11 +239,28 @@ void CTessarovalApp::RunPrimary(std::string_view line, bool take_over, CInstance
     LogMessage("@E No main window to run (InitInstance())");
     return;
   }
+  // Until this copy owns the single instance it shows nothing: no main
+  // window, no log-in, no call list. A copy that stays (or becomes) the
+  // primary meanwhile gets this copy's request instead.
+  const CInstanceChecker::Ownership owned = look.WaitToOwnInstance();
+  if (owned != CInstanceChecker::Ownership::kOwned) {
+    if (owned == CInstanceChecker::Ownership::kAnotherPublished) {
+      LogMessage(
+          "Another copy became the primary meanwhile: this copy hands over to it and ends (InitInstance())");
+    } else {
+      LogMessage(
+          "@E The running copy is still there after %lu s: this copy hands over to it and ends "
+          "(InitInstance())",
+          static_cast<unsigned long>(give_up_ms_ / 1000));
+    }
+    if (HandOverToRunningCopy(line)) LogMessage("***Closing secondary instance***");
+    return;
+  }
   std::unique_ptr<MainWindowHost> window = main_window_factory_(request);
   if (!window) return;
   m_pMainWnd = window->Window();
   window->InstanceChecker().LockInstanceMutex();
-  if (look) look->ReleaseLock();
+  look.ReleaseLock();
   window->DoModal();
   const bool gave_up = window->InstanceChecker().GaveUp();
   LogMessage("***Closing primary instance***");

@@ -87,10 +87,13 @@ TEST_F(InstanceCheckerTest, PublishesTheMainWindowUnderTheLowerCaseName) {
   EXPECT_EQ(kt::ui::HwndToValue(main), ReadBlock());
 
   EXPECT_TRUE(checker.IsAnotherInstanceRunning());
+  // The look only reads the block: the window is another copy's, which
+  // raises itself when asked to (BringToFront).
   ShowWindow(main, SW_MINIMIZE);
+  const HWND foreground = GetForegroundWindow();
   EXPECT_EQ(main, checker.ActivateRunningInstance());
-  EXPECT_FALSE(IsIconic(main));
-  EXPECT_EQ(main, GetForegroundWindow());
+  EXPECT_TRUE(IsIconic(main));
+  EXPECT_EQ(foreground, GetForegroundWindow());
   DestroyWindow(main);
 }
 

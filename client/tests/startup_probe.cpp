@@ -8,7 +8,9 @@
 //   "holding" / "released"  kProbeHold: its window thread is held until a byte
 //                           can be read from the descriptor KT_PROBE_HOLD
 // KT_PROBE_PUBLISH_WAIT sets how long (ms) the publication waits for a block
-// that is still there, KT_PROBE_GIVE_UP how long (ms) it keeps trying in all.
+// that is still there, KT_PROBE_GIVE_UP how long (ms) the copy waits for
+// another copy's block to go before it hands over (and the publication keeps
+// trying in all).
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
   if (const char* out = std::getenv("KT_PROBE_OUT")) g_out = std::atoi(out);
   if (const char* hold = std::getenv("KT_PROBE_HOLD")) g_hold = std::atoi(hold);
   CTessarovalApp app;
+  if (const char* give_up = std::getenv("KT_PROBE_GIVE_UP"))
+    app.SetGiveUpAfter(static_cast<DWORD>(std::atoi(give_up)));
   app.SetMainWindowFactory([](const kt::client::PendingRequest& request) {
     Report("request " + std::to_string(request.kind) + " " + request.eid);
     return std::make_unique<ProbeMainWindow>();

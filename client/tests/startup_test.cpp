@@ -25,6 +25,7 @@
 #include "skin/skin_control.h"
 #include "ui/cross_process.h"
 #include "ui_harness_root.h"
+#include "win32/fake_clock.h"
 #include "win32/filemapping.h"
 #include "win32/process.h"
 #include "win32/registry.h"
@@ -289,6 +290,74 @@ TEST_F(StartupTest, TheLookForARunningCopyKeepsTheLockUntilTheWindowHasIt) {
   EXPECT_TRUE(lock_free());
 }
 
+// A block standing for a running copy's, naming `window`.
+HANDLE MakeBlock(HWND window) {
+  HANDLE block =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, QV_INSTANCE_MAPPING_NAME);
+  if (!block) return nullptr;
+  const DWORD value = kt::ui::HwndToValue(window);
+  if (auto* view = static_cast<unsigned char*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 4))) {
+    for (int i = 0; i < 4; ++i) view[i] = static_cast<unsigned char>(value >> (8 * i));
+    UnmapViewOfFile(view);
+  }
+  return block;
+}
+
+// A copy that is to run the main window while another copy's block is still
+// there (a copy that is ending, or one the process count missed) makes no
+// window until the block has gone; when it stays for the give-up time the
+// copy hands its request to that copy and ends without a window.
+TEST_F(StartupTest, NoMainWindowUntilTheOtherCopysBlockHasGone) {
+  Install();
+  HWND running = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, running);
+  const auto posted = [running](UINT message) {
+    MSG msg;
+    return PeekMessageA(&msg, running, message, message, PM_REMOVE) != FALSE;
+  };
+  for (const bool block_goes : {true, false}) {
+    SCOPED_TRACE(block_goes ? "the block goes" : "the block stays");
+    seen_ = {};
+    kt::clock::FakeClock fake;
+    kt::clock::ScopedClock use(fake);
+    HANDLE block = MakeBlock(running);
+    ASSERT_NE(nullptr, block);
+    const auto start = fake.Ticks();
+    auto started = std::async(std::launch::async, [this] { return Run("99", 0); });
+    // Half a minute of looks: no window.
+    for (std::uint64_t at = kt::client::kPublishPollMs; at <= 30'000; at += kt::client::kPublishPollMs) {
+      ASSERT_TRUE(fake.WaitForDeadline(start + at));
+      fake.Advance(kt::client::kPublishPollMs);
+    }
+    EXPECT_EQ(0, seen_.runs);
+    if (block_goes) CloseHandle(block);
+    while (started.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      if (fake.WaitForDeadline(fake.Ticks() + kt::client::kPublishPollMs, std::chrono::milliseconds(20)))
+        fake.Advance(kt::client::kPublishPollMs);
+    }
+    EXPECT_FALSE(started.get());
+    const std::uint64_t waited = fake.Ticks() - start;
+    const std::string log = ReadLog();
+    EXPECT_NE(std::string::npos, log.find("this copy waits for it with no window"));
+    if (block_goes) {
+      EXPECT_EQ(1, seen_.runs);
+      EXPECT_EQ(kt::client::kActSelection, seen_.request.kind);
+      EXPECT_TRUE(seen_.locked);
+      EXPECT_LE(waited, 30'000u + 2 * kt::client::kPublishPollMs);
+      EXPECT_FALSE(posted(WM_REFRESH_ACTSEL));
+    } else {
+      CloseHandle(block);
+      EXPECT_EQ(0, seen_.runs);
+      EXPECT_GE(waited, kt::client::kPublishGiveUpMs);
+      EXPECT_LE(waited, kt::client::kPublishGiveUpMs + kt::client::kPublishPollMs);
+      EXPECT_TRUE(posted(WM_REFRESH_ACTSEL)) << "the request did not reach the running copy";
+      EXPECT_TRUE(posted(WM_BRING_TO_FOREGROUND));
+      EXPECT_NE(std::string::npos, log.find("@E The running copy is still there after 60 s"));
+    }
+  }
+  DestroyWindow(running);
+}
+
 // ---- Two real copies of a client program --------------------------------------
 
 constexpr const char* kProbe = KT_STARTUP_PROBE_PATH;
@@ -454,40 +523,51 @@ DWORD PublishedWindow() {
   return value;
 }
 
-// The copy being replaced after "-r" is held up (its window thread busy for
-// longer than the new copy waits for its block): the new copy publishes
-// itself once the old copy has gone, so that a later start's dial link
-// reaches it and it stays the one primary.
-TEST_F(TwoCopiesTest, ATakeOverPublishesOnceTheReplacedCopyHasGone) {
+// Waits until the log holds `text` or the probe has written something; true
+// for the log (the probe's output is left unread).
+bool LogSaysBeforeProbeWrites(const Probe& probe, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBrokenTestMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadLog().find(text) != std::string::npos) return true;
+    pollfd p{probe.out, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) return false;
+  }
+  return false;
+}
+
+// The copy being replaced after "-r" is held up (its window thread busy, as
+// while it asks "Exit Now?"): the new copy makes no main window and publishes
+// nothing until the old copy has gone, then runs its window published at
+// once, so that a later start's dial link reaches it and it stays the one
+// primary.
+TEST_F(TwoCopiesTest, ATakeOverShowsNothingUntilTheReplacedCopyHasGone) {
   int hold[2];
   ASSERT_EQ(0, pipe(hold));
   setenv("KT_PROBE_HOLD", std::to_string(hold[0]).c_str(), 1);
-  setenv("KT_PROBE_PUBLISH_WAIT", "100", 1);
   const Probe& old_copy = Start("");
   EXPECT_EQ("request 0 ", ReadLine(old_copy));
   const std::string ready = ReadLine(old_copy);
   ASSERT_EQ(0u, ready.rfind("ready ", 0)) << ready;
-  const HWND old_window = kt::ui::HwndFromValue(static_cast<DWORD>(std::stoul(ready.substr(6))));
-  ASSERT_TRUE(PostMessageA(old_window, WM_USER + 0x51, 0, 0));
+  const DWORD old_window = static_cast<DWORD>(std::stoul(ready.substr(6)));
+  ASSERT_TRUE(PostMessageA(kt::ui::HwndFromValue(old_window), WM_USER + 0x51, 0, 0));
   EXPECT_EQ("holding", ReadLine(old_copy));
 
   const Probe& new_copy = Start("-r");
-  EXPECT_EQ("request 0 ", ReadLine(new_copy));
-  const std::string waiting = ReadLine(new_copy);
-  ASSERT_EQ(0u, waiting.rfind("unpublished ", 0)) << waiting;
-  const DWORD new_window = static_cast<DWORD>(std::stoul(waiting.substr(12)));
+  // It waits with no main window (the probe reports one as soon as it is made).
+  ASSERT_TRUE(LogSaysBeforeProbeWrites(new_copy, "this copy waits for it with no window"))
+      << "the waiting copy made its main window: " << ReadLine(new_copy);
+  EXPECT_EQ(old_window, PublishedWindow());
 
   // The old copy goes on and takes the close it was sent.
   ASSERT_EQ(1, write(hold[1], "g", 1));
   EXPECT_EQ("released", ReadLine(old_copy));
   EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(old_copy));
   EXPECT_TRUE(Ended(old_copy));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBrokenTestMs);
-  while (PublishedWindow() != new_window && std::chrono::steady_clock::now() < deadline) {
-    pollfd none{-1, 0, 0};
-    poll(&none, 0, 10);
-  }
-  ASSERT_EQ(new_window, PublishedWindow());
+  EXPECT_EQ("request 0 ", ReadLine(new_copy));
+  const std::string taken = ReadLine(new_copy);
+  ASSERT_EQ(0u, taken.rfind("ready ", 0)) << taken;
+  const DWORD new_window = static_cast<DWORD>(std::stoul(taken.substr(6)));
+  EXPECT_EQ(new_window, PublishedWindow());
 
   const Probe& link = Start("qvc://2125550199/");
   EXPECT_TRUE(Ended(link));
@@ -498,23 +578,20 @@ TEST_F(TwoCopiesTest, ATakeOverPublishesOnceTheReplacedCopyHasGone) {
   close(hold[0]);
   close(hold[1]);
   unsetenv("KT_PROBE_HOLD");
-  unsetenv("KT_PROBE_PUBLISH_WAIT");
 
   const std::string log = ReadLog();
-  EXPECT_NE(std::string::npos, log.find("the main window is published once it has gone"));
-  EXPECT_NE(std::string::npos, log.find("the main window is published (RetryPublication())"));
   EXPECT_EQ(std::string::npos, log.find("Primary instance not found!"));
+  EXPECT_EQ(std::string::npos, log.find("the main window is published once it has gone"));
 }
 
 // The copy being replaced after "-r" never ends (held, as when it asks
-// "Exit Now?" and is told No): the new copy gives up the take-over after the
-// give-up time, hands over to the running copy and ends; the running copy
-// stays the one primary.
+// "Exit Now?" and nobody answers): the new copy gives up the take-over after
+// the give-up time without ever having made a main window, brings the
+// running copy to the front and ends; the running copy stays the one primary.
 TEST_F(TwoCopiesTest, ATakeOverWhoseReplacedCopyStaysIsGivenUp) {
   int hold[2];
   ASSERT_EQ(0, pipe(hold));
   setenv("KT_PROBE_HOLD", std::to_string(hold[0]).c_str(), 1);
-  setenv("KT_PROBE_PUBLISH_WAIT", "100", 1);
   setenv("KT_PROBE_GIVE_UP", "300", 1);
   const Probe& old_copy = Start("");
   EXPECT_EQ("request 0 ", ReadLine(old_copy));
@@ -525,14 +602,18 @@ TEST_F(TwoCopiesTest, ATakeOverWhoseReplacedCopyStaysIsGivenUp) {
   EXPECT_EQ("holding", ReadLine(old_copy));
 
   const Probe& new_copy = Start("-r");
-  EXPECT_EQ("request 0 ", ReadLine(new_copy));
-  const std::string waiting = ReadLine(new_copy);
-  EXPECT_EQ(0u, waiting.rfind("unpublished ", 0)) << waiting;
-  // Its own window is told to close; the copy then ends.
-  EXPECT_EQ("message " + std::to_string(WM_FORCE_CLOSE), ReadLine(new_copy));
   EXPECT_TRUE(Ended(new_copy));
+  EXPECT_EQ("", ReadLine(new_copy)) << "the copy that gave up made a main window";
   EXPECT_EQ(old_window, PublishedWindow());
   EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(old_copy.info.hProcess, 0)) << "the old copy runs on";
+  const std::string log = ReadLog();
+  for (const char* text : {"this copy waits for it with no window",
+                           "@E The running copy is still there after", "this copy hands over to it and ends",
+                           "Activated primary instance", "***Closing secondary instance***"}) {
+    EXPECT_NE(std::string::npos, log.find(text)) << text;
+  }
+  EXPECT_EQ(std::string::npos, log.find("***Closing primary instance***"));
+  EXPECT_EQ(std::string::npos, log.find("No running copy to hand over to"));
 
   ASSERT_EQ(1, write(hold[1], "g", 1));
   EXPECT_EQ("released", ReadLine(old_copy));
@@ -541,16 +622,7 @@ TEST_F(TwoCopiesTest, ATakeOverWhoseReplacedCopyStaysIsGivenUp) {
   close(hold[0]);
   close(hold[1]);
   unsetenv("KT_PROBE_HOLD");
-  unsetenv("KT_PROBE_PUBLISH_WAIT");
   unsetenv("KT_PROBE_GIVE_UP");
-
-  const std::string log = ReadLog();
-  for (const char* text :
-       {"@E The other copy's block is still there after", "this copy hands over to it and ends",
-        "***Closing primary instance***", "Activated primary instance", "***Closing secondary instance***"}) {
-    EXPECT_NE(std::string::npos, log.find(text)) << text;
-  }
-  EXPECT_EQ(std::string::npos, log.find("No running copy to hand over to"));
 }
 
 }  // namespace

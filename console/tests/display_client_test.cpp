@@ -12,8 +12,10 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "display_rig.h"
@@ -90,8 +92,9 @@ class DisplayClientTest : public ::testing::Test {
         << "\"DirectPort\" = dword:" << port << "\nEND\n";
     reg.close();
     WriteFreshDataFolder(root / "appdata" / "Tessaroval");
-    ASSERT_TRUE(rig_.Start(program.string(), {},
-                           {"TESSAROVAL_ROOT=" + root.string(), "TESSAROVAL_CA_FILE=" + rig_env_.ca_file}));
+    log_ = root / "appdata" / "Tessaroval" / "KQV.LOG";
+    env_ = {"TESSAROVAL_ROOT=" + root.string(), "TESSAROVAL_CA_FILE=" + rig_env_.ca_file};
+    ASSERT_TRUE(rig_.Start(program.string(), {}, env_));
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -267,8 +270,36 @@ class DisplayClientTest : public ::testing::Test {
     return ::testing::AssertionFailure() << name << "'s status showed" << shown << "; " << held.message();
   }
 
+  // Types `account` into the log-in dialog shown at start and logs in.
+  ::testing::AssertionResult LogIn(const ktrig::Account& account) {
+    const std::pair<int, std::string> fields[] = {{kUserId, account.user}, {kPasscode, account.password}};
+    for (const auto& field : fields) {
+      const auto edit = Control("Log In", field.first);
+      if (!edit) return ::testing::AssertionFailure() << "the log-in dialog did not show";
+      if (!rig_.Click(*edit) || !rig_.Type(field.second))
+        return ::testing::AssertionFailure() << "xdotool failed";
+      const std::size_t length = field.second.size();
+      if (auto typed =
+              Await("Log In", field.first, [&](const ShownWindow& w) { return w.text.size() == length; });
+          !typed)
+        return typed;
+    }
+    if (auto pressed = Press("Log In", kOk); !pressed) return pressed;
+    return Await(kMainTitle, kLogOut, [](const ShownWindow& w) { return w.visible && w.enabled; });
+  }
+
+  // The program's log as it stands.
+  std::string Log() const {
+    std::ifstream in(log_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   ktrig::RigEnv rig_env_;
   DisplayRig rig_;
+  fs::path log_;
+  std::vector<std::string> env_;  // the program's
 };
 
 TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
@@ -582,6 +613,51 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
   EXPECT_TRUE(Await(kMainTitle, kLogIn, [](const ShownWindow& w) { return w.visible; }));
   EXPECT_TRUE(Await(kMainTitle, kStatusPane, [](const ShownWindow& w) { return w.text == "Please Log In"; }));
   EXPECT_EQ(0, rig_.Stop());
+}
+
+// "-r" while the running copy holds a conference: that copy asks "Exit Now?",
+// and the new copy waits for it showing nothing a person could use (no main
+// window, no Log In box, so nobody logs in there and takes the conference's
+// session). Answered Yes, the running copy ends the conference and goes;
+// only then does the new copy show its main window, logged out.
+TEST_F(DisplayClientTest, ATakeOverShowsNothingWhileTheRunningCopyAsksExitNow) {
+  const ktrig::Account account = rig_env_.account("display2");
+  ASSERT_FALSE(account.user.empty()) << "the simulator's account display2 is missing";
+  ASSERT_TRUE(LogIn(account));
+  ASSERT_TRUE(SelectParty(kAnn));
+  ASSERT_TRUE(Press(kMainTitle, kStart));
+  std::vector<std::string> ann;
+  ASSERT_TRUE(FollowStatus(kCallList, "list-view", kAnn.name, "ON", &ann));
+
+  ASSERT_TRUE(rig_.StartOther(KT_PROGRAM_PATH, {"-r"}, env_));
+  ASSERT_TRUE(Frame("Exit Now?")) << "the running copy did not ask";
+  // The new copy says it waits; until then, and then, it shows no window.
+  std::string shown;
+  bool waiting = false;
+  rig_.WaitFor([&](const DisplayState&) {
+    waiting = Log().find("this copy waits for it with no window") != std::string::npos;
+    for (const ShownWindow& w : rig_.OtherState().windows) {
+      if (w.kind == "frame" && w.shown) shown += " \"" + w.text + "\"";
+    }
+    return waiting || !shown.empty();
+  });
+  EXPECT_EQ("", shown) << "the waiting copy showed windows";
+  ASSERT_TRUE(waiting) << "the new copy did not wait for the running one";
+  EXPECT_TRUE(rig_.OtherRunning());
+
+  ASSERT_TRUE(Press("Exit Now?", kYes));
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState&) { return !rig_.Running(); }))
+      << "the running copy did not end";
+  EXPECT_EQ(0, rig_.Stop());
+  const auto taken = rig_.WaitFor([&](const DisplayState&) {
+    const DisplayState other = rig_.OtherState();
+    return other.FindFrame(kMainTitle) && other.FindFrame("Log In");
+  });
+  EXPECT_TRUE(taken) << "the new copy did not show its main window and Log In box once it took over";
+  EXPECT_EQ(0, rig_.StopOther());
+  const std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("***Primary instance reassigned***"));
+  EXPECT_EQ(std::string::npos, log.find("Login detected from another workstation"));
 }
 
 }  // namespace

@@ -30,10 +30,9 @@ inline constexpr DWORD kPublishWaitMs = 10'000;
 inline constexpr DWORD kPublishPollMs = 250;
 // The id of that timer on the window (its procedure is the checker's own).
 inline constexpr UINT_PTR kPublishRetryTimer = 0x5B1;
-// How long, all told, a copy keeps trying to publish while another copy's
-// block stays (the copy a take-over replaces still runs): then it gives up,
-// and its window is told to close (WM_FORCE_CLOSE) so that this copy hands
-// over to the running one and ends, rather than run on unpublished beside it.
+// How long, all told, a copy waits while another copy's block stays (the
+// copy a take-over replaces still runs): then it gives up and hands over to
+// the running copy, rather than run on unpublished beside it.
 inline constexpr DWORD kPublishGiveUpMs = 60'000;
 
 // Closes this process's handle to the block (held from a successful
@@ -53,6 +52,19 @@ class CInstanceChecker : public CObject {
 
   // Takes the named mutex, waiting without a limit.
   void LockInstanceMutex();
+  // What a copy that is to become the primary found while it waited to own
+  // the single instance.
+  enum class Ownership { kOwned, kAnotherPublished, kGaveUp };
+  // Called with the lock held, before the main window exists. While another
+  // copy's block is there (the copy a take-over replaces has not ended yet:
+  // it may be asking whether to end its conference), the lock is released
+  // (later copies go to the running copy meanwhile) and this copy waits,
+  // with no window, looking every kPublishPollMs under the named mutex:
+  // kOwned, with the lock held again, once the block has gone;
+  // kAnotherPublished when another copy published in place of the one it
+  // waited for; kGaveUp after the give-up time. kOwned at once, the lock
+  // kept, when there is no block.
+  Ownership WaitToOwnInstance();
   // Creates the block and stores GetWindowToPublish() in it, then releases
   // the lock. While a replaced copy's block is still there it waits up to
   // the publish wait for it to go; when it stays, nothing is published yet,
@@ -72,7 +84,8 @@ class CInstanceChecker : public CObject {
   // the give-up time, or another copy published instead of the one it waited
   // for.
   bool GaveUp() const { return gave_up_.load(); }
-  // How long the publication keeps trying in all (kPublishGiveUpMs unless set).
+  // How long WaitToOwnInstance waits, and the publication keeps trying, in
+  // all (kPublishGiveUpMs unless set).
   void SetGiveUpAfter(DWORD ms) { give_up_ms_ = ms; }
   // Takes the window out of the block (the window is going): the block goes
   // once no process holds it, and a retry still running stops.
@@ -81,8 +94,9 @@ class CInstanceChecker : public CObject {
   void SetPublishWait(DWORD ms) { publish_wait_ms_ = ms; }
   // TRUE when a running copy's block can be opened.
   BOOL IsAnotherInstanceRunning();
-  // The handle in the block after bringing that window to the front; NULL
-  // when there is no block.
+  // The handle in the block; NULL when there is no block. The window is
+  // another process's: only that process can raise it, so the caller asks it
+  // to (BringToFront) rather than raise it from here.
   HWND ActivateRunningInstance();
 
   virtual std::string GetMappingName();
@@ -112,8 +126,8 @@ class CInstanceChecker : public CObject {
   bool locked_ = false;
   DWORD publish_wait_ms_ = kt::client::kPublishWaitMs;
   DWORD give_up_ms_ = kt::client::kPublishGiveUpMs;
-  // Set by PublishMainWindow: when it began (clock ticks) and, when it did
-  // not publish, the window value of the block it waits to go.
+  // Set by PublishMainWindow and WaitToOwnInstance: when the wait began
+  // (clock ticks) and the window value of the block it waits to go.
   std::uint64_t publish_started_ = 0;
   DWORD waited_for_ = 0;
   std::atomic<bool> gave_up_{false};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "afx/win_app.h"
+#include "client/InstanceChecker.h"
 #include "client/MainWindowHost.h"
 
 namespace kt::client {
@@ -52,16 +53,21 @@ class CTessarovalApp : public CWinApp {
   void SetProcessCounter(std::function<int(const char*, int)> counter) {
     count_processes_ = std::move(counter);
   }
+  // How long a copy waits for a running copy that is ending before it hands
+  // over to it (kPublishGiveUpMs unless set).
+  void SetGiveUpAfter(DWORD ms) { give_up_ms_ = ms; }
 
  private:
   // Answers false when the program is to end without running the main window.
   bool RunSecondCopy(std::string_view line);
-  // Runs the main window. `look`, when given, holds the named mutex from the
-  // look for a running copy; it is released once the window's checker holds it.
-  void RunPrimary(std::string_view line, bool take_over, CInstanceChecker* look);
+  // Runs the main window once this copy owns the single instance. `look`
+  // holds the named mutex from the look for a running copy; it is released
+  // once the window's checker holds it.
+  void RunPrimary(std::string_view line, bool take_over, CInstanceChecker& look);
 
   HANDLE app_mutex_ = nullptr;
   bool com_initialized_ = false;
   kt::client::MainWindowFactory main_window_factory_;
   std::function<int(const char*, int)> count_processes_;
+  DWORD give_up_ms_ = kt::client::kPublishGiveUpMs;
 };

@@ -90,14 +90,13 @@ HRESULT Host::Listen(std::vector<ClassEntry> classes) {
     listener.lock.reset(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!listener.lock) return E_ACCESSDENIED;
     if (flock(listener.lock.get(), LOCK_EX | LOCK_NB) != 0) return CO_E_OBJISREG;  // a live host serves it
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (listener.path.native().size() >= sizeof address.sun_path) return E_INVALIDARG;
-    std::memcpy(address.sun_path, listener.path.c_str(), listener.path.native().size() + 1);
+    remote::SocketAddress address;
+    if (!remote::MakeAddress(listener.path, &address)) return E_ACCESSDENIED;
     unlink(listener.path.c_str());  // left by a host that died
     listener.socket.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener.socket ||
-        bind(listener.socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        bind(listener.socket.get(), reinterpret_cast<const sockaddr*>(&address.address),
+             sizeof address.address) != 0 ||
         listen(listener.socket.get(), 16) != 0) {
       return E_FAIL;
     }

@@ -1,6 +1,7 @@
 // Sockets of out-of-process automation.
 #include "remote_socket.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "remote_wire.h"
 #include "win32/guid.h"
@@ -61,10 +63,12 @@ HRESULT ReadExactly(int fd, std::uint8_t* out, std::size_t size, std::optional<C
   return S_OK;
 }
 
-bool MakeAddress(const std::filesystem::path& path, sockaddr_un* address) {
-  *address = sockaddr_un{};
-  address->sun_family = AF_UNIX;
-  const std::string& text = path.native();
+// True when `info` is a folder of this user closed to others.
+bool PrivateFolder(const struct stat& info) {
+  return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
+}
+
+bool FitAddress(const std::string& text, sockaddr_un* address) {
   if (text.empty() || text.size() >= sizeof address->sun_path) return false;
   std::memcpy(address->sun_path, text.c_str(), text.size() + 1);
   return true;
@@ -72,16 +76,29 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un* address) {
 
 }  // namespace
 
+bool MakeAddress(const std::filesystem::path& path, SocketAddress* out) {
+  out->address = sockaddr_un{};
+  out->address.sun_family = AF_UNIX;
+  out->folder.reset();
+  if (path.empty()) return false;
+  if (FitAddress(path.native(), &out->address)) return true;
+  out->folder.reset(open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!out->folder || fstat(out->folder.get(), &info) != 0 || !PrivateFolder(info)) {
+    out->folder.reset();
+    return false;
+  }
+  return FitAddress("/proc/self/fd/" + std::to_string(out->folder.get()) + "/" + path.filename().string(),
+                    &out->address);
+}
+
 std::filesystem::path SocketDir() {
   std::filesystem::path runtime = roots::RuntimeDir();
   if (runtime.empty()) return {};
   std::filesystem::path dir = runtime / "com";
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat info {};
-  if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-      (info.st_mode & 077) != 0) {
-    return {};
-  }
+  if (lstat(dir.c_str(), &info) != 0 || !PrivateFolder(info)) return {};
   return dir;
 }
 
@@ -99,14 +116,15 @@ bool PeerIsSameUser(int fd) {
 }
 
 base::UniqueFd ConnectClass(REFCLSID clsid, Clock::time_point deadline) {
-  sockaddr_un address;
+  SocketAddress address;
   if (!MakeAddress(ClassSocketPath(clsid), &address)) return {};
   // Non-blocking: a host that stopped accepting fills its queue, and a
   // blocking connect would then wait for as long as the host stays stopped.
   base::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) return {};
   for (;;) {
-    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address), sizeof address.address) == 0)
+      break;
     if (errno == EINTR) continue;
     // The queue is full: try again until the deadline.
     if (errno != EAGAIN || Clock::now() >= deadline) return {};

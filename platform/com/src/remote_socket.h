@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/un.h>
+
 #include "base/unique_fd.h"
 #include "win32/com.h"
 
@@ -20,6 +22,19 @@ using Clock = std::chrono::steady_clock;
 std::filesystem::path SocketDir();
 // <runtime>/com/{CLSID}.sock, or empty (see SocketDir).
 std::filesystem::path ClassSocketPath(REFCLSID clsid);
+
+// The address of the socket at `path` for bind or connect. A path longer
+// than an address holds (a runtime folder of more than 59 characters leaves
+// no room for a class's name) is reached through a descriptor of its folder,
+// "/proc/self/fd/<n>/<name>": the folder, checked as SocketDir checks it, is
+// held open in `folder` until the bind or connect is done.
+struct SocketAddress {
+  sockaddr_un address{};
+  base::UniqueFd folder;
+};
+// False when `path` is empty, or its folder cannot be held or is not this
+// user's own and closed to others.
+bool MakeAddress(const std::filesystem::path& path, SocketAddress* out);
 
 // True when the process at the other end of a connected Unix socket runs as this user.
 bool PeerIsSameUser(int fd);

@@ -508,6 +508,29 @@ TEST_F(RemoteTest, AHostProcessServesAndItsDeathFailsEveryLaterCall) {
   EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, Create(&app));
 }
 
+// Below a runtime folder of 60 characters or more, up to the longest one
+// there may be, a class's socket path no longer fits a socket's address: a
+// host process serves the class and a client reaches it all the same.
+TEST_F(RemoteTest, AHostServesBelowAnyRuntimeFolderThereMayBe) {
+  for (const std::size_t length : {std::size_t{60}, kt::roots::kMaxRuntimeDirLength}) {
+    SCOPED_TRACE(length);
+    // <root>/<fill>/run
+    const std::filesystem::path root = root_ / std::string(length - root_.native().size() - 5, 'r');
+    setenv("TESSAROVAL_ROOT", root.c_str(), 1);
+    ASSERT_EQ(length, kt::roots::RuntimeDir().native().size());
+    ASSERT_EQ(S_OK, kt::com::RegisterLocalServer({remote_test::kClsid, "Echo test class",
+                                                  remote_test::kProgId, "", KT_REMOTE_TEST_HOST_PATH}));
+    HostProgram program("serve");
+    ASSERT_EQ("ready", program.ReadLine());
+    ComPtr<IDispatch> app;
+    ASSERT_EQ(S_OK, Create(&app));
+    Variant back;
+    EXPECT_EQ(S_OK, Call(app.Get(), remote_test::kEcho, DISPATCH_METHOD, &back, {Variant("far below")}));
+    EXPECT_EQ("far below", back.ToAnsi());
+  }
+  setenv("TESSAROVAL_ROOT", root_.c_str(), 1);
+}
+
 TEST_F(RemoteTest, AHostKilledMidCallFailsTheCall) {
   HostProgram program("serve");
   ASSERT_EQ("ready", program.ReadLine());

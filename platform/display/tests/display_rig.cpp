@@ -287,6 +287,7 @@ DisplayRig::DisplayRig() {
 }
 
 DisplayRig::~DisplayRig() {
+  StopOther();
   Stop();
   if (other_) XCloseDisplay(other_);
   StopPid(wm_pid_, std::chrono::seconds(10));
@@ -327,6 +328,28 @@ int DisplayRig::RunToEnd(const std::string& program, const std::vector<std::stri
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = Spawn(argv, ProgramEnvironment(folder_ + "/state.other", env), folder_ + "/other.log");
   return StopPid(pid, std::chrono::seconds(120), false);
+}
+
+bool DisplayRig::StartOther(const std::string& program, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) {
+  if (!ok() || other_pid_ > 0) return false;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  other_pid_ = Spawn(argv, ProgramEnvironment(folder_ + "/state.other", env), folder_ + "/other.log");
+  return other_pid_ > 0;
+}
+
+bool DisplayRig::OtherRunning() {
+  siginfo_t info{};
+  return other_pid_ > 0 &&
+         waitid(P_PID, static_cast<id_t>(other_pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
+int DisplayRig::StopOther() {
+  const int status = StopPid(other_pid_, std::chrono::seconds(15));
+  other_pid_ = -1;
+  return status;
 }
 
 int DisplayRig::Stop() {
@@ -417,6 +440,13 @@ bool DisplayRig::Minimize(const std::string& title) {
 
 DisplayState DisplayRig::State() const {
   std::ifstream in(folder_ + "/state", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return DisplayState::Parse(text.str());
+}
+
+DisplayState DisplayRig::OtherState() const {
+  std::ifstream in(folder_ + "/state.other", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return DisplayState::Parse(text.str());
@@ -657,7 +687,7 @@ void DisplayRig::Keep(const std::string& test_name) {
   fs::create_directories(to, ec);
   for (const auto& entry : fs::directory_iterator(folder_, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.ends_with(".png") || name.ends_with(".log") || name == "state")
+    if (name.ends_with(".png") || name.ends_with(".log") || name == "state" || name == "state.other")
       fs::copy_file(entry.path(), to / name, fs::copy_options::overwrite_existing, ec);
   }
   std::fprintf(stderr, "display test: its screenshots, logs and state are kept in %s\n", to.c_str());

@@ -103,6 +103,13 @@ class DisplayRig {
   // two minutes, a broken test).
   int RunToEnd(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& env = {});
+  // Starts another program on the display as RunToEnd does, without waiting
+  // for it: its report is OtherState's, and StopOther ends it as Stop ends
+  // the program (the rig's end stops it too).
+  bool StartOther(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {});
+  bool OtherRunning();
+  int StopOther();
   // SIGTERM, then SIGKILL after 15 s; its exit status (-1: killed or none).
   int Stop();
   bool Running();
@@ -123,6 +130,8 @@ class DisplayRig {
   // The limit is for a machine loaded by the whole suite; a pass comes early.
   std::optional<DisplayState> WaitFor(const std::function<bool(const DisplayState&)>& done,
                                       std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // The report of the other program (RunToEnd, StartOther).
+  DisplayState OtherState() const;
 
   // Input through the X server.
   bool ClickAt(int x, int y, int button = 1);
@@ -182,6 +191,7 @@ class DisplayRig {
   struct _XDisplay* OpenDisplay() const;
   pid_t xvfb_pid_ = -1;
   pid_t program_pid_ = -1;
+  pid_t other_pid_ = -1;  // StartOther's
   pid_t wm_pid_ = -1;
   struct _XDisplay* other_ = nullptr;  // the other program's connection
   int shots_ = 0;
