@@ -103,7 +103,12 @@ bool ParseActSelection(const std::vector<std::string>& tokens, PendingRequest& r
 
 }  // namespace
 
-bool IsRestartCommand(std::string_view line) { return line == QV_COMMAND_LINE_RESTART; }
+bool IsRestartCommand(std::string_view line) {
+  const std::string_view restart(QV_COMMAND_LINE_RESTART);
+  if (!line.starts_with(restart)) return false;
+  line.remove_prefix(restart.size());
+  return line.empty() || line.front() == QV_COMMAND_LINE_SEPARATOR;
+}
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> tokens;

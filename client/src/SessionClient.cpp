@@ -28,18 +28,4 @@ void SessionClient::USER_CALLBACK(KTMESSAGE_STATUS* status) {
   route_.Post(std::move(event));
 }
 
-void SessionEventRoute::SetWindow(HWND window) {
-  std::lock_guard<std::mutex> guard(window_lock_);
-  window_ = window;
-}
-
-void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
-  std::lock_guard<std::mutex> guard(window_lock_);
-  if (window_ != nullptr) posted_.Post(window_, WM_SESSION_EVENT, std::move(event));
-}
-
-std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) { return posted_.Take(lparam); }
-
-SessionEventRoute::~SessionEventRoute() = default;
-
 }  // namespace kt::client

@@ -25,6 +25,9 @@ LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
     LogMessage("Event of an ended session dropped (OnSessionEvent())");
     return 0;
   }
+  // A repeat of this notice while it is handled (its box may be up) is
+  // counted, not queued.
+  const SessionEventRoute::Handling handling = m_pDialout->Session().EventRoute().Handle(*event);
   m_pDialout->HandleSessionEvent(*event);
   return 0;
 }

@@ -92,6 +92,12 @@ LRESULT CTessarovalDlg::OnCallbackRejected(WPARAM, LPARAM) {
     m_pDialout->SetIdleButtons();
     m_pDialout->UpdateHint();
   }
+  // A server may repeat the rejection at will: while its report is up (its
+  // loop handles the repeats) one report is enough.
+  if (m_bCallbackRejectedShown) {
+    LogMessage("Callback rejected again while its report is shown (OnCallbackRejected())");
+    return 0;
+  }
   char phone[64] = {};
   char extension[16] = {};
   GetModeratorPhone(phone, sizeof phone);
@@ -105,7 +111,9 @@ LRESULT CTessarovalDlg::OnCallbackRejected(WPARAM, LPARAM) {
       "Your account is not authorized to make calls from %s.  \n\nPlease select an alternate callback "
       "number or contact customer service for assistance.",
       number.c_str());
+  m_bCallbackRejectedShown = true;
   ShowProblemsDlg(text);
+  m_bCallbackRejectedShown = false;
   return 0;
 }
 

@@ -161,3 +161,24 @@ TEST(CommandLineNumbers, LeadingNumberReadsAsTheCLibraryDoes) {
 }
 
 }  // namespace
+
+// A restarted copy's line: "-r", alone or with the count of restarts in a row
+// after a comma; nothing else is a restart.
+TEST(CommandLineRestart, RestartWithOrWithoutItsCount) {
+  const struct {
+    const char* line;
+    bool restart;
+  } cases[] = {{"-r", true},
+               {"-r,3", true},
+               {"-r,", true},
+               {"-r,x", true},
+               {"", false},
+               {"-", false},
+               {"-rr", false},
+               {" -r", false},
+               {"-R", false},
+               {"r", false},
+               {"qvc://5551234/", false},
+               {"20,-r", false}};
+  for (const auto& c : cases) EXPECT_EQ(c.restart, kt::client::IsRestartCommand(c.line)) << c.line;
+}

@@ -9,6 +9,7 @@
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "console/GroupItemsFile.h"
+#include "console/RestartPause.h"
 #include "win32/files.h"
 #include "win32/list_view.h"
 
@@ -162,6 +163,8 @@ CDialout::CDialout(CTessarovalDlg* main, std::unique_ptr<kt::client::SessionApi>
       m_partyList(*this, m_groupList, m_moderatorList) {
   m_pMessage->SetActivity(this);
   m_pMessage->SetMainWindow(main);
+  if (const CWinApp* app = AfxGetApp(); app && app->m_lpCmdLine)
+    m_nRestartsCarried = kt::console::RestartsCarried(app->m_lpCmdLine);
   m_groupList.SetPartyList(&m_partyList);
   m_moderatorList.SetPartyList(&m_partyList);
 }

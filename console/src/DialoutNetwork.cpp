@@ -3,6 +3,7 @@
 // network, a service that is not available; and the restart of the client
 // that follows the first three, after the pause that restarts in a row wait
 // (RestartPause.h).
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -95,7 +96,10 @@ void CDialout::Restart() {
   // few seconds. The pause is waited out here, before the new copy starts:
   // only this copy runs meanwhile, and its window stays usable.
   KillTimer(kt::console::kLogInWatchTimer);
-  const int restarts = kt::console::RestartsInARow();
+  // The file may be unreadable or unwritable: the count this copy carries
+  // on its command line keeps the pause growing all the same.
+  const int restarts = std::max(kt::console::RestartsInARow(), m_nRestartsCarried);
+  m_nRestartsCarried = std::min(restarts + 1, kt::console::kRestartsCountMax);
   kt::console::StoreRestartsInARow(restarts + 1);
   const DWORD pause = kt::console::RestartPauseMs(restarts);
   if (pause == 0) {
@@ -113,11 +117,13 @@ void CDialout::Restart() {
 }
 
 void CDialout::StartNewCopy() {
-  // The new copy, started with "-r", takes over from this one, which closes.
+  // The new copy, started with "-r" and the restarts in a row, takes over
+  // from this one, which closes.
   const std::string& folder = kt::client::InstallFolder();
   const std::string program = "\"" + folder + "/" + kt::client::ProgramFileName() + "\"";
+  const std::string parameters = kt::console::RestartCommandLine(m_nRestartsCarried);
   const auto started = reinterpret_cast<std::intptr_t>(
-      ShellExecuteA(m_hWnd, "open", program.c_str(), "-r", folder.c_str(), SW_SHOWNORMAL));
+      ShellExecuteA(m_hWnd, "open", program.c_str(), parameters.c_str(), folder.c_str(), SW_SHOWNORMAL));
   if (started <= 32) {
     LogMessage("@E The client could not be restarted: %s gave %ld (Restart())", program.c_str(),
                static_cast<long>(started));
@@ -147,7 +153,10 @@ void CDialout::OnRestartTimers(UINT_PTR nIDEvent) {
     StartNewCopy();
   } else if (nIDEvent == kt::console::kLogInWatchTimer) {
     KillTimer(kt::console::kLogInWatchTimer);
-    if (m_pMessage->GetConnectionState() == kt::client::kStateLoggedIn && kt::console::ForgetRestartsInARow())
+    if (m_pMessage->GetConnectionState() != kt::client::kStateLoggedIn) return;
+    const bool carried = m_nRestartsCarried != 0;
+    m_nRestartsCarried = 0;
+    if (kt::console::ForgetRestartsInARow() || carried)
       LogMessage("The log-in has lasted: the next restart does not wait");
   }
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "client/CommandLine.h"
 #include "client/LogMessage.h"
+#include "qvshared/QvContracts.h"
 #include "win32/files.h"
 
 namespace kt::console {
@@ -37,13 +39,13 @@ int RestartsInARow() {
   const kt::files::DataFileState state = kt::files::ReadDataFile(file, kRestartsFileMax, text);
   if (state == kt::files::DataFileState::kMissing) return 0;
   if (state != kt::files::DataFileState::kRegular) {
-    LogMessage("@E %s %s; the restart does not wait (RestartsInARow())", file.c_str(),
+    LogMessage("@E %s %s; it counts no restart (RestartsInARow())", file.c_str(),
                kt::files::DataFileProblem(state, kRestartsFileMax).c_str());
     return 0;
   }
   const int count = ParseCount(text);
   if (count < 0) {
-    LogMessage("@E %s does not hold a count of restarts; the restart does not wait (RestartsInARow())",
+    LogMessage("@E %s does not hold a count of restarts; it counts no restart (RestartsInARow())",
                file.c_str());
     return 0;
   }
@@ -61,8 +63,9 @@ bool StoreRestartsInARow(int restarts) {
   const std::string file = RestartsFilePath();
   const std::string text = std::to_string(std::clamp(restarts, 0, kRestartsCountMax)) + "\n";
   if (kt::files::WriteWholeFile(file, text, 0600)) return true;
-  LogMessage("@E Cannot write %s (error %lu); the next restart will not wait (StoreRestartsInARow())",
-             file.c_str(), static_cast<unsigned long>(GetLastError()));
+  LogMessage(
+      "@E Cannot write %s (error %lu); the count goes on the command line only (StoreRestartsInARow())",
+      file.c_str(), static_cast<unsigned long>(GetLastError()));
   return false;
 }
 
@@ -74,6 +77,29 @@ bool ForgetRestartsInARow() {
                static_cast<unsigned long>(GetLastError()));
   }
   return false;
+}
+
+int RestartsCarried(std::string_view line) {
+  if (!kt::client::IsRestartCommand(line)) return 0;
+  line.remove_prefix(sizeof QV_COMMAND_LINE_RESTART - 1);
+  if (line.empty()) return 0;
+  line.remove_prefix(1);  // the comma
+  if (line.empty() || line.find_first_not_of("0123456789") != std::string_view::npos) {
+    LogMessage("@E The command line's count of restarts is damaged; it counts as %d (RestartsCarried())",
+               kRestartsCountMax);
+    return kRestartsCountMax;
+  }
+  int count = 0;
+  for (const char c : line) {
+    count = count * 10 + (c - '0');
+    if (count >= kRestartsCountMax) return kRestartsCountMax;
+  }
+  return count;
+}
+
+std::string RestartCommandLine(int restarts) {
+  return std::string(QV_COMMAND_LINE_RESTART) + QV_COMMAND_LINE_SEPARATOR +
+         std::to_string(std::clamp(restarts, 0, kRestartsCountMax));
 }
 
 }  // namespace kt::console

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "call_control_fixture.h"
 #include "client/MainWindowMessages.h"
 #include "client/SavedLogin.h"
@@ -29,16 +31,19 @@ class PanelEventsTest : public CallControlTest {
     ExpectNewCopy();
     EXPECT_TRUE(CloseAsked(main));
   }
-  // The program started with "-r" in its folder, once since the mark.
-  void ExpectNewCopy() {
+  // The program started with "-r" and the restarts in a row in its folder,
+  // once since the mark; its command line.
+  std::string ExpectNewCopy() {
     std::vector<kt::process::ShellCall> calls = shell_.Calls();
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(shell_mark_));
-    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(1u, calls.size());
+    if (calls.size() != 1) return "";
     const std::string folder = (root_ / "install").string();
     EXPECT_EQ("open", calls[0].verb);
     EXPECT_EQ("\"" + folder + "/tessaroval\"", calls[0].file);
-    EXPECT_EQ("-r", calls[0].parameters);
+    EXPECT_TRUE(calls[0].parameters.starts_with("-r,")) << calls[0].parameters;
     EXPECT_EQ(folder, calls[0].directory);
+    return calls[0].parameters;
   }
   // Marks the restarts so far as seen.
   void MarkShell() { shell_mark_ = shell_.Calls().size(); }
@@ -362,8 +367,8 @@ TEST_F(PanelEventsTest, ServiceUnavailable) {
 
 // Restarts in a row wait before the new copy starts: at once with no count
 // stored, then 5 s doubling up to 5 minutes. A count that cannot be read
-// means no pause. Meanwhile only this copy runs, its window usable; the new
-// count is stored whole, private to the user.
+// counts none (this copy was started by hand: it carries none either). Meanwhile only this copy runs, its
+// window usable; the new count is stored whole, private to the user.
 TEST_F(PanelEventsTest, RestartsInARowWaitLongerEachTime) {
   const std::string kFolder = "<folder>";
   struct Case {
@@ -398,6 +403,7 @@ TEST_F(PanelEventsTest, RestartsInARowWaitLongerEachTime) {
       MarkShell();
       LoseNetwork(panel);
       EXPECT_EQ(c.pause != 0, panel.RestartWaiting());
+      std::string line;
       if (c.pause != 0) {
         ui().Advance(c.pause - 1);
         EXPECT_TRUE(NoRestart(main));
@@ -405,11 +411,14 @@ TEST_F(PanelEventsTest, RestartsInARowWaitLongerEachTime) {
         EXPECT_TRUE(main.IsWindowEnabled());
         EXPECT_TRUE(Wrote("the client restarts in " + std::to_string(c.pause / 1000) + " seconds"));
         ui().Advance(1);
-        ExpectNewCopy();
+        line = ExpectNewCopy();
         EXPECT_FALSE(panel.RestartWaiting());
       } else {
-        ExpectRestart(main);
+        line = ExpectNewCopy();
+        EXPECT_TRUE(CloseAsked(main));
       }
+      // The new copy gets the count on its command line too.
+      EXPECT_EQ("-r," + (c.stored == kFolder ? "1" : c.after.substr(0, c.after.size() - 1)), line);
       if (c.stored == kFolder) {
         EXPECT_TRUE(std::filesystem::is_directory(RestartsFilePath()));
         EXPECT_TRUE(Wrote("@E Cannot write"));
@@ -479,4 +488,73 @@ TEST_F(PanelEventsTest, ALogInDuringTheRestartsPauseCallsItOff) {
     ExpectNewCopy();
     EXPECT_EQ("4\n", StoredRestarts());
   });
+}
+
+// The data folder cannot keep the count (a folder in the file's place; a
+// read-only folder, which only a user other than root meets): each copy
+// hands the count to the next on its command line, which the next copy
+// reads, so restarts in a row still wait 0, 5, 10, 20, 40 s.
+TEST_F(PanelEventsTest, RestartsInARowWaitWhenTheDataFolderFails) {
+  enum Store { kFolderInPlace, kReadOnlyFolder };
+  for (const Store store : {kFolderInPlace, kReadOnlyFolder}) {
+    if (store == kReadOnlyFolder && ::geteuid() == 0) continue;  // root writes there all the same
+    SCOPED_TRACE(store == kFolderInPlace ? "a folder in the file's place" : "a read-only data folder");
+    std::string line;  // the first copy is started by hand
+    for (const std::uint64_t pause : {0u, 5'000u, 10'000u, 20'000u, 40'000u}) {
+      SCOPED_TRACE(pause);
+      RunPanel(
+          [&](CTessarovalDlg& main, CDialout& panel) {
+            LogIn(main, panel);
+            const std::filesystem::path data = kt::client::DataFolder();
+            struct Writable {
+              std::filesystem::path folder;
+              ~Writable() { std::filesystem::permissions(folder, std::filesystem::perms::owner_all); }
+            } writable{data};
+            if (store == kFolderInPlace) {
+              std::filesystem::create_directory(RestartsFilePath());
+            } else {
+              std::filesystem::permissions(
+                  data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            }
+            MarkShell();
+            LoseNetwork(panel);
+            if (pause != 0) {
+              ui().Advance(pause - 1);
+              EXPECT_TRUE(NoRestart(main));
+              ui().Advance(1);
+            }
+            line = ExpectNewCopy();
+            EXPECT_TRUE(Wrote("@E Cannot write"));
+          },
+          line.c_str());
+    }
+    EXPECT_EQ("-r,5", line);
+  }
+}
+
+// The count on a restarted copy's command line: digits as they stand, up to
+// the largest count; a damaged count makes the restart wait the longest.
+TEST_F(PanelEventsTest, TheCountOnTheCommandLine) {
+  const struct {
+    const char* line;
+    int count;
+  } cases[] = {
+      {"", 0},
+      {"-r", 0},
+      {"-r,0", 0},
+      {"-r,7", 7},
+      {"-r,1000", 1000},
+      {"-r,1001", 1000},
+      {"-r,99999999999999999999", 1000},
+      {"-r,", 1000},
+      {"-r,x", 1000},
+      {"-r,-3", 1000},
+      {"-r, 3", 1000},
+      {"-r,3,4", 1000},
+      {"qvc://5551234/", 0},
+      {"-rr", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.count, RestartsCarried(c.line)) << c.line;
+  EXPECT_EQ("-r,3", RestartCommandLine(3));
+  EXPECT_EQ("-r,1000", RestartCommandLine(5000));
 }

@@ -6,6 +6,9 @@
 // when the window closes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +49,35 @@ class SessionEventsTest : public CallControlTest {
   void PlaceParty(int data_id, int leg, int status) {
     SetPartyStatus(data_id, status);
     parties().SetCallId(parties().FindByDataId(data_id), leg);
+  }
+  // Reports `count` records through a session client into the panel's
+  // route, on a thread of its own as the library's dispatcher does, without
+  // running the window's queue; `fill` makes the i-th record.
+  void Flood(int count, const std::function<void(int, KTMESSAGE_STATUS&)>& fill) {
+    SessionClient client(panel().Session().EventRoute());
+    std::thread dispatcher([&] {
+      for (int i = 0; i < count; ++i) {
+        auto* record = new KTMESSAGE_STATUS;
+        record->CallStatus = KTSTATUS_OK;
+        fill(i, *record);
+        client.USER_CALLBACK(record);
+      }
+    });
+    dispatcher.join();
+  }
+  static std::function<void(int, KTMESSAGE_STATUS&)> Each(int state, int leg) {
+    return [state, leg](int, KTMESSAGE_STATUS& r) {
+      r.CallState = state;
+      r.LegID = leg;
+    };
+  }
+  std::size_t Pending() { return panel().Session().EventRoute().Pending(); }
+  // The report of a rejected callback, modal as the program's dialog is: a
+  // box in its place, which the script sees.
+  void UseProblemsReport() {
+    parts_.problems = [](CTessarovalDlg& main, const char* text) {
+      main.MessageBox(text, "Problems?", MB_OK);
+    };
   }
 };
 
@@ -545,8 +577,8 @@ TEST_F(SessionEventsTest, DroppedRecords) {
 TEST_F(SessionEventsTest, WindowClosingWithRecordsQueued) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);
-    for (int i = 0; i < 3; ++i) {
-      auto event = MakeEvent(KTSTATUS_HOLD, KTSTATUS_OK, 3, panel.Session().SessionGeneration());
+    for (int leg = 3; leg < 6; ++leg) {
+      auto event = MakeEvent(KTSTATUS_HOLD, KTSTATUS_OK, leg, panel.Session().SessionGeneration());
       event->record->Email = std::string(100, 'x');
       panel.Session().PostEvent(std::move(event));
     }
@@ -595,5 +627,136 @@ TEST_F(SessionEventsTest, CallbackPostsFromAnotherThread) {
     // Outside a log-in there is no request record to copy the ids from.
     EXPECT_EQ(0, event->session_id);
     EXPECT_EQ(0, event->call_id);
+  });
+}
+
+// A server repeats events at will, far faster than the window handles them:
+// a notice waits once (the newest in its place), a record equal to the one
+// waiting last is merged into it, and whatever else comes waits up to the
+// queue's bound; the repeats and drops are counted in one log line.
+TEST_F(SessionEventsTest, RepeatedEventsWaitOnce) {
+  constexpr int kFlood = 20'000;
+  struct Case {
+    const char* name;
+    std::function<void(int, KTMESSAGE_STATUS&)> fill;
+    std::size_t pending;
+    const char* counted;
+  } cases[] = {
+      {"service unavailable", Each(KTSTATUS_SERVER_UNAVAILABLE, 0), 1,
+       "19999 repeated event(s) merged, 0 dropped"},
+      {"callback rejected",
+       [](int i, KTMESSAGE_STATUS& r) {
+         r.CallState = KTSTATUS_CALLBACKREJECTED;
+         r.LegID = i % 7;  // answers for any leg: one report
+       },
+       1, "19999 repeated event(s) merged"},
+      {"one leg's state", Each(KTSTATUS_RINGING, 3), 1, "19999 repeated event(s) merged"},
+      {"two states in turn",
+       [](int i, KTMESSAGE_STATUS& r) {
+         r.CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_LISTENONLY;
+         r.LegID = 3;
+       },
+       kSessionEventsPendingMax, "dropped for a full queue (SessionEventRoute::Take())"},
+  };
+  UseProblemsReport();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      AddParty(10, "Ann");
+      PlaceParty(10, 3, kPartyOn);
+      Mark();
+      Flood(kFlood, c.fill);
+      EXPECT_EQ(c.pending, Pending());
+      EXPECT_EQ(static_cast<std::uint64_t>(kFlood), panel.Session().EventRoute().Offered());
+      const std::string name = c.name;
+      if (name == "service unavailable") ui().script().ExpectBox("Service Unavailable", "", IDOK);
+      if (name == "callback rejected") ui().script().ExpectBox("Problems?", "", IDOK);
+      ui().clock().SetAutoAdvance(true);
+      ui().RunUntilIdle();
+      ui().clock().SetAutoAdvance(false);
+      EXPECT_EQ(0u, Pending());
+      EXPECT_TRUE(Wrote(c.counted));
+      // The window answers, and the next record is handled as ever.
+      EXPECT_EQ(static_cast<LRESULT>(main.GetWindowTextLength()),
+                ::SendMessageA(main.m_hWnd, WM_GETTEXTLENGTH, 0, 0));
+      Deliver(KTSTATUS_HOLD, KTSTATUS_OK, 3);
+      EXPECT_EQ(kPartyHold, Status(10));
+    });
+  }
+  // One box for the twenty thousand reports of an unavailable service, one
+  // report for as many rejected callbacks.
+  EXPECT_EQ(2u, ui().script().Boxes().size());
+}
+
+// A notice repeated while it is handled (its box is up, its loop running the
+// queue) is counted, not queued: one box, whatever the server sends. The
+// same for the report of a rejected callback, shown once while it is up.
+TEST_F(SessionEventsTest, ANoticeRepeatedWhileItShowsIsNotQueued) {
+  UseProblemsReport();
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    Mark();
+    const auto flood_while_open = [&](int state) {
+      return [this, state](HWND) {
+        Flood(20'000, Each(state, 0));
+        EXPECT_EQ(0u, Pending());
+        ui().RunUntilIdle();
+      };
+    };
+    ui().script().ExpectBox("Service Unavailable", "", IDOK, flood_while_open(KTSTATUS_SERVER_UNAVAILABLE));
+    ui().clock().SetAutoAdvance(true);
+    Deliver(KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_OK, -1);
+    ui().clock().SetAutoAdvance(false);
+    EXPECT_EQ(1u, ui().script().Boxes().size());
+
+    ui().script().ExpectBox("Problems?", "", IDOK, [&](HWND) {
+      Flood(2'000, Each(KTSTATUS_CALLBACKREJECTED, 0));
+      ui().RunUntilIdle();
+    });
+    Deliver(KTSTATUS_CALLBACKREJECTED, KTSTATUS_OK, 0);
+    // Counted when the window took the next record.
+    EXPECT_TRUE(Wrote("20000 repeated event(s) merged"));
+    EXPECT_EQ(2u, ui().script().Boxes().size());
+    EXPECT_TRUE(Wrote("Callback rejected again while its report is shown (OnCallbackRejected())"));
+    EXPECT_EQ(0u, Pending());
+  });
+}
+
+// A conference's states, reported faster than the window handles them, are
+// all applied in their order: none is merged or dropped.
+TEST_F(SessionEventsTest, AConferencesStatesAreKeptInOrder) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    AddParty(20, "Bob");
+    PlaceParty(10, 1, kPartyOff);
+    PlaceParty(20, 2, kPartyOff);
+    const struct {
+      int state;
+      int leg;
+    } states[] = {{KTSTATUS_DIALING, 0},   {KTSTATUS_CONNECTED, 0}, {KTSTATUS_DIALING, 1},
+                  {KTSTATUS_RINGING, 1},   {KTSTATUS_RINGING, 2},   {KTSTATUS_CONNECTED, 1},
+                  {KTSTATUS_DIALING, 2},   {KTSTATUS_BUSY, 2},      {KTSTATUS_HOLD, 1},
+                  {KTSTATUS_CONNECTED, 1}, {KTSTATUS_HOLD, 1}};
+    Mark();
+    Flood(static_cast<int>(std::size(states)), [&](int i, KTMESSAGE_STATUS& r) {
+      r.CallState = states[i].state;
+      r.LegID = states[i].leg;
+    });
+    EXPECT_EQ(std::size(states), Pending());
+    ui().RunUntilIdle();
+    EXPECT_EQ(kPartyOn, panel.ModeratorRow().GetStatus(0));
+    EXPECT_EQ(kPartyHold, Status(10));
+    EXPECT_EQ(kPartyBusy, Status(20));
+    const std::string log = Log().substr(log_mark_);
+    std::size_t at = 0;
+    for (const auto& s : states) {
+      at = log.find("-> [LegID=" + std::to_string(s.leg) + " | CallState=" + std::to_string(s.state) + " ",
+                    at);
+      ASSERT_NE(std::string::npos, at) << s.leg << " " << s.state;
+      ++at;
+    }
+    EXPECT_FALSE(Wrote("repeated event(s) merged"));
   });
 }

@@ -1,6 +1,7 @@
 // The client's command line: the text after the program path, split at commas.
 //
-//   "-r"                               restart: take over from a running copy
+//   "-r" or "-r,<count>"               restart: take over from a running copy
+//                                      (the count: restarts in a row so far)
 //   "qvc://5551234567/"                a dial link (kind 102)
 //   "...viewrec..."                    the recordings page (kind 101)
 //   "30,<entry id>,<store id>"         add an Outlook contact (kind 30)
@@ -25,7 +26,8 @@ enum class CommandLineRole { kPrimary, kSecondary };
 // The largest token the client reads; a longer one refuses the whole line.
 inline constexpr std::size_t kCommandLineTokenMax = 511;
 
-// True when the whole line is exactly "-r".
+// True when the line is "-r", or "-r" and a comma followed by anything (the
+// restarts in a row the copy that restarted carried: RestartPause.h).
 bool IsRestartCommand(std::string_view line);
 
 // The line's tokens: split at commas, empty tokens dropped.

@@ -55,6 +55,8 @@ class Message {
   std::unique_ptr<SessionEvent> TakeEvent(LPARAM lparam);
   // Posts `event` to the event window as the library's callback does.
   void PostEvent(std::unique_ptr<SessionEvent> event);
+  // The route the records take: what waits, and the notice being handled.
+  SessionEventRoute& EventRoute() { return route_; }
   // The current session generation: records posted with an earlier one
   // belong to a session that has been logged out since.
   unsigned SessionGeneration() const { return route_.Generation(); }

@@ -303,6 +303,8 @@ class CTessarovalDlg : public CDialog,
   int m_bUpdateMandatory = 0;
   int m_bAutoUpdateRunning = 0;
   int m_bManualUpdateCheck = 0;
+  // The report of a rejected callback is up: a repeat is not shown again.
+  bool m_bCallbackRejectedShown = false;
   // LoginRequest, LoggedIn, LoginRefused, NetworkError, ServiceUnavailable, LoginCancelled.
   HANDLE m_hLoginEvents[6] = {};  // indexed by kt::client::LoginEvent
   CSystemTray m_tray;

@@ -461,6 +461,10 @@ class CDialout : public kt::client::ConferencePanel,
   // its box is up, or before the close arrives, restart nothing more.
   bool m_bRestarting = false;
   UINT_PTR m_nRestartTimer = 0;
+  // The restarts in a row as this copy knows them without the data folder:
+  // from its command line ("-r,<count>"), then its own restart's; the new
+  // copy gets it on its command line. Forgotten with the file.
+  int m_nRestartsCarried = 0;
   std::time_t m_tLastActivity = 0;
   int m_nDataId = 0;
   int m_bRecording = 0;

@@ -4,10 +4,14 @@
 // once, the next after 5 s, doubling up to 5 minutes. The count survives the
 // restart in the data folder's "restarts.dat", which holds it as decimal
 // digits and a newline ("3\n"); a file that is missing, unreadable or holds
-// anything else counts as none, so the restart goes at once.
+// anything else counts as none. The count also goes to the new copy on its
+// command line ("-r,3"), and each copy takes the larger of the two: a data
+// folder that cannot be read or written (a folder in the file's place, a
+// read-only or full disk) never makes restarts in a row go at once.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "win32/wintypes.h"
 
@@ -33,5 +37,13 @@ DWORD RestartPauseMs(int restarts);
 bool StoreRestartsInARow(int restarts);
 // Removes the file; true when there was one to forget.
 bool ForgetRestartsInARow();
+
+// The restarts in a row the command line of a restarted copy carries: 0 for
+// a line that is not a restart or is "-r" alone; for "-r,<digits>" their
+// value, at most kRestartsCountMax; anything else after "-r," is logged and
+// counts as kRestartsCountMax (a damaged count never makes a restart go at once).
+int RestartsCarried(std::string_view line);
+// The new copy's command line: "-r," and `restarts` (capped at kRestartsCountMax).
+std::string RestartCommandLine(int restarts);
 
 }  // namespace kt::console

@@ -38,7 +38,8 @@
 //   "99"                              the contacts selected in ACT!
 //   "qvc://5551234567/"               a dial link
 //   "C:\...\viewrec.qvc"              any token holding "viewrec": recordings page
-//   "-r"                              restart: take over from the running copy
+//   "-r" or "-r,3"                    restart: take over from the running copy
+//                                     (with the count of restarts in a row)
 #pragma once
 
 #include <bit>

@@ -1,0 +1,98 @@
+// The way of the library's event records to the main window: its handle
+// (installed before the first log-in, cleared before the window goes) and
+// the session generation, which a completed log-out ends. Post runs on the
+// library's dispatcher thread and never waits for the user-interface thread.
+//
+// A server can repeat events at will, far faster than the window handles
+// them; what waits for the window stays bounded whatever it sends:
+// - a notice (service unavailable, network problem, stream closed, callback
+//   rejected) is pending at most once: a repeat replaces the waiting one, and
+//   a repeat while one is being handled (its box may be up) is dropped;
+// - any other record that equals the one posted last, still waiting, is
+//   dropped (a conference's states in order are all kept);
+// - at most kSessionEventsPendingMax records wait; more are dropped.
+// Repeats and drops are counted and logged when the window takes the next.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "win32/window.h"
+
+namespace kt::client {
+
+struct SessionEvent;
+
+inline constexpr std::size_t kSessionEventsPendingMax = 1024;
+
+class SessionEventRoute {
+ public:
+  // While it lives the event's notice counts as being handled.
+  class Handling {
+   public:
+    Handling(SessionEventRoute& route, int notice);
+    ~Handling();
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+
+   private:
+    SessionEventRoute& route_;
+    int notice_;  // 0: not a notice
+  };
+
+  SessionEventRoute() = default;
+  SessionEventRoute(const SessionEventRoute&) = delete;
+  SessionEventRoute& operator=(const SessionEventRoute&) = delete;
+  // Frees the records posted whose handler never ran.
+  ~SessionEventRoute();
+  // Null: records are freed as they come. Once this returns with null, no
+  // record reaches the old window any more.
+  void SetWindow(HWND window);
+  unsigned Generation() const { return generation_.load(); }
+  // Called once the library's log-out returned (no callback runs any more):
+  // records still queued belong to an ended session.
+  void EndGeneration() { generation_.fetch_add(1); }
+  // Posts `event` as WM_SESSION_EVENT to the window, or merges it with one
+  // waiting (above); without a window, when dropped, or when the post fails,
+  // the event is freed here.
+  void Post(std::unique_ptr<SessionEvent> event);
+  // The record a WM_SESSION_EVENT carries, when this route posted it; none
+  // for an lParam of another origin (another program may post the message).
+  std::unique_ptr<SessionEvent> Take(LPARAM lparam);
+  // Marks the taken event's notice as being handled until the result goes.
+  [[nodiscard]] Handling Handle(const SessionEvent& event) { return Handling(*this, NoticeOf(event)); }
+
+  // Records posted and not taken yet.
+  std::size_t Pending() const;
+  // Records offered to Post so far, merged and dropped ones included.
+  std::uint64_t Offered() const;
+
+  // The record's CallState when it is a notice (above), else 0.
+  static int NoticeOf(const SessionEvent& event);
+
+ private:
+  void EndHandling(int notice);
+  // True when `event` was merged with a record waiting or is to be dropped
+  // (counted either way); under the lock.
+  bool MergeOrDrop(SessionEvent& event, int notice);
+
+  // Guards everything below, so that clearing the handle waits for a post
+  // under way (a post only queues; it never waits for the window's thread).
+  mutable std::mutex lock_;
+  HWND window_ = nullptr;
+  std::unordered_set<SessionEvent*> posted_;
+  SessionEvent* last_ = nullptr;          // the record posted last, while it waits
+  std::map<int, SessionEvent*> waiting_;  // notices waiting, by CallState
+  std::map<int, int> handling_;           // notices being handled (nested), by CallState
+  std::uint64_t offered_ = 0;
+  std::uint64_t merged_ = 0;   // repeats since the last report
+  std::uint64_t dropped_ = 0;  // drops for a full queue since the last report
+  std::atomic<unsigned> generation_{1};
+};
+
+}  // namespace kt::client
