@@ -98,8 +98,8 @@ char16_t* WriteDialLink(std::string_view digits, std::u16string_view tail, std::
   return std::copy(kLinkEnd.begin(), kLinkEnd.end(), out);
 }
 
-// The page text as single-byte text, one byte for each UTF-16 unit, so that
-// match offsets are offsets in the page text. Pages are mostly ASCII: that is
+// The page text as single-byte text (Windows-1252), one byte for each UTF-16
+// unit, so that match offsets are offsets in the page text. Pages are mostly ASCII: that is
 // copied eight units at a time.
 std::string SingleByte(std::u16string_view text) {
   std::string out(text.size(), '?');
@@ -108,8 +108,8 @@ std::string SingleByte(std::u16string_view text) {
     if (c < 0x80) {
       out[i] = static_cast<char>(c);
     } else if (c < 0xD800 || c > 0xDFFF) {
-      std::string converted = kt::com::AnsiFromUtf16(std::u16string_view(&c, 1));
-      if (converted.size() == 1) out[i] = converted[0];
+      char converted = '?';
+      if (WideCharToMultiByte(1252, 0, &c, 1, &converted, 1, nullptr, nullptr) == 1) out[i] = converted;
     }
   };
   const char16_t* in = text.data();

@@ -43,9 +43,12 @@ constexpr char kManualEntry[] = "Manual Entry";
 
 WNDPROC g_toolbar_proc = nullptr;
 
-// `text` bounded to `limit` characters.
+// `text` (UTF-8) bounded to `limit` bytes, never cut inside a character.
 std::string Bounded(const std::string& text, std::size_t limit) {
-  return text.size() > limit ? text.substr(0, limit) : text;
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 // One TBBUTTON of the toolbar resource's item `index` whose image is `image`.

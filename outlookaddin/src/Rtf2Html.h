@@ -11,7 +11,7 @@ namespace rtf2html {
 
 // Converts `text` with `options` ("+CR", "+F=<size>", "-FF"; others are
 // ignored) into `html`, a fragment without a document wrapper. Texts are
-// Windows-1252; the document's own text is escaped for HTML. Each call starts
+// UTF-8; the document's own text is escaped for HTML. Each call starts
 // afresh (tables, held-back tags, options). False when the conversion failed
 // (a font its font table does not have, a colour while it has no colour
 // table, a table that cannot be read, a size option above 32767); `html` is

@@ -4,7 +4,7 @@
 // (`pendingCodes`) and the codes moved out of it (`openCodes`); tags reach the
 // output only when text follows.
 //
-// Texts are Windows-1252, as the add-in reads a mail's texts. Text copied from
+// Texts are UTF-8, as the add-in reads and writes a mail's texts. Text copied from
 // the document is escaped for HTML; the engine's own markup (tags, entities)
 // is written as it is.
 //

@@ -48,9 +48,9 @@ std::string_view EntityFor(std::string_view code) {
     case 0x85:
       return "...";
     case 0x9a:
-      return "\x9a";  // small s with caron in Windows-1252
+      return "\xC5\xA1";  // small s with caron (Windows-1252 0x9a), in UTF-8
     case 0x9e:
-      return "\x9e";  // small z with caron in Windows-1252
+      return "\xC5\xBE";  // small z with caron (Windows-1252 0x9e), in UTF-8
     default:
       return {};
   }

@@ -78,6 +78,8 @@ TEST_F(DialLinksMailTest, HtmlMailRoundTrips) {
       // someone else's look-alike markup stays as it is
       "<p>" + Link("5552345678", "call me") + " and 555 234 5678</p>",
       "<p>\r\n555/234-5678\r\n</p>",
+      // letters beyond ASCII and beyond Windows-1252 come back whole
+      "<p>Gr\xC3\xBC\xC3\x9F\x65 von Jos\xC3\xA9 \xE2\x80\x94 \xE9\x99\x88 \xF0\x9F\x98\x80 555-234-5678</p>",
   };
   for (const std::string& body : bodies) {
     SCOPED_TRACE(body);

@@ -38,6 +38,10 @@ class MailLookupTest : public LookupTest {
     AddContact("FullName=\"Bo Tan\" Email3Address=bo@a.example HomeTelephoneNumber=203", "B2");
     AddContact(
         "FirstName=Cy LastName=Ng CompanyName=NgCo Email1Address=cy@a.example OtherTelephoneNumber=204", "Y");
+    AddContact(
+        "FullName=\"\xC5\x81ukasz \xC5\xBB\x61k\" FirstName=\xC5\x81ukasz LastName=\xC5\xBB\x61k "
+        "MobileTelephoneNumber=205",
+        "P");
     Script("add-folder Archive parent=\"Sent Items\"");
     Script("add-folder Old parent=Archive");
     Script("add-folder \"sent items\"");
@@ -114,6 +118,9 @@ const MailCase kMailCases[] = {
      "folder=\"sent items\" SenderName=Zed SenderEmailAddress=jo@a.example recipient=\"Ann Lee "
      "<ann@corp.example>\"",
      "J", "Jo Smith", 1, "201", true},
+    {"names beyond Windows-1252 by given name and surname",
+     "SenderName=\"\xC5\x81ukasz \xC5\xBB\x61k\" SenderEmailAddress=lz@x.example", "P",
+     "\xC5\x81ukasz \xC5\xBB\x61k", 3, "205", true},
     {"no match", "SenderName=\"Zed Zed\" SenderEmailAddress=zz@a.example", nullptr, "", 0, "", true},
     {"several matches: the first with a number", "SenderName=Bo SenderEmailAddress=bo@a.example", "B2",
      "Bo Tan", 4, "203", true},

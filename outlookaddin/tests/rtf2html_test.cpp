@@ -117,7 +117,7 @@ TEST(Rtf2Html, EscapesDocumentTextButNotItsOwnEntities) {
       {"no entity for ae and a0", "\\'ae\\'a0x", "", "x"},
       {"non-breaking space", "a\\'00b", "", "a&nbsp;b"},
       {"ellipsis", "a\\'85", "", "a..."},
-      {"s and z with caron", "\\'9a\\'9e", "", "\x9a\x9e"},
+      {"s and z with caron", "\\'9a\\'9e", "", "\xC5\xA1\xC5\xBE"},
       {"face quoted", "{\\fonttbl{\\f0\\fswiss A\"B&C<D>E;}}\\f0 x", "",
        "<font face=\"A&quot;B&amp;C&lt;D>E\">x</font>"},
   });

@@ -336,11 +336,11 @@ TEST_F(ContactSearchTest, ANameReadFromTheMailFindsTheContactWithTheSameNonAscii
       "add-contact FullName=\"Zo\xC3\xAB M\xC3\xBCller\" FirstName=Zo\xC3\xAB LastName=M\xC3\xBCller "
       "HomeTelephoneNumber=1");
   mail_ = Attached(Script("add-mail SenderName=\"Zo\xC3\xAB M\xC3\xBCller\" SenderEmailAddress=z@a.example"));
-  const std::string name = mail_.SenderName();  // as the add-in gets it: in the ANSI code page
-  EXPECT_EQ("Zo\xEB M\xFCller", name);
+  const std::string name = mail_.SenderName();  // as the add-in gets it: in the ANSI code page, UTF-8
+  EXPECT_EQ("Zo\xC3\xAB M\xC3\xBCller", name);
   const std::vector<std::string> byName = {zoe + "||||1|"};
   EXPECT_EQ(byName, Search("SMTP", "other@a.example", name, "nobody", "nobody"));
-  EXPECT_EQ(byName, Search("EX", "", "", "Zo\xEB", "M\xFCller"));
+  EXPECT_EQ(byName, Search("EX", "", "", "Zo\xC3\xAB", "M\xC3\xBCller"));
 }
 
 TEST_F(ContactSearchTest, ExchangeSenderMatchesOnlyGivenNameAndSurname) {

@@ -15,9 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string again = kt::com::Utf8FromUtf16(wide);
   if (kt::com::Utf16FromUtf8(again) != wide) std::abort();
 
+  // The ANSI code page is UTF-8: the same texts.
+  if (kt::com::Utf16FromAnsi(bytes) != wide || kt::com::AnsiFromUtf16(wide) != again) std::abort();
+
   // Windows-1252: every byte string survives the round trip.
-  if (kt::com::AnsiFromUtf16(kt::com::Utf16FromAnsi(bytes)) != bytes) std::abort();
-  kt::com::AnsiFromUtf16(wide);
+  if (size > 0 && size < 4096) {
+    std::u16string cp1252(size, u'\0');
+    const int n = static_cast<int>(size);
+    if (MultiByteToWideChar(1252, 0, bytes.data(), n, cp1252.data(), n) != n) std::abort();
+    std::string back(size, '\0');
+    if (WideCharToMultiByte(1252, 0, cp1252.data(), n, back.data(), n, nullptr, nullptr) != n ||
+        back != bytes)
+      std::abort();
+  }
 
   if (auto guid = kt::com::ParseGuid(bytes)) {
     if (kt::com::ParseGuid(kt::com::FormatGuid(*guid)) != guid) std::abort();

@@ -70,7 +70,7 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   std::u16string_view wide(lpszProgID);
   std::string name;
   // A ProgID names one key: text that does not map, or a path, names none.
-  if (wide.empty() || kt::com::codec::EncodeAnsi(wide, '?', name) || name.find('\\') != std::string::npos) {
+  if (wide.empty() || kt::com::codec::Encode1252(wide, '?', name) || name.find('\\') != std::string::npos) {
     return CO_E_CLASSSTRING;
   }
   std::string text;

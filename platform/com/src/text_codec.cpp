@@ -1,4 +1,5 @@
 // Windows-1252 and UTF-8 to and from UTF-16, and the Win32 calls over them.
+// The ANSI code page is UTF-8; Windows-1252 is there by its number.
 #include "text_codec.h"
 
 #include <cstring>
@@ -59,7 +60,7 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-bool EncodeAnsi(std::u16string_view in, char fallback, std::string& out) {
+bool Encode1252(std::u16string_view in, char fallback, std::string& out) {
   out.clear();
   out.reserve(in.size());
   bool used = false;
@@ -76,7 +77,7 @@ bool EncodeAnsi(std::u16string_view in, char fallback, std::string& out) {
   return used;
 }
 
-std::u16string DecodeAnsi(std::string_view in) {
+std::u16string Decode1252(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
   for (char ch : in) {
@@ -119,8 +120,12 @@ bool DecodeUtf8(std::string_view in, bool strict, std::u16string& out) {
 
 namespace {
 
-bool IsAnsiPage(UINT page) {
-  return page == CP_ACP || page == CP_THREAD_ACP || page == CP_OEMCP || page == 1252;
+// The system's own code pages (ANSI, thread, OEM) are UTF-8, as on a Windows
+// set to its UTF-8 code page; 1252 is the only single-byte page. 0 for a page
+// this system does not have.
+UINT ResolvePage(UINT page) {
+  if (page == CP_ACP || page == CP_THREAD_ACP || page == CP_OEMCP || page == CP_UTF8) return CP_UTF8;
+  return page == 1252 ? 1252 : 0;
 }
 
 template <class Out>
@@ -144,10 +149,10 @@ int Deliver(const Out& text, typename Out::value_type* buffer, int size) {
 int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                         BOOL* lpUsedDefaultChar) {
-  bool ansi = IsAnsiPage(CodePage);
-  if ((!ansi && CodePage != CP_UTF8) || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 ||
-      cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr) ||
-      (CodePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))) {
+  const UINT page = ResolvePage(CodePage);
+  const bool cp1252 = page == 1252;
+  if (page == 0 || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+      (cbMultiByte > 0 && !lpMultiByteStr) || (page == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -159,8 +164,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int 
   }
   std::u16string_view in(lpWideCharStr, length);
   std::string out;
-  if (ansi) {
-    bool used = kt::com::codec::EncodeAnsi(in, lpDefaultChar ? lpDefaultChar[0] : '?', out);
+  if (cp1252) {
+    bool used = kt::com::codec::Encode1252(in, lpDefaultChar ? lpDefaultChar[0] : '?', out);
     if (lpUsedDefaultChar) *lpUsedDefaultChar = used ? TRUE : FALSE;
   } else {
     out = kt::com::codec::EncodeUtf8(in);
@@ -170,17 +175,18 @@ int WideCharToMultiByte(UINT CodePage, DWORD, const OLECHAR* lpWideCharStr, int 
 
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         OLECHAR* lpWideCharStr, int cchWideChar) {
-  bool ansi = IsAnsiPage(CodePage);
-  if ((!ansi && CodePage != CP_UTF8) || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 ||
-      cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
+  const UINT page = ResolvePage(CodePage);
+  const bool cp1252 = page == 1252;
+  if (page == 0 || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+      (cchWideChar > 0 && !lpWideCharStr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   std::string_view in(lpMultiByteStr, length);
   std::u16string out;
-  if (ansi) {
-    out = kt::com::codec::DecodeAnsi(in);
+  if (cp1252) {
+    out = kt::com::codec::Decode1252(in);
   } else if (!kt::com::codec::DecodeUtf8(in, (dwFlags & MB_ERR_INVALID_CHARS) != 0, out)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
@@ -190,14 +196,6 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
 
 namespace kt::com {
 
-std::string AnsiFromUtf16(std::u16string_view text) {
-  std::string out;
-  codec::EncodeAnsi(text, '?', out);
-  return out;
-}
-
-std::u16string Utf16FromAnsi(std::string_view text) { return codec::DecodeAnsi(text); }
-
 std::string Utf8FromUtf16(std::u16string_view text) { return codec::EncodeUtf8(text); }
 
 std::u16string Utf16FromUtf8(std::string_view text) {
@@ -205,5 +203,10 @@ std::u16string Utf16FromUtf8(std::string_view text) {
   codec::DecodeUtf8(text, false, out);
   return out;
 }
+
+// The program's narrow texts are in the ANSI code page, which is UTF-8.
+std::string AnsiFromUtf16(std::u16string_view text) { return Utf8FromUtf16(text); }
+
+std::u16string Utf16FromAnsi(std::string_view text) { return Utf16FromUtf8(text); }
 
 }  // namespace kt::com

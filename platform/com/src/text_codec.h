@@ -1,5 +1,5 @@
-// Conversions between UTF-16 and the two single-byte encodings the system
-// uses: Windows-1252 (the ANSI code page) and UTF-8.
+// Conversions between UTF-16 and the two narrow encodings the system
+// uses: UTF-8 (also the ANSI code page) and Windows-1252 (code page 1252).
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@ namespace kt::com::codec {
 
 // Windows-1252 from UTF-16: a character without a byte becomes `fallback`
 // (one per character; a surrogate pair is one character). Answers whether any did.
-bool EncodeAnsi(std::u16string_view in, char fallback, std::string& out);
-std::u16string DecodeAnsi(std::string_view in);
+bool Encode1252(std::u16string_view in, char fallback, std::string& out);
+std::u16string Decode1252(std::string_view in);
 
 // UTF-8 from UTF-16: a lone surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view in);

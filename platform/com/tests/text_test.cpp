@@ -1,10 +1,11 @@
 // GUID text, BSTR allocation and the conversions between BSTR text and the
-// single-byte code pages.
+// narrow code pages.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "com/variant_value.h"
 #include "win32/com.h"
 
 namespace {
@@ -86,7 +87,7 @@ struct AnsiCase {
   bool usedDefault;
 };
 
-TEST(AnsiCodePage, MapsWindows1252AndReplacesTheRest) {
+TEST(CodePage1252, MapsWindows1252AndReplacesTheRest) {
   const AnsiCase cases[] = {
       {u"plain 0123", "plain 0123", false},
       {u"caf\u00E9 \u00FF", "caf\xE9 \xFF", false},
@@ -105,29 +106,55 @@ TEST(AnsiCodePage, MapsWindows1252AndReplacesTheRest) {
   for (const AnsiCase& c : cases) {
     char out[64] = {};
     BOOL used = -1;
-    int n = WideCharToMultiByte(CP_ACP, 0, c.wide.data(), static_cast<int>(c.wide.size()), out, sizeof out,
+    int n = WideCharToMultiByte(1252, 0, c.wide.data(), static_cast<int>(c.wide.size()), out, sizeof out,
                                 nullptr, &used);
     EXPECT_EQ(c.ansi, std::string(out, n > 0 ? n : 0));
     EXPECT_EQ(c.usedDefault ? TRUE : FALSE, used);
-    EXPECT_EQ(c.ansi, kt::com::AnsiFromUtf16(c.wide));
   }
   char out[8];
   EXPECT_EQ(3, WideCharToMultiByte(1252, 0, u"\u0100\u0101x", 3, out, sizeof out, "#", nullptr));
   EXPECT_EQ("##x", std::string(out, 3));
 }
 
-TEST(AnsiCodePage, EveryByteSurvivesTheRoundTrip) {
+TEST(CodePage1252, EveryByteSurvivesTheRoundTrip) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  std::u16string wide = kt::com::Utf16FromAnsi(all);
-  EXPECT_EQ(all.size(), wide.size());
+  OLECHAR wide[256];
+  ASSERT_EQ(255, MultiByteToWideChar(1252, 0, all.data(), 255, wide, 256));
   EXPECT_EQ(u'\u20AC', wide[0x80 - 1]);
   EXPECT_EQ(u'\u0178', wide[0x9F - 1]);
-  EXPECT_EQ(all, kt::com::AnsiFromUtf16(wide));
+  char back[256];
+  ASSERT_EQ(255, WideCharToMultiByte(1252, 0, wide, 255, back, sizeof back, nullptr, nullptr));
+  EXPECT_EQ(all, std::string(back, 255));
+}
 
-  BSTR b = kt::com::BstrFromAnsi(all);
-  EXPECT_EQ(all, kt::com::AnsiFromBstr(b));
+// The program's narrow texts cross to and from automation as UTF-8, whole:
+// every character, a C1 control among them, and the program's own helpers
+// and the Win32 calls on the ANSI pages agree.
+TEST(AnsiCodePage, IsUtf8AndKeepsEveryCharacter) {
+  const std::u16string wide = u"\u00C9mile Z\u00F6la \u0085 \u20AC \u4E2D\U0001F600";
+  const std::string utf8 = "\xC3\x89mile Z\xC3\xB6la \xC2\x85 \xE2\x82\xAC \xE4\xB8\xAD\xF0\x9F\x98\x80";
+  EXPECT_EQ(utf8, kt::com::AnsiFromUtf16(wide));
+  EXPECT_EQ(wide, kt::com::Utf16FromAnsi(utf8));
+  BSTR b = kt::com::BstrFromAnsi(utf8);
+  EXPECT_EQ(wide, kt::com::BstrView(b));
+  EXPECT_EQ(utf8, kt::com::AnsiFromBstr(b));
   SysFreeString(b);
+  const kt::com::Variant v(std::string_view{utf8});
+  EXPECT_EQ(wide, v.ToText());
+  EXPECT_EQ(utf8, v.ToAnsi());
+  for (UINT page : {CP_ACP, CP_THREAD_ACP, CP_OEMCP}) {
+    char out[64];
+    const int n = WideCharToMultiByte(page, 0, wide.data(), static_cast<int>(wide.size()), out, sizeof out,
+                                      nullptr, nullptr);
+    EXPECT_EQ(utf8, std::string(out, n > 0 ? n : 0)) << page;
+    OLECHAR back[64];
+    const int m = MultiByteToWideChar(page, 0, utf8.data(), static_cast<int>(utf8.size()), back, 64);
+    EXPECT_EQ(wide, std::u16string(back, m > 0 ? m : 0)) << page;
+  }
+  // What is no character becomes U+FFFD, never a byte of another code page.
+  EXPECT_EQ(u"Jos\uFFFD", kt::com::Utf16FromAnsi("Jos\xE9"));
+  EXPECT_EQ("a\xEF\xBF\xBD", kt::com::AnsiFromUtf16(u"a\xD800"));
 }
 
 TEST(AnsiCodePage, SizesAndErrorsAsWin32Does) {
@@ -145,9 +172,12 @@ TEST(AnsiCodePage, SizesAndErrorsAsWin32Does) {
   EXPECT_EQ(0, WideCharToMultiByte(CP_UTF8, 0, u"abc", -1, out, 4, "?", nullptr));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 
+  EXPECT_EQ(0, WideCharToMultiByte(CP_ACP, 0, u"abc", -1, out, 4, "?", nullptr));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+
   OLECHAR wide[8];
-  EXPECT_EQ(3, MultiByteToWideChar(CP_ACP, 0, "a\x80z", -1, nullptr, 0) - 1);
-  EXPECT_EQ(4, MultiByteToWideChar(CP_ACP, 0, "a\x80z", -1, wide, 8));
+  EXPECT_EQ(3, MultiByteToWideChar(1252, 0, "a\x80z", -1, nullptr, 0) - 1);
+  EXPECT_EQ(4, MultiByteToWideChar(1252, 0, "a\x80z", -1, wide, 8));
   EXPECT_EQ(u"a\u20ACz", std::u16string(wide));
   EXPECT_EQ(0, MultiByteToWideChar(CP_ACP, 0, "abcdefghij", -1, wide, 8));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError());

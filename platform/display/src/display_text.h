@@ -1,8 +1,7 @@
-// The program's texts as the toolkit shows them. Most are UTF-8 (our own
-// resources, what a person typed); a text read from another program through
-// automation is in the single-byte code page, Windows-1252, and is not valid
-// UTF-8 once it holds a letter beyond ASCII. Shown as UTF-8 it would be
-// blank, so such a text is shown as Windows-1252.
+// The program's texts as the toolkit shows them. They are UTF-8 (our own
+// resources, what a person typed, what automation hands over); a text that
+// is not valid UTF-8 (a stray byte from a file or another program) would be
+// blank as UTF-8, so such a text is shown as Windows-1252.
 #pragma once
 
 #include <wx/string.h>

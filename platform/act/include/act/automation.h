@@ -10,8 +10,8 @@
 // so methods and property gets are called alike. A failed call answers an
 // empty text, the fallback number, false or the null object, and is kept in
 // the object's Failure() until it is taken; calls on a null object fail with
-// E_POINTER. Texts are cut to the length the caller allows: they come from
-// another program.
+// E_POINTER. Texts are UTF-8, cut to the bytes the caller allows (never inside
+// a character): they come from another program.
 #pragma once
 
 #include <cstddef>

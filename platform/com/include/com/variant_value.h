@@ -7,7 +7,8 @@
 //
 // It is a VARIANT (a Variant* is a VARIANT*), so it can be handed to every
 // call that takes one. Copies are deep (VariantCopy). Texts given as
-// std::string_view or const char* are Windows-1252 and become BSTRs.
+// std::string_view or const char* are in the ANSI code page, UTF-8 (see
+// win32/bstr.h), and become BSTRs; ToAnsi gives UTF-8 back.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // BSTR, the automation string, and the conversions between it and the
-// program's single-byte texts.
+// program's narrow texts.
 //
 // Encoding: a BSTR holds UTF-16 code units (OLECHAR is char16_t), exactly as
 // on Windows, so lengths, indexes and the conversions below count and map as
@@ -8,14 +8,17 @@
 // empty string to every function here. Only SysAllocString... make BSTRs and
 // only SysFreeString frees them.
 //
-// The single-byte ("ANSI") code page of this system is Windows-1252: CP_ACP,
-// CP_THREAD_ACP and 1252 all mean it. Converting to it, a character that has
-// no Windows-1252 byte becomes "?" (or the caller's default character), one
-// per character, a surrogate pair counting as one; the five bytes that
-// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to and
-// from U+0081... as Windows maps them, so every byte survives a round trip.
-// CP_UTF8 is there for the hosts' files and pages; ill-formed input becomes
-// U+FFFD (or fails with MB_ERR_INVALID_CHARS).
+// The program's narrow texts are UTF-8: the ANSI code page (CP_ACP,
+// CP_THREAD_ACP, CP_OEMCP) is UTF-8, as on a Windows set to its UTF-8 code
+// page, so a text crosses between the program and an automation peer whole,
+// converted once. Ill-formed UTF-8 becomes U+FFFD (or fails with
+// MB_ERR_INVALID_CHARS); a lone surrogate becomes U+FFFD; a default character
+// is refused (ERROR_INVALID_PARAMETER), as Windows refuses it for UTF-8.
+// Windows-1252 is there by its number, 1252: a character that has no byte in
+// it becomes "?" (or the caller's default character), one per character, a
+// surrogate pair counting as one; the five bytes that Windows-1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to and from U+0081... as
+// Windows maps them, so every byte survives a round trip.
 #pragma once
 
 #include <string>
@@ -56,7 +59,7 @@ UINT SysStringByteLen(BSTR bstr);
 // the size needed. A buffer too small gives 0 and ERROR_INSUFFICIENT_BUFFER;
 // an unknown code page or a default character with CP_UTF8 gives 0 and
 // ERROR_INVALID_PARAMETER. *lpUsedDefaultChar tells whether any character
-// did not map (Windows-1252 only).
+// did not map (code page 1252 only).
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const OLECHAR* lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar);
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
@@ -64,16 +67,16 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
 
 namespace kt::com {
 
-// UTF-16 text up to its first NUL (a BSTR's text, for one) in Windows-1252,
-// "?" for what does not map; empty for null.
+// UTF-16 text up to its first NUL (a BSTR's text, for one) in the ANSI code
+// page (UTF-8); empty for null.
 std::string AnsiFromBstr(const OLECHAR* text);
 std::string AnsiFromUtf16(std::u16string_view text);
-// Windows-1252 text as UTF-16.
+// Text in the ANSI code page (UTF-8) as UTF-16.
 std::u16string Utf16FromAnsi(std::string_view text);
-// A new BSTR (free with SysFreeString) holding Windows-1252 text; null only when out of memory.
+// A new BSTR (free with SysFreeString) holding such text; null only when out of memory.
 BSTR BstrFromAnsi(std::string_view text);
 
-// The same for UTF-8, which the hosts' stores and pages use.
+// UTF-8 by name, as the hosts' stores and pages use it.
 std::string Utf8FromUtf16(std::u16string_view text);
 std::u16string Utf16FromUtf8(std::string_view text);
 BSTR BstrFromUtf8(std::string_view text);
