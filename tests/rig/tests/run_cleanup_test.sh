@@ -149,15 +149,15 @@ if [ "$how" != failed-start ] && [[ $how != ca-* ]] && [[ $how != hangup-start ]
   case "$how" in
     simulator-killed) kill -KILL "$sim_pid" ;;
     server-killed) kill -KILL "$server_pid" ;;
-    client-killed) kill -KILL "$client_pid" ;;
-    client-closed)
-      # Once it is up (its group list loaded), as a user who closes it.
+    client-killed|client-closed)
+      # Once it is up (its group list loaded, its first output written), as
+      # a crash or a user who closes it.
       deadline=$((SECONDS + 120))
       until file_holds "$(dirname "$state")/client/appdata/Tessaroval/KQV.LOG" "data archives"; do
         (( SECONDS < deadline )) || fail "the client did not load its group list within 120 s"
         rig_pause 0.2
       done
-      kill -TERM "$client_pid" ;;
+      if [ "$how" = client-killed ]; then kill -KILL "$client_pid"; else kill -TERM "$client_pid"; fi ;;
     hangup-client) hang_up ;;
     output-bound)
       kept=$(sed -n 's/^  Kept logs *\([^:]*\):.*/\1/p' "$out")
