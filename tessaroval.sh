@@ -15,8 +15,8 @@ Usage: ./tessaroval.sh <command>
          build/tessaroval-screen.png. Ctrl-C stops it all.
   test   check that the C and C++ files are formatted (.clang-format), build the
          fuzz targets (clang) and fuzz each for 30 s, build the run command's
-         programs and the benchmarks optimised and everything else with the
-         sanitizers (warnings are errors), then run every test; arguments
+         programs and the benchmarks optimised (g++) and everything with the
+         sanitizers (g++; warnings are errors), then run every test; arguments
          after "test" go to ctest.
   -h, --help
          print this text.
@@ -67,13 +67,15 @@ stop_test() { # exit status
 cmd_test() {
   install_deps
   local jobs; jobs=$(nproc)
-  test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-test.XXXXXX")
-  chmod 711 "$test_tmp"   # as root, the rig's user passes through to its folder
-  export TMPDIR=$test_tmp
+  # The traps come before the folder, which is made with the signals
+  # ignored (see start_dir in tests/rig/rig.sh).
   trap 'stop_test $?' EXIT
   trap 'stop_test 130' INT
   trap 'stop_test 143' TERM
   trap 'stop_test 129' HUP
+  test_tmp=$(trap '' INT TERM HUP; exec mktemp -d "${TMPDIR:-/tmp}/tessaroval-test.XXXXXX")
+  chmod 711 "$test_tmp"   # as root, the rig's user passes through to its folder
+  export TMPDIR=$test_tmp
   # The tree stays formatted: a file that is not fails the run at once.
   bash scripts/check_format.sh
   # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
@@ -83,7 +85,8 @@ cmd_test() {
     ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
   fi
   # The run command's programs and the benchmarks, optimised (some warnings
-  # only show when optimising); the tests run on the sanitized build.
+  # only show when optimising); the tests run on the sanitized build, which
+  # compiles every target with g++ (the fuzz stage's are clang's).
   cmake --preset release >/dev/null
   cmake --build --preset release --target kqvsim tessaroval all_benchmarks
   build debug
