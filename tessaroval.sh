@@ -15,8 +15,8 @@ Usage: ./tessaroval.sh <command>
          build/tessaroval-screen.png. Ctrl-C stops it all.
   test   check that the C and C++ files are formatted (.clang-format), build the
          fuzz targets (clang) and fuzz each for 30 s, build the run command's
-         programs and the benchmarks optimised and everything else with the
-         sanitizers (warnings are errors), then run every test; arguments
+         programs and the benchmarks optimised (g++) and everything with the
+         sanitizers (g++; warnings are errors), then run every test; arguments
          after "test" go to ctest.
   -h, --help
          print this text.
@@ -67,13 +67,15 @@ stop_test() { # exit status
 cmd_test() {
   install_deps
   local jobs; jobs=$(nproc)
-  test_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-test.XXXXXX")
-  chmod 711 "$test_tmp"   # as root, the rig's user passes through to its folder
-  export TMPDIR=$test_tmp
+  # The traps come before the folder, which is made with the signals
+  # ignored (see start_dir in tests/rig/rig.sh).
   trap 'stop_test $?' EXIT
   trap 'stop_test 130' INT
   trap 'stop_test 143' TERM
   trap 'stop_test 129' HUP
+  test_tmp=$(trap '' INT TERM HUP; exec mktemp -d "${TMPDIR:-/tmp}/tessaroval-test.XXXXXX")
+  chmod 711 "$test_tmp"   # as root, the rig's user passes through to its folder
+  export TMPDIR=$test_tmp
   # The tree stays formatted: a file that is not fails the run at once.
   bash scripts/check_format.sh
   # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
@@ -83,7 +85,8 @@ cmd_test() {
     ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
   fi
   # The run command's programs and the benchmarks, optimised (some warnings
-  # only show when optimising); the tests run on the sanitized build.
+  # only show when optimising); the tests run on the sanitized build, which
+  # compiles every target with g++ (the fuzz stage's are clang's).
   cmake --preset release >/dev/null
   cmake --build --preset release --target kqvsim tessaroval all_benchmarks
   build debug
@@ -104,6 +107,16 @@ run_step_pid=""
 client_child=""
 client_pid=""
 client_root=""
+# Set while the client is being started: a signal that comes then finds the
+# client's process in $! before client_child is set (see stop_client).
+client_starting=""
+client_last_bg=""
+# The writer that keeps the client's output within bounds (see
+# start_output_writer): its pid and the run's end of its pipe.
+output_pid=""
+output_fd=""
+# Where the client's own data (its settings and lists) is kept between runs.
+client_kept=""
 # The copy of the rig's CA the client trusts (see copy_rig_ca).
 client_ca=""
 # The client's program (an absolute path), its file name, and where its logs
@@ -165,10 +178,20 @@ client_copies() {
 }
 
 # Ends the client and every copy of it in its folder: TERM, then KILL to
-# what is left after 10 s.
+# what is left after 10 s. The run's own child gets them whatever it runs
+# yet (it may still be on its way to the client's program, which no copy
+# check would know): its pid stays its own until it is reaped here, and it
+# is reaped only once it has ended, so this never waits on it unbounded.
 stop_client() {
   local pids=() pid _ alive
-  for pid in $client_pid $(client_copies); do is_client_copy "$pid" && pids+=("$pid"); done
+  # A signal taken between the client's start and the note of its pid.
+  if [ -z "$client_child" ] && [ -n "$client_starting" ] && [ -n "${!:-}" ] && [ "$!" != "$client_last_bg" ]; then
+    client_child=$!
+  fi
+  [ -z "$client_child" ] || pids+=("$client_child")
+  for pid in $client_pid $(client_copies); do
+    [ "$pid" != "$client_child" ] && is_client_copy "$pid" && pids+=("$pid")
+  done
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
   for _ in $(seq 100); do
     alive=0
@@ -177,7 +200,13 @@ stop_client() {
     sleep 0.1
   done
   for pid in "${pids[@]}"; do running "$pid" && kill -KILL "$pid" 2>/dev/null; done
-  [ -z "$client_child" ] || wait "$client_child" 2>/dev/null
+  # A copy that started meanwhile (a restart under way) goes too.
+  for pid in $(client_copies); do kill -KILL "$pid" 2>/dev/null; done
+  if [ -n "$client_child" ]; then
+    for _ in $(seq 50); do running "$client_child" || break; sleep 0.1; done
+    running "$client_child" || wait "$client_child" 2>/dev/null
+  fi
+  return 0
 }
 
 # Copies what the client wrote into the kept logs folder: its data folder
@@ -214,36 +243,53 @@ stop_run() { # exit-status [signal]
   set +e
   [ -z "${2:-}" ] || printf '\n%s: the run stops.' "$2" 2>/dev/null
   printf '\nStopping the local service...\n' 2>/dev/null
-  # A step still starting something ends on TERM and stops what it started.
-  if [ -n "$run_step_pid" ]; then
-    kill -TERM "$run_step_pid" 2>/dev/null
-    wait "$run_step_pid" 2>/dev/null
+  # A step still starting something ends on TERM and stops what it started
+  # (a minute at most: its own stop is bounded; KILL then). It is reaped
+  # only once it has ended: a wait on a step that outlives its TERM would
+  # hold the run here.
+  local step=$run_step_pid _
+  if [ -n "$step" ]; then
+    kill -TERM "$step" 2>/dev/null
+    for _ in $(seq 600); do running "$step" || break; sleep 0.1; done
+    running "$step" && kill -KILL "$step" 2>/dev/null
+    for _ in $(seq 50); do running "$step" || break; sleep 0.1; done
+    running "$step" || wait "$step" 2>/dev/null
   fi
   stop_client
+  stop_output_writer
   # The client's X server goes after the client.
   if [ -n "$xvfb_pid" ]; then
     kill -TERM "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
+    for _ in $(seq 100); do running "$xvfb_pid" || break; sleep 0.1; done
+    running "$xvfb_pid" && kill -KILL "$xvfb_pid" 2>/dev/null
+    for _ in $(seq 50); do running "$xvfb_pid" || break; sleep 0.1; done
+    running "$xvfb_pid" || wait "$xvfb_pid" 2>/dev/null
   fi
   [ -z "$screenshot_tmp" ] || rm -f -- "$screenshot_tmp"
   # The qvc: link handler pointed at this run's client goes with it, and the
   # user's files it changed are as they were.
   [ -z "$url_handler" ] || bash scripts/install-url-handler.sh --remove --saved "$run_dir/url-handler"
-  bash tools/kqvsim/sim.sh stop "$run_dir/rig.env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
-  bash tests/rig/rig.sh stop "$run_dir/rig.env"
+  if [ -n "$run_dir" ]; then
+    bash tools/kqvsim/sim.sh stop "$run_dir/rig.env" tools/kqvsim/demo.conf "$run_dir/kqvsim.state"
+    bash tests/rig/rig.sh stop "$run_dir/rig.env"
+  fi
+  keep_client_data
   keep_client_logs
-  rm -rf -- "$run_dir"
+  [ -z "$run_dir" ] || rm -rf -- "$run_dir"
   exit "$1"
 }
 
 # Names the first of the run's processes that has ended and shows the end of
 # its log; fails while all run. A client that ended while a copy of it runs
-# in its folder (it restarted itself) is followed to that copy.
+# in its folder (it restarted itself) is followed to that copy. The client
+# the run started that ended with status 0 was closed (File > Exit): the run
+# says so and stops with status 0 (run_status), without its output.
+run_status=1
 ended() {
-  local name pid copy
+  local name pid copy status
   for name in ejabberd:"$RIG_EJABBERD_PID" microsocks:"$RIG_SOCKS_PID" \
       tinyproxy:"$RIG_HTTP_PROXY_PID" "the simulator:$KQVSIM_PID" ${client_pid:+"the client:$client_pid"} \
-      ${xvfb_pid:+"the X server:$xvfb_pid"}; do
+      ${xvfb_pid:+"the X server:$xvfb_pid"} ${output_pid:+"the writer of the client's output:$output_pid"}; do
     pid=${name##*:}
     running "$pid" && continue
     if [ "${name%:*}" = "the client" ]; then
@@ -255,17 +301,138 @@ ended() {
         continue
       fi
     fi
+    if [ "${name%:*}" = "the client" ]; then
+      client_ended "$pid"
+      return 0
+    fi
     echo "${name%:*} (pid $pid) ended; the local service stops." >&2
     case "$name" in
       ejabberd:*) show_logs "$RIG_DIR/log/erl.out" "$RIG_DIR/log/ejabberd.log" ;;
       microsocks:*) show_logs "$RIG_DIR/log/microsocks.log" ;;
       tinyproxy:*) show_logs "$RIG_DIR/log/tinyproxy.log" ;;
       "the simulator:"*) show_logs "$KQVSIM_LOG" ;;
-      "the client:"*) show_logs "$run_logs/client-output.log" ;;
     esac
     return 0
   done
   return 1
+}
+
+# Says how the client <pid> ended; shows the end of its output unless it
+# was closed. Only the run's own child has a status to tell: a copy the run
+# followed is another's child.
+client_ended() { # pid
+  local status=""
+  if [ "$1" = "$client_child" ]; then
+    status=0
+    wait "$client_child" 2>/dev/null || status=$?
+    client_child=""
+  fi
+  if [ "$status" = 0 ]; then
+    echo "The client (pid $1) was closed; the run stops."
+    run_status=0
+    return 0
+  fi
+  # The writer ends once the client's output has all been written.
+  output_written
+  if [ -z "$status" ]; then
+    echo "The client (pid $1) ended; the local service stops." >&2
+  elif [ "$status" -gt 128 ]; then
+    echo "The client (pid $1) ended on signal $(kill -l "$status" 2>/dev/null || echo $((status - 128))); the local service stops." >&2
+  else
+    echo "The client (pid $1) ended with status $status; the local service stops." >&2
+  fi
+  show_logs "$run_logs/client-output.log"
+}
+
+# The client's standard output and error go to a FIFO in the run's folder
+# (TESSAROVAL_CLIENT_OUTPUT in client.env, for a copy started by hand), read
+# by a writer that keeps them in client-output.log: its newest 4 MiB and the
+# 4 MiB before them (client-output.log.1) at most, whatever the client
+# prints. The writer runs in a session of its own, as the client: a hangup
+# of the terminal does not end it before the client. The run holds the FIFO
+# open (output_fd) until the client has gone, so the writer does not end
+# between a client and the copy it starts.
+start_output_writer() { # fifo file
+  local python=python3
+  [ ! -x /usr/bin/python3 ] || python=/usr/bin/python3
+  mkfifo -m 600 "$1"
+  # Opened for reading and writing, which does not wait for a reader.
+  exec {output_fd}<>"$1"
+  setsid "$python" "$here/scripts/bounded_output.py" "$2" $((4 << 20)) <"$1" >/dev/null {output_fd}>&- &
+  output_pid=$!
+}
+
+# Waits until the writer has written all the client's output (every copy of
+# the client has closed the FIFO, and the run's end is closed): 5 s at most.
+output_written() {
+  local _
+  [ -z "$output_fd" ] || exec {output_fd}>&-
+  output_fd=""
+  [ -n "$output_pid" ] || return 0
+  for _ in $(seq 50); do running "$output_pid" || break; sleep 0.1; done
+}
+
+# Stops the writer once the client is gone: what it was given is written
+# first (see output_written), TERM then.
+stop_output_writer() {
+  local _
+  output_written
+  [ -n "$output_pid" ] || return 0
+  running "$output_pid" && kill -TERM "$output_pid" 2>/dev/null
+  for _ in $(seq 50); do running "$output_pid" || break; sleep 0.1; done
+  running "$output_pid" && kill -KILL "$output_pid" 2>/dev/null
+  for _ in $(seq 50); do running "$output_pid" || break; sleep 0.1; done
+  running "$output_pid" || wait "$output_pid" 2>/dev/null
+  output_pid=""
+}
+
+# The client's own data (its settings hive and key in user/, its data
+# folder with the contact list and the moderator in appdata/) is kept
+# between runs in one folder, $XDG_DATA_HOME/tessaroval-run/client, whose
+# copy the client works on; TESSAROVAL_FRESH=1 starts from the demo's
+# moderator and contacts again.
+client_data_place() {
+  local data=${XDG_DATA_HOME:-}
+  [[ $data == /* ]] || data=$HOME/.local/share
+  client_kept="$data/tessaroval-run/client"
+}
+
+# Puts the kept data into the client's folder; fails when the client is to
+# start afresh (nothing kept, TESSAROVAL_FRESH set, or the kept data unreadable).
+restore_client_data() { # root
+  if [ -n "${TESSAROVAL_FRESH:-}" ] && [ "$TESSAROVAL_FRESH" != 0 ]; then
+    echo "TESSAROVAL_FRESH is set: the client starts afresh; this run's data replaces $client_kept when it stops."
+    return 1
+  fi
+  [ -d "$client_kept" ] && [ ! -L "$client_kept" ] || return 1
+  if (umask 077 && mkdir -p -- "$1" && cp -R -- "$client_kept/user" "$client_kept/appdata" "$1/"); then
+    echo "The client starts with its settings and lists kept in $client_kept."
+    return 0
+  fi
+  echo "The client's data kept in $client_kept could not be read: it starts afresh." >&2
+  rm -rf -- "$1/user" "$1/appdata"
+  return 1
+}
+
+# Keeps the client's data for the next run: copied into a new folder beside
+# the kept one, which then takes its place whole.
+keep_client_data() {
+  [ -n "$client_root" ] && [ -d "$client_root/appdata" ] && [ -n "$client_kept" ] || return 0
+  local base=${client_kept%/*} new=""
+  if (umask 077 && mkdir -p -- "$base") && new=$(mktemp -d "$base/.client.XXXXXX") &&
+      (umask 077 && cp -R -- "$client_root/appdata" "$new/" && mkdir -p -- "$new/user" &&
+        { [ ! -d "$client_root/user" ] || cp -R -- "$client_root/user/." "$new/user/"; }); then
+    rm -rf -- "$base/.client.old"
+    if { [ ! -e "$client_kept" ] || mv -T -- "$client_kept" "$base/.client.old"; } &&
+        mv -T -- "$new" "$client_kept"; then
+      rm -rf -- "$base/.client.old"
+      printf "The client's settings and lists are kept in %s for the next run.\n" "$client_kept" 2>/dev/null
+      return 0
+    fi
+  fi
+  echo "The client's settings and lists could not be kept in $base." >&2
+  [ -z "$new" ] || rm -rf -- "$new"
+  return 0
 }
 
 # Gives the client a folder of its own with what its installation would write:
@@ -325,12 +492,40 @@ write_demo_contacts() { # root
 # user's own (0600): the original is in the rig's folder, which belongs to the
 # rig's user when the run is root, so a rig server taken over could change
 # what the client trusts.
+# It is read once, from one descriptor opened without following a link and
+# without blocking (a FIFO put in its place cannot hold the run), and only a
+# regular file of at most 4 MiB is copied; the copy is a new file.
 copy_rig_ca() { # rig-ca copy
-  if [ ! -f "$1" ] || [ -L "$1" ]; then
-    echo "The rig's CA $1 is not a regular file." >&2
-    return 1
-  fi
-  (umask 077 && cp -- "$1" "$2")
+  rig_python - "$1" "$2" <<'PY'
+import errno, os, stat, sys
+src, dst = sys.argv[1], sys.argv[2]
+limit = 4 << 20
+def refuse(why):
+    sys.stderr.write("The rig's CA %s %s: the client gets no copy of it.\n" % (src, why))
+    sys.exit(1)
+try:
+    fd = os.open(src, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
+except OSError as e:
+    refuse("is a symbolic link" if e.errno == errno.ELOOP else "cannot be opened (%s)" % e.strerror)
+st = os.fstat(fd)
+if not stat.S_ISREG(st.st_mode):
+    refuse("is not a regular file")
+if st.st_size > limit:
+    refuse("is larger than 4 MiB")
+data = b""
+while len(data) <= limit:
+    chunk = os.read(fd, limit + 1 - len(data))
+    if not chunk:
+        break
+    data += chunk
+if len(data) > limit:
+    refuse("is larger than 4 MiB")
+out = os.open(dst, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+view = memoryview(data)
+while view:
+    view = view[os.write(out, view):]
+os.close(out)
+PY
 }
 
 # A folder of its own below TESSAROVAL_RUN_LOGS (default build/run-logs) for
@@ -441,11 +636,13 @@ cmd_run() {
   client_bin=$TESSAROVAL_BIN
   client_bin_name=${client_bin##*/}
 
-  run_dir=$(mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
+  # The traps come before the run's folder, which they remove; it is made
+  # with the signals ignored (see start_dir in tests/rig/rig.sh).
   trap 'stop_run $?' EXIT
   trap 'stop_run 130 "Ctrl-C (SIGINT)"' INT
   trap 'stop_run 143 SIGTERM' TERM
   trap 'stop_run 129 SIGHUP' HUP
+  run_dir=$(trap '' INT TERM HUP; exec mktemp -d "${TMPDIR:-/tmp}/tessaroval-run.XXXXXX")
   make_run_logs
   local env="$run_dir/rig.env"
   run_step bash tests/rig/rig.sh start "$env"
@@ -464,7 +661,8 @@ cmd_run() {
   client_root="$run_dir/client"
   write_client_install "$client_root" "$(dirname "$TESSAROVAL_BIN")" "$(basename "$TESSAROVAL_BIN")" \
     "$RIG_DOMAIN" "$RIG_TLS_PORT" "$KQVSIM_SITE/qvupdate.exe" "$KQVSIM_SITE_KEY"
-  write_demo_contacts "$client_root"
+  client_data_place
+  restore_client_data "$client_root" || write_demo_contacts "$client_root"
   # Dial links ("qvc://<number>", as in mails) start this client: it hands the
   # number to the one running. The user's files it changes are saved first.
   url_handler=1
@@ -494,10 +692,14 @@ cmd_run() {
   # which then stops the client, rather than the client ending first as if it
   # had failed.
   (umask 077 && : > "$run_logs/client-output.log")
+  local output="$run_dir/client-output"
+  start_output_writer "$output" "$run_logs/client-output.log"
+  client_last_bg=${!:-}
+  client_starting=1
   (
     cd "$run_logs"
     exec setsid env TESSAROVAL_ROOT="$client_root" TESSAROVAL_CA_FILE="$client_ca" \
-      ${paint_fd:+TESSAROVAL_FIRST_PAINT_FD=$paint_fd} "$TESSAROVAL_BIN" >>"$run_logs/client-output.log" 2>&1
+      ${paint_fd:+TESSAROVAL_FIRST_PAINT_FD=$paint_fd} "$TESSAROVAL_BIN" >>"$output" 2>&1 {output_fd}>&-
   ) &
   client_child=$!
   client_pid=$client_child
@@ -506,7 +708,8 @@ cmd_run() {
   # its program, and the kept logs folder to work in.
   {
     printf 'export TESSAROVAL_ROOT=%q TESSAROVAL_CA_FILE=%q\n' "$client_root" "$client_ca"
-    printf 'export TESSAROVAL_BIN=%q TESSAROVAL_KEPT_LOGS=%q\n' "$TESSAROVAL_BIN" "$run_logs"
+    printf 'export TESSAROVAL_BIN=%q TESSAROVAL_KEPT_LOGS=%q TESSAROVAL_CLIENT_OUTPUT=%q\n' \
+      "$TESSAROVAL_BIN" "$run_logs" "$output"
     if [ -n "${TESSAROVAL_HEADLESS:-}" ] && [ "$TESSAROVAL_HEADLESS" != 0 ]; then
       printf 'export TESSAROVAL_HEADLESS=%q\n' "$TESSAROVAL_HEADLESS"
     else
@@ -541,7 +744,7 @@ MSG
     exec {paint_fd}<&-
   fi
   until ended; do run_step sleep 1; done
-  exit 1
+  exit "$run_status"
 }
 
 case "${1:-}" in

@@ -483,7 +483,9 @@ TEST_F(TwoCopiesTest, SecondCopyForwardsItsRequestAndRestartTakesOver) {
     const Probe& second = Start(c.line);
     ASSERT_TRUE(Ended(second));
     PostMessageA(window, kMarker, 0, 0);
-    if (!c.expected.empty()) EXPECT_EQ(c.expected, ReadLine(primary));
+    if (!c.expected.empty()) {
+      EXPECT_EQ(c.expected, ReadLine(primary));
+    }
     EXPECT_EQ(to_front, ReadLine(primary)) << "the running copy was not asked to come to the front";
     EXPECT_EQ("message " + std::to_string(kMarker), ReadLine(primary));
   }

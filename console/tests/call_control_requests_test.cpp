@@ -235,7 +235,9 @@ TEST_F(CallControlRequestsTest, AGivenUpDialReportedLateRejoinsItsRowOrIsDropped
       Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 4);
       const std::vector<kt::client::testing::SessionCall> calls = session().calls;
       EXPECT_EQ(c.requests, Requests());
-      if (!calls.empty()) EXPECT_EQ(std::vector<int>{4}, calls[0].numbers);
+      if (!calls.empty()) {
+        EXPECT_EQ(std::vector<int>{4}, calls[0].numbers);
+      }
       if (c.since != Since::kRemoved) {
         EXPECT_EQ(c.leg, CallId(10));
         EXPECT_EQ(c.status, Status(10));

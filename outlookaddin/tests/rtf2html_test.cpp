@@ -312,7 +312,9 @@ TEST(Rtf2Html, AskingForTheShownColourAgainNestsNoFont) {
       for (int i = 0; i < n; ++i) rtf += c.word;
       const std::string html = Convert(rtf + "}");
       EXPECT_EQ(MarkupFault(html), "") << html;
-      if (!c.first.empty()) EXPECT_TRUE(html.starts_with(c.first)) << html;
+      if (!c.first.empty()) {
+        EXPECT_TRUE(html.starts_with(c.first)) << html;
+      }
       // The same number of bytes for each word from the second on.
       const size_t one = (Convert(rtf + c.word + "}").size() - html.size());
       if (growth == 0) growth = one;

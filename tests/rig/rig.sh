@@ -317,7 +317,7 @@ start_failed() { # env-file dir
   trap - EXIT
   trap '' INT TERM HUP
   cmd_stop "$1"
-  rm -rf -- "$2"
+  [ -z "$2" ] || rm -rf -- "$2"
 }
 
 # The start's exit status when a port it chose was taken before its server
@@ -354,12 +354,16 @@ cmd_start() {
   [ -f "$env" ] && cmd_stop "$env"
   mkdir -p "$(dirname "$env")"
 
-  local dir; dir=$(mktemp -d "${TMPDIR:-/tmp}/ktrig.XXXXXX")
-  # shellcheck disable=SC2064
-  trap "start_failed '$env' '$dir'" EXIT
+  # The traps come before the folder, and the folder is made with the
+  # signals ignored (mktemp, which takes no time, cannot be ended between
+  # making it and naming it): a signal at any moment leaves no folder.
+  start_env=$env start_dir=""
+  trap 'start_failed "$start_env" "$start_dir"' EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP
+  start_dir=$(trap '' INT TERM HUP; exec mktemp -d "${TMPDIR:-/tmp}/ktrig.XXXXXX")
+  local dir=$start_dir
   mkdir -p "$dir/spool" "$dir/log" "$dir/home"
   read -r tls_port plain_port dist_port socks_port http_port <<<"$(free_ports 5)"
   [ -n "$http_port" ] || die "no free loopback ports"

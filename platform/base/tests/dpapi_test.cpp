@@ -15,6 +15,8 @@ namespace {
 
 class DpapiTest : public TempRootTest {
  protected:
+  // The blob points into `text`, which must outlive it: a temporary is refused.
+  static DATA_BLOB In(const std::string&& text) = delete;
   static DATA_BLOB In(const std::string& text) {
     return DATA_BLOB{static_cast<DWORD>(text.size()),
                      reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))};
@@ -63,7 +65,8 @@ TEST_F(DpapiTest, RoundTripWithAFreshIvEachTime) {
 
 TEST_F(DpapiTest, AnyChangedByteOrOtherEntropyFails) {
   std::string pin = "98765432";
-  DATA_BLOB entropy = In("band");
+  const std::string band = "band", bane = "bane";
+  DATA_BLOB entropy = In(band);
   std::vector<BYTE> blob = Protect(pin, &entropy);
   ASSERT_FALSE(blob.empty());
   std::string text;
@@ -74,7 +77,7 @@ TEST_F(DpapiTest, AnyChangedByteOrOtherEntropyFails) {
   }
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA),
             Unprotect({blob.begin(), blob.end() - 1}, text, &entropy));
-  DATA_BLOB other = In("bane");
+  DATA_BLOB other = In(bane);
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), Unprotect(blob, text, &other));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), Unprotect(blob, text, nullptr));
   ASSERT_EQ(0u, Unprotect(blob, text, &entropy));

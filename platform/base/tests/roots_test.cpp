@@ -139,7 +139,9 @@ TEST_F(RootsTest, ARuntimeDirTooLongForItsSocketsIsNotUsed) {
     errno = 0;
     const fs::path run = kt::roots::RuntimeDir();
     EXPECT_EQ(c.used ? root / "run" : fs::path(), run);
-    if (!c.used) EXPECT_EQ(ENAMETOOLONG, errno);
+    if (!c.used) {
+      EXPECT_EQ(ENAMETOOLONG, errno);
+    }
     EXPECT_EQ(c.used ? fs::path() : root / "run", kt::roots::OverlongRuntimeDir());
     EXPECT_EQ(c.used, fs::exists(root / "run"));
 
@@ -153,7 +155,9 @@ TEST_F(RootsTest, ARuntimeDirTooLongForItsSocketsIsNotUsed) {
     errno = 0;
     EXPECT_EQ(c.used ? of_length("f", c.length) : fs::path(),
               ChooseRuntimeDir(dir_ / "refused", of_length("f", c.length)));
-    if (!c.used) EXPECT_EQ(ENAMETOOLONG, errno);
+    if (!c.used) {
+      EXPECT_EQ(ENAMETOOLONG, errno);
+    }
   }
 
   // The fallback keeps its name where it fits; else the host name is cut

@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # `tessaroval.sh run` leaves nothing behind, however it ends:
-#   run_cleanup_test.sh <kqvsim> <tessaroval> simulator-killed|server-killed|client-killed|sigterm|sighup|sigint|failed-start|display|sigint-before-paint
-# ("display": without a screen the client shows on a private X server, whose
-# screenshot is saved, private to the user, in place of a link left there;
-# then Ctrl-C. "sigint-before-paint": on that X server, Ctrl-C while the run
-# waits for the client's first paint, held off by stopping the client.)
+#   run_cleanup_test.sh <kqvsim> <tessaroval> <case>
+# simulator-killed, server-killed, client-killed (its output's end shown),
+# client-closed (it ends with status 0, as after File > Exit: the run says it
+# was closed and stops with status 0, no output shown), sigterm, sighup,
+# sigint, failed-start;
+# display: without a screen the client shows on a private X server, whose
+#   screenshot is saved, private to the user, in place of a link left there;
+#   then Ctrl-C;
+# sigint-before-paint: on that X server, Ctrl-C while the run waits for the
+#   client's first paint, held off by stopping the client;
+# hangup-start, hangup-rig, hangup-client: the terminal hangs up (SIGHUP to
+#   the run's whole process group) while the run starts without building,
+#   while the rig starts, and while the client runs on a private X server;
+#   each time hung up again, twice, once the run is stopping;
+# ca-fifo, ca-link, ca-special, ca-big: the rig's CA is swapped by the
+#   simulator (as a rig server taken over could) before the run copies it,
+#   for a FIFO, a link to /dev/zero, a device (when the rig's user may make
+#   one; a folder otherwise) or a 5 MiB file: the run neither hangs nor
+#   copies it, says why and stops;
+# output-bound: a client that prints 20 MiB leaves at most 4 MiB in
+#   client-output.log and 4 MiB in client-output.log.1, its newest output.
 # It runs with a TMPDIR of its own; afterwards no process may remain in its
-# session or work in that folder, and the folder must be empty.
+# session, work in or name its folder, and TMPDIR must be empty.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -44,10 +60,48 @@ trap 'exit 129' HUP
 
 bin=$kqvsim
 [ "$how" = failed-start ] && bin=/bin/false   # cannot list the demo accounts: the start fails
+if [[ $how == ca-* ]]; then
+  # A simulator taken over (it runs as the rig's user): once logged in, and
+  # before it says so (the file that the start waits for), it swaps the rig's
+  # CA, which the run copies next.
+  bin="$work/kqvsim-swapping-ca"
+  cat > "$bin" <<SH
+#!/bin/sh
+real="$(readlink -f "$kqvsim")"
+if [ "\$1" != --rig-env ] || [ "\$3" != --ready-file ]; then exec "\$real" "\$@"; fi
+env=\$2 ready=\$4
+shift 4
+"\$real" --rig-env "\$env" --ready-file "\$ready.real" "\$@" &
+pid=\$!
+while [ ! -f "\$ready.real" ]; do kill -0 "\$pid" || exit 1; sleep 0.05; done
+ca=\$(sed -n 's/^RIG_CA_FILE=//p' "\$env")
+rm -f "\$ca"
+case $how in
+  ca-fifo) mkfifo "\$ca" ;;
+  ca-link) ln -s /dev/zero "\$ca" ;;
+  ca-special) if [ "\$(id -u)" -eq 0 ]; then mknod "\$ca" c 1 5; else mkdir "\$ca"; fi ;;
+  ca-big) head -c \$((5 << 20)) /dev/zero > "\$ca" ;;
+esac
+: > "\$ready"
+wait "\$pid"
+SH
+  chmod 755 "$bin"
+fi
+if [ "$how" = output-bound ]; then
+  # A client that prints 20 MiB, then its last line, and waits to be stopped.
+  client="$work/client-printing"
+  cat > "$client" <<'SH'
+#!/bin/sh
+{ head -c $((20 << 20)) /dev/zero | tr '\0' 'x' | fold -w 100; echo; }
+echo "the last line" >&2
+exec sleep 600
+SH
+  chmod 755 "$client"
+fi
 # A session of its own, as a terminal would give it, so that Ctrl-C can be
 # played; SIGINT as a terminal leaves it, not ignored as for a background job.
 screen=()
-if [ "$how" = display ] || [ "$how" = sigint-before-paint ]; then
+if [ "$how" = display ] || [ "$how" = sigint-before-paint ] || [ "$how" = hangup-client ]; then
   # A link at the screenshot's place is replaced, never written through.
   echo kept > "$work/linked"
   ln -s linked "$work/screen.png"
@@ -61,7 +115,26 @@ TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client TESSAROVAL_RUN_LOGS="$work/lo
   "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
 run_pid=$!
 
-if [ "$how" != failed-start ]; then
+# SIGHUP to the run's whole process group, as a terminal that hangs up sends it.
+hang_up() { kill -HUP -- "-$run_pid" 2>/dev/null || true; }
+case "$how" in
+  hangup-start)
+    until said "Preparing the local service"; do
+      kill -0 "$run_pid" 2>/dev/null || fail "run ended before it started"
+      rig_pause 0.01
+    done
+    hang_up ;;
+  hangup-rig)
+    deadline=$((SECONDS + 120))
+    until compgen -G "$tmp/ktrig.*" >/dev/null; do
+      kill -0 "$run_pid" 2>/dev/null || fail "run ended before the rig started"
+      (( SECONDS < deadline )) || fail "the rig did not start within 120 s"
+      rig_pause 0.01
+    done
+    hang_up ;;
+esac
+
+if [ "$how" != failed-start ] && [[ $how != ca-* ]] && [[ $how != hangup-start ]] && [[ $how != hangup-rig ]]; then
   deadline=$((SECONDS + 240))
   until said "The local service is running"; do
     kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
@@ -76,7 +149,24 @@ if [ "$how" != failed-start ]; then
   case "$how" in
     simulator-killed) kill -KILL "$sim_pid" ;;
     server-killed) kill -KILL "$server_pid" ;;
-    client-killed) kill -KILL "$client_pid" ;;
+    client-killed|client-closed)
+      # Once it is up (its group list loaded, its first output written), as
+      # a crash or a user who closes it.
+      deadline=$((SECONDS + 120))
+      until file_holds "$(dirname "$state")/client/appdata/Tessaroval/KQV.LOG" "data archives"; do
+        (( SECONDS < deadline )) || fail "the client did not load its group list within 120 s"
+        rig_pause 0.2
+      done
+      if [ "$how" = client-killed ]; then kill -KILL "$client_pid"; else kill -TERM "$client_pid"; fi ;;
+    hangup-client) hang_up ;;
+    output-bound)
+      kept=$(sed -n 's/^  Kept logs *\([^:]*\):.*/\1/p' "$out")
+      deadline=$((SECONDS + 120))
+      until file_holds "$kept/client-output.log" "the last line"; do
+        (( SECONDS < deadline )) || fail "the client's last line was not written within 120 s"
+        rig_pause 0.2
+      done
+      kill -TERM "$run_pid" ;;
     sigterm) kill -TERM "$run_pid" ;;
     sighup) kill -HUP "$run_pid" ;;
     sigint) kill -INT -- "-$run_pid" ;;   # Ctrl-C: the whole foreground group
@@ -101,9 +191,26 @@ if [ "$how" != failed-start ]; then
   esac
 fi
 
+# Hung up again, twice, while the run stops; a run that sits anywhere is
+# given up after two minutes.
+deadline=$((SECONDS + 120))
+again=0
+while running "$run_pid"; do
+  if [[ $how == hangup-* ]] && [ "$again" -eq 0 ] && said "Stopping the local service"; then
+    hang_up
+    hang_up
+    again=1
+  fi
+  (( SECONDS < deadline )) || fail "the run did not end within 120 s: $(ps -o pid=,stat=,wchan:20=,args= -s "$run_pid")"
+  rig_pause 0.05
+done
 status=0
 wait "$run_pid" || status=$?
-[ "$status" -ne 0 ] || fail "run ended with status 0"
+if [ "$how" = client-closed ]; then
+  [ "$status" -eq 0 ] || fail "status $status, not 0"
+else
+  [ "$status" -ne 0 ] || fail "run ended with status 0"
+fi
 # A signal stops the run, and the run says so; the client, which the signal
 # does not reach, is stopped by the run, not reported as ended, and its
 # output stays in its kept log.
@@ -122,21 +229,51 @@ case "$how" in
     stopped_by "Ctrl-C (SIGINT)" ;;
   simulator-killed) grep -q "the simulator (pid $sim_pid) ended" "$out" || fail "the ended simulator was not named" ;;
   server-killed) grep -q "ejabberd (pid $server_pid) ended" "$out" || fail "the ended server was not named" ;;
-  client-killed) grep -q "the client (pid $client_pid) ended" "$out" || fail "the ended client was not named" ;;
+  client-killed)
+    grep -qxF "The client (pid $client_pid) ended on signal KILL; the local service stops." "$out" ||
+      fail "the killed client was not named"
+    grep -q "^--- last lines of .*/client-output.log" "$out" || fail "the killed client's output was not shown" ;;
+  client-closed)
+    grep -qxF "The client (pid $client_pid) was closed; the run stops." "$out" || fail "the run did not say the client was closed"
+    ! grep -q "^--- last lines of\|ended" "$out" || fail "a closed client was reported as ended" ;;
+  hangup-*) [ "$status" -eq 129 ] || fail "status $status, not 129" ;;
+  ca-*)
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    case "$how" in
+      ca-link) why="is a symbolic link" ;;
+      ca-big) why="is larger than 4 MiB" ;;
+      *) why="is not a regular file" ;;
+    esac
+    grep -q "^The rig's CA .*/ca.pem $why: the client gets no copy of it.$" "$out" || fail "the run did not say its CA $why"
+    ! said "The local service is running" || fail "the run went on without the CA" ;;
+  output-bound)
+    for file in "$kept/client-output.log" "$kept/client-output.log.1"; do
+      [ -f "$file" ] && [ "$(stat -c %s "$file")" -le $((4 << 20)) ] && [ "$(stat -c %a "$file")" = 600 ] ||
+        fail "$file is missing, larger than 4 MiB or not 0600: $(ls -l "$file" 2>&1)"
+    done
+    [ "$(tail -n1 "$kept/client-output.log")" = "the last line" ] || fail "the newest output was not kept" ;;
 esac
 
 if [ "$how" = sigint-before-paint ]; then
   ! said "creenshot of the client's window" || fail "the run went on to the screenshot once stopped"
 fi
-if [ "$how" = display ] || [ "$how" = sigint-before-paint ]; then
+if [ "$how" = display ] || [ "$how" = sigint-before-paint ] || [ "$how" = hangup-client ]; then
   xvfb_pid=$(sed -n 's/.*(Xvfb pid \([0-9]*\),.*/\1/p' "$out")
   [ -n "$xvfb_pid" ] || fail "the banner names no Xvfb pid"
   ! running "$xvfb_pid" || fail "the private X server (pid $xvfb_pid) was left running"
 fi
 left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
 [ -z "$left" ] || fail "processes of the run remain: $left"
-for pid in $(procs_below "$tmp"); do
+for pid in $(procs_below "$work"); do
   fail "$(cat "/proc/$pid/comm") (pid $pid) still works in $(readlink "/proc/$pid/cwd")"
+done
+# Nor any that names the test's folder (the private X server's cookie, the
+# client's folder, its output's writer).
+for proc in /proc/[0-9]*; do
+  [ "${proc#/proc/}" != $$ ] && running "${proc#/proc/}" || continue
+  if grep -qaF "$work/" "$proc/cmdline" "$proc/environ" 2>/dev/null; then
+    fail "$(cat "$proc/comm" 2>/dev/null) (pid ${proc#/proc/}) of the run is left: $(tr '\0' ' ' < "$proc/cmdline" 2>/dev/null)"
+  fi
 done
 [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
 [ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What `tessaroval.sh run` gives its client and leaves behind:
-#   run_demo_test.sh <kqvsim> <tessaroval> trust|restart
+#   run_demo_test.sh <kqvsim> <tessaroval> trust|restart|keep
 # trust:   run as root, the key the client's updates must verify against, and
 #          its folder, are the run's own (the rig's user can change neither,
 #          nor read the signing key), the updater the site serves verifies
@@ -13,6 +13,10 @@
 #          kept (its output, with the network library's trace, never on the
 #          terminal), and the user's mimeapps.list is as it was, with no
 #          mimeinfo.cache left.
+# keep:    the client's data is kept between runs: a contact added to its
+#          list during one run, and the dated copy of the list the client
+#          makes, are there at the next; with TESSAROVAL_FRESH=1 the client
+#          starts from the demo's contacts again.
 set -euo pipefail
 here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -53,30 +57,89 @@ printf '[Default Applications]\nx-scheme-handler/qvc=other.desktop\ntext/html=vi
   > "$work/xdg-config/mimeapps.list"
 cp -p "$work/xdg-config/mimeapps.list" "$work/mimeapps.before"
 
-TMPDIR=$tmp KQVSIM_BIN=$kqvsim TESSAROVAL_BIN=$client TESSAROVAL_HEADLESS=1 TESSAROVAL_RUN_LOGS=$logs \
-  XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" \
-  setsid env --default-signal=INT "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
-run_pid=$!
+# Starts a run (VAR=value words go to its environment) and waits until the
+# service is up; sets run_pid, run_dir, client_root, client_pid and kept.
+start_run() { # [VAR=value...]
+  rm -f -- "$out"   # an earlier run's output says nothing of this one
+  TMPDIR=$tmp KQVSIM_BIN=$kqvsim TESSAROVAL_BIN=$client TESSAROVAL_HEADLESS=1 TESSAROVAL_RUN_LOGS=$logs \
+    XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config" \
+    setsid env --default-signal=INT "$@" "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
+  run_pid=$!
 
-deadline=$((SECONDS + 240))
-# Each look of the waits reads the output in the shell and pauses without a
-# program (file_holds, rig_pause): a program a look steals CPU time from the
-# run on a loaded machine.
-until file_holds "$out" "The local service is running"; do
-  kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
-  (( SECONDS < deadline )) || fail "the service was not up within 240 s"
-  rig_pause 0.2
-done
-run_dir=$(dirname "$(ls "$tmp"/tessaroval-run.*/kqvsim.state)")
-client_root="$run_dir/client"
-# shellcheck disable=SC1091
-. "$run_dir/kqvsim.state"
-# shellcheck disable=SC1091
-. "$run_dir/rig.env"
-client_pid=$(sed -n 's/^  Client .*(pid \([0-9]*\)).*/\1/p' "$out")
-kept=$(sed -n 's/^  Kept logs *\([^:]*\):.*/\1/p' "$out")
-[ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null || fail "the client is not running"
-[[ "$kept" == "$logs"/run-* ]] && [ -d "$kept" ] || fail "the banner names no kept logs folder below $logs: $kept"
+  local deadline=$((SECONDS + 240))
+  # Each look of the waits reads the output in the shell and pauses without a
+  # program (file_holds, rig_pause): a program a look steals CPU time from the
+  # run on a loaded machine.
+  until file_holds "$out" "The local service is running"; do
+    kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
+    (( SECONDS < deadline )) || fail "the service was not up within 240 s"
+    rig_pause 0.2
+  done
+  run_dir=$(dirname "$(ls "$tmp"/tessaroval-run.*/kqvsim.state)")
+  client_root="$run_dir/client"
+  # shellcheck disable=SC1091
+  . "$run_dir/kqvsim.state"
+  # shellcheck disable=SC1091
+  . "$run_dir/rig.env"
+  client_pid=$(sed -n 's/^  Client .*(pid \([0-9]*\)).*/\1/p' "$out")
+  kept=$(sed -n 's/^  Kept logs *\([^:]*\):.*/\1/p' "$out")
+  [ -n "$client_pid" ] && kill -0 "$client_pid" 2>/dev/null || fail "the client is not running"
+  [[ "$kept" == "$logs"/run-* ]] && [ -d "$kept" ] || fail "the banner names no kept logs folder below $logs: $kept"
+}
+
+# Waits until the client has loaded its group list.
+list_loaded() {
+  local deadline=$((SECONDS + 120))
+  until file_holds "$client_root/appdata/Tessaroval/KQV.LOG" "data archives"; do
+    (( SECONDS < deadline )) || fail "the client did not load its group list within 120 s"
+    rig_pause 0.2
+  done
+}
+
+# Stops the run with SIGTERM; it must end with status 143.
+stop_run() {
+  kill -TERM "$run_pid"
+  local status=0
+  wait "$run_pid" || status=$?
+  run_pid=""
+  [ "$status" -eq 143 ] || fail "status $status, not 143"
+}
+
+if [ "$how" = keep ]; then
+  list="appdata/Tessaroval/grpitems.dat"
+  start_run
+  list_loaded
+  ! grep -q "NAME=Cy Lee" "$client_root/$list" || fail "the first run's list holds the contact already"
+  printf '%s\r\n' "ID=9" "CAT=DialPad" "NAME=Cy Lee" "WORK1=2125550102" "WORK1EXT=" "WORK2=" "WORK2EXT=" \
+    "MOBILE=" "HOME=" "OTHER=" "OTHEREXT=" "DEF=1" >> "$client_root/$list"
+  copies=$(cd "$client_root/appdata/Tessaroval" && ls ./*.grpitems.dat) || fail "the client made no dated copy of its list"
+  stop_run
+  grep -q "The client's settings and lists are kept in $work/xdg-data/tessaroval-run/client" "$out" ||
+    fail "the run did not say where the client's data is kept"
+  [ "$(stat -c %a "$work/xdg-data/tessaroval-run/client")" = 700 ] || fail "the kept folder is not 0700"
+
+  start_run
+  grep -q "The client starts with its settings and lists kept in" "$out" || fail "the second run did not say it starts with the kept data"
+  grep -q "NAME=Cy Lee" "$client_root/$list" || fail "the contact added in the first run is gone"
+  for copy in $copies; do
+    [ -f "$client_root/appdata/Tessaroval/$copy" ] || fail "the first run's $copy is gone"
+  done
+  grep -q '"SvrIp" = sz:"'"$RIG_DOMAIN"'"' "$client_root/machine/machine.reg" || fail "the installation values were not written afresh"
+  list_loaded
+  stop_run
+
+  start_run TESSAROVAL_FRESH=1
+  grep -q "TESSAROVAL_FRESH is set: the client starts afresh" "$out" || fail "the fresh run did not say so"
+  ! grep -q "NAME=Cy Lee" "$client_root/$list" || fail "a fresh start kept the contact"
+  grep -q "NAME=Ann Answers" "$client_root/$list" || fail "a fresh start has not the demo's contacts"
+  stop_run
+  ! grep -q "NAME=Cy Lee" "$work/xdg-data/tessaroval-run/client/$list" || fail "the fresh run's data did not replace the kept data"
+  [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
+  echo "run ($how) passed"
+  exit 0
+fi
+
+start_run
 
 case "$how" in
   trust)
@@ -125,11 +188,7 @@ case "$how" in
     # a new copy, started as the README's companion steps start it (the
     # run's settings line sourced, then its step with "-r"), that closes the
     # running one and takes over.
-    deadline=$((SECONDS + 120))
-    until file_holds "$client_root/appdata/Tessaroval/KQV.LOG" "data archives"; do
-      (( SECONDS < deadline )) || fail "the client did not load its group list within 120 s"
-      rig_pause 0.2
-    done
+    list_loaded
     step=$(grep -m1 -E '^    .* -r( |$)' "$root/README.md") || fail "the README has no step that restarts the client"
     # shellcheck disable=SC1091
     (. "$run_dir/client.env" && cd "$root" && eval "$step" && echo "$!" > "$work/copy.pid") >"$work/copy.out" 2>&1
@@ -142,10 +201,11 @@ case "$how" in
     done
     kill -0 "$run_pid" 2>/dev/null || fail "the run ended"
     running "$KQVSIM_PID" || fail "the simulator ended"
-    # The new copy works in the kept logs folder, its output going there.
+    # The new copy works in the kept logs folder, its output going to the
+    # run's writer of client-output.log there.
     [ "$(readlink "/proc/$copy_pid/cwd")" = "$kept" ] || fail "the new copy works in $(readlink "/proc/$copy_pid/cwd")"
-    [ "$(readlink "/proc/$copy_pid/fd/1")" = "$kept/client-output.log" ] &&
-      [ "$(readlink "/proc/$copy_pid/fd/2")" = "$kept/client-output.log" ] ||
+    [ "$(readlink "/proc/$copy_pid/fd/1")" = "$run_dir/client-output" ] &&
+      [ "$(readlink "/proc/$copy_pid/fd/2")" = "$run_dir/client-output" ] ||
       fail "the new copy's output goes to $(readlink "/proc/$copy_pid/fd/1") and $(readlink "/proc/$copy_pid/fd/2")"
     kill -TERM "$run_pid"
     ;;
@@ -170,6 +230,8 @@ if [ "$how" = restart ]; then
   grep -q "The client's logs are kept in $kept" "$out" || fail "the end does not say where the logs are"
   ! grep -q "activate<<\|reactor svc()\|Tessaroval Desktop (" "$out" || fail "the client's output reached the terminal"
   cmp -s "$work/mimeapps.before" "$work/xdg-config/mimeapps.list" || fail "mimeapps.list was not put back"
-  [ ! -e "$work/xdg-data" ] || fail "left in the data folder: $(find "$work/xdg-data")"
+  # Only the client's kept data stays in the data folder.
+  left=$(cd "$work/xdg-data" && find . -mindepth 1 -not -path './tessaroval-run' -not -path './tessaroval-run/*')
+  [ -z "$left" ] || fail "left in the data folder: $left"
 fi
 echo "run ($how) passed"
