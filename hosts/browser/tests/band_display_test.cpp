@@ -1,13 +1,16 @@
 // The band on a real X server (Xvfb, no window manager): the browser program
 // with the real band opens "Options" from the band's toolbar, as its script
 // says, and the page's colour swatch shows the stored link colour inside its
-// raised edge; its "starts dialing" check box shows its text whole.
+// raised edge; its "starts dialing" check box shows its text whole, as do
+// all its texts, and opening it draws no complaint from the toolkit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "display_rig.h"
 #include "host_process.h"
@@ -108,6 +111,39 @@ TEST_F(BandDisplayTest, TheWarnBeforeDialingCheckBoxShowsItsTextWhole) {
   EXPECT_TRUE(rig_.WaitFor([&](const DisplayState& s) { return !s.FindFrame("Options") || !rig_.Running(); }))
       << "the options did not close";
   EXPECT_EQ(0, rig_.Stop());
+}
+
+// Every text of the Options page shows whole at the dialog's font (the
+// check boxes' and labels' natural sizes fit the rectangles the page's
+// template gives them), and opening the page draws no complaint from the
+// toolkit on the program's standard error.
+TEST_F(BandDisplayTest, TheOptionsPageShowsEveryTextWholeWithoutToolkitComplaints) {
+  ASSERT_TRUE(StartWithTheOptions());
+  const std::vector<std::string> texts = {"Enable Zentrimax links", "of the last phone numbers dialed",
+                                          "Warn me before the system starts dialing", "Remember "};
+  std::vector<std::string> unfitted{"the options did not show"};
+  auto shown = rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Options");
+    if (!d) return false;
+    // Each text measured (a label once painted) before the fit is judged.
+    for (const std::string& text : texts) {
+      const auto measured = std::find_if(s.windows.begin(), s.windows.end(), [&](const ShownWindow& w) {
+        return w.root == d->hwnd && w.text == text && w.shown && w.need_width > 0;
+      });
+      if (measured == s.windows.end()) return false;
+    }
+    unfitted = s.Unfitted(*d);
+    return unfitted.empty();
+  });
+  EXPECT_EQ(std::vector<std::string>{}, unfitted);
+  ASSERT_TRUE(shown) << "the options did not show their texts";
+  const ShownWindow& d = *shown->FindFrame("Options");
+  ASSERT_TRUE(rig_.Click(*shown->FindControl(d, kCancel)));
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState& s) { return !s.FindFrame("Options") || !rig_.Running(); }))
+      << "the options did not close";
+  EXPECT_EQ(0, rig_.Stop());
+  const std::string log = rig_.ProgramLog();
+  EXPECT_EQ(std::string::npos, log.find("Gtk-CRITICAL")) << log;
 }
 
 }  // namespace

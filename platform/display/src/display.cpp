@@ -12,6 +12,7 @@
 #include "input.h"
 #include "mirror.h"
 #include "popup_presenter.h"
+#include "tooltip_input.h"
 #include "ui/interaction.h"
 #include "win32/thread.h"
 
@@ -88,6 +89,7 @@ std::unique_ptr<Display> Display::Start(int /*argc*/, char** argv, std::string* 
   auto impl = std::make_unique<Impl>();
   impl->previous_log = wxLog::SetActiveTarget(new wxLogStderr);
   wxTheApp->CallOnInit();
+  LetThePointerThroughTips();
   impl->mirror = std::make_unique<Mirror>();
   Mirror* mirror = impl->mirror.get();
   impl->interaction.mirror = mirror;

@@ -1,5 +1,6 @@
 #include "display_rig.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -677,6 +678,58 @@ std::vector<std::string> DisplayRig::StackedAs(const std::vector<std::string>& w
     if (now.empty()) now.push_back("(none shows)");
   }
   return now;
+}
+
+namespace {
+
+// Whether the X window `w` is typed as a tooltip (_NET_WM_WINDOW_TYPE).
+bool IsTip(Display* x, Window w) {
+  const Atom property = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
+  const Atom tooltip = XInternAtom(x, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool tip = false;
+  if (XGetWindowProperty(x, w, property, 0, 8, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+          Success &&
+      data && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < items; ++i) tip = tip || atoms[i] == tooltip;
+  }
+  if (data) XFree(data);
+  return tip;
+}
+
+}  // namespace
+
+std::optional<ShownWindow::Box> DisplayRig::WaitForTip(std::chrono::milliseconds limit) {
+  Display* x = OpenDisplay();
+  if (!x) return std::nullopt;
+  std::optional<ShownWindow::Box> found;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (bool first = true; !found && (first || std::chrono::steady_clock::now() < until); first = false) {
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) break;
+    for (unsigned i = count; i-- > 0 && !found;) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable && IsTip(x, children[i]))
+        found = ShownWindow::Box{a.x, a.y, a.width, a.height};
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(x);
+  return found;
+}
+
+std::string DisplayRig::ProgramLog() const {
+  std::ifstream in(folder_ + "/program.log", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 void DisplayRig::Keep(const std::string& test_name) {

@@ -38,6 +38,7 @@ constexpr int kResult = 112;
 constexpr int kTicks = 201;
 constexpr int kPicked = 203;
 constexpr int kPop = 202;
+constexpr int kNumbers = 604;
 constexpr int kDetails = 606;
 constexpr int kHideOwner = 701;
 constexpr int kShowOwner = 702;
@@ -385,6 +386,33 @@ TEST_F(DisplayProbeTest, ACallbackTipIsTheOwnersAnswerWhenShown) {
   const ShownWindow ask = Control(kAsk);
   ASSERT_TRUE(rig_.MoveTo(ask.x + ask.width / 2, ask.y + ask.height / 2));
   EXPECT_TRUE(Await("Display probe", kAsk, [](const ShownWindow& w) { return w.tip == "Ask alice"; }));
+}
+
+// A tip never takes a click meant for what lies under it: with the Ask
+// button's tip showing over the list box below, a click made the moment the
+// pointer reaches the tip's place picks the list box's row there.
+TEST_F(DisplayProbeTest, ATipLetsAClickThroughToWhatLiesUnderIt) {
+  const ShownWindow ask = Control(kAsk);
+  ASSERT_TRUE(rig_.MoveTo(ask.x + ask.width / 2, ask.y + ask.height - 2));
+  const auto tip = rig_.WaitForTip();
+  ASSERT_TRUE(tip) << "no tip showed for the Ask button";
+  const int x = tip->x + tip->width / 2;
+  const int y = tip->y + tip->height / 2;
+  // The control under the tip's middle: the smallest shown one holding it.
+  const DisplayState now = rig_.State();
+  const ShownWindow* under = nullptr;
+  for (const ShownWindow& w : now.windows) {
+    if (w.root != main_.hwnd || w.hwnd == main_.hwnd || !w.visible || w.width == 0) continue;
+    if (x < w.x || y < w.y || x >= w.x + w.width || y >= w.y + w.height) continue;
+    if (!under || w.width * w.height < under->width * under->height) under = &w;
+  }
+  ASSERT_TRUE(under && under->id == kNumbers)
+      << "the tip at " << tip->x << "," << tip->y << " " << tip->width << "x" << tip->height
+      << " is not over the list box below the button";
+  ASSERT_EQ(-1, under->selection);
+  ASSERT_TRUE(rig_.ClickAt(x, y));
+  EXPECT_TRUE(Await("Display probe", kNumbers, [](const ShownWindow& w) { return w.selection >= 0; }))
+      << "the click did not reach the list box under the tip";
 }
 
 TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {

@@ -138,7 +138,9 @@ class CPanel : public CDialog {
   CCallList m_list;
   CListCtrl m_store;
   std::vector<std::string> m_changes;
-  int m_refuse = -1;  // a row whose changes are refused
+  int m_refuse = -1;                 // a row whose changes are refused
+  LRESULT m_rclick_answer = 0;       // what NM_RCLICK answers (non-zero: handled)
+  std::vector<std::string> m_menus;  // context menus asked for: "<from> <x>,<y>"
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override {
@@ -150,8 +152,13 @@ class CPanel : public CDialog {
     auto* lv = reinterpret_cast<NMLISTVIEW*>(nm);
     *result = lv->iItem == m_refuse;
   }
-  afx_msg void OnRightClick(NMHDR* nm, LRESULT*) {
+  afx_msg void OnRightClick(NMHDR* nm, LRESULT* result) {
     m_changes.push_back("rclick " + std::to_string(reinterpret_cast<NMITEMACTIVATE*>(nm)->iItem));
+    *result = m_rclick_answer;
+  }
+  afx_msg void OnContextMenu(CWnd* from, CPoint at) {
+    m_menus.push_back(std::string(from && from->m_hWnd == m_list.m_hWnd ? "list" : "other") + " " +
+                      std::to_string(at.x) + "," + std::to_string(at.y));
   }
   afx_msg void OnItemChanged(NMHDR* nm, LRESULT*) {
     auto* lv = reinterpret_cast<NMLISTVIEW*>(nm);
@@ -167,6 +174,7 @@ BEGIN_MESSAGE_MAP(CPanel, CDialog)
 ON_NOTIFY(LVN_ITEMCHANGING, IDC_CALLLIST, &CPanel::OnItemChanging)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_CALLLIST, &CPanel::OnItemChanged)
 ON_NOTIFY(NM_RCLICK, IDC_CALLLIST, &CPanel::OnRightClick)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 class ListViewTest : public UiTest {
@@ -331,6 +339,44 @@ TEST_F(ListViewTest, ARowDeselectedAndReselectedWithItsNotifications) {
   info.item.pszText = const_cast<LPSTR>("555-0100 - Work");
   panel_.SendMessage(WM_NOTIFY, IDC_CALLLIST, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ((std::vector<std::string>{"dblclk 0", "click -1/0", "end 555-0100 - Work"}), list().m_events);
+}
+
+// A right click, on a row or below the rows, that the parent leaves alone
+// (NM_RCLICK answered 0) asks the parent for its context menu at the click's
+// screen point; one the parent handled asks for nothing more.
+TEST_F(ListViewTest, ARightClickTheParentLeavesAloneAsksForTheContextMenu) {
+  Add("Abe", "", 1);
+  Add("Bea", "", 2);
+  panel_.SetWindowPos(nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CRect last;
+  list().GetItemRect(1, last, LVIR_BOUNDS);
+  struct Case {
+    LPARAM at;
+    LRESULT answer;
+    const char* rclick;
+    bool menu;
+  };
+  const Case cases[] = {
+      {RowPoint(1, 7), 0, "rclick 1", true},
+      {MAKELPARAM(9, last.bottom + 30), 0, "rclick -1", true},
+      {RowPoint(0, 7), 1, "rclick 0", false},
+  };
+  for (const Case& c : cases) {
+    panel_.m_changes.clear();
+    panel_.m_menus.clear();
+    panel_.m_rclick_answer = c.answer;
+    list().SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, c.at);
+    list().SendMessage(WM_RBUTTONUP, 0, c.at);
+    ASSERT_FALSE(panel_.m_changes.empty());
+    EXPECT_EQ(c.rclick, panel_.m_changes.back());
+    CPoint screen(GET_X_LPARAM(c.at), GET_Y_LPARAM(c.at));
+    list().ClientToScreen(&screen);
+    EXPECT_EQ(
+        c.menu ? std::vector<std::string>{"list " + std::to_string(screen.x) + "," + std::to_string(screen.y)}
+               : std::vector<std::string>{},
+        panel_.m_menus)
+        << panel_.m_changes.back();
+  }
 }
 
 TEST_F(ListViewTest, ColumnWidthsGoThroughTheHeaderWhichMayChangeOrRefuseThem) {

@@ -208,9 +208,17 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_LBUTTONUP:
       NotifyClick(hwnd, NM_CLICK, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, wparam);
       return 0;
-    case WM_RBUTTONUP:
-      NotifyClick(hwnd, NM_RCLICK, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, wparam);
+    case WM_RBUTTONUP: {
+      // A right click the parent leaves alone (NM_RCLICK answered 0) asks
+      // for the context menu at the click's screen point; the default
+      // handling passes it on to the parent.
+      POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      if (NotifyClick(hwnd, NM_RCLICK, at, wparam) == 0 && IsWindow(hwnd)) {
+        ClientToScreen(hwnd, &at);
+        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(at.x, at.y));
+      }
       return 0;
+    }
     case WM_LBUTTONDBLCLK:
       ClickSelect(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, wparam, false);
       NotifyClick(hwnd, NM_DBLCLK, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, wparam);

@@ -59,7 +59,7 @@ int ClickSelect(HWND hwnd, POINT at, WPARAM keys, bool right) {
   return index;
 }
 
-void NotifyClick(HWND hwnd, UINT code, POINT at, WPARAM keys) {
+LRESULT NotifyClick(HWND hwnd, UINT code, POINT at, WPARAM keys) {
   LVHITTESTINFO hit{at, 0, -1, 0};
   HitTest(hwnd, &hit);
   NMITEMACTIVATE nm{};
@@ -67,7 +67,7 @@ void NotifyClick(HWND hwnd, UINT code, POINT at, WPARAM keys) {
   nm.iSubItem = hit.iSubItem;
   nm.ptAction = at;
   nm.uKeyFlags = (keys & MK_CONTROL ? 0x0001u : 0) | (keys & MK_SHIFT ? 0x0002u : 0);
-  Notify(hwnd, &nm.hdr, code);
+  return Notify(hwnd, &nm.hdr, code);
 }
 
 void MoveFocus(HWND hwnd, UINT key) {

@@ -62,7 +62,7 @@ LRESULT NotifyItem(HWND hwnd, UINT code, int item, int sub = 0, UINT new_state =
 // A click of the left or right button on the rows: the selection changes as
 // a person expects (Ctrl toggles, Shift extends from the mark).
 int ClickSelect(HWND hwnd, POINT at, WPARAM keys, bool right);
-void NotifyClick(HWND hwnd, UINT code, POINT at, WPARAM keys);
+LRESULT NotifyClick(HWND hwnd, UINT code, POINT at, WPARAM keys);
 void MoveFocus(HWND hwnd, UINT key);
 
 // Rows (list_view_items.cpp).
