@@ -214,6 +214,15 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
   }
 }
 
+void CTessarovalDlg::DialWaitingParties() {
+  if (!m_pDialout) return;
+  if (m_nPendingAutoDial != 0) {
+    m_pDialout->DialSelectedParty(&m_nPendingAutoDial);  // the held parties follow it
+  } else {
+    m_pDialout->DialHeldParties();
+  }
+}
+
 void CTessarovalDlg::LogInUnlessLoggedIn() {
   if (ConnectionState() != kStateLoggedOut) return;
   // The request that led here may have queued a close for the log-in dialog

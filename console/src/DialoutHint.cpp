@@ -129,6 +129,7 @@ void CDialout::OnTimer(UINT_PTR nIDEvent) {
     if (!StartPending() && ReleaseUnreportedDials("OnTimer()")) {
       SetIdleButtons();
       UpdateHint();
+      DialHeldParties();  // the given-up dial no longer holds back the next
     }
   } else {
     OnRestartTimers(nIDEvent);
