@@ -225,12 +225,6 @@ void CTessarovalDlg::DialWaitingParties() {
 
 void CTessarovalDlg::LogInUnlessLoggedIn() {
   if (ConnectionState() != kStateLoggedOut) return;
-  // The request that led here may have queued a close for the log-in dialog
-  // (CloseDialogsForRequest): it would cancel the dialog shown again now.
-  if (m_pLoginDlg && m_pLoginDlg->m_hWnd) {
-    MSG msg;
-    while (PeekMessage(&msg, m_pLoginDlg->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE)) continue;
-  }
   std::string user_id;
   std::string passcode;
   if (LoadSavedLogin(user_id, passcode) && m_savedLogin.AutoLoginFlag()) {
