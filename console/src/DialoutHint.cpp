@@ -44,8 +44,9 @@ constexpr char kAddParty[] = "Click 'Add' to add a new party";
 constexpr char kSelectParty[] = "Select a party and click Dial to call them";
 constexpr char kCancelDial[] = "Click Cancel Dial to cancel this call";
 
-// The hint for the selected row of status `status`.
-const char* RowHint(int status, bool dialing) {
+// The hint for the selected row of status `status`; `start` while the
+// Start button stands for Dial (no party is active).
+const char* RowHint(int status, bool dialing, bool start) {
   switch (status) {
     case kPartyOn:
       return "Click Drop to disconnect this party";
@@ -65,7 +66,8 @@ const char* RowHint(int status, bool dialing) {
     case kPartyTimedOut:
       return "Please try your call again";
     default:
-      return dialing ? kCancelDial : "Click Dial to call the party";
+      if (dialing) return kCancelDial;
+      return start ? "Click Start to call the party" : "Click Dial to call the party";
   }
 }
 
@@ -90,8 +92,9 @@ void ShowWaitCursor(bool wait) {
 void CDialout::UpdateHint() {
   if (m_pMessage->GetConnectionState() != kStateLoggedIn) return;
   const int row = m_partyList.GetSelectedRow();
-  const char* hint = row >= 0 ? RowHint(m_partyList.GetStatus(row), m_partyList.IsDialing())
-                              : ListHint(m_partyList.GetCount(), m_partyList.CountActive());
+  const int active = m_partyList.CountActive();
+  const char* hint = row >= 0 ? RowHint(m_partyList.GetStatus(row), m_partyList.IsDialing(), active == 0)
+                              : ListHint(m_partyList.GetCount(), active);
   m_pMainWnd->SetMiscInfo(hint);
 }
 
