@@ -156,8 +156,20 @@ bool CDialout::ReleaseUnreportedDials(const char* caller) {
     LogMessage("Dial request cancelled... (%s)", caller);
   }
   if (unreported.empty()) return false;
+  // The box runs a message loop: a late report that joins a leg back to its
+  // row closes it (CloseDialWarning).
+  m_bDialWarningUp = true;
   WarnNetwork(kt::console::kDialNetworkProblem);
+  m_bDialWarningUp = false;
   return true;
+}
+
+void CDialout::CloseDialWarning() {
+  if (!m_bDialWarningUp) return;
+  const HWND box = ::FindWindowA(nullptr, "Network Connection Problem");
+  if (box == nullptr) return;
+  LogMessage("The dial given up is under way after all: its warning is closed");
+  ::PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
 
 bool CDialout::TakeBackGivenUpLeg(int leg, int call_state) {
@@ -175,6 +187,7 @@ bool CDialout::TakeBackGivenUpLeg(int leg, int call_state) {
                leg, data_id);
     m_partyList.SetCallId(row, leg);
     m_givenUpLegs.erase(given_up);
+    CloseDialWarning();
     return true;
   }
   // Dialled again since, or gone from the list: the row cannot show this leg.

@@ -12,6 +12,7 @@
 #include "client/Validation.h"
 #include "kelmo/ProtocolTypes.h"
 #include "qvshared/QvContracts.h"
+#include "ui/headless_interaction.h"
 
 using namespace kt::console;
 using namespace kt::client;
@@ -309,4 +310,24 @@ TEST_F(CallControlRequestsTest, AGivenUpDialReportedLateRejoinsItsRowOrIsDropped
       EXPECT_TRUE(Requests().empty());
     });
   }
+}
+
+// The late report of a given-up dial comes while the warning that it was
+// given up is still shown: the leg joins its row and the warning closes, so
+// that no "could not be completed" box stands over a party that is on.
+TEST_F(CallControlRequestsTest, AGivenUpDialReportedWhileItsWarningIsShownClosesTheWarning) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    DialAnnIntoAConference(main, panel, 4);
+    ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted,
+                            kt::ui::HeadlessInteraction::kLeaveOpen, [&](HWND) {
+                              Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 4);
+                              Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 4);
+                            });
+    ui().Advance(kStartDialMs);
+    ASSERT_FALSE(ui().script().Boxes().empty());
+    EXPECT_EQ(IDOK, ui().script().Boxes().back().answer);
+    EXPECT_EQ(4, CallId(10));
+    EXPECT_EQ(kPartyOn, Status(10));
+    EXPECT_TRUE(Wrote("The dial given up is under way after all: its warning is closed"));
+  });
 }

@@ -402,6 +402,9 @@ class CDialout : public kt::client::ConferencePanel,
   // dropped at the service, so that no party is on the call unseen. False
   // also for a leg that was never given up.
   bool TakeBackGivenUpLeg(int leg, int call_state);
+  // The warning that a dial was given up, while it is shown, is closed: a
+  // given-up leg has joined its row again.
+  void CloseDialWarning();
   // The parties whose dial a request asked for while logged out, while a
   // start waited for its first report or while a party was dialling: dialled
   // one at a time, in the order the requests came, once logged in and no
@@ -462,6 +465,7 @@ class CDialout : public kt::client::ConferencePanel,
   // The held dials are for a conference that runs or starts (not for one
   // that a log-in is awaited to start): dropped when none is active.
   bool m_bHeldForConference = false;
+  bool m_bDialWarningUp = false;  // the given-up dials' warning is shown
   // Legs of this conference whose dial was given up unreported, with their
   // parties' DataIds; forgotten when the conference ends or another starts.
   std::map<int, int> m_givenUpLegs;
