@@ -220,7 +220,9 @@ TEST_F(HangUpTest, ButtonsAfterTheConferenceEndsAreThoseOfNoCall) {
       for (UINT id : {IDC_DROP, IDC_MUTE, IDC_HOLD, IDC_DROP_ALL, IDC_RECORD})
         EXPECT_FALSE(Enabled(id)) << id;
       EXPECT_EQ(selected, Enabled(IDC_REMOVE));
-      if (selected) EXPECT_EQ("Click Start to call the party", Hint());
+      if (selected) {
+        EXPECT_EQ("Click Start to call the party", Hint());
+      }
     });
   }
 }
