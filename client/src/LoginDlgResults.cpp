@@ -92,9 +92,7 @@ LRESULT LoginDlg::OnSucceeded(WPARAM, LPARAM) {
   m_main.StartUpdateTimer();
   // The version answer that carries out a dial waiting for the log-in may
   // have come before this: the dial could not start then, it starts now.
-  if (!m_main.m_bLoginCompleting && m_main.m_nPendingAutoDial != 0 && panel) {
-    panel->DialSelectedParty(&m_main.m_nPendingAutoDial);
-  }
+  if (!m_main.m_bLoginCompleting) m_main.DialWaitingParties();
   if (m_main.m_pendingRequest.kind == kViewRecordings) {
     m_main.m_pendingRequest.kind = kNoRequest;
     m_main.PostMessage(WM_VIEW_RECORDINGS, 0, 0);

@@ -33,7 +33,8 @@ bool JournalEnabled() {
 }  // namespace
 
 void CTessarovalDlg::CloseDialogsForRequest(const char* caller) {
-  CloseIfVisible(m_pLoginDlg);
+  // The log-in dialog stays: it is shown only while logged out (or logging
+  // in), and a request that does not dial would not bring it back.
   CloseIfVisible(m_pSetupDlg);
   CloseIfVisible(m_pAddPDlg);
   CloseIfVisible(m_pRecDlg);

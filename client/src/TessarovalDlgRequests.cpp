@@ -214,14 +214,17 @@ void CTessarovalDlg::InitZentrimaxFromRecord(const QV_COPYDATA_COMMAND& record) 
   }
 }
 
+void CTessarovalDlg::DialWaitingParties() {
+  if (!m_pDialout) return;
+  if (m_nPendingAutoDial != 0) {
+    m_pDialout->DialSelectedParty(&m_nPendingAutoDial);  // the held parties follow it
+  } else {
+    m_pDialout->DialHeldParties();
+  }
+}
+
 void CTessarovalDlg::LogInUnlessLoggedIn() {
   if (ConnectionState() != kStateLoggedOut) return;
-  // The request that led here may have queued a close for the log-in dialog
-  // (CloseDialogsForRequest): it would cancel the dialog shown again now.
-  if (m_pLoginDlg && m_pLoginDlg->m_hWnd) {
-    MSG msg;
-    while (PeekMessage(&msg, m_pLoginDlg->m_hWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE)) continue;
-  }
   std::string user_id;
   std::string passcode;
   if (LoadSavedLogin(user_id, passcode) && m_savedLogin.AutoLoginFlag()) {

@@ -157,6 +157,6 @@ void CTessarovalDlg::EndLoginCompletionWait() {
   LogMessage("No version answer within %u s of the log-in: waiting dials go ahead (OnTimer())",
              kLoginCompletionMs / 1000);
   m_bLoginCompleting = 0;
-  if (m_nPendingAutoDial != 0 && m_pDialout) m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
+  DialWaitingParties();
   ResumeHeldRequests();
 }

@@ -43,10 +43,9 @@ LRESULT CTessarovalDlg::OnVersionInfo(WPARAM, LPARAM) {
       m_nPendingAutoDial = 0;
       m_bUpdatePending = 0;
       RunUpdateNow();
-    } else if (m_nPendingAutoDial == 0) {
-      m_bUpdatePending = 1;
-    } else if (m_pDialout) {
-      m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
+    } else {
+      if (m_nPendingAutoDial == 0) m_bUpdatePending = 1;
+      DialWaitingParties();
     }
   } else if (m_bManualUpdateCheck) {
     m_nPendingAutoDial = 0;
@@ -56,8 +55,8 @@ LRESULT CTessarovalDlg::OnVersionInfo(WPARAM, LPARAM) {
                   "You have the latest version of %s Desktop. No upgrade is available at this time.",
                   m_settings.m_szAppName);
     MessageBox(text, "Update Information", MB_ICONINFORMATION);
-  } else if (m_nPendingAutoDial != 0 && m_pDialout) {
-    m_pDialout->DialSelectedParty(&m_nPendingAutoDial);
+  } else {
+    DialWaitingParties();
   }
   ResumeHeldRequests();
   return 0;

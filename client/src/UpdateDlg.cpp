@@ -183,9 +183,7 @@ void UpdateDlg::OnCancel() {
     return;
   }
   m_main.m_bUpdatePending = 1;
-  if (m_main.m_nPendingAutoDial != 0) {
-    if (ConferencePanel* panel = m_main.Panel()) panel->DialSelectedParty(&m_main.m_nPendingAutoDial);
-  }
+  m_main.DialWaitingParties();
   EndDialog(IDCANCEL);
 }
 

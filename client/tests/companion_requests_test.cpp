@@ -334,7 +334,10 @@ TEST_F(CompanionRequestsTest, ADialDuringALogInRunsAfterTheVersionAnswerAndAnAdd
     main.SendMessage(WM_VERSION_INFO, 0, 0);
     ui().RunUntilIdle();
     EXPECT_EQ(0u, main.HeldRequestCount());
-    EXPECT_EQ(dialled, panel_->Take());
+    // The parties held in the panel for the log-in first, then the requests.
+    Calls after_answer = {"DialHeldParties"};
+    after_answer.insert(after_answer.end(), dialled.begin(), dialled.end());
+    EXPECT_EQ(after_answer, panel_->Take());
 
     // A log-out ends a log-in that completes as well.
     main.BeginLoginCompletion();
@@ -376,10 +379,11 @@ TEST_F(CompanionRequestsTest, WithoutAVersionAnswerWaitingDialsGoAheadAfterTheBo
     EXPECT_EQ(expected, panel_->Take());
     EXPECT_TRUE(Logged("No version answer within 15 s of the log-in: waiting dials go ahead"));
 
-    // An answer that comes later changes nothing; a new log-in has a bound of its own.
+    // An answer that comes later dials nothing more (the panel's held
+    // parties, if any, in their turn); a new log-in has a bound of its own.
     main.SendMessage(WM_VERSION_INFO, 0, 0);
     ui().RunUntilIdle();
-    EXPECT_EQ(Calls{}, panel_->Take());
+    EXPECT_EQ(Calls{"DialHeldParties"}, panel_->Take());
   });
 }
 

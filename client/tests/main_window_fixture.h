@@ -109,6 +109,7 @@ class FakePanel : public kt::client::ConferencePanel {
     if (pending) *pending = 0;
   }
   void HoldDial(int row) override { Record("HoldDial " + std::to_string(row)); }
+  void DialHeldParties() override { Record("DialHeldParties"); }
   void StopStartDialTimer() override { Record("StopStartDialTimer"); }
   bool StartPending() override { return false; }
   void SetIdleButtons() override { Record("SetIdleButtons"); }

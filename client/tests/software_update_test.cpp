@@ -590,6 +590,8 @@ TEST_F(SoftwareUpdateTest, UpdateLaterWaitsAndUpdateNowDownloadsAtOnce) {
   Run([&](CTessarovalDlg& main) {
     LogIn();
     Answer(main, "3.1", "", "3.0", "", 0);
+    // No dial pending: the answer lets the panel dial the parties it holds.
+    EXPECT_EQ(std::vector<std::string>{"DialHeldParties"}, panel_->Take());
     main.ShowUpdateDlg();
     const HWND alert = UpdateWindow();
     ASSERT_NE(nullptr, alert);

@@ -149,10 +149,11 @@ void CDialout::OnStartbut() {
   }
   switch (result) {
     case KTMSGERR_OK:
-      if (!m_heldDials.empty()) {
-        // Held for a start that never came up: not for this one.
+      if (m_bHeldForConference && !m_heldDials.empty()) {
+        // Held for a conference that never came up or has ended: not for this one.
         LogMessage("%zu held dial(s) dropped: a new conference starts", m_heldDials.size());
         m_heldDials.clear();
+        m_bHeldForConference = false;
       }
       ForgetGivenUpLegs();  // legs of an earlier conference
       SetStartPendingButtons();
@@ -298,51 +299,100 @@ void CDialout::AddToLastDialed(int data_id) {
   m_groupList.AddParty(std::move(copy));
 }
 
+bool CDialout::DialUnderWay() {
+  if (StartPending() || m_partyList.IsDialing()) return true;
+  // A row still off that holds a leg was dialled and waits for the network's
+  // first report.
+  for (int row = 0; row < m_partyList.GetCount(); ++row) {
+    if (m_partyList.GetStatus(row) == kt::client::kPartyOff && m_partyList.GetCallId(row) != 0) return true;
+  }
+  return false;
+}
+
 void CDialout::DialSelectedParty(int* pending_flag) {
-  if (m_pMainWnd->m_bLoginCompleting || m_pMessage->GetConnectionState() != kStateLoggedIn) return;
-  if (pending_flag != nullptr) *pending_flag = 0;
   const int row = m_partyList.GetSelectedRow();
-  if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) return;
-  if (StartPending() || m_partyList.IsDialing()) {
-    // A start waits for its first report (another Start now would replace
-    // that conference), or a party is dialling: the party is dialled once the
-    // conference is up and no party is dialling.
-    HoldDial(row);
+  const bool idle =
+      row >= 0 && !IsActiveStatus(m_partyList.GetStatus(row)) && m_partyList.GetCallId(row) == 0;
+  if (m_pMainWnd->m_bLoginCompleting || m_pMessage->GetConnectionState() != kStateLoggedIn) {
+    // A dial asked for while logged out waits for the log-in in its turn, so
+    // that a later request does not take its place.
+    if (idle && pending_flag != nullptr && *pending_flag != 0) HoldDial(row);
     return;
   }
-  if (m_partyList.CountActive() > 0) {
-    OnDialbut();
-  } else {
-    OnStartbut();
+  if (pending_flag != nullptr) *pending_flag = 0;
+  if (idle) {
+    if (DialUnderWay() || !m_heldDials.empty()) {
+      // A start waits for its first report (another Start now would replace
+      // that conference), a party is dialling, or parties asked for earlier
+      // wait: the party is dialled in its turn, one at a time.
+      HoldDial(row);
+    } else if (m_partyList.CountActive() > 0) {
+      OnDialbut();
+    } else {
+      OnStartbut();
+    }
   }
+  DialHeldParties();
 }
 
 void CDialout::HoldDial(int row) {
   if (row < 0 || row >= m_partyList.GetCount()) return;
   const int data_id = m_partyList.GetDataId(row);
+  // A dial held while a conference runs or starts is for that conference.
+  if (m_heldDials.empty()) m_bHeldForConference = false;
+  if (StartPending() || m_partyList.CountActive() > 0) m_bHeldForConference = true;
   if (std::find(m_heldDials.begin(), m_heldDials.end(), data_id) != m_heldDials.end()) return;
   m_heldDials.push_back(data_id);
-  LogMessage(StartPending() ? "Dial of party %d held until the conference is up (HoldDial())"
-                            : "Dial of party %d held until no party is dialling (HoldDial())",
-             data_id);
+  if (m_pMessage->GetConnectionState() != kStateLoggedIn) {
+    LogMessage("Dial of party %d held until the log-in has completed (HoldDial())", data_id);
+  } else {
+    LogMessage(StartPending() ? "Dial of party %d held until the conference is up (HoldDial())"
+                              : "Dial of party %d held until no party is dialling (HoldDial())",
+               data_id);
+  }
 }
 
 void CDialout::DialHeldParties() {
-  if (m_heldDials.empty() || StartPending()) return;
-  if (m_pMessage->GetConnectionState() != kStateLoggedIn || m_partyList.CountActive() == 0) {
-    LogMessage("%zu held dial(s) dropped: the conference did not start (DialHeldParties())",
-               m_heldDials.size());
-    m_heldDials.clear();
+  if (m_heldDials.empty()) {
+    m_bHeldForConference = false;
     return;
   }
-  // As a request during the conference: nothing is dialled while a party is.
-  if (m_pMainWnd->m_bLoginCompleting || m_partyList.IsDialing()) return;
-  const std::vector<int> held = std::exchange(m_heldDials, {});
-  for (const int data_id : held) {
+  if (StartPending()) {
+    m_bHeldForConference = true;
+    return;
+  }
+  if (m_pMessage->GetConnectionState() != kStateLoggedIn || m_pMainWnd->m_bLoginCompleting) return;
+  if (m_partyList.CountActive() > 0) {
+    m_bHeldForConference = true;
+  } else if (m_bHeldForConference) {
+    LogMessage("%zu held dial(s) dropped: the conference did not start or has ended (DialHeldParties())",
+               m_heldDials.size());
+    m_heldDials.clear();
+    m_bHeldForConference = false;
+    return;
+  }
+  // One party at a time, in the order the requests came: the next once the
+  // one dialling has ended, been cancelled or been refused.
+  while (!m_heldDials.empty() && !DialUnderWay()) {
+    const int data_id = m_heldDials.front();
+    m_heldDials.erase(m_heldDials.begin());
     const int row = m_partyList.FindByDataId(data_id);
     if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) continue;
+    const bool start = m_partyList.CountActive() == 0;
+    // The set-up dialog comes first: the parties stay held meanwhile.
+    if (start && kt::console::IsModeratorSetupIncomplete()) {
+      m_heldDials.insert(m_heldDials.begin(), data_id);
+      break;
+    }
     LogMessage("Dialling held party %d (DialHeldParties())", data_id);
     m_partyList.SelectParty(row);
-    OnDialbut();
+    if (start) {
+      OnStartbut();
+      // The parties still held wait for this conference.
+      if (StartPending()) m_bHeldForConference = true;
+    } else {
+      OnDialbut();
+    }
   }
+  if (m_heldDials.empty()) m_bHeldForConference = false;
 }

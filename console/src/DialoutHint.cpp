@@ -44,8 +44,9 @@ constexpr char kAddParty[] = "Click 'Add' to add a new party";
 constexpr char kSelectParty[] = "Select a party and click Dial to call them";
 constexpr char kCancelDial[] = "Click Cancel Dial to cancel this call";
 
-// The hint for the selected row of status `status`.
-const char* RowHint(int status, bool dialing) {
+// The hint for the selected row of status `status`; `start` while the
+// Start button stands for Dial (no party is active).
+const char* RowHint(int status, bool dialing, bool start) {
   switch (status) {
     case kPartyOn:
       return "Click Drop to disconnect this party";
@@ -65,7 +66,8 @@ const char* RowHint(int status, bool dialing) {
     case kPartyTimedOut:
       return "Please try your call again";
     default:
-      return dialing ? kCancelDial : "Click Dial to call the party";
+      if (dialing) return kCancelDial;
+      return start ? "Click Start to call the party" : "Click Dial to call the party";
   }
 }
 
@@ -90,8 +92,9 @@ void ShowWaitCursor(bool wait) {
 void CDialout::UpdateHint() {
   if (m_pMessage->GetConnectionState() != kStateLoggedIn) return;
   const int row = m_partyList.GetSelectedRow();
-  const char* hint = row >= 0 ? RowHint(m_partyList.GetStatus(row), m_partyList.IsDialing())
-                              : ListHint(m_partyList.GetCount(), m_partyList.CountActive());
+  const int active = m_partyList.CountActive();
+  const char* hint = row >= 0 ? RowHint(m_partyList.GetStatus(row), m_partyList.IsDialing(), active == 0)
+                              : ListHint(m_partyList.GetCount(), active);
   m_pMainWnd->SetMiscInfo(hint);
 }
 
@@ -129,6 +132,7 @@ void CDialout::OnTimer(UINT_PTR nIDEvent) {
     if (!StartPending() && ReleaseUnreportedDials("OnTimer()")) {
       SetIdleButtons();
       UpdateHint();
+      DialHeldParties();  // the given-up dial no longer holds back the next
     }
   } else {
     OnRestartTimers(nIDEvent);
@@ -152,8 +156,20 @@ bool CDialout::ReleaseUnreportedDials(const char* caller) {
     LogMessage("Dial request cancelled... (%s)", caller);
   }
   if (unreported.empty()) return false;
+  // The box runs a message loop: a late report that joins a leg back to its
+  // row closes it (CloseDialWarning).
+  m_bDialWarningUp = true;
   WarnNetwork(kt::console::kDialNetworkProblem);
+  m_bDialWarningUp = false;
   return true;
+}
+
+void CDialout::CloseDialWarning() {
+  if (!m_bDialWarningUp) return;
+  const HWND box = ::FindWindowA(nullptr, "Network Connection Problem");
+  if (box == nullptr) return;
+  LogMessage("The dial given up is under way after all: its warning is closed");
+  ::PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
 
 bool CDialout::TakeBackGivenUpLeg(int leg, int call_state) {
@@ -171,6 +187,7 @@ bool CDialout::TakeBackGivenUpLeg(int leg, int call_state) {
                leg, data_id);
     m_partyList.SetCallId(row, leg);
     m_givenUpLegs.erase(given_up);
+    CloseDialWarning();
     return true;
   }
   // Dialled again since, or gone from the list: the row cannot show this leg.

@@ -178,5 +178,9 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
     m_partyList.SetItemState(last_row, LVIS_SELECTED, LVIS_SELECTED);
     m_partyList.RefreshButtons();
   }
-  if (pending != 0) UsePartyNumber(pending, last_data_id);
+  if (pending == 0) return;
+  UsePartyNumber(pending, last_data_id);
+  // The selection stays on the party dialling: the contact's dial is held
+  // and carried out in its turn.
+  if (m_partyList.IsDialing()) HoldDial(m_partyList.FindByDataId(last_data_id));
 }

@@ -50,8 +50,11 @@ void CDialout::RunDialNumberRequest(const char* text) {
     std::string sid;
     const int match = FindOutlookContactByNumber(written.c_str(), eid, sid);
     if (match > 0) {
+      // The contact is the party, dialled on the number found: the bare
+      // number is not added (and dialled) as well.
       m_nLookupMatch = match;
       m_pMainWnd->RunLoadContactFromEID(eid.c_str(), sid.c_str(), &m_nLookupMatch);
+      return;
     }
   }
 

@@ -34,8 +34,20 @@ inline std::unique_ptr<kt::client::SessionEvent> MakeEvent(int state, int status
   return event;
 }
 
-class CallControlTest : public PanelTest {
+// Over any panel fixture (`Base`, a PanelTest): CallControlTest below, or
+// one with an Outlook host beside the panel.
+template <class Base>
+class CallControlFixture : public Base {
  protected:
+  using Base::Log;
+  using Base::main_;
+  using Base::panel;
+  using Base::parties;
+  using Base::session;
+  using Base::SetConnectionState;
+  using Base::SetStatus;
+  using Base::ui;
+
   static constexpr char kModeratorNumber[] = "2125550000";
 
   // Logs the client in and completes the moderator's set-up.
@@ -96,3 +108,5 @@ class CallControlTest : public PanelTest {
 
   std::size_t log_mark_ = 0;
 };
+
+using CallControlTest = CallControlFixture<PanelTest>;

@@ -197,7 +197,8 @@ TEST_F(HangUpTest, DropAllAsksThenEndsTheConferenceAndResetsEveryRow) {
 
 // After Drop All and the network's end of the conference, the buttons are
 // those of a panel with no call: Start, never Dial, and no Drop, Mute or
-// Hold for a party no longer on the line, whether a row is selected or not.
+// Hold for a party no longer on the line, whether a row is selected or not;
+// the hint of a selected party names Start as well.
 TEST_F(HangUpTest, ButtonsAfterTheConferenceEndsAreThoseOfNoCall) {
   for (const bool selected : {true, false}) {
     SCOPED_TRACE(selected ? "a party selected" : "nothing selected");
@@ -219,6 +220,9 @@ TEST_F(HangUpTest, ButtonsAfterTheConferenceEndsAreThoseOfNoCall) {
       for (UINT id : {IDC_DROP, IDC_MUTE, IDC_HOLD, IDC_DROP_ALL, IDC_RECORD})
         EXPECT_FALSE(Enabled(id)) << id;
       EXPECT_EQ(selected, Enabled(IDC_REMOVE));
+      if (selected) {
+        EXPECT_EQ("Click Start to call the party", Hint());
+      }
     });
   }
 }

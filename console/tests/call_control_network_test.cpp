@@ -89,7 +89,9 @@ TEST_F(PanelEventsTest, HintForTheSelectedRow) {
       {kPartyMute, kPartyOff, "Click UnMute to restore this party"},
       {kPartyUnknown, kPartyOff, ""},
       {kPartyTimedOut, kPartyOff, "Please try your call again"},
-      {kPartyOff, kPartyOff, "Click Dial to call the party"},
+      // Start stands for Dial while no party is active.
+      {kPartyOff, kPartyOff, "Click Start to call the party"},
+      {kPartyOff, kPartyOn, "Click Dial to call the party"},
       {kPartyOff, kPartyBusy, "Click Cancel Dial to cancel this call"},
   };
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {

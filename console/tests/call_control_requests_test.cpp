@@ -12,6 +12,7 @@
 #include "client/Validation.h"
 #include "kelmo/ProtocolTypes.h"
 #include "qvshared/QvContracts.h"
+#include "ui/headless_interaction.h"
 
 using namespace kt::console;
 using namespace kt::client;
@@ -88,13 +89,25 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
       // The moderator's call-back rings: still nothing dialled.
       Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
       EXPECT_TRUE(Requests().empty());
-      // The moderator answers: the conference is up and the two are dialled.
+      // The moderator answers: the conference is up; the start's own party
+      // is still being dialled.
       Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
-      EXPECT_EQ((std::vector<std::string>{"AddParticipant", "AddParticipant"}), Requests());
-      for (const char* name : {"212-555-0102", "212-555-0103"}) EXPECT_EQ(7, CallId(IdOf(name))) << name;
+      EXPECT_TRUE(Requests().empty());
+      // One party at a time: each held party once the one before it is on.
+      int leg = 1;
+      for (const char* name : {"212-555-0102", "212-555-0103"}) {
+        SCOPED_TRACE(name);
+        Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
+        EXPECT_TRUE(Requests().empty());
+        session().assignedLeg = leg + 1;
+        Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
+        EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+        EXPECT_EQ(++leg, CallId(IdOf(name)));
+      }
       EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
       // Nothing further is held.
-      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
       EXPECT_TRUE(Requests().empty());
     });
   }
@@ -103,7 +116,7 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
 // Dial links sent at once, some of them after the start's first report
 // (the moderator's call-back rings): those start nothing and are not lost.
 // Every party is dialled, in the order the links came, once the conference
-// is up and no party is dialling; one conference.
+// is up, one at a time (each once the one before it is on); one conference.
 TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
   for (const int links : {3, 5}) {
     SCOPED_TRACE(std::to_string(links) + " links");
@@ -122,17 +135,21 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
       EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
 
       Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
-      const std::vector<kt::client::testing::SessionCall> calls = session().calls;
-      EXPECT_EQ(std::vector<std::string>(links - 1, "AddParticipant"), Requests());
-      for (int i = 1; i < links && i <= static_cast<int>(calls.size()); ++i) {
-        EXPECT_EQ(numbers[i], calls[i - 1].texts[0].value_or("")) << "in the order the links came";
-      }
+      EXPECT_TRUE(Requests().empty()) << "the start's own party is still being dialled";
       for (int i = 1; i < links; ++i) {
+        SCOPED_TRACE(numbers[i]);
+        session().assignedLeg = i + 1;
+        Deliver(KTSTATUS_DIALING, KTSTATUS_OK, i);
+        Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, i);
+        const std::vector<kt::client::testing::SessionCall> calls = session().calls;
+        ASSERT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+        EXPECT_EQ(numbers[i], calls[0].texts[0].value_or("")) << "in the order the links came";
         std::string name = numbers[i];
         FormatPhoneNumber(name);
-        EXPECT_NE(0, CallId(IdOf(name.c_str()))) << name;
+        EXPECT_EQ(i + 1, CallId(IdOf(name.c_str())));
       }
-      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, links);
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, links);
       EXPECT_TRUE(Requests().empty()) << "nothing further is held";
     });
   }
@@ -155,6 +172,52 @@ TEST_F(CallControlRequestsTest, ADialLinkHeldBehindACancelledDialIsDialled) {
     EXPECT_EQ((std::vector<std::string>{"RemoveParticipant", "AddParticipant"}), Requests());
     EXPECT_NE(0, CallId(IdOf("212-555-0109")));
     EXPECT_EQ(0, CallId(10));
+  });
+}
+
+// Held dials go out one at a time: Cancel Dial ends the one dialling and the
+// next held party is dialled (and selected, so that Cancel Dial acts on it);
+// a dial that the network never reports holds the next back until it is
+// given up.
+TEST_F(CallControlRequestsTest, HeldDialsGoOutOneAtATimeAndCancelDialMovesOnToTheNext) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(20, "Bob", kPartyOn);
+    AddParty(10, "Ann", kPartyDialing);
+    parties().SetCallId(parties().FindByDataId(10), 4);
+    Pick(10);
+    for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+    }
+    ui().RunUntilIdle();
+    EXPECT_TRUE(Requests().empty());
+
+    session().assignedLeg = 5;
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+    EXPECT_EQ((std::vector<std::string>{"RemoveParticipant", "AddParticipant"}), Requests());
+    EXPECT_EQ(5, CallId(IdOf("212-555-0101")));
+    EXPECT_EQ(0, CallId(IdOf("212-555-0102")));
+    Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 5);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(IdOf("212-555-0101"), parties().GetDataId(parties().GetSelectedRow()));
+
+    session().assignedLeg = 6;
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+    const std::vector<kt::client::testing::SessionCall> calls = session().calls;
+    EXPECT_EQ((std::vector<std::string>{"RemoveParticipant", "AddParticipant"}), Requests());
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(std::vector<int>{5}, calls[0].numbers) << "the dial of the selected party is cancelled";
+    EXPECT_EQ(0, CallId(IdOf("212-555-0101")));
+    EXPECT_EQ(6, CallId(IdOf("212-555-0102")));
+
+    // Never reported: the last held party waits until the dial is given up.
+    ui().Advance(kStartDialMs - 1);
+    EXPECT_TRUE(Requests().empty());
+    ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
+    ui().Advance(1);
+    EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+    EXPECT_NE(0, CallId(IdOf("212-555-0103")));
   });
 }
 
@@ -249,4 +312,24 @@ TEST_F(CallControlRequestsTest, AGivenUpDialReportedLateRejoinsItsRowOrIsDropped
       EXPECT_TRUE(Requests().empty());
     });
   }
+}
+
+// The late report of a given-up dial comes while the warning that it was
+// given up is still shown: the leg joins its row and the warning closes, so
+// that no "could not be completed" box stands over a party that is on.
+TEST_F(CallControlRequestsTest, AGivenUpDialReportedWhileItsWarningIsShownClosesTheWarning) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    DialAnnIntoAConference(main, panel, 4);
+    ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted,
+                            kt::ui::HeadlessInteraction::kLeaveOpen, [&](HWND) {
+                              Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 4);
+                              Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 4);
+                            });
+    ui().Advance(kStartDialMs);
+    ASSERT_FALSE(ui().script().Boxes().empty());
+    EXPECT_EQ(IDOK, ui().script().Boxes().back().answer);
+    EXPECT_EQ(4, CallId(10));
+    EXPECT_EQ(kPartyOn, Status(10));
+    EXPECT_TRUE(Wrote("The dial given up is under way after all: its warning is closed"));
+  });
 }

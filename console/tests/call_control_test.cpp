@@ -99,16 +99,16 @@ TEST_F(CallControlTest, StartRefusedShowsWhyAndLeavesThePartyDiallable) {
     const char* hint;
   } cases[] = {
       {KTMSGERR_INVALIDPHONENUM, "StartSession() failed: INVALIDPHONENUM", kPartyOff, "Invalid Phone Number",
-       kInvalidNumber, "Click Dial to call the party"},
+       kInvalidNumber, "Click Start to call the party"},
       {KTMSGERR_TIMEOUT, "StartSession() failed: TIMEOUT", kPartyTimedOut, nullptr, nullptr,
        "Please try your call again"},
       {KTMSGERR_NOSESSION, "StartSession() failed: retval=16389", kPartyOff, "Call Not Completed",
-       kCallRefused, "Click Dial to call the party"},
+       kCallRefused, "Click Start to call the party"},
       {KTMSGERR_CONNECTIONERR, "StartSession() failed: IP Connecton Lost", kPartyOff,
        "Network Connection Problem",
        "Your call cannot be completed because there was an error connecting to the network.\n"
        "Please verify your Internet connection and try again.",
-       "Click Dial to call the party"},
+       "Click Start to call the party"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,10 +16,13 @@
 
 #include "client/LoginDlg.h"
 #include "client_e2e_fixture.h"
+#include "console/Dialout.h"
 #include "kt_registry_values.h"
 #include "outlook_program.h"
+#include "qvshared/QvContracts.h"
 #include "request_probe_run.h"
 #include "ui/cross_process.h"
+#include "win32/filemapping.h"
 #include "win32/roots.h"
 
 namespace {
@@ -58,6 +62,7 @@ class ContactsE2e : public ClientE2e {
   }
   void TearDown() override {
     outlook_.Kill();
+    if (mapping_) CloseHandle(mapping_);
     kt::ui::StopCrossProcessMessages();
     ClientE2e::TearDown();
   }
@@ -79,7 +84,50 @@ class ContactsE2e : public ClientE2e {
   }
   bool LoginShown() { return login_ && login_->m_hWnd && ::IsWindowVisible(login_->m_hWnd); }
 
+  // The add-in installed beside the client as an installer leaves it, so
+  // that the Outlook host loads it.
+  void InstallAddin() {
+    const fs::path install = root_ / "install";
+    fs::copy_file(KT_ADDIN_PATH, install / "tessaroval.dll", fs::copy_options::overwrite_existing);
+    for (const char* face : {"options.bmp", "phone.bmp", "addparty.bmp"})
+      fs::copy_file(fs::path(KT_FACES_DIR) / face, install / face, fs::copy_options::overwrite_existing);
+    PutMachine("AppName", "Tessaroval");
+    ASSERT_EQ(0, KtHostProgram::Run(OutlookProgram::Path(),
+                                    {"--register-addin", (install / "tessaroval.dll").string()}));
+  }
+  // The main window published in the single-instance block, where the
+  // add-in looks for the running client; kept while the test runs.
+  void PublishWindow(HWND window) {
+    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, QV_INSTANCE_MAPPING_SIZE,
+                                  QV_INSTANCE_MAPPING_NAME);
+    ASSERT_NE(nullptr, mapping_);
+    void* view = MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, QV_INSTANCE_MAPPING_SIZE);
+    ASSERT_NE(nullptr, view);
+    const DWORD value = kt::ui::HwndToValue(window);
+    std::memcpy(view, &value, sizeof value);
+    UnmapViewOfFile(view);
+  }
+  // A button of the add-in's bar in the Outlook host's window 1, clicked.
+  void Click(const std::string& control) {
+    bool ok = false;
+    const std::string out = outlook_.Command("click 1 Tessaroval " + control, &ok);
+    EXPECT_TRUE(ok) << control << " -> " << out;
+  }
+  // The simulator's requests from this test's account that start with `prefix`.
+  std::size_t ServiceRequests(const std::string& prefix) const {
+    std::ifstream in(KQVSIM_SHARED_LOG);
+    const std::string from = "request from " + account_.user + "@";
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(from);
+      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
+      count += payload != std::string::npos && line.compare(payload + 2, prefix.size(), prefix) == 0;
+    }
+    return count;
+  }
+
   OutlookProgram outlook_;
+  HANDLE mapping_ = nullptr;
 };
 
 // Logged in: the add-in's dial of a contact imports and calls it; its end
@@ -124,9 +172,9 @@ TEST_F(ContactsE2e, ContactsAreImportedCalledAndJournalled) {
   });
 }
 
-// A dial of a contact while the log-in dialog is open: the request closes
-// the dialog, the import asks for a log-in again, and the dialog shown then
-// stays up; once the moderator logs in the contact is called.
+// A dial of a contact while the log-in dialog is open: the dialog stays up
+// and the dial waits for the log-in; once the moderator logs in the contact
+// is called.
 TEST_F(ContactsE2e, ADialWhileTheLogInDialogIsOpenIsCalledAfterTheLogIn) {
   UseAccount("contacts2");
   ASSERT_TRUE(StartOutlook());
@@ -190,6 +238,66 @@ TEST_F(ContactsE2e, NoHostOrAHostKilledMidImportImportsNothingAndDoesNotHang) {
     EXPECT_EQ(kPartyOff, Status(kAnn));
     EXPECT_NE(std::string::npos, Log().find("Outlook did not answer (error 0x"))
         << "the failure is not logged";
+  });
+}
+
+// The add-in's buttons in the Outlook host reach the running client: Add
+// while the Log In box is up puts the contact on the call list and leaves
+// the box up; Dial while logged out waits for the log-in; Dial while another
+// party is dialling is held and made once that dial has ended. Every party
+// is dialled once, one after the other, in one conference.
+TEST_F(ContactsE2e, TheAddinsRequestsWaitTheirTurnAndKeepTheLogInBox) {
+  UseAccount("contacts4");
+  InstallAddin();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(StartOutlook());
+  const std::string eve = outlook_.Command(
+      "add-contact FullName=\"Eve Outlook\" CompanyName=Acme BusinessTelephoneNumber=\"(555) 010-0003\"");
+  const std::string gil = outlook_.Command(
+      "add-contact FullName=\"Gil Waiting\" CompanyName=Acme BusinessTelephoneNumber=\"(555) 010-0002\"");
+  Run([&](CTessarovalDlg& main) {
+    PublishWindow(main.m_hWnd);
+    ASSERT_FALSE(HasFatalFailure());
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_TRUE(LoginShown());
+
+    // Add Parties: the contact comes, the Log In box stays.
+    outlook_.Command("select " + eve);
+    Click("2.3");
+    ASSERT_TRUE(ui().RunUntil([&] { return Row("Eve Outlook", "Acme") >= 0; })) << Log();
+    ui().RunUntilIdle();
+    EXPECT_TRUE(LoginShown()) << Log();
+
+    // Dial while logged out: held for the log-in, which dials it.
+    outlook_.Command("select " + gil);
+    Click("2.2.1");  // Dial > Business
+    ASSERT_TRUE(ui().RunUntil([&] { return Row("Gil Waiting", "Acme") >= 0; })) << Log();
+    ui().RunUntilIdle();
+    EXPECT_TRUE(LoginShown());
+    EXPECT_EQ(0u, ServiceRequests("20,"));
+    Submit();
+    ASSERT_TRUE(WaitStatusOf("Gil Waiting", "Acme", kPartyOn)) << Log();
+
+    // Cy's line is busy: her row stays dialling. The add-in's Dial of Eve
+    // meanwhile is held; Cy keeps the selection.
+    Pick(kCy);
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_DIAL));
+    ASSERT_TRUE(WaitStatus(kCy, kt::client::kPartyBusy)) << Log();
+    outlook_.Command("select " + eve);
+    Click("2.2.1");
+    ASSERT_TRUE(ui().RunUntil([&] { return Logged("held until no party is dialling"); })) << Log();
+    ui().RunUntilIdle();
+    EXPECT_EQ(kPartyOff, parties().GetStatus(Row("Eve Outlook", "Acme")));
+    EXPECT_EQ(0, parties().GetCallId(Row("Eve Outlook", "Acme")));
+    EXPECT_EQ(kCy.data_id, parties().GetDataId(parties().GetSelectedRow()));
+    EXPECT_EQ(2u, ServiceRequests("3,")) << "Gil and Cy";
+
+    // Cy's dial ends: Eve is dialled, once.
+    ASSERT_TRUE(ui().Click(Panel(), kt::console::IDC_CANCEL_DIAL));
+    ASSERT_TRUE(WaitStatusOf("Eve Outlook", "Acme", kPartyOn)) << Log();
+    EXPECT_EQ(3u, ServiceRequests("3,")) << "Gil, Cy and Eve, each once";
+    EXPECT_EQ(1u, ServiceRequests("20,")) << "one conference";
+    EXPECT_EQ(std::string::npos, outlook_.Dump().find("box ")) << "the add-in showed no message";
   });
 }
 

@@ -148,7 +148,8 @@ TEST_F(PanelPartiesTest, DialLinkNumberBecomesASelectedDialPadPartyToDial) {
       {"while dialling", "2125550101", 0, -1, false, true, true, 0},
       {"look-up, Outlook unavailable", "2125550101", 1, -1, false, false, true, 1},
       {"look-up, not found", "2125550101", 1, 0, false, false, true, 1},
-      {"look-up, found", "2125550101", 1, 3, false, false, true, 1},
+      // The contact found is the party (none loads here, without Outlook).
+      {"look-up, found", "2125550101", 1, 3, false, false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +171,11 @@ TEST_F(PanelPartiesTest, DialLinkNumberBecomesASelectedDialPadPartyToDial) {
       EXPECT_EQ(before + (c.added ? 1 : 0), parties().GetCount());
       const int row = parties().FindParty("212-555-0101", "");
       const std::string logged = Log().substr(log_before);
+      if (c.lookup > 0) {
+        EXPECT_EQ(-1, row) << "the number is not added as well";
+        EXPECT_NE(std::string::npos, logged.find("Loading contact from id:"));
+        return;
+      }
       if (c.pending == 7) {
         EXPECT_EQ(-1, row);
         EXPECT_EQ(std::string::npos, logged.find("Zentrimax invoked from outlook browser:"));

@@ -78,6 +78,9 @@ class ConferencePanel : public CDialog {
   // dialling (the selection stays on that party): the party is dialled once
   // none is, after the parties held before it.
   virtual void HoldDial(int row) = 0;
+  // Dials the parties held so far, one at a time in their order, once the
+  // client is logged in and no dial is under way.
+  virtual void DialHeldParties() = 0;
   virtual void StopStartDialTimer() = 0;
   // Whether a start waits for the network's first report (the service is
   // starting the conference).

@@ -209,6 +209,10 @@ class CTessarovalDlg : public CDialog,
   // Hands the requests held back while the client was not ready (start-up,
   // a log-in completing) to the handlers again, in their order.
   void ResumeHeldRequests();
+  // The log-in has completed: the dial pressed while logged out (the
+  // selected party) and the parties that requests asked to dial meanwhile
+  // are dialled, one at a time.
+  void DialWaitingParties();
   // The account check succeeded: dials wait for the version answer, or
   // kLoginCompletionMs at most (m_bLoginCompleting set until then).
   void BeginLoginCompletion();

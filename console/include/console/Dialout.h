@@ -402,10 +402,19 @@ class CDialout : public kt::client::ConferencePanel,
   // dropped at the service, so that no party is on the call unseen. False
   // also for a leg that was never given up.
   bool TakeBackGivenUpLeg(int leg, int call_state);
-  // The parties whose dial a request asked for while a start waited for its
-  // first report or a party was dialling: dialled once the conference is up
-  // and no party is dialling, dropped when it never comes up or ends.
-  void DialHeldParties();
+  // The warning that a dial was given up, while it is shown, is closed: a
+  // given-up leg has joined its row again.
+  void CloseDialWarning();
+  // The parties whose dial a request asked for while logged out, while a
+  // start waited for its first report or while a party was dialling: dialled
+  // one at a time, in the order the requests came, once logged in and no
+  // dial is under way; those held for a conference are dropped when it never
+  // comes up or ends.
+  void DialHeldParties() override;
+  // Whether a dial is under way: a start waits for its first report, a party
+  // (or the moderator) is dialling, or a dialled party's first report is
+  // still to come.
+  bool DialUnderWay();
   void ResetCallList();
   void WarnNetwork(const char* text);
   // Restarts the client once the pause for the restarts in a row so far has passed.
@@ -453,6 +462,10 @@ class CDialout : public kt::client::ConferencePanel,
   UINT_PTR m_nStartDialTimer = 0;
   UINT_PTR m_nDialReportTimer = 0;
   std::vector<int> m_heldDials;  // DataIds, in the order the requests came
+  // The held dials are for a conference that runs or starts (not for one
+  // that a log-in is awaited to start): dropped when none is active.
+  bool m_bHeldForConference = false;
+  bool m_bDialWarningUp = false;  // the given-up dials' warning is shown
   // Legs of this conference whose dial was given up unreported, with their
   // parties' DataIds; forgotten when the conference ends or another starts.
   std::map<int, int> m_givenUpLegs;
