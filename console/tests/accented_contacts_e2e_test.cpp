@@ -61,7 +61,7 @@ class AccentedContactsE2eTest : public PanelTest {
   // ACT!'s contact list with its contacts selected, imported.
   void AddActSelection(CDialout& panel) { panel.LoadActContacts(); }
 
-  // Every row of the call list as "name | company", in list order.
+  // Every row of the call list as "name | company", sorted.
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
     for (int row = 0; row < parties().GetCount(); ++row) {
