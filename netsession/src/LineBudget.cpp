@@ -44,6 +44,7 @@ bool LineBudget::admit_line() {
 void LineBudget::spend(std::size_t bytes) {
   std::lock_guard<std::mutex> g(lock_);
   spent_ += bytes;
+  total_ += bytes;
 }
 
 void LineBudget::finish() {
@@ -65,7 +66,7 @@ bool LineBudget::open_window(LeftOut& report) {
     windowStart_ = now;
     spent_ = 0;
   }
-  return spent_ < kBudget;
+  return spent_ < kBudget && total_ < kTotalBudget;
 }
 
 void LineBudget::report_left_out(const LeftOut& left) {

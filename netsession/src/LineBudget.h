@@ -8,7 +8,12 @@
 // network. An ordinary session stays far below it and is logged in full.
 //
 // Lines are charged to a budget while a netlog::ChargeTo scope names it on
-// the writing thread (NetLog.h). Once a window's budget is spent, the lines
+// the writing thread (NetLog.h). Beside the rate, the lines of all the
+// handler's connections together have a bound, kTotalBudget, so that however
+// long a flood lasts it never takes the log file to its size limit (where
+// the session's ordinary lines would end too).
+//
+// Once a window's budget is spent, the lines
 // are left out until the next window; the first line of that window, or the
 // end of the connection, is preceded by one line that says how many lines,
 // and how many reads of how many bytes, were left out.
@@ -31,9 +36,10 @@ class LineBudget {
 
   static constexpr std::uint64_t kWindowMs = 60 * 1000;
   static constexpr std::size_t kBudget = 1024 * 1024;
+  static constexpr std::uint64_t kTotalBudget = 16ull * 1024 * 1024;
 
-  // A new connection: a full budget, after the line for what the last one
-  // left out.
+  // A new connection: a full window's budget (what is left of the total),
+  // after the line for what the last one left out.
   void restart();
   // Whether the trace of a read of `length` bytes is written: outside the
   // budget the read is counted as left out.
@@ -60,5 +66,6 @@ class LineBudget {
   bool started_ = false;           // under lock_
   std::uint64_t windowStart_ = 0;  // under lock_
   std::size_t spent_ = 0;          // under lock_
+  std::uint64_t total_ = 0;        // under lock_, over all connections
   LeftOut left_;                   // under lock_
 };

@@ -67,6 +67,28 @@ TEST(LineBudget, AWindowsBudgetIsSpentThenOneLineCountsWhatWasLeftOut) {
   EXPECT_TRUE(budget.admit_read(2048));
 }
 
+// However long a flood lasts, and over reconnections, its lines stop at the
+// total: a log file of 64 MiB is never filled by them.
+TEST(LineBudget, AllWindowsTogetherStopAtTheTotal) {
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock(clock);
+  CountingBuffer out;
+  std::ostream stream(&out);
+  LogCapture log;
+  ACE_LOG_MSG->msg_ostream(&stream, false);
+  LineBudget budget;
+  for (int window = 0; window < 40; ++window) {
+    charged_lines(budget, 1200);
+    clock.Advance(LineBudget::kWindowMs);
+    if (window % 10 == 9) budget.restart();
+  }
+  const size_t written = out.str().size();
+  EXPECT_GT(written, LineBudget::kTotalBudget - 2 * LineBudget::kBudget);
+  EXPECT_LT(written, LineBudget::kTotalBudget + 64 * 1024);  // and a line per window saying so
+  EXPECT_FALSE(budget.admit_read(1));
+  ACE_LOG_MSG->msg_ostream(nullptr, false);
+}
+
 // The lines that would take the file past its limit are replaced by one line
 // saying so; nothing comes after it, and what came before is whole.
 TEST(AppendFileStream, StopsWithOneLineAtItsLimit) {
