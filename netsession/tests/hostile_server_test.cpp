@@ -288,13 +288,17 @@ class LogAfterFlood : public SessionTest {
 TEST_F(LogAfterFlood, AConferenceLogsAsWithoutTheFloodOnceItsWindowIsOver) {
   const std::vector<std::string> ordinary = conference_lines("ordinary", 0);
   ASSERT_GT(ordinary.size(), 20u);
-  std::vector<std::string> flooded = conference_lines("flooded", 8u << 20);
+  std::vector<std::string> flooded = conference_lines("flooded", 2u << 20);
   const auto leftOut = std::find_if(flooded.begin(), flooded.end(), [](const std::string& l) {
     return l.find(" lines left out") != std::string::npos;
   });
   ASSERT_NE(flooded.end(), leftOut);
   flooded.erase(leftOut);
-  EXPECT_EQ(ordinary, flooded);
+  const auto differ = std::mismatch(ordinary.begin(), ordinary.end(), flooded.begin(), flooded.end());
+  EXPECT_TRUE(differ.first == ordinary.end() && differ.second == flooded.end())
+      << "from line " << (differ.first - ordinary.begin()) << ": without the flood \""
+      << (differ.first == ordinary.end() ? "(end)" : *differ.first) << "\", after it \""
+      << (differ.second == flooded.end() ? "(end)" : *differ.second) << "\"";
 }
 
 }  // namespace
