@@ -67,5 +67,10 @@ void AppendFileStream::close() {
   setstate(std::ios::badbit);
 }
 
+bool AppendFileStream::status(struct stat& st) {
+  std::lock_guard<std::mutex> g(writeLock);
+  return !closed_ && fstat(buf_.fd(), &st) == 0;
+}
+
 // The buffer flushes and closes the descriptor when it goes.
 AppendFileStream::~AppendFileStream() { flush(); }

@@ -8,6 +8,7 @@
 // peer makes the library log).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -38,6 +39,8 @@ class AppendFileStream : public std::ostream {
   void write_lines(std::string_view text);
   // Flushes and closes the file; the stream stays usable and writes nowhere.
   void close();
+  // The open file's status (fstat); false once closed or when it fails.
+  bool status(struct stat& st);
 
  private:
   AppendFileStream(int fd, std::uint64_t size, std::uint64_t limit);

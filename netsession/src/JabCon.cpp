@@ -178,7 +178,9 @@ int JabCon::handle_input() {
   // The lines of the reads go out together (queue_data writes them before it
   // wakes the dispatcher, whose lines follow).
   netlog::Batch batch;
-  if (readTrace.admit(0, 1)) KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
+  // Whatever the server sent is logged within the connection's budget.
+  netlog::ChargeTo charge(lineBudget.get());
+  KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
   char buffer[kReadChunk];
   for (;;) {
     if (shuttingDown.load()) return -1;
@@ -210,9 +212,10 @@ int JabCon::handle_input() {
 }
 
 int JabCon::parse_input(const char* data, int length, bool last) {
-  // The read's lines, within the trace's budget: these two, two of the
-  // parser's, and the raw bytes.
-  const bool traced = readTrace.admit(static_cast<std::size_t>(std::max(length, 0)), 5);
+  // The read's trace (these two lines, two of the parser's, and the raw
+  // bytes), while the budget lasts; the lines the read causes are charged to
+  // it as they are written.
+  const bool traced = lineBudget->admit_read(static_cast<std::size_t>(std::max(length, 0)));
   set_trace_reads(traced);
   if (traced) {
     KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
@@ -236,7 +239,6 @@ int JabCon::parse_input(const char* data, int length, bool last) {
   // which are past the trace's cap of their stanza.
   if (traced && netlog::enabled(LM_TRACE)) {
     const std::string raw = traced_input(data, length);
-    readTrace.spend(raw.size());
     KLOG(LM_TRACE, "[%D]RECV RAW[%d]::%s\n\n", length, raw);
   }
   return parsed;
@@ -252,7 +254,7 @@ void JabCon::post_held_wakeups() {
 }
 
 int JabCon::connection_lost(const char* why) {
-  readTrace.finish();
+  lineBudget->finish();
   KLOG(LM_ERROR, "[%D]%P|%t, %p\n", why);
   if (shuttingDown.load()) return -1;
   const ACE_Time_Value now = clock_now();
@@ -533,7 +535,7 @@ void JabCon::wait_unused() {
 }
 
 int JabCon::finish_close() {
-  readTrace.finish();  // the reactor reads the stream no more
+  lineBudget->finish();  // the reactor reads the stream no more
   std::lock_guard<std::mutex> g(streamLock);
   const int hadConnection = link_ == Link::Connected || link_ == Link::Lost ? 0 : 1;
   close_transport();

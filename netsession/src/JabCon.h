@@ -32,12 +32,13 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "HeartbeatTimer.h"
-#include "ReadTrace.h"
+#include "LineBudget.h"
 #include "SessionPort.h"
 #include "StanzaText.h"
 #include "XmlParse.h"
@@ -128,6 +129,9 @@ class JabCon : public XmlParse {
   Link link() const;
   bool closing() const { return shuttingDown.load(); }
   unsigned long generation() const { return generation_; }
+  // The budget of the lines this connection's input causes: the dispatcher
+  // charges the lines of the events it queued to it.
+  std::shared_ptr<LineBudget> line_budget() const { return lineBudget; }
   void set_generation(unsigned long g) { generation_ = g; }
 
   // A request thread's hold on the handler while it sends outside the
@@ -233,9 +237,10 @@ class JabCon : public XmlParse {
   std::mutex waitLock;
   std::condition_variable_any waitChanged;
   std::atomic<Link> link_{Link::Idle};
-  // The budget of the reads' trace (ReadTrace.h): the reading thread's, and
-  // restarted by open (on the connect thread) before the reactor reads.
-  ReadTrace readTrace;
+  // The budget of the lines the server's input causes (LineBudget.h):
+  // restarted by open (on the connect thread) before the reactor reads, and
+  // shared with the dispatcher for the events of this connection.
+  const std::shared_ptr<LineBudget> lineBudget = std::make_shared<LineBudget>();
 
  private:
   // Posts the wake-ups held while a read was parsed (parse_input).

@@ -28,7 +28,7 @@ int JabberHandler<STREAM>::init(SessionPort* session) {
 
 template <class STREAM>
 int JabberHandler<STREAM>::open(void*) {
-  readTrace.restart();
+  lineBudget->restart();
   create_parser();
   set_user_data();
   set_element_handlers();

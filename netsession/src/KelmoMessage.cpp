@@ -171,7 +171,7 @@ int KelmoMessage::init(void*) {
 
 int KelmoMessage::Logout() {
   LogSetup::ThreadScope log(logSetup);
-  std::fputs("logout\n", stdout);
+  KLOG(LM_TRACE, "[%D]logout\n");
   release_session();
   wait_for_callbacks();
   return 0;
@@ -239,4 +239,4 @@ bool KelmoMessage::dispatcher_should_stop() {
   return true;
 }
 
-void KelmoMessage::cnxn_callback_handler() { std::fputs("cnxn_callback_handler()\n", stdout); }
+void KelmoMessage::cnxn_callback_handler() { KLOG(LM_TRACE, "[%D]cnxn_callback_handler()\n"); }

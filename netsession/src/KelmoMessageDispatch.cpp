@@ -10,8 +10,8 @@
 // send or a callback that waits for another thread hold up no request.
 // Logout waits at the callback gate until no callback runs.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "EventText.h"
 #include "JSH_PLAIN.h"
@@ -58,6 +58,10 @@ int KelmoMessage::rpc_callback_handler() {
     FollowUp next;
     std::unique_ptr<KTMESSAGE_STATUS> record;
     bool deliver = false;
+    // The event came from the server's input (or the connection's fate):
+    // its lines count against the connection's budget, as the read's did.
+    std::shared_ptr<LineBudget> budget;
+    std::optional<netlog::ChargeTo> charge;
     {
       // The event's lines go out together, before the callback runs.
       netlog::Batch lines;
@@ -67,6 +71,8 @@ int KelmoMessage::rpc_callback_handler() {
         // A wake-up from a handler that has been closed since: its text went
         // with it.
         if (handler == nullptr || handler->generation() != generation) continue;
+        budget = handler->line_budget();
+        charge.emplace(budget.get());
         std::string text;
         if (!handler->take_text(text)) {
           KLOG(LM_ERROR, "[%D]rpc_callback_handler: no pending text\n");
@@ -75,7 +81,7 @@ int KelmoMessage::rpc_callback_handler() {
         } else if (pRpcMsg != nullptr) {
           const EventText fields(text);
           pRpcMsg->command = fields.number(0);
-          std::printf("Request rcvd: %d\n", pRpcMsg->command);
+          KLOG(LM_TRACE, "[%D]Request rcvd: %d\n", pRpcMsg->command);
           record.reset(translate(fields, text, next));
         }
       }
@@ -103,7 +109,7 @@ int KelmoMessage::rpc_callback_handler() {
     }
     if (deliver) deliver_report(record.release());
     if (dispatcher_should_stop()) {
-      std::fputs("leaving rpc_callback()\n", stdout);
+      KLOG(LM_TRACE, "[%D]leaving rpc_callback()\n");
       return 0;
     }
   }

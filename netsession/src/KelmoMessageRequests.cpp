@@ -1,12 +1,12 @@
 // The request operations: each fills the session's RpcMsg under sessionLock,
 // formats it there, and sends it after letting go of the lock (a direct
 // connection may wait in the send for a reconnection, which the dispatcher
-// must stay free to carry out). Each prints its trace text on standard output
-// before it sends. make_request is the frame all but AddParticipant share.
+// must stay free to carry out). Each writes its trace text to the log before
+// it sends. make_request is the frame all but AddParticipant share.
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "JabCon.h"
@@ -25,9 +25,13 @@ std::string or_nonempty(const char* s, const char* missing) {
   return s != nullptr && *s != '\0' ? s : missing;
 }
 
-// The one-line trace of an operation on standard output (buffered: nothing
-// reads it line by line).
-void trace(const char* text) { std::fputs(text, stdout); }
+// The one-line trace of an operation (its text ends in a line feed). The
+// library writes nothing to standard output: a request the server's input
+// causes would otherwise put a line there that no budget bounds.
+void trace(std::string_view text) {
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  KLOG(LM_TRACE, "[%D]%s\n", std::string(text));
+}
 
 bool valid_leg(int leg) { return leg >= 0 && leg < KelmoMessage::kLegs; }
 

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "AppendFileStream.h"
+#include "LogFolder.h"
 #include "NetLog.h"
 #include "kelmo/ProtocolStrings.h"
 
@@ -50,9 +52,27 @@ int LogSetup::open_file() {
     }
     return -1;
   }
+  // The folder holds the newest files of earlier sessions up to a total,
+  // beside this one.
+  struct stat inUse {};
+  const bool known = stream->status(inUse);
   logStream = std::move(stream);
   ACE_LOG_MSG->msg_ostream(logStream.get(), false);
   ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
+  netlog::restart_stderr_limit();
+  if (known) {
+    const std::string folder = fileName.substr(0, fileName.rfind('/'));
+    const logfolder::Pruned pruned = logfolder::prune(folder, programName, TXT_LOG_EXT, inUse);
+    if (pruned.files > 0) {
+      KLOG(LM_DEBUG, "[%D]Removed %d log files of earlier sessions (%u bytes)\n",
+           static_cast<int>(pruned.files), static_cast<unsigned long long>(pruned.bytes));
+    }
+    if (pruned.failed > 0) {
+      errno = pruned.error;
+      KLOG(LM_ERROR, "[%D]%p\n",
+           std::to_string(pruned.failed) + " log files of earlier sessions could not be removed");
+    }
+  }
   return 0;
 }
 

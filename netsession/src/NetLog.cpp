@@ -3,10 +3,12 @@
 #include <ace/Log_Msg.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ostream>
 #include <string>
 
 #include "AppendFileStream.h"
+#include "LineBudget.h"
 
 namespace netlog {
 namespace {
@@ -20,11 +22,38 @@ struct Kept {
 };
 thread_local Kept t_kept;
 
+// The budget the calling thread's lines are charged to (ChargeTo).
+thread_local LineBudget* t_budget = nullptr;
+
+// What standard error may still take before its final line, and whether that
+// line is out (it is written once per allowance).
+std::atomic<std::size_t> g_stderrLeft{kStderrLimit};
+std::atomic<bool> g_stderrFull{false};
+
+void write_stderr(std::string_view text) {
+  std::size_t left = g_stderrLeft.load();
+  while (left >= text.size()) {
+    if (g_stderrLeft.compare_exchange_weak(left, left - text.size())) {
+      logfmt::write_line(STDERR_FILENO, text);
+      return;
+    }
+  }
+  if (g_stderrFull.exchange(true)) return;
+  g_stderrLeft = 0;
+  std::string last;
+  const logfmt::Arg args[] = {logfmt::Arg(static_cast<unsigned long long>(kStderrLimit))};
+  logfmt::format(last,
+                 "[%D]Standard error has taken this session's %u bytes of log lines: nothing more is "
+                 "written to it\n",
+                 args, 1, 0);
+  logfmt::write_line(STDERR_FILENO, last);
+}
+
 // One write of text (whole lines) to each output of the thread's logger.
 void write_out(std::string_view text) {
   ACE_Log_Msg* log = ACE_LOG_MSG;
   const unsigned long flags = log->flags();
-  if ((flags & ACE_Log_Msg::STDERR) != 0) logfmt::write_line(STDERR_FILENO, text);
+  if ((flags & ACE_Log_Msg::STDERR) != 0) write_stderr(text);
   if ((flags & ACE_Log_Msg::OSTREAM) == 0) return;
   // Under the logger's lock the stream cannot go while it is written.
   log->acquire();
@@ -47,15 +76,21 @@ bool enabled(unsigned long priority) {
 
 void write(unsigned long priority, const char* format, const logfmt::Arg* args, std::size_t count,
            int errorNumber) {
+  // Decided before the line is made: a spent budget costs no formatting.
+  LineBudget* budget = t_budget;
+  if (budget != nullptr && !budget->admit_line()) return;
   Kept& kept = t_kept;
   if (kept.depth == 0) {
     thread_local std::string text;
     text.clear();
     logfmt::format(text, format, args, count, errorNumber);
+    if (budget != nullptr) budget->spend(text.size());
     write_out(text);
     return;
   }
+  const std::size_t before = kept.text.size();
   logfmt::format(kept.text, format, args, count, errorNumber);
+  if (budget != nullptr) budget->spend(kept.text.size() - before);
   // An error may be the last thing a failing process says: out at once.
   if (priority >= LM_ERROR || kept.text.size() >= kKeptLimit) flush();
 }
@@ -66,6 +101,15 @@ void flush() {
   write_out(kept.text);
   kept.text.clear();
 }
+
+void restart_stderr_limit() {
+  g_stderrFull = false;
+  g_stderrLeft = kStderrLimit;
+}
+
+ChargeTo::ChargeTo(LineBudget* budget) : outer_(t_budget) { t_budget = budget; }
+
+ChargeTo::~ChargeTo() { t_budget = outer_; }
 
 void begin_batch() { ++t_kept.depth; }
 

@@ -15,6 +15,14 @@
 // event and one read of the stream are each a batch, so that each costs a
 // write per output instead of one per line; a crash loses at most the lines
 // of the batch under way.
+//
+// While a ChargeTo scope names a LineBudget on a thread, that thread's lines
+// are charged to it and left out once it is spent (LineBudget.h): the lines
+// whose number a server decides.
+//
+// Standard error holds at most kStderrLimit bytes of lines per session, as
+// the log file does (the line that would pass it is replaced by one saying
+// so, and nothing follows it until the next session opens its log).
 #pragma once
 
 #include <ace/Log_Priority.h>
@@ -24,7 +32,11 @@
 
 #include "LogFormat.h"
 
+class LineBudget;
+
 namespace netlog {
+
+constexpr std::size_t kStderrLimit = 64u * 1024 * 1024;
 
 // The priority passes the logger's process-wide (or the thread's) mask.
 bool enabled(unsigned long priority);
@@ -41,6 +53,23 @@ void line(unsigned long priority, int errorNumber, const char* format, const A&.
     write(priority, format, list, sizeof...(A), errorNumber);
   }
 }
+
+// Standard error starts a new allowance of kStderrLimit bytes (a session
+// opens its log).
+void restart_stderr_limit();
+
+// Charges the calling thread's lines to `budget` (none: to nothing) for the
+// scope's life; scopes nest.
+class ChargeTo {
+ public:
+  explicit ChargeTo(LineBudget* budget);
+  ~ChargeTo();
+  ChargeTo(const ChargeTo&) = delete;
+  ChargeTo& operator=(const ChargeTo&) = delete;
+
+ private:
+  LineBudget* outer_;
+};
 
 // Writes the lines the calling thread keeps, if any.
 void flush();

@@ -241,7 +241,7 @@ void RelayTask::forward(int local, int proxy) {
     if (proxyOpen && !proxyShut && toProxyLength > 0) {
       const ssize_t n = ::send(proxy, toProxy, toProxyLength, MSG_NOSIGNAL);
       if (n > 0) {
-        std::printf("send %d bytes\n", static_cast<int>(n));
+        KLOG(LM_TRACE, "[%D]send %d bytes\n", static_cast<int>(n));
         toProxyLength -= static_cast<size_t>(n);
         std::memmove(toProxy, toProxy + n, toProxyLength);
       } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

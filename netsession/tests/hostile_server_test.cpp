@@ -8,9 +8,17 @@
 // read to its end, with a bounded trace.
 #include "session_fixture.h"  // first: the platform's headers go before ACE's
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
+#include <vector>
 
 #include "test_certs.h"
 #include "tls_acceptor.h"
@@ -27,6 +35,43 @@ std::uintmax_t folder_size(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) total += entry.file_size();
   return total;
 }
+
+// Standard output and standard error go to files in the current folder for
+// the object's life: what the library writes there is measured.
+class OutputCapture {
+ public:
+  OutputCapture() {
+    std::fflush(nullptr);
+    for (int i = 0; i < 2; ++i) {
+      saved_[i] = ::dup(kFds[i]);
+      const int fd = ::open(kNames[i], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ::dup2(fd, kFds[i]);
+      ::close(fd);
+    }
+  }
+  ~OutputCapture() { restore(); }
+  OutputCapture(const OutputCapture&) = delete;
+  OutputCapture& operator=(const OutputCapture&) = delete;
+  // Puts the outputs back; the bytes each file took (stdout, stderr).
+  std::uintmax_t restore() {
+    std::fflush(nullptr);
+    std::uintmax_t total = 0;
+    for (int i = 0; i < 2; ++i) {
+      if (saved_[i] < 0) continue;
+      ::dup2(saved_[i], kFds[i]);
+      ::close(saved_[i]);
+      saved_[i] = -1;
+      total += fs::file_size(kNames[i]);
+      fs::remove(kNames[i]);
+    }
+    return total;
+  }
+
+ private:
+  static constexpr int kFds[2] = {STDOUT_FILENO, STDERR_FILENO};
+  static constexpr const char* kNames[2] = {"captured-stdout", "captured-stderr"};
+  int saved_[2] = {-1, -1};
+};
 
 class HostileServer : public ::testing::Test {
  protected:
@@ -116,6 +161,144 @@ TEST_F(HostileServer, EndlessSmallStanzasLeaveABoundedLog) {
     text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   EXPECT_NE(std::string::npos, text.find(" bytes not traced\n"));
+}
+
+// Each kind of stanza that the library drops, refuses or reports, sent again
+// and again: however many there are, what the library writes (its log
+// folder, standard error, standard output) stays within the budget of the
+// lines a server causes. Each stanza once wrote several lines to the file
+// and standard error and one to standard output: 16 MiB of them wrote
+// hundreds of megabytes.
+TEST_F(HostileServer, EveryKindOfStanzaByVolumeLeavesABoundedOutput) {
+  constexpr size_t kStanzaFlood = 16u << 20;
+  const std::string evil = "evil@localhost/r";
+  const std::string version = fixture::answer("62,1.2.3,2.0,3.0,4.0,0");
+  const struct {
+    const char* name;
+    std::string stanza;
+  } cases[] = {
+      {"errors from another sender", "<iq type='error' id='7' from='" + evil + "'><error code='500'/></iq>"},
+      {"errors from the server", "<iq type='error' id='7'><error code='500'/></iq>"},
+      {"log-in answers from another sender", "<iq type='result' id='j_auth_2' from='" + evil + "'/>"},
+      {"log-in refusals from the server", fixture::auth_result(false)},
+      {"answers from another sender", fixture::answer("62,a,b,c,d,1", evil)},
+      {"version answers", version},
+      {"call states of no leg", fixture::answer("17,5,99,3")},
+      {"unknown answers", fixture::answer("99")},
+      {"answers over their bound", fixture::answer(std::string(XmlParse::kMaxAnswer + 1, '7'))},
+      {"presence, roster and messages", "<presence from='" + evil +
+                                            "'/><iq type='set' id='r1'><query xmlns='jabber:iq:roster'>"
+                                            "<item jid='a@localhost'/></query></iq><message from='" +
+                                            evil + "'><body>hi</body></message>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator("log")) fs::remove(entry.path());
+    std::string body;
+    while (body.size() < 64 * 1024) body += c.stanza;
+    kt::clock::FakeClock clock;
+    kt::clock::ScopedClock useClock(clock);
+    TlsAcceptor server(pem, {fixture::stream_header("h3"), body, kStanzaFlood});
+    ASSERT_TRUE(server.ok());
+    std::uintmax_t written = 0;
+    {
+      OutputCapture capture;
+      log_in_until_lost(server, clock);
+      server.received();
+      written = capture.restore();
+    }
+    EXPECT_GE(server.body_written(), kStanzaFlood);
+    written += folder_size("log");
+    EXPECT_LT(written, 3u << 20) << written << " bytes";
+  }
+}
+
+// The budget leaves out a flood's lines, not a session's: once the window of
+// a flood of server errors is over, a conference on the same connection logs
+// line for line what it logs without the flood, after the one line that
+// counts what was left out.
+class LogAfterFlood : public SessionTest {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ktlogflood.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_ = fs::current_path();
+  }
+  void TearDown() override {
+    SessionTest::TearDown();
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  // A session in a folder of its own (the log file is named after the
+  // second it starts in) logs in, is flooded or not, lets the window pass
+  // and holds a conference: the log's lines from the conference's start,
+  // without their dates and thread ids.
+  std::vector<std::string> conference_lines(const std::string& run, size_t flood) {
+    fs::create_directories(dir_ / run / "log");
+    fs::current_path(dir_ / run);
+    session = std::make_unique<TestSession>(&factory);
+    session->SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 0, 0);
+    log_in();
+    if (flood > 0) {
+      std::string chunk;
+      while (chunk.size() < 64 * 1024) chunk += "<iq type='error' id='7'><error code='500'/></iq>";
+      for (size_t sent = 0; sent < flood; sent += chunk.size()) {
+        if (!net.server_send_all(chunk)) {
+          ADD_FAILURE() << "the flood stopped at " << sent << " bytes";
+          break;
+        }
+      }
+    }
+    // Everything before is handled once this unknown answer comes back.
+    net.server_send(fixture::answer("99"));
+    EXPECT_TRUE(session->wait_for(
+        [](const KTMESSAGE_STATUS& r) { return r.CallState == KTSTATUS_NOSTATUS && r.LegID == -1; }));
+    session->clear();
+    clock.Advance(LineBudget::kWindowMs);
+    const size_t sent = net.sent().size();
+    EXPECT_EQ(KTMSGERR_OK, session->StartSession("5551000", nullptr, "5552000", nullptr, nullptr, ""));
+    EXPECT_TRUE(net.wait_sent(sent + 1));
+    const char* const answers[] = {"20,5,4711,77,16", "17,5,0,29", "17,5,0,3", "3,5,1,41,77,16", "17,5,41,3"};
+    for (size_t i = 0; i < std::size(answers); ++i) {
+      net.server_send(fixture::answer(answers[i]));
+      EXPECT_TRUE(session->wait_records(i + 1)) << answers[i];
+    }
+    std::string text;
+    for (const auto& entry : fs::directory_iterator("log")) {
+      std::ifstream in(entry.path());
+      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    session.reset();
+    fs::current_path(dir_);
+    std::vector<std::string> lines;
+    std::istringstream in(text.substr(std::min(text.size(), text.find("]StartSession()"))));
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("[")) line.erase(0, line.find(']') + 1);
+      line = std::regex_replace(line, std::regex("\\([0-9]+\\)"), "(t)");
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  fs::path dir_;
+  fs::path old_;
+};
+
+TEST_F(LogAfterFlood, AConferenceLogsAsWithoutTheFloodOnceItsWindowIsOver) {
+  const std::vector<std::string> ordinary = conference_lines("ordinary", 0);
+  ASSERT_GT(ordinary.size(), 20u);
+  std::vector<std::string> flooded = conference_lines("flooded", 2u << 20);
+  const auto leftOut = std::find_if(flooded.begin(), flooded.end(), [](const std::string& l) {
+    return l.find(" lines left out") != std::string::npos;
+  });
+  ASSERT_NE(flooded.end(), leftOut);
+  flooded.erase(leftOut);
+  const auto differ = std::mismatch(ordinary.begin(), ordinary.end(), flooded.begin(), flooded.end());
+  EXPECT_TRUE(differ.first == ordinary.end() && differ.second == flooded.end())
+      << "from line " << (differ.first - ordinary.begin()) << ": without the flood \""
+      << (differ.first == ordinary.end() ? "(end)" : *differ.first) << "\", after it \""
+      << (differ.second == flooded.end() ? "(end)" : *differ.second) << "\"";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// What the log costs whatever a peer sends: the trace of the stream's reads
-// within its budget per window of the installed clock, and a log file that
+// What the log costs whatever a peer sends: the lines a server's input causes
+// within their budget per window of the installed clock, and a log file that
 // ends with one line at its size limit.
 #include "win32/fake_clock.h"  // first: the platform's headers go before ACE's
 
@@ -13,8 +13,8 @@
 #include <string>
 
 #include "AppendFileStream.h"
+#include "LineBudget.h"
 #include "NetLog.h"
-#include "ReadTrace.h"
 #include "log_capture.h"
 
 namespace {
@@ -25,44 +25,68 @@ size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Reads of 2,048 bytes, each tracing that many raw bytes while admitted: the
-// number admitted.
-int trace_reads(ReadTrace& trace, int reads) {
-  int admitted = 0;
-  for (int i = 0; i < reads; ++i) {
-    if (!trace.admit(2048, 5)) continue;
-    trace.spend(2048);
-    ++admitted;
-  }
-  return admitted;
+// Lines of about 1,000 bytes, charged to the budget.
+void charged_lines(LineBudget& budget, int lines) {
+  netlog::ChargeTo charge(&budget);
+  const std::string text(960, 'x');
+  for (int i = 0; i < lines; ++i) KLOG(LM_DEBUG, "[%D]%s\n", text);
 }
 
-TEST(ReadTrace, AWindowsBudgetIsSpentThenOneLineCountsWhatWasLeftOut) {
+TEST(LineBudget, AWindowsBudgetIsSpentThenOneLineCountsWhatWasLeftOut) {
   kt::clock::FakeClock clock;
   kt::clock::ScopedClock useClock(clock);
   LogCapture log;
-  ReadTrace trace;
-  // Within the budget: (2,048 + 5 lines) a read, and the read that passes it.
-  const int perWindow = static_cast<int>(ReadTrace::kBudget / (2048 + 5 * ReadTrace::kLineCost)) + 1;
-  EXPECT_EQ(perWindow, trace_reads(trace, perWindow + 100));
-  EXPECT_FALSE(trace.admit(0, 1));  // a wake-up's line, too
-  EXPECT_EQ("", log.text());
+  LineBudget budget;
+  auto lines = [&] { return count(log.text(), std::string(960, 'x')); };
+  // Lines pass while the window's budget lasts; the one that spends it is
+  // the last, and a read is then not traced either.
+  charged_lines(budget, 2000);
+  const size_t perWindow = lines();
+  EXPECT_GT(perWindow, LineBudget::kBudget / 1100);
+  EXPECT_LT(perWindow, LineBudget::kBudget / 900);
+  EXPECT_FALSE(budget.admit_read(2048));
+  EXPECT_EQ(std::string::npos, log.text().find("left out")) << "not before the window ends";
   // Within the same window nothing more; the next one starts with the line.
-  clock.Advance(ReadTrace::kWindowMs - 1);
-  EXPECT_EQ(0, trace_reads(trace, 10));
+  clock.Advance(LineBudget::kWindowMs - 1);
+  charged_lines(budget, 10);
+  EXPECT_EQ(perWindow, lines());
   clock.Advance(1);
-  EXPECT_EQ(1, trace_reads(trace, 1));
-  EXPECT_NE(std::string::npos, log.text().find("110 reads of 225280 bytes not traced")) << log.text();
-  // Spent again, then the connection ends: the line for the rest.
-  trace_reads(trace, perWindow + 6);
-  trace.finish();
-  EXPECT_NE(std::string::npos, log.text().find("7 reads of 14336 bytes not traced")) << log.text();
-  EXPECT_EQ(2u, count(log.text(), "not traced"));
-  // A new connection has the whole budget at once.
-  trace_reads(trace, perWindow + 1);
-  trace.restart();
-  EXPECT_EQ(perWindow, trace_reads(trace, perWindow));
-  EXPECT_EQ(3u, count(log.text(), "not traced"));
+  charged_lines(budget, 1);
+  EXPECT_EQ(perWindow + 1, lines());
+  EXPECT_NE(std::string::npos,
+            log.text().find(std::to_string(2000 - perWindow + 10) + " lines left out, 1 reads of 2048 bytes"))
+      << log.text().substr(log.text().size() - 400);
+  // Lines outside a scope are never charged nor left out.
+  for (int i = 0; i < 2000; ++i) KLOG(LM_DEBUG, "[%D]%s\n", std::string(960, 'y'));
+  EXPECT_EQ(2000u, count(log.text(), std::string(960, 'y')));
+  // Spent again, then the connection ends: the line for the rest; a new
+  // connection has the whole budget at once.
+  charged_lines(budget, 2000);
+  budget.restart();
+  EXPECT_EQ(2u, count(log.text(), "left out"));
+  EXPECT_TRUE(budget.admit_read(2048));
+}
+
+// However long a flood lasts, and over reconnections, its lines stop at the
+// total: a log file of 64 MiB is never filled by them.
+TEST(LineBudget, AllWindowsTogetherStopAtTheTotal) {
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock(clock);
+  CountingBuffer out;
+  std::ostream stream(&out);
+  LogCapture log;
+  ACE_LOG_MSG->msg_ostream(&stream, false);
+  LineBudget budget;
+  for (int window = 0; window < 40; ++window) {
+    charged_lines(budget, 1200);
+    clock.Advance(LineBudget::kWindowMs);
+    if (window % 10 == 9) budget.restart();
+  }
+  const size_t written = out.str().size();
+  EXPECT_GT(written, LineBudget::kTotalBudget - 2 * LineBudget::kBudget);
+  EXPECT_LT(written, LineBudget::kTotalBudget + 64 * 1024);  // and a line per window saying so
+  EXPECT_FALSE(budget.admit_read(1));
+  ACE_LOG_MSG->msg_ostream(nullptr, false);
 }
 
 // The lines that would take the file past its limit are replaced by one line

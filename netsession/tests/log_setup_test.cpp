@@ -194,4 +194,52 @@ TEST_F(LogSetupTest, WithoutALogFolderOnlyStandardErrorIsWritten) {
   EXPECT_FALSE(ACE_LOG_MSG->flags() & ACE_Log_Msg::OSTREAM);
 }
 
+// Each session leaves a file: at the next session's start the oldest of the
+// library's files go until the others hold at most 64 MiB and number at most
+// 50. The file in use (here an old one whose name the new session shares)
+// stays, and so does everything that is not the library's own file.
+TEST_F(LogSetupTest, ASessionPrunesTheOldestFilesOfEarlierSessions) {
+  constexpr auto kMiB = std::uintmax_t{1} << 20;
+  const struct {
+    const char* name;
+    int files;
+    std::uintmax_t size;  // each (sparse)
+    int kept;             // the newest
+  } cases[] = {
+      {"by size", 10, 10 * kMiB, 6},
+      {"by number", 60, 1000, 50},
+      {"all within the bounds", 5, kMiB, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("log");
+    fs::create_directory("log");
+    const auto now = fs::file_time_type::clock::now();
+    auto file = [](int i) { return "log/qvr2005" + std::to_string(i) + "_1.out"; };
+    for (int i = 0; i < c.files; ++i) {
+      std::ofstream(file(i)).close();
+      fs::resize_file(file(i), c.size);
+      fs::last_write_time(file(i), now - std::chrono::hours(c.files - i));  // higher i: newer
+    }
+    const std::string inUse = "log/qvr200562_4133.out";
+    std::ofstream(inUse) << "an old session of the same name\n";
+    fs::last_write_time(inUse, now - std::chrono::hours(1000));
+    std::ofstream("log/notes.txt") << "mine\n";
+    fs::last_write_time("log/notes.txt", now - std::chrono::hours(1000));
+    std::ofstream("outside.out") << "elsewhere\n";
+    fs::create_symlink(fs::absolute("outside.out"), "log/qvr1_1.out");
+
+    LogSetup log(june_2005);
+    set_up(log);
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]after the pruning\n")));
+    for (int i = 0; i < c.files; ++i) EXPECT_EQ(i >= c.files - c.kept, fs::exists(file(i))) << file(i);
+    EXPECT_NE(std::string::npos, read(inUse).find("after the pruning"));
+    EXPECT_EQ(c.kept < c.files, read(inUse).find("log files of earlier sessions") != std::string::npos);
+    EXPECT_TRUE(fs::exists("log/notes.txt"));
+    EXPECT_TRUE(fs::is_symlink("log/qvr1_1.out"));
+    EXPECT_EQ("elsewhere\n", read("outside.out"));
+    fs::remove("outside.out");
+  }
+}
+
 }  // namespace

@@ -10,12 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HandlerFactory.h"
@@ -47,6 +49,29 @@ class TransportScript {
     if (server_ >= 0) {
       [[maybe_unused]] const ssize_t n = ::send(server_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
+  }
+  // The server writes all of `bytes` into the current connection, waiting
+  // while the handler has not read enough of it (real time, bounded as
+  // wait_sent); false when the connection went or stayed full.
+  bool server_send_all(std::string_view bytes, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    int fd;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      fd = server_;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (fd >= 0 && !bytes.empty() && std::chrono::steady_clock::now() < deadline) {
+      const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+      } else {
+        return false;
+      }
+    }
+    return bytes.empty();
   }
   // The server drops the current connection.
   void server_close() {

@@ -35,6 +35,8 @@ class LogSetup {
   // be opened or is refused: the logger then writes to standard error only.
   // The file holds at most 64 MiB (what it held before counts): the line that
   // would pass that is replaced by one saying so, and nothing follows it.
+  // Once it is open, the oldest files of earlier sessions in its folder go
+  // (LogFolder.h), and standard error starts a new allowance (NetLog.h).
   int open_file();
   // Removes the file from the logger's outputs and closes it.
   void close_file();

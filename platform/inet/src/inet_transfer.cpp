@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "inet_report.h"
 #include "inet_secret.h"
 #include "inet_text.h"
 #include "inet_watch.h"
@@ -77,6 +78,8 @@ bool Transfer::PrepareHandle() {
   auto set = [&ok](CURLcode c) { ok = ok && c == CURLE_OK; };
   set(curl_easy_setopt(e, CURLOPT_URL, current_url_.c_str()));
   set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+  curl_error_[0] = '\0';
+  set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_error_));
   // Redirects are followed here, one hop at a time, so that the scheme of
   // each hop can be checked and announced.
   set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
@@ -198,6 +201,11 @@ void Transfer::Run() {
         raw_headers_ = "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n";
         phase_ = Phase::kHeaders;
         result = CURLE_OK;
+      }
+      if (result != CURLE_OK) {
+        // The error code alone does not say what was wrong with a response
+        // (a negative Content-Length, say): the transfer layer's text does.
+        ReportProblem(origin_ + ": " + (curl_error_[0] != '\0' ? curl_error_ : curl_easy_strerror(result)));
       }
       Finish(result == CURLE_OK ? 0 : MapResult(result));
       return;

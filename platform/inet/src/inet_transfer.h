@@ -154,6 +154,8 @@ class Transfer {
   int redirects_ = 0;
   std::string current_url_;
   std::string origin_;  // scheme://host:port of the first request
+  // The transfer layer's text for why the exchange failed (its thread's).
+  char curl_error_[CURL_ERROR_SIZE] = {};
   std::size_t sent_header_bytes_ = 0;
   std::size_t sent_body_bytes_ = 0;
   bool connected_ = false;

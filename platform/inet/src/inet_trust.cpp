@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/pem_roots.h"
+#include "inet_report.h"
 #include "win32/files.h"
 
 namespace kt::inet {
@@ -28,7 +29,12 @@ std::string ReadExtraRoots() {
   const char* path = std::getenv(kCaFileVariable);
   if (path == nullptr || *path == '\0') return {};
   std::string pem;
-  if (kt::files::ReadDataFile(path, kExtraRootsMax, pem) != kt::files::DataFileState::kRegular) return {};
+  const kt::files::DataFileState state = kt::files::ReadDataFile(path, kExtraRootsMax, pem);
+  if (state != kt::files::DataFileState::kRegular) {
+    ReportProblem(std::string("the CA file ") + path + " named by " + kCaFileVariable +
+                  " adds no roots: it " + kt::files::DataFileProblem(state, kExtraRootsMax));
+    return {};
+  }
   return pem;
 }
 
@@ -44,8 +50,10 @@ X509_STORE* TrustStoreFor(const std::string& extra_roots) {
   if (store == nullptr) return nullptr;
   X509_STORE_set_default_paths(store);
   ERR_clear_error();
-  if (!extra_roots.empty() && !kt::base::AddPemToStore(store, extra_roots)) {
+  std::string failure;
+  if (!extra_roots.empty() && !kt::base::AddPemToStore(store, extra_roots, &failure)) {
     ERR_clear_error();
+    ReportProblem(std::string("the CA file named by ") + kCaFileVariable + " adds no roots: " + failure);
     return store;  // the system's roots alone, this time
   }
   X509_STORE_up_ref(store);

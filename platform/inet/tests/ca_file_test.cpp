@@ -42,21 +42,30 @@ TEST_F(CaFileTest, OnlyARegularFileOfBoundedSizeIsTrusted) {
     text += "\n";
     std::ofstream(large, std::ios::binary) << text;
   }
+  const std::string garbage = (Dir() / "garbage.pem").string();
+  std::ofstream(garbage) << "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
+  // Each refusal says why on standard error.
   struct Case {
     const char* name;
     std::string file;
     bool trusted;
+    const char* why;
   } const cases[] = {
-      {"a FIFO", fifo, false},
-      {"a folder", folder, false},
-      {"a missing file", (Dir() / "missing.pem").string(), false},
-      {"a file over the bound", large, false},
-      {"the test CA", pki_.ca_file(), true},
+      {"a FIFO", fifo, false, "fifo.pem named by TESSAROVAL_CA_FILE adds no roots: it is not a regular file"},
+      {"a folder", folder, false,
+       "folder.pem named by TESSAROVAL_CA_FILE adds no roots: it is not a regular file"},
+      {"a missing file", (Dir() / "missing.pem").string(), false,
+       "missing.pem named by TESSAROVAL_CA_FILE adds no roots: it is missing"},
+      {"a file over the bound", large, false,
+       "large.pem named by TESSAROVAL_CA_FILE adds no roots: it is larger than 4194304 bytes"},
+      {"a file that is no PEM", garbage, false, "TESSAROVAL_CA_FILE adds no roots: "},
+      {"the test CA", pki_.ca_file(), true, nullptr},
   };
   TestHttpServer server([](const HttpExchange&) { return HttpReply{200, "OK", {}, "roots"}; }, pem_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv ca("TESSAROVAL_CA_FILE", c.file);
+    ::testing::internal::CaptureStderr();
     auto fetch = std::async(std::launch::async,
                             [&] { return Fetch("127.0.0.1", server.port(), "/", INTERNET_FLAG_SECURE); });
     if (fetch.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
@@ -66,6 +75,12 @@ TEST_F(CaFileTest, OnlyARegularFileOfBoundedSizeIsTrusted) {
       ADD_FAILURE() << "the request waited on the file";
     }
     const Outcome out = fetch.get();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.why != nullptr) {
+      EXPECT_NE(std::string::npos, said.find(c.why)) << said;
+    } else {
+      EXPECT_EQ(std::string::npos, said.find("CA file")) << said;
+    }
     if (c.trusted) {
       EXPECT_TRUE(out.sent);
       EXPECT_EQ(out.body, "roots");

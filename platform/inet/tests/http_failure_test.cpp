@@ -88,6 +88,23 @@ TEST_F(HttpFailureTest, ServerThatNeverAnswersTimesOutWhenTheClockSaysSo) {
   ASSERT_EQ(server.exchanges().size(), 1u);
 }
 
+// A length the transfer layer refuses fails the request with an error code
+// alone; why is said on standard error.
+TEST_F(HttpFailureTest, ANegativeContentLengthIsRefusedWithItsReason) {
+  HttpReply negative;
+  negative.headers = {"Content-Length: -5"};
+  negative.body = "body";
+  TestHttpServer server([&](const HttpExchange&) { return negative; }, pem_);
+  ::testing::internal::CaptureStderr();
+  const Outcome out = Fetch("127.0.0.1", server.port(), "/", INTERNET_FLAG_SECURE);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.error, 0u);
+  EXPECT_EQ(out.body, "");
+  EXPECT_NE(std::string::npos, said.find("platform/inet: https://127.0.0.1:" + std::to_string(server.port())))
+      << said;
+  EXPECT_NE(std::string::npos, said.find("Content-Length")) << said;
+}
+
 TEST_F(HttpFailureTest, BodyThatStopsHandsOverWhatCameThenTimesOut) {
   HttpReply stalled;
   stalled.body = std::string(5000, 'b');
