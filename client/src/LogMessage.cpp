@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "client/ServerLines.h"
 #include "win32/clock.h"
 #include "win32/files.h"
 #include "win32/log_line.h"
@@ -44,6 +45,12 @@ class LogLock {
 LogLock& TheLock() {
   static LogLock lock;
   return lock;
+}
+
+// The budget of the server's lines (ServerLines.h), under TheLock().
+ServerLineBudget& TheServerBudget() {
+  static ServerLineBudget budget;
+  return budget;
 }
 
 class Held {
@@ -143,6 +150,13 @@ void RestartIfStale(int folder, const LogDate& today) {
   if (!first.empty() && ReadLogDate(first, date) && LogIsStale(date, today)) unlinkat(folder, kLogName, 0);
 }
 
+// Whether the file `name` in `folder` has reached the size at which it takes
+// no more of the server's lines.
+bool AtServerCap(int folder, const char* name) {
+  struct stat st {};
+  return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_size >= ServerLineBudget::kFileCap;
+}
+
 // Appends the whole line in one write; false when nothing could be written.
 bool Append(int folder, const char* name, std::string_view line) {
   Fd fd = OpenLogFile(folder, name, O_WRONLY | O_APPEND | O_CREAT);
@@ -189,7 +203,8 @@ void LogMessage(const char* format, ...) {
   using namespace kt::client;
   if (format == nullptr || std::strncmp(format, "DEBUG:", 6) == 0) return;
 
-  const std::tm now = kt::clock::LocalTime(kt::clock::Time());
+  const std::time_t when = kt::clock::Time();
+  const std::tm now = kt::clock::LocalTime(when);
   char stamp[64];
   const int stamp_size =
       std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %2d:%02d:%02d ", now.tm_year + 1900, now.tm_mon + 1,
@@ -217,7 +232,24 @@ void LogMessage(const char* format, ...) {
   const Fd folder = OpenFolder(folder_path);
   if (!folder) return;
   RestartIfStale(folder.get(), {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday});
+  // What the server's lines left out in a window that is over is said first.
+  ServerLineBudget& budget = TheServerBudget();
+  if (const unsigned long long left = budget.Roll(when)) {
+    std::string said(stamp, static_cast<std::size_t>(stamp_size));
+    said += std::to_string(left) + " line(s) of the network's reports left out of the log (LogMessage())\n";
+    Append(folder.get(), kLogName, said);
+  }
+  const bool server = InServerCausedLines();
+  if (server) {
+    if (AtServerCap(folder.get(), kLogName)) {
+      budget.LeaveOut();
+      return;
+    }
+    if (!budget.Admit(line.size())) return;
+  }
   // Only a line that reached "KQV.LOG" is copied.
   if (!Append(folder.get(), kLogName, line)) return;
-  if (line.find("@E") != std::string::npos) Append(folder.get(), kErrorLogName, line);
+  if (line.find("@E") == std::string::npos) return;
+  if (server && AtServerCap(folder.get(), kErrorLogName)) return;
+  Append(folder.get(), kErrorLogName, line);
 }

@@ -8,6 +8,7 @@
 #include "client/MainWindowMessages.h"
 #include "client/Message.h"
 #include "client/PendingRequest.h"
+#include "client/ServerLines.h"
 #include "client/SessionEvent.h"
 #include "client/TessarovalDlg.h"
 #include "ui/cross_process.h"
@@ -15,6 +16,9 @@
 using namespace kt::client;
 
 LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
+  // How many events come is the server's choice, and so is how many lines
+  // their handling logs.
+  ServerCausedLines server_lines;
   // Only the panel's session posts event records.
   std::unique_ptr<SessionEvent> event = m_pDialout ? m_pDialout->Session().TakeEvent(lParam) : nullptr;
   if (!event) {

@@ -7,6 +7,7 @@
 
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
+#include "client/ServerLines.h"
 #include "client/SettingsStore.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
@@ -95,9 +96,13 @@ LRESULT CTessarovalDlg::OnCallbackRejected(WPARAM, LPARAM) {
   }
   // A server may repeat the rejection at will: while its report is up (its
   // loop handles the repeats) one report is enough.
-  if (m_bCallbackRejectedShown) {
-    LogMessage("Callback rejected again while its report is shown (OnCallbackRejected())");
-    return 0;
+  // How often it comes is the server's choice: so is the number of these lines.
+  {
+    ServerCausedLines server_lines;
+    if (m_bCallbackRejectedShown) {
+      LogMessage("Callback rejected again while its report is shown (OnCallbackRejected())");
+      return 0;
+    }
   }
   char phone[64] = {};
   char extension[16] = {};
@@ -105,7 +110,10 @@ LRESULT CTessarovalDlg::OnCallbackRejected(WPARAM, LPARAM) {
   GetModeratorExtension(extension, sizeof extension);
   std::string number = phone;
   FormatPhoneNumberExt(number, extension);
-  LogMessage("Callback rejected from %s", number.c_str());
+  {
+    ServerCausedLines server_lines;
+    LogMessage("Callback rejected from %s", number.c_str());
+  }
   char text[512];
   std::snprintf(
       text, sizeof text,
@@ -119,6 +127,7 @@ LRESULT CTessarovalDlg::OnCallbackRejected(WPARAM, LPARAM) {
 }
 
 LRESULT CTessarovalDlg::OnRecordAck(WPARAM, LPARAM) {
+  ServerCausedLines server_lines;
   if (m_pDialout) m_pDialout->OnRecordingAck();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/ServerLines.h"
 #include "kt_test_root.h"
 #include "win32/fake_clock.h"
 
@@ -239,6 +240,56 @@ TEST_F(LogMessageTest, ThreadsWriteWholeLines) {
     ++count;
   }
   EXPECT_EQ(200, count);
+}
+
+// The lines logged while the network's reports are handled share a budget per
+// minute: a flood writes about that much, one line then says how many were
+// left out, and the user's own lines are written throughout.
+TEST_F(LogMessageTest, TheNetworksReportsHaveABudgetPerMinute) {
+  const std::string text(1000, 'x');
+  constexpr int kReports = 4000;  // about 4 MB
+  {
+    kt::client::ServerCausedLines server;
+    for (int i = 0; i < kReports; ++i) LogMessage("-> [LegID %d] %s @E", i, text.c_str());
+  }
+  LogMessage("the user's own line");
+  const auto flooded = std::filesystem::file_size(Log());
+  EXPECT_LE(flooded, kt::client::ServerLineBudget::kBudget + 2000);
+  EXPECT_LE(std::filesystem::file_size(Errors()), kt::client::ServerLineBudget::kBudget + 2000);
+  EXPECT_NE(std::string::npos, ReadAll(Log()).find("the user's own line"));
+
+  clock_.SetNow(Local(2005, 2, 3, 9, 6, 10));  // the next minute's window
+  LogMessage("after the flood");
+  const std::string log = ReadAll(Log());
+  const auto admitted = static_cast<int>(std::count(log.begin(), log.end(), '\n')) - 3;
+  const std::string said =
+      " " + std::to_string(kReports - admitted) + " line(s) of the network's reports left out";
+  const auto at = log.find(said);
+  ASSERT_NE(std::string::npos, at) << said;
+  EXPECT_LT(at, log.find("after the flood"));
+  EXPECT_GT(admitted, 500);
+}
+
+// A log file that has reached its cap takes no more of the network's lines, in
+// any window; the user's lines still go in, and so do their error copies.
+TEST_F(LogMessageTest, AFullLogTakesNoMoreOfTheNetworksLines) {
+  for (const auto& file : {Log(), Errors()}) {
+    std::ofstream out(file, std::ios::binary);
+    out << "2005/02/03  9:00:00 first\n";
+    out << std::string(kt::client::ServerLineBudget::kFileCap, '.') << '\n';
+  }
+  const auto full = std::filesystem::file_size(Log());
+  {
+    kt::client::ServerCausedLines server;
+    LogMessage("a report @E");
+  }
+  EXPECT_EQ(full, std::filesystem::file_size(Log()));
+  EXPECT_EQ(full, std::filesystem::file_size(Errors()));
+  LogMessage("the user's own line @E");
+  EXPECT_GT(std::filesystem::file_size(Log()), full);
+  EXPECT_GT(std::filesystem::file_size(Errors()), full);
+  clock_.SetNow(Local(2005, 2, 3, 9, 7, 10));  // nothing left unsaid for later tests
+  LogMessage("next window");
 }
 
 }  // namespace
