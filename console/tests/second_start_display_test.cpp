@@ -21,8 +21,9 @@ class SecondStartDisplayTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
-    if (GetParam())
+    if (GetParam()) {
       ASSERT_TRUE(rig_.StartWindowManager()) << "openbox did not start (scripts/deps.sh installs it)";
+    }
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
