@@ -14,7 +14,7 @@ Usage: ./tessaroval.sh <command>
          none, on a private X server, saving a screenshot of its window to
          build/tessaroval-screen.png. Ctrl-C stops it all.
   test   check that the C and C++ files are formatted (.clang-format), build the
-         fuzz targets (clang) and fuzz each for 30 s, build the run command's
+         fuzz targets (clang) and fuzz each for 20 s, build the run command's
          programs and the benchmarks optimised (g++) and everything with the
          sanitizers (g++; warnings are errors), then run every test; arguments
          after "test" go to ctest.

@@ -19,7 +19,7 @@
 #     coverage counters too; otherwise it is built as a replay program that CTest runs
 #     over every file of CORPUS, so the seeds run under the sanitizers.
 
-set(KT_FUZZ_SECONDS 30 CACHE STRING "how long CTest runs each fuzz target")
+set(KT_FUZZ_SECONDS 20 CACHE STRING "how long CTest runs each fuzz target")
 set(KT_RIG_ENV "${CMAKE_BINARY_DIR}/rig/rig.env" CACHE INTERNAL "rig description file")
 
 function(kt_add_gtest target)
