@@ -244,27 +244,12 @@ stop_run() { # exit-status [signal]
   [ -z "${2:-}" ] || printf '\n%s: the run stops.' "$2" 2>/dev/null
   printf '\nStopping the local service...\n' 2>/dev/null
   # A step still starting something ends on TERM and stops what it started
-  # (a minute at most: its own stop is bounded; KILL then). It is reaped
-  # only once it has ended: a wait on a step that outlives its TERM would
-  # hold the run here.
-  local step=$run_step_pid _
-  if [ -n "$step" ]; then
-    kill -TERM "$step" 2>/dev/null
-    for _ in $(seq 600); do running "$step" || break; sleep 0.1; done
-    running "$step" && kill -KILL "$step" 2>/dev/null
-    for _ in $(seq 50); do running "$step" || break; sleep 0.1; done
-    running "$step" || wait "$step" 2>/dev/null
-  fi
+  # (a minute at most: its own stop is bounded; KILL then).
+  [ -z "$run_step_pid" ] || end_process "$run_step_pid" 600
   stop_client
   stop_output_writer
   # The client's X server goes after the client.
-  if [ -n "$xvfb_pid" ]; then
-    kill -TERM "$xvfb_pid" 2>/dev/null
-    for _ in $(seq 100); do running "$xvfb_pid" || break; sleep 0.1; done
-    running "$xvfb_pid" && kill -KILL "$xvfb_pid" 2>/dev/null
-    for _ in $(seq 50); do running "$xvfb_pid" || break; sleep 0.1; done
-    running "$xvfb_pid" || wait "$xvfb_pid" 2>/dev/null
-  fi
+  [ -z "$xvfb_pid" ] || end_process "$xvfb_pid" 100
   [ -z "$screenshot_tmp" ] || rm -f -- "$screenshot_tmp"
   # The qvc: link handler pointed at this run's client goes with it, and the
   # user's files it changed are as they were.
@@ -362,6 +347,19 @@ start_output_writer() { # fifo file
   output_pid=$!
 }
 
+# Ends one process of the run: TERM, up to <tenths> tenths of a second for
+# it to end, KILL then. It is reaped only once it has ended: a wait on one
+# that outlives both would hold the run here.
+end_process() { # pid tenths
+  local _
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq "$2"); do running "$1" || break; sleep 0.1; done
+  running "$1" && kill -KILL "$1" 2>/dev/null
+  for _ in $(seq 50); do running "$1" || break; sleep 0.1; done
+  running "$1" || wait "$1" 2>/dev/null
+  return 0
+}
+
 # Waits until the writer has written all the client's output (every copy of
 # the client has closed the FIFO, and the run's end is closed): 5 s at most.
 output_written() {
@@ -375,14 +373,9 @@ output_written() {
 # Stops the writer once the client is gone: what it was given is written
 # first (see output_written), TERM then.
 stop_output_writer() {
-  local _
   output_written
   [ -n "$output_pid" ] || return 0
-  running "$output_pid" && kill -TERM "$output_pid" 2>/dev/null
-  for _ in $(seq 50); do running "$output_pid" || break; sleep 0.1; done
-  running "$output_pid" && kill -KILL "$output_pid" 2>/dev/null
-  for _ in $(seq 50); do running "$output_pid" || break; sleep 0.1; done
-  running "$output_pid" || wait "$output_pid" 2>/dev/null
+  end_process "$output_pid" 50
   output_pid=""
 }
 
