@@ -273,6 +273,7 @@ TEST_F(LogMessageTest, TheNetworksReportsHaveABudgetPerMinute) {
 // A log file that has reached its cap takes no more of the network's lines, in
 // any window; the user's lines still go in, and so do their error copies.
 TEST_F(LogMessageTest, AFullLogTakesNoMoreOfTheNetworksLines) {
+  std::filesystem::create_directories(folder_);
   for (const auto& file : {Log(), Errors()}) {
     std::ofstream out(file, std::ios::binary);
     out << "2005/02/03  9:00:00 first\n";

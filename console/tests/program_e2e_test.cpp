@@ -82,7 +82,8 @@ TEST_F(ProgramE2eTest, TheEndOfTheDesktopSessionEndsTheConferenceAndLogsOut) {
 
   kill(copy.pid, SIGTERM);
   EXPECT_EQ(0, WaitForEnd(copy));
-  EXPECT_NE(std::string::npos, copy.output.find("\nlogout\n")) << copy.output;
+  // The library's trace of the log-out goes to its log, not to standard output.
+  EXPECT_EQ(std::string::npos, copy.output.find("logout")) << copy.output;
   const std::string log = Log();
   const std::size_t ending = log.find("The desktop session ends (signal " + std::to_string(SIGTERM) + ")");
   ASSERT_NE(std::string::npos, ending) << log;

@@ -23,10 +23,10 @@ TEST_F(ProgramTest, SaysWhereItsLogIsAndEndsWithTheDesktopSession) {
     ASSERT_TRUE(WaitForPublishedWindow(copy));
     kill(copy.pid, sig);
     EXPECT_EQ(0, WaitForEnd(copy));
-    // The exit logs off through the network library, which says so on its own line.
+    // The exit logs off through the network library, whose trace goes to its
+    // log: nothing of it reaches standard output.
     EXPECT_EQ("Tessaroval Desktop (no display: windows are headless). Log: " +
-                  (kt::client::DataFolder() / "KQV.LOG").string() +
-                  "\nlogout\nTessaroval Desktop has ended.\n",
+                  (kt::client::DataFolder() / "KQV.LOG").string() + "\nTessaroval Desktop has ended.\n",
               copy.output);
     const std::string log = Log().substr(before);
     EXPECT_NE(std::string::npos, log.find("***Starting primary instance***"));

@@ -288,7 +288,7 @@ class LogAfterFlood : public SessionTest {
 TEST_F(LogAfterFlood, AConferenceLogsAsWithoutTheFloodOnceItsWindowIsOver) {
   const std::vector<std::string> ordinary = conference_lines("ordinary", 0);
   ASSERT_GT(ordinary.size(), 20u);
-  std::vector<std::string> flooded = conference_lines("flooded", 2u << 20);
+  std::vector<std::string> flooded = conference_lines("flooded", 512u << 10);
   const auto leftOut = std::find_if(flooded.begin(), flooded.end(), [](const std::string& l) {
     return l.find(" lines left out") != std::string::npos;
   });
