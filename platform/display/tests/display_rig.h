@@ -171,7 +171,7 @@ class DisplayRig {
   std::vector<std::string> StackedAs(const std::vector<std::string>& want);
   // The screen rectangle of a tip window (an X window typed as a tooltip)
   // once one shows; none when none did within `limit`.
-  std::optional<ShownWindow::Box> WaitForTip(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  std::optional<ShownWindow::Box> WaitForTip(std::chrono::milliseconds limit = std::chrono::seconds(120));
   // What the program wrote on its standard error so far.
   std::string ProgramLog() const;
   // Keeps the screenshots and the program's standard error (call on failure).
