@@ -55,6 +55,16 @@ class CallControlRequestsTest : public CallControlTest {
     ASSERT_TRUE(ui().Click(panel_window(), IDC_DIAL));
     ASSERT_EQ(leg, CallId(10));
   }
+  // A running conference (the moderator and Bob, DataId 20, on) in which Ann
+  // (DataId 10, leg 4) is dialling and selected.
+  void AnnDiallingInAConference(CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SetModeratorStatus(kPartyOn);
+    AddParty(20, "Bob", kPartyOn);
+    AddParty(10, "Ann", kPartyDialing);
+    parties().SetCallId(parties().FindByDataId(10), 4);
+    Pick(10);
+  }
 };
 
 // Three dial links sent at once: the first starts the conference; the two
@@ -159,12 +169,7 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
 // behind it: cancelling that dial lets the held party be dialled.
 TEST_F(CallControlRequestsTest, ADialLinkHeldBehindACancelledDialIsDialled) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
-    LogIn(main, panel);
-    SetModeratorStatus(kPartyOn);
-    AddParty(20, "Bob", kPartyOn);
-    AddParty(10, "Ann", kPartyDialing);
-    parties().SetCallId(parties().FindByDataId(10), 4);
-    Pick(10);
+    AnnDiallingInAConference(main, panel);
     EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink("2125550109")));
     ui().RunUntilIdle();
     EXPECT_TRUE(Requests().empty());
@@ -181,12 +186,7 @@ TEST_F(CallControlRequestsTest, ADialLinkHeldBehindACancelledDialIsDialled) {
 // given up.
 TEST_F(CallControlRequestsTest, HeldDialsGoOutOneAtATimeAndCancelDialMovesOnToTheNext) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
-    LogIn(main, panel);
-    SetModeratorStatus(kPartyOn);
-    AddParty(20, "Bob", kPartyOn);
-    AddParty(10, "Ann", kPartyDialing);
-    parties().SetCallId(parties().FindByDataId(10), 4);
-    Pick(10);
+    AnnDiallingInAConference(main, panel);
     for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
       EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
     }
