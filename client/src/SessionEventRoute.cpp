@@ -113,15 +113,19 @@ void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
   if (notice != 0) waiting_[notice] = record;
 }
 
-std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) {
+SessionEvent* SessionEventRoute::TakeLocked(LPARAM lparam) {
   auto* record = reinterpret_cast<SessionEvent*>(lparam);
+  if (posted_.erase(record) == 0) return nullptr;
+  if (last_ == record) last_ = nullptr;
+  std::erase_if(waiting_, [record](const auto& entry) { return entry.second == record; });
+  return record;
+}
+
+void SessionEventRoute::ReportMerged() {
   std::uint64_t merged = 0;
   std::uint64_t dropped = 0;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (posted_.erase(record) == 0) return nullptr;
-    if (last_ == record) last_ = nullptr;
-    std::erase_if(waiting_, [record](const auto& entry) { return entry.second == record; });
     std::swap(merged, merged_);
     std::swap(dropped, dropped_);
   }
@@ -129,7 +133,30 @@ std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) {
     LogMessage("%llu repeated event(s) merged, %llu dropped for a full queue (SessionEventRoute::Take())",
                static_cast<unsigned long long>(merged), static_cast<unsigned long long>(dropped));
   }
+}
+
+std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) {
+  SessionEvent* record = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    record = TakeLocked(lparam);
+  }
+  if (record == nullptr) return nullptr;
+  ReportMerged();
   return std::unique_ptr<SessionEvent>(record);
+}
+
+SessionEventRoute::Taken SessionEventRoute::TakeToHandle(LPARAM lparam) {
+  SessionEvent* record = nullptr;
+  int notice = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    record = TakeLocked(lparam);
+    if (record != nullptr) notice = NoticeOf(*record);
+    if (notice != 0) ++handling_[notice];
+  }
+  if (record != nullptr) ReportMerged();
+  return Taken{std::unique_ptr<SessionEvent>(record), Handling(*this, notice, Handling::Counted{})};
 }
 
 std::size_t SessionEventRoute::Pending() const {

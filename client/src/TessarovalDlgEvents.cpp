@@ -20,19 +20,22 @@ LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
   // their handling logs.
   ServerCausedLines server_lines;
   // Only the panel's session posts event records.
-  std::unique_ptr<SessionEvent> event = m_pDialout ? m_pDialout->Session().TakeEvent(lParam) : nullptr;
-  if (!event) {
+  if (!m_pDialout) {
     LogMessage("Event ignored: not posted by this client's session (OnSessionEvent())");
     return 0;
   }
-  if (event->generation != m_pDialout->Session().SessionGeneration()) {
+  // A repeat of this notice from the take on, while it is handled (its box
+  // may be up), is counted, not queued.
+  const SessionEventRoute::Taken taken = m_pDialout->Session().EventRoute().TakeToHandle(lParam);
+  if (!taken.event) {
+    LogMessage("Event ignored: not posted by this client's session (OnSessionEvent())");
+    return 0;
+  }
+  if (taken.event->generation != m_pDialout->Session().SessionGeneration()) {
     LogMessage("Event of an ended session dropped (OnSessionEvent())");
     return 0;
   }
-  // A repeat of this notice while it is handled (its box may be up) is
-  // counted, not queued.
-  const SessionEventRoute::Handling handling = m_pDialout->Session().EventRoute().Handle(*event);
-  m_pDialout->HandleSessionEvent(*event);
+  m_pDialout->HandleSessionEvent(*taken.event);
   return 0;
 }
 

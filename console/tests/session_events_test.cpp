@@ -723,6 +723,32 @@ TEST_F(SessionEventsTest, ANoticeRepeatedWhileItShowsIsNotQueued) {
   });
 }
 
+// The window's handler takes a notice and marks it as being handled in one
+// step: a repeat that comes in between, before its box is up, is counted,
+// not queued for a second box. Once the handling ends, a repeat waits again.
+TEST_F(SessionEventsTest, ANoticeRepeatedRightAfterItsTakeIsNotQueued) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    SessionEventRoute& route = panel.Session().EventRoute();
+    Flood(1, Each(KTSTATUS_SERVER_UNAVAILABLE, -1));
+    MSG msg;
+    ASSERT_TRUE(::PeekMessage(&msg, main.m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE));
+    {
+      const SessionEventRoute::Taken taken = route.TakeToHandle(msg.lParam);
+      ASSERT_NE(nullptr, taken.event);
+      Flood(500, Each(KTSTATUS_SERVER_UNAVAILABLE, -1));
+      EXPECT_EQ(0u, Pending());
+      // Another notice is not this one's repeat.
+      Flood(3, Each(KTSTATUS_STREAMCLOSED, -1));
+      EXPECT_EQ(1u, Pending());
+    }
+    Flood(2, Each(KTSTATUS_SERVER_UNAVAILABLE, -1));
+    EXPECT_EQ(2u, Pending());
+    // A record another program posts is not taken, and marks nothing.
+    EXPECT_EQ(nullptr, route.TakeToHandle(12345).event);
+  });
+}
+
 // A conference's states, reported faster than the window handles them, are
 // all applied in their order: none is merged or dropped.
 TEST_F(SessionEventsTest, AConferencesStatesAreKeptInOrder) {

@@ -41,8 +41,21 @@ class SessionEventRoute {
     Handling& operator=(const Handling&) = delete;
 
    private:
+    friend class SessionEventRoute;
+    struct Counted {};
+    // The notice was counted as being handled already, under the route's lock.
+    Handling(SessionEventRoute& route, int notice, Counted) : route_(route), notice_(notice) {}
+
     SessionEventRoute& route_;
     int notice_;  // 0: not a notice
+  };
+
+  // A record taken for its handler, whose notice counts as being handled
+  // from the take on: a repeat that comes before the handler runs is
+  // counted, not queued behind the box the handler may show.
+  struct Taken {
+    std::unique_ptr<SessionEvent> event;
+    Handling handling;
   };
 
   SessionEventRoute() = default;
@@ -64,8 +77,9 @@ class SessionEventRoute {
   // The record a WM_SESSION_EVENT carries, when this route posted it; none
   // for an lParam of another origin (another program may post the message).
   std::unique_ptr<SessionEvent> Take(LPARAM lparam);
-  // Marks the taken event's notice as being handled until the result goes.
-  [[nodiscard]] Handling Handle(const SessionEvent& event) { return Handling(*this, NoticeOf(event)); }
+  // As Take, for the window's handler: the notice is marked as being
+  // handled, in the same step, until the result goes.
+  [[nodiscard]] Taken TakeToHandle(LPARAM lparam);
 
   // Records posted and not taken yet.
   std::size_t Pending() const;
@@ -77,6 +91,10 @@ class SessionEventRoute {
 
  private:
   void EndHandling(int notice);
+  // Take's step under the lock: the record, when this route posted it.
+  SessionEvent* TakeLocked(LPARAM lparam);
+  // Logs the repeats and drops counted since the last record was taken.
+  void ReportMerged();
   // True when `event` was merged with a record waiting or is to be dropped
   // (counted either way); under the lock.
   bool MergeOrDrop(SessionEvent& event, int notice);
