@@ -43,13 +43,10 @@ class TransportScript {
     resolves_.insert(resolves_.end(), outcomes);
   }
 
-  // The server writes into the current connection.
-  void server_send(const std::string& bytes) {
-    std::lock_guard<std::mutex> g(m_);
-    if (server_ >= 0) {
-      [[maybe_unused]] const ssize_t n = ::send(server_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
-  }
+  // The server writes into the current connection: all of `bytes`, after
+  // whatever the handler has not read yet (a flood before it may still fill
+  // the connection on a loaded machine; a test waits for what follows).
+  void server_send(const std::string& bytes) { static_cast<void>(server_send_all(bytes)); }
   // The server writes all of `bytes` into the current connection, waiting
   // while the handler has not read enough of it (real time, bounded as
   // wait_sent); false when the connection went or stayed full.
