@@ -14,9 +14,9 @@ Usage: ./tessaroval.sh <command>
          none, on a private X server, saving a screenshot of its window to
          build/tessaroval-screen.png. Ctrl-C stops it all.
   test   check that the C and C++ files are formatted (.clang-format), build the
-         fuzz targets (clang) and fuzz each for 20 s, build the run command's
-         programs and the benchmarks optimised (g++) and everything with the
-         sanitizers (g++; warnings are errors), then run every test; arguments
+         fuzz targets (clang) and fuzz each for 20 s, build everything, the
+         benchmarks too, with the sanitizers (g++; warnings are errors), then
+         run every test; arguments
          after "test" go to ctest.
   -h, --help
          print this text.
@@ -37,11 +37,6 @@ install_deps() { bash scripts/deps.sh; }
 . tests/rig/rig_procs.sh
 
 # --- test ---------------------------------------------------------------
-
-build() { # preset
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
-}
 
 # The test run's temporary folder: every rig of the run (the tests' shared one
 # and those the run command's own tests start) lives below it, so that an
@@ -84,15 +79,16 @@ cmd_test() {
   if ctest --test-dir build/fuzz -N -L fuzz | grep -q '^Total Tests: [1-9]'; then
     ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
   fi
-  # The run command's programs and the benchmarks, optimised (some warnings
-  # only show when optimising); the tests run on the sanitized build, which
-  # compiles every target with g++ (the fuzz stage's are clang's).
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target kqvsim tessaroval all_benchmarks
-  build debug
+  # The tests run on the sanitized build, which compiles every target with
+  # g++ (the fuzz stage's are clang's), the benchmarks too, to keep them
+  # building (they are measured optimised, by hand: see the README).
+  cmake --preset debug >/dev/null
+  cmake --build --preset debug --target all all_benchmarks
   # Programs the tests start stay headless; the display's own tests say otherwise.
   export TESSAROVAL_HEADLESS=1
-  ctest --preset debug -j "$jobs" --timeout 600 "$@"
+  # Many tests mostly wait (for servers, other processes, the display): two
+  # more than the cores keep the processors busy.
+  ctest --preset debug -j "$((jobs + 2))" --timeout 600 "$@"
 }
 
 # --- run ----------------------------------------------------------------

@@ -10,7 +10,7 @@
 #   kt_add_benchmark(<target> SOURCES <s>... [LIBS <lib>...])
 #     A Google Benchmark program; never run by CTest, and so left out of the
 #     default build: the target all_benchmarks builds every one (the test
-#     command builds them optimised).
+#     command builds them in its sanitized tree, to keep them building).
 #
 #   kt_add_fuzzer(<target> SOURCES <s>... [LIBS <lib>...] [CORPUS <dir>])
 #     A libFuzzer target (LLVMFuzzerTestOneInput). With KT_FUZZ (clang) it is a
@@ -83,7 +83,10 @@ function(kt_add_fuzzer target)
       COMMAND ${target} -max_total_time=${KT_FUZZ_SECONDS} -timeout=60 -rss_limit_mb=4096 "${work}" ${ARG_CORPUS})
     set_tests_properties(${target}.fuzz PROPERTIES LABELS fuzz TIMEOUT 600)
   else()
-    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp")
+    if(NOT TARGET kt_fuzz_replay_main)
+      add_library(kt_fuzz_replay_main OBJECT "${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp")
+    endif()
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:kt_fuzz_replay_main>)
     if(ARG_CORPUS)
       add_test(NAME ${target}.replay COMMAND ${target} "${ARG_CORPUS}")
       set_tests_properties(${target}.replay PROPERTIES LABELS fuzz)
