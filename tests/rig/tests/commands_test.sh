@@ -23,11 +23,11 @@ check_usage 2 "a command is needed"
 check_usage 2 "run takes no arguments (got: --port 5)" run --port 5
 grep -q "Preparing" "$work/usage.out" && fail "run started its work before refusing its arguments"
 
-# --- the run and the test command configure the optimised build alike ---
-# (else each recompiles everything the other built). A cmake that records how
-# the release tree is configured and fails its build, which ends either
-# command there; the format check and ctest pass at once. Both run in a copy
-# of the scripts they use, so that nothing of this tree's build is touched.
+# --- a failed build ends either command there ---
+# A cmake whose builds fail and that records how each tree is configured; the
+# format check and ctest pass at once. Both commands run in a copy of the
+# scripts they use, so that nothing of this tree's build is touched. The run
+# command builds the optimised tree, the test command the sanitized one.
 stub="$work/stub" tree="$work/tree"
 mkdir -p "$stub" "$tree/scripts" "$tree/tests/rig"
 cp "$root/tessaroval.sh" "$tree/"
@@ -36,8 +36,8 @@ cp "$root/tests/rig/rig_procs.sh" "$tree/tests/rig/"
 cat > "$stub/cmake" <<'SH'
 #!/bin/sh
 case "$*" in
-  "--build --preset release"*) exit 1 ;;
-  "--preset release"*) echo "$*" >> "$CMAKE_CALLS" ;;
+  "--build --preset release"*|"--build --preset debug"*) exit 1 ;;
+  "--preset release"*|"--preset debug"*) echo "$*" >> "$CMAKE_CALLS" ;;
 esac
 exit 0
 SH
@@ -47,10 +47,12 @@ for command in run test; do
   env -u KQVSIM_BIN -u TESSAROVAL_BIN PATH="$stub:$PATH" CLANG_FORMAT=true TMPDIR="$work" \
     CMAKE_CALLS="$work/cmake.$command" "$tree/tessaroval.sh" "$command" >"$work/$command.out" 2>&1 </dev/null &&
     fail "$command went on past a failed build: $(cat "$work/$command.out")"
-  [ -s "$work/cmake.$command" ] || fail "$command did not configure the release tree: $(cat "$work/$command.out")"
 done
-cmp -s "$work/cmake.run" "$work/cmake.test" ||
-  fail "run configures with \"$(cat "$work/cmake.run")\", test with \"$(cat "$work/cmake.test")\""
+grep -qx -- "--preset release" "$work/cmake.run" ||
+  fail "run did not configure the optimised tree: $(cat "$work/cmake.run" 2>/dev/null)"
+grep -qx -- "--preset debug" "$work/cmake.test" ||
+  fail "test did not configure the sanitized tree: $(cat "$work/cmake.test" 2>/dev/null)"
+grep -q -- "--preset release" "$work/cmake.test" && fail "test configured the optimised tree"
 
 # --- the install step as a user who is not root ---
 # A PATH with only what deps.sh uses, a dpkg-query that reports $FAKE_MISSING as
