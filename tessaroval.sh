@@ -14,10 +14,10 @@ Usage: ./tessaroval.sh <command>
          none, on a private X server, saving a screenshot of its window to
          build/tessaroval-screen.png. Ctrl-C stops it all.
   test   check that the C and C++ files are formatted (.clang-format), build the
-         fuzz targets (clang) and fuzz each for 20 s, build everything, the
-         benchmarks too, with the sanitizers (g++; warnings are errors), then
-         run every test; arguments
-         after "test" go to ctest.
+         fuzz targets (clang) and fuzz each for 20 s (less below 8 cores),
+         build everything, the benchmarks too, with the sanitizers (g++;
+         warnings are errors), then run every test; arguments after "test"
+         go to ctest.
   -h, --help
          print this text.
 
@@ -73,8 +73,12 @@ cmd_test() {
   export TMPDIR=$test_tmp
   # The tree stays formatted: a file that is not fails the run at once.
   bash scripts/check_format.sh
-  # Every parser of outside input is fuzzed for a while first (clang, libFuzzer).
-  cmake --preset fuzz >/dev/null
+  # Every parser of outside input is fuzzed for a while first (clang, libFuzzer):
+  # each target for 20 s on 8 cores or more, for less on fewer (5 s on 2), so
+  # that the stage takes about the same time on any machine.
+  local fuzz_seconds=$(( jobs >= 8 ? 20 : (jobs * 20 + 7) / 8 ))
+  [ "$fuzz_seconds" -ge 5 ] || fuzz_seconds=5
+  cmake --preset fuzz -DKT_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
   cmake --build --preset fuzz --target all_fuzzers
   if ctest --test-dir build/fuzz -N -L fuzz | grep -q '^Total Tests: [1-9]'; then
     ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
