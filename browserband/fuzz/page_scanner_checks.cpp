@@ -99,9 +99,11 @@ std::string WithoutInlineTags(std::string_view html) {
   std::string out;
   for (size_t i = 0; i < html.size();) {
     size_t name = i + 1 < html.size() && html[i + 1] == '/' ? i + 2 : i + 1;
-    // A name may also begin with ':' or '_' (an element the parser made of "<:>").
-    if (html[i] != '<' || name >= html.size() ||
-        !(std::isalpha(static_cast<unsigned char>(html[name])) || html[name] == ':' || html[name] == '_')) {
+    // The markup's text has its '<' written as "&lt;": a '<' starts a tag,
+    // whatever name the parser gave the element ("<:>", "<55>"), or a
+    // comment or declaration ("<!", "<?"), which are kept.
+    if (html[i] != '<' || name >= html.size() || std::isspace(static_cast<unsigned char>(html[name])) ||
+        html[name] == '>' || html[name] == '/' || html[name] == '!' || html[name] == '?') {
       out += html[i++];
       continue;
     }
