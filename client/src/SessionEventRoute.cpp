@@ -31,12 +31,6 @@ bool SameEvent(const SessionEvent& a, const SessionEvent& b) {
 
 }  // namespace
 
-SessionEventRoute::Handling::Handling(SessionEventRoute& route, int notice) : route_(route), notice_(notice) {
-  if (notice_ == 0) return;
-  std::lock_guard<std::mutex> guard(route_.lock_);
-  ++route_.handling_[notice_];
-}
-
 SessionEventRoute::Handling::~Handling() {
   if (notice_ != 0) route_.EndHandling(notice_);
 }
@@ -156,7 +150,7 @@ SessionEventRoute::Taken SessionEventRoute::TakeToHandle(LPARAM lparam) {
     if (notice != 0) ++handling_[notice];
   }
   if (record != nullptr) ReportMerged();
-  return Taken{std::unique_ptr<SessionEvent>(record), Handling(*this, notice, Handling::Counted{})};
+  return Taken{std::unique_ptr<SessionEvent>(record), Handling(*this, notice)};
 }
 
 std::size_t SessionEventRoute::Pending() const {

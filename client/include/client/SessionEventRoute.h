@@ -32,19 +32,17 @@ inline constexpr std::size_t kSessionEventsPendingMax = 1024;
 
 class SessionEventRoute {
  public:
-  // While it lives the event's notice counts as being handled.
+  // While it lives the event's notice counts as being handled; it ends the
+  // count that TakeToHandle began under the route's lock.
   class Handling {
    public:
-    Handling(SessionEventRoute& route, int notice);
     ~Handling();
     Handling(const Handling&) = delete;
     Handling& operator=(const Handling&) = delete;
 
    private:
     friend class SessionEventRoute;
-    struct Counted {};
-    // The notice was counted as being handled already, under the route's lock.
-    Handling(SessionEventRoute& route, int notice, Counted) : route_(route), notice_(notice) {}
+    Handling(SessionEventRoute& route, int notice) : route_(route), notice_(notice) {}
 
     SessionEventRoute& route_;
     int notice_;  // 0: not a notice
