@@ -38,12 +38,18 @@ if [ $fix -eq 1 ]; then
   exit 0
 fi
 
-# One clang-format per file, so that the list names each file that differs.
-mapfile -t unformatted < <(
-  printf '%s\0' "${files[@]}" |
-    xargs -0 -n 20 -P "$(nproc)" sh -c \
-      'for f; do "$0" --dry-run --Werror "$f" >/dev/null 2>&1 || printf "%s\n" "$f"; done' "$clang_format" |
-    sort)
+# Many files to each clang-format (starting one costs far more than checking
+# a file); its diagnostics name each file that differs.
+status=0
+out=$(printf '%s\0' "${files[@]}" | xargs -0 -n 100 -P "$(nproc)" "$clang_format" --dry-run --Werror 2>&1) ||
+  status=$?
+mapfile -t unformatted < <(printf '%s\n' "$out" |
+  sed -n -E 's/^(.+):[0-9]+:[0-9]+: (error|warning): code should be clang-formatted.*/\1/p' | sort -u)
+if [ ${#unformatted[@]} -eq 0 ] && [ "$status" -ne 0 ]; then
+  echo "check_format.sh: $clang_format failed:" >&2
+  printf '%s\n' "$out" | head -20 >&2
+  exit 1
+fi
 if [ ${#unformatted[@]} -gt 0 ]; then
   echo "These files are not formatted as .clang-format says:" >&2
   printf '  %s\n' "${unformatted[@]}" >&2
