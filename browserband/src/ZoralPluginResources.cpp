@@ -307,6 +307,7 @@ void RegisterBandResources() {
     kt::ui::RegisterCustomResource(BandModule(), "RGN", IDR_RGN_CALLSETUP, with_foot);
     kt::ui::RegisterCustomResource(BandModule(), "RGN", IDR_RGN_CALLPROGRESS, with_foot);
     kt::ui::RegisterCustomResource(BandModule(), "RGN", IDR_RGN_PIN, RegionData(kOutlinePin));
+    kt::ui::RegisterBitmapResource(BandModule(), IDR_ZORALTOOLBAR, band_pictures::toolbar_201_bmp());
     kt::ui::RegisterBitmapResource(BandModule(), IDB_CALLSETUP, band_pictures::dialog_224_bmp());
     kt::ui::RegisterBitmapResource(BandModule(), IDB_PIN, band_pictures::dialog_262_bmp());
     RegisterCallProgressResources();

@@ -1,5 +1,6 @@
 #include "band_host.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "com/classes.h"
@@ -116,9 +117,28 @@ void BandHost::LoadBands(std::vector<std::string>* errors) {
       band.info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_INTEGRAL | DBIM_ACTUAL | DBIM_TITLE |
                          DBIM_MODEFLAGS | DBIM_BKCOLOR;
       desk->GetBandInfo(0, DBIF_VIEWMODE_NORMAL, &band.info);
+      // The band area takes the band's window in, as a rebar takes a band's child.
+      if (band.window && IsWindow(band.window)) SetParent(band.window, area_);
       band.shown = UserShowsBand(name);
       desk->ShowDW(band.shown ? TRUE : FALSE);
     }
+  }
+  Arrange();
+}
+
+void BandHost::Arrange() {
+  RECT area{};
+  GetClientRect(area_, &area);
+  int x = 0;
+  for (const LoadedBand& band : bands_) {
+    if (!band.window || !IsWindow(band.window) || GetParent(band.window) != area_) continue;
+    const int width =
+        std::max(static_cast<int>(band.info.ptActual.x), static_cast<int>(band.info.ptMinSize.x));
+    const int height =
+        std::max(static_cast<int>(band.info.ptActual.y), static_cast<int>(band.info.ptMinSize.y));
+    const int y = std::max(0, static_cast<int>(area.bottom - height) / 2);
+    SetWindowPos(band.window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (band.shown) x += width;
   }
 }
 
@@ -143,6 +163,7 @@ bool BandHost::ShowBand(const std::string& clsid, bool show) {
       desk->ShowDW(show ? TRUE : FALSE);
       band.shown = show;
     }
+    Arrange();
     return true;
   }
   return false;

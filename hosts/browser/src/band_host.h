@@ -1,5 +1,7 @@
 // The band area of the browser window: finds the toolbar bands registered for
-// the browser, creates each by its CLSID, gives it a site and shows it.
+// the browser, creates each by its CLSID, gives it a site and shows it. As a
+// rebar does with a band's child window, the area takes each band's window
+// (IOleWindow::GetWindow) in as its own child, at the band's actual size.
 //
 // A toolbar band is registered as a value named by its CLSID under
 // HKEY_LOCAL_MACHINE "Software\Microsoft\Internet Explorer\Toolbar"; its
@@ -46,6 +48,9 @@ class BandHost {
   // Creates and sites every registered band; a band that fails is reported
   // in `errors` and left out.
   void LoadBands(std::vector<std::string>* errors);
+  // Places the bands' windows in a row in the band area, each at its actual
+  // size, centred in the area's height.
+  void Arrange();
   // Takes every band's site away and releases them.
   void UnloadBands();
   std::vector<LoadedBand>& Bands() { return bands_; }

@@ -132,7 +132,8 @@ const char* KindName(Kind kind) {
 }
 
 Kind Classify(const kt::ui::WindowSnapshot& snap) {
-  const std::string& cls = snap.class_name;
+  // A superclass of a control (a program's own combo box) shows as that control.
+  const std::string& cls = snap.real_class_name.empty() ? snap.class_name : snap.real_class_name;
   if (Is(cls, TOOLTIPS_CLASSA)) return Kind::kNone;
   if (!(snap.style & WS_CHILD)) return Kind::kFrame;
   if (Is(cls, "Button")) {

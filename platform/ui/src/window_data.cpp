@@ -172,7 +172,30 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (!proc) return DefWindowProcA(hwnd, msg, wparam, lparam);
+  // A superclass's window made through a built-in class's procedure is of
+  // that class underneath.
+  if (msg == WM_NCCREATE || msg == WM_CREATE) {
+    UiGuard g(UiLock());
+    auto w = LiveWindow(hwnd);
+    if (w && !w->real_class && !w->window_class->built_in)
+      w->real_class = WindowTable::Get().FindBuiltInClass(proc);
+  }
   return proc(hwnd, msg, wparam, lparam);
+}
+
+UINT RealGetWindowClassA(HWND hwnd, LPSTR buffer, UINT size) {
+  if (!buffer || size == 0) return 0;
+  UiGuard g(UiLock());
+  auto w = FindWindowObject(hwnd);
+  if (!w) {
+    buffer[0] = '\0';
+    return InvalidWindow(0u);
+  }
+  const std::string& name = (w->real_class ? w->real_class : w->window_class)->name;
+  const std::size_t n = std::min(name.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = '\0';
+  return static_cast<UINT>(n);
 }
 
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {

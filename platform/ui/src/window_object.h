@@ -36,6 +36,8 @@ struct WindowObject {
   std::shared_ptr<ThreadQueue> queue;
   DWORD thread_id = 0;
   std::shared_ptr<WindowClass> window_class;
+  // A superclass's window: the built-in class whose procedure made it (see RealGetWindowClassA).
+  std::shared_ptr<WindowClass> real_class;
   WNDPROC proc = nullptr;
   std::string text;
   DWORD style = 0;

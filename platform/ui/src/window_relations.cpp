@@ -278,6 +278,7 @@ bool GetWindowSnapshot(HWND hwnd, WindowSnapshot* out) {
   WindowSnapshot s;
   s.hwnd = hwnd;
   s.class_name = w->window_class->name;
+  s.real_class_name = (w->real_class ? w->real_class : w->window_class)->name;
   s.text = w->text;
   s.id = w->IsChild() ? static_cast<int>(w->id) : 0;
   s.style = w->style;

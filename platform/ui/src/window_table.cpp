@@ -49,6 +49,13 @@ std::shared_ptr<WindowClass> WindowTable::FindClass(const std::string& name) con
   return nullptr;
 }
 
+std::shared_ptr<WindowClass> WindowTable::FindBuiltInClass(WNDPROC proc) const {
+  for (const auto& c : classes_) {
+    if (c->built_in && c->proc == proc) return c;
+  }
+  return nullptr;
+}
+
 bool WindowTable::AddClass(std::shared_ptr<WindowClass> window_class) {
   if (FindClass(window_class->name)) return false;
   classes_.push_back(std::move(window_class));

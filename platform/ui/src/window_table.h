@@ -48,6 +48,8 @@ class WindowTable {
 
   // Classes, names without case.
   std::shared_ptr<WindowClass> FindClass(const std::string& name) const;
+  // The built-in class whose procedure is `proc`, if any.
+  std::shared_ptr<WindowClass> FindBuiltInClass(WNDPROC proc) const;
   bool AddClass(std::shared_ptr<WindowClass> window_class);
   bool RemoveClass(const std::string& name);
 

@@ -11,8 +11,10 @@
 // BTNS_DROPDOWN or BTNS_WHOLEDROPDOWN sends the parent WM_NOTIFY TBN_DROPDOWN
 // (an NMTOOLBAR); on any other button it first toggles BTNS_CHECK's checked
 // state and then sends the parent WM_COMMAND (command, BN_CLICKED) with the
-// toolbar as the control. Images are only counted (TB_ADDBITMAP); TB_ADDSTRING
-// adds one string per call.
+// toolbar as the control. TB_ADDBITMAP counts the images and keeps a module's
+// bitmap resource, cut into the bitmap size, for painting; TB_ADDSTRING adds
+// one string per call. A paint draws each button: its image, its text to the
+// right, an arrow on a drop-down button, a checked or pressed one sunk.
 #pragma once
 
 #include "win32/messages.h"

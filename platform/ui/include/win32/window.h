@@ -286,6 +286,10 @@ BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance);
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR class_name, WNDCLASSA* wc);
 BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR class_name, WNDCLASSEXA* wc);
 int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
+// The class a window is underneath: for a window of a superclass of a
+// built-in control class (one whose procedure passes its window's creation
+// on to that class's), the built-in class's name; else its own class's.
+UINT RealGetWindowClassA(HWND hwnd, LPSTR buffer, UINT size);
 
 // Creation and destruction. For a child (WS_CHILD) `menu` is its control id
 // and `parent` its parent; for a top-level window `parent` is its owner.
@@ -442,6 +446,7 @@ inline HWND HwndFromValue(DWORD value) { return reinterpret_cast<HWND>(static_ca
 struct WindowSnapshot {
   HWND hwnd = nullptr;
   std::string class_name;
+  std::string real_class_name;  // RealGetWindowClassA's: a superclass's built-in class
   std::string text;
   int id = 0;
   DWORD style = 0;

@@ -6,6 +6,8 @@
 
 #include "controls/control_procs.h"
 #include "win32/controls.h"
+#include "win32/gdi.h"
+#include "win32/images.h"
 #include "win32/toolbar.h"
 
 namespace kt::ui::detail {
@@ -16,6 +18,21 @@ struct ToolbarButton {
   int cx = 0;  // explicit width (TB_SETBUTTONINFO TBIF_SIZE); 0: computed
 };
 
+// The pictures of TB_ADDBITMAP (a module's bitmap resource), cut into the
+// bitmap size when the toolbar first paints.
+struct ToolbarImages {
+  ToolbarImages() = default;
+  ToolbarImages(const ToolbarImages&) = delete;
+  ToolbarImages& operator=(const ToolbarImages&) = delete;
+  ~ToolbarImages() { Reset(); }
+  void Reset() {
+    if (list) ImageList_Destroy(list);
+    list = nullptr;
+  }
+  std::vector<HBITMAP> bitmaps;  // in the order added; images number on across them
+  HIMAGELIST list = nullptr;
+};
+
 struct ToolbarState {
   std::vector<ToolbarButton> buttons;
   std::vector<std::string> strings;
@@ -23,6 +40,7 @@ struct ToolbarState {
   SIZE button_size{23, 22};
   SIZE bitmap_size{16, 15};
   DWORD ex_style = 0;
+  ToolbarImages pictures;
 };
 
 ToolbarState* State(HWND hwnd) { return ControlState<ToolbarState>(hwnd); }
@@ -83,6 +101,76 @@ LRESULT AddStrings(ToolbarState* s, LPARAM lparam) {
   return static_cast<LRESULT>(s->strings.size()) - 1;
 }
 
+// The image list of the added bitmaps at the current bitmap size; null when none was added.
+HIMAGELIST Pictures(ToolbarState* s) {
+  if (s->pictures.list || s->pictures.bitmaps.empty()) return s->pictures.list;
+  s->pictures.list = ImageList_Create(s->bitmap_size.cx, s->bitmap_size.cy, ILC_COLOR24 | ILC_MASK,
+                                      std::max(1, s->images), 0);
+  // Toolbar bitmaps show their light grey as the toolbar's own face.
+  for (HBITMAP bitmap : s->pictures.bitmaps)
+    ImageList_AddMasked(s->pictures.list, bitmap, RGB(192, 192, 192));
+  return s->pictures.list;
+}
+
+void FillLine(HDC dc, int left, int top, int right, int bottom, int color) {
+  const RECT r{left, top, right, bottom};
+  HBRUSH brush = CreateSolidBrush(GetSysColor(color));
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// A checked or pressed button shows sunk: shadow above and left, highlight below and right.
+void DrawSunk(HDC dc, const RECT& r) {
+  FillLine(dc, r.left, r.top, r.right, r.top + 1, COLOR_BTNSHADOW);
+  FillLine(dc, r.left, r.top, r.left + 1, r.bottom, COLOR_BTNSHADOW);
+  FillLine(dc, r.left, r.bottom - 1, r.right, r.bottom, COLOR_BTNHIGHLIGHT);
+  FillLine(dc, r.right - 1, r.top, r.right, r.bottom, COLOR_BTNHIGHLIGHT);
+}
+
+// A drop-down button's arrow: a small triangle pointing down, centred at (x, y).
+void DrawArrow(HDC dc, int x, int y, bool enabled) {
+  for (int row = 0; row < 3; ++row)
+    FillLine(dc, x - 2 + row, y - 1 + row, x + 3 - row, y + row, enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+}
+
+// The buttons as they stand: image, text to its right (list style) or
+// centred, an arrow on drop-down buttons, checked and pressed ones sunk.
+void Paint(HWND hwnd) {
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  ToolbarState* s = State(hwnd);
+  HIMAGELIST pictures = Pictures(s);
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
+  HGDIOBJ old_font = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  for (std::size_t i = 0; i < s->buttons.size(); ++i) {
+    const TBBUTTON& b = s->buttons[i].button;
+    if ((b.fsStyle & BTNS_SEP) || (b.fsState & TBSTATE_HIDDEN)) continue;
+    const RECT r = ItemRect(s, i);
+    const bool enabled = (b.fsState & TBSTATE_ENABLED) != 0;
+    if (b.fsState & (TBSTATE_CHECKED | TBSTATE_PRESSED)) DrawSunk(dc, r);
+    const bool arrow = (b.fsStyle & (BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN)) != 0;
+    const int arrow_room = arrow ? 9 : 0;
+    int left = r.left + 3;
+    const std::string text = ButtonText(s, b);
+    if (pictures && b.iBitmap >= 0 && b.iBitmap < ImageList_GetImageCount(pictures)) {
+      const int top = r.top + (r.bottom - r.top - s->bitmap_size.cy) / 2;
+      const int x = text.empty() ? r.left + (r.right - r.left - arrow_room - s->bitmap_size.cx) / 2 : left;
+      ImageList_Draw(pictures, b.iBitmap, dc, x, top, ILD_TRANSPARENT);
+      left = x + s->bitmap_size.cx + 2;
+    }
+    if (!text.empty()) {
+      RECT box{left, r.top, r.right - arrow_room, r.bottom};
+      SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+      DrawTextA(dc, text.c_str(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_CENTER);
+    }
+    if (arrow) DrawArrow(dc, r.right - 6, (r.top + r.bottom) / 2, enabled);
+  }
+  SelectObject(dc, old_font);
+  EndPaint(hwnd, &ps);
+}
+
 void Click(HWND hwnd, POINT at) {
   ToolbarState* s = State(hwnd);
   for (std::size_t i = 0; i < s->buttons.size(); ++i) {
@@ -103,7 +191,10 @@ void Click(HWND hwnd, POINT at) {
       SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
       return;
     }
-    if (b.fsStyle & BTNS_CHECK) s->buttons[i].button.fsState ^= TBSTATE_CHECKED;
+    if (b.fsStyle & BTNS_CHECK) {
+      s->buttons[i].button.fsState ^= TBSTATE_CHECKED;
+      InvalidateRect(hwnd, nullptr, FALSE);
+    }
     SendMessageA(parent, WM_COMMAND, MAKEWPARAM(b.idCommand, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
     return;
   }
@@ -171,6 +262,16 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
       ToolbarState* s = State(hwnd);
       const int first = s->images;
       s->images += static_cast<int>(wparam);
+      // A module's bitmap resource is kept for painting; without one the images only count.
+      const auto* added = reinterpret_cast<const TBADDBITMAP*>(lparam);
+      HBITMAP bitmap = added && added->hInst && (added->nID >> 16) == 0
+                           ? LoadBitmapA(added->hInst, MAKEINTRESOURCEA(added->nID))
+                           : nullptr;
+      if (bitmap) {
+        s->pictures.bitmaps.push_back(bitmap);
+        s->pictures.Reset();
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
       return first;
     }
     case TB_ADDBUTTONSA: {
@@ -213,9 +314,13 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     case TB_SETBUTTONSIZE:
       State(hwnd)->button_size = SIZE{LOWORD(lparam), HIWORD(lparam)};
       return TRUE;
-    case TB_SETBITMAPSIZE:
-      State(hwnd)->bitmap_size = SIZE{LOWORD(lparam), HIWORD(lparam)};
+    case TB_SETBITMAPSIZE: {
+      ToolbarState* s = State(hwnd);
+      s->bitmap_size = SIZE{LOWORD(lparam), HIWORD(lparam)};
+      s->pictures.Reset();
+      InvalidateRect(hwnd, nullptr, FALSE);
       return TRUE;
+    }
     case TB_SETBUTTONINFOA:
       return SetButtonInfo(hwnd, wparam, reinterpret_cast<const TBBUTTONINFOA*>(lparam));
     case TB_GETBUTTONINFOA:
@@ -245,9 +350,15 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
     case WM_LBUTTONUP:
       Click(hwnd, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
       return 0;
-    case WM_NCDESTROY:
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_NCDESTROY: {
+      ToolbarState* s = State(hwnd);
+      for (HBITMAP bitmap : s->pictures.bitmaps) DeleteObject(bitmap);
       FreeControlState<ToolbarState>(hwnd);
       break;
+    }
     default:
       break;
   }
