@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -45,17 +46,33 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
-void RegisterPlainClass(const char* name) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = PlainProc;
-  wc.lpszClassName = name;
-  RegisterClassA(&wc);  // already there is fine
-}
-
 std::string ClassOf(HWND window) {
   char name[64] = {};
   GetClassNameA(window, name, sizeof name);
   return name;
+}
+
+// The browser's window: the band area along its top, the page below it.
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_SIZE) {
+    const int width = LOWORD(lparam), height = HIWORD(lparam);
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (ClassOf(child) == kRebarClass) {
+        MoveWindow(child, 0, 0, width, kRebarHeight, TRUE);
+      } else {
+        MoveWindow(child, 0, kRebarHeight, width, std::max(0, height - kRebarHeight), TRUE);
+      }
+    }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+void RegisterClassWith(const char* name, WNDPROC proc) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);  // already there is fine
 }
 
 bool ContainsNoCase(const std::string& text, const char* part) {
@@ -105,19 +122,27 @@ void BrowserApp::Say(const std::string& text) {
 }
 
 bool BrowserApp::Start() {
-  previous_provider_ = kt::ui::SetInteractionProvider(&script_);
+  // On a display, boxes and dialogs the script has nothing for wait for the person.
+  previous_provider_ = kt::ui::SetInteractionProvider(&provider_);
+  provider_.SetPerson(previous_provider_);
+  provider_installed_ = true;
   // A dialog nobody scripted is ended after a while instead of hanging the browser.
   script_.SetStuckLimit(std::chrono::seconds(10));
   com_ = SUCCEEDED(CoInitialize(nullptr));
   cross_ = kt::ui::StartCrossProcessMessages();
   if (!com_ || !cross_) return false;
-  RegisterPlainClass(kFrameClass);
-  RegisterPlainClass(kRebarClass);
+  RegisterClassWith(kFrameClass, FrameProc);
+  RegisterClassWith(kRebarClass, PlainProc);
   frame_ = CreateWindowExA(0, kFrameClass, "Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 700,
                            nullptr, nullptr, nullptr, nullptr);
-  rebar_ = CreateWindowExA(0, kRebarClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 1000, kRebarHeight, frame_,
-                           nullptr, nullptr, nullptr);
+  RECT client{};
+  if (frame_) GetClientRect(frame_, &client);
+  rebar_ = CreateWindowExA(0, kRebarClass, "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, kRebarHeight,
+                           frame_, nullptr, nullptr, nullptr);
   if (!frame_ || !rebar_) return false;
+  page_view_ = std::make_unique<PageView>(
+      frame_, RECT{0, kRebarHeight, client.right, std::max<LONG>(kRebarHeight, client.bottom)},
+      [this](const ComPtr<IHTMLElement>& link) { Follow(link); });
   browser_ = kt::com::Make<WebBrowser>(frame_);
   bands_ = std::make_unique<BandHost>(rebar_, browser_);
   browser_->on_show_bar = [this](const std::string& clsid, bool show) { bands_->ShowBand(clsid, show); };
@@ -141,6 +166,7 @@ void BrowserApp::Stop() {
     bands_.reset();
   }
   browser_ = nullptr;
+  page_view_.reset();
   if (frame_) {
     DestroyWindow(frame_);
     frame_ = rebar_ = nullptr;
@@ -153,13 +179,17 @@ void BrowserApp::Stop() {
     CoUninitialize();
     com_ = false;
   }
-  if (previous_provider_) {
-    kt::ui::SetInteractionProvider(previous_provider_ == &script_ ? nullptr : previous_provider_);
+  if (provider_installed_) {
+    kt::ui::SetInteractionProvider(previous_provider_);
+    provider_.SetPerson(nullptr);
     previous_provider_ = nullptr;
+    provider_installed_ = false;
   }
 }
 
 void BrowserApp::Deliver(MSG& msg) {
+  // The page may change with anything but the program's own tick.
+  if (msg.hwnd || msg.message != WM_TIMER) page_seen_ = false;
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
     // Keys go to the band that has the focus first, as the browser does.
     if (bands_ && bands_->TranslateKey(&msg)) return;
@@ -175,6 +205,10 @@ void BrowserApp::Pump() {
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) continue;
     Deliver(msg);
+  }
+  if (!page_seen_ && page_view_ && browser_) {
+    page_seen_ = true;
+    page_view_->Show(browser_->Page());
   }
 }
 
@@ -199,6 +233,7 @@ bool BrowserApp::RunCommand(const std::string& raw) {
   std::string command = line.substr(0, space);
   std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
   if (command == "quit") return false;
+  page_seen_ = false;
   if (command == "load") {
     Load(rest);
   } else if (command == "reload") {
@@ -256,20 +291,20 @@ void BrowserApp::Click(const std::string& text) {
     Say("error no link " + text);
     return;
   }
+  Say(Follow(link));
+}
+
+std::string BrowserApp::Follow(const ComPtr<IHTMLElement>& link) {
   const int cancellations = browser_->Cancellations();
   const int failures = browser_->Failures();
-  kt::browser::HtmlDocument* shown = browser_->Page();
+  const ComPtr<kt::browser::HtmlDocument> shown(browser_->Page());
   link->click();
+  page_seen_ = false;
   Pump();
-  if (browser_->Page() != shown) {
-    Say("navigated " + browser_->Location());
-  } else if (browser_->Cancellations() != cancellations) {
-    Say("cancelled " + browser_->LastCancelled());
-  } else if (browser_->Failures() != failures) {
-    Say("error " + browser_->LastFailure());
-  } else {
-    Say("stayed");
-  }
+  if (browser_->Page() != shown.Get()) return "navigated " + browser_->Location();
+  if (browser_->Cancellations() != cancellations) return "cancelled " + browser_->LastCancelled();
+  if (browser_->Failures() != failures) return "error " + browser_->LastFailure();
+  return "stayed";
 }
 
 void BrowserApp::Type(const std::string& text) {
@@ -417,7 +452,9 @@ void BrowserApp::Dump() {
     if (band.window) DumpWindow(band.window, 1);
   }
   for (const LoadedHelper& helper : helpers_->Helpers()) Say("helper " + helper.clsid);
-  for (const kt::ui::MessageBoxRecord& box : script_.Boxes()) {
+  std::vector<kt::ui::MessageBoxRecord> boxes = script_.Boxes();
+  for (const kt::ui::MessageBoxRecord& box : provider_.PersonBoxes()) boxes.push_back(box);
+  for (const kt::ui::MessageBoxRecord& box : boxes) {
     Say("box " + OneLine(box.caption) + "|" + OneLine(box.text) + "|" + std::to_string(box.answer));
   }
   for (const std::string& url : browser_->NewWindows()) Say("newwindow " + url);

@@ -8,6 +8,8 @@
 
 #include "band_host.h"
 #include "helper_host.h"
+#include "page_view.h"
+#include "script_or_person.h"
 #include "ui/headless_interaction.h"
 #include "web_browser.h"
 
@@ -37,6 +39,10 @@ class BrowserApp {
   HWND ComboEdit() const;
   void Load(const std::string& where);
   void Click(const std::string& text);
+  // Clicks a link of the page (the script's click, a person's on the page
+  // view) and says what came of it: "navigated <address>", "cancelled
+  // <address>", "error <why>" or "stayed".
+  std::string Follow(const ComPtr<IHTMLElement>& link);
   void Type(const std::string& text);
   void Key(const std::string& name);
   void Drop(const std::string& text);
@@ -54,8 +60,12 @@ class BrowserApp {
   ComPtr<WebBrowser> browser_;
   std::unique_ptr<BandHost> bands_;
   std::unique_ptr<HelperHost> helpers_;
+  std::unique_ptr<PageView> page_view_;
+  bool page_seen_ = false;  // the page view shows the page as it stands
   kt::ui::HeadlessInteraction script_;
+  ScriptOrPerson provider_{script_};
   kt::ui::InteractionProvider* previous_provider_ = nullptr;
+  bool provider_installed_ = false;
   bool com_ = false;
   bool cross_ = false;
 };

@@ -21,7 +21,9 @@
 //   quit
 // It prints "ready" when its bands and helper objects are loaded, and one line per command.
 // Its windows show on the X display named by DISPLAY (headless without one, or with
-// TESSAROVAL_HEADLESS=1).
+// TESSAROVAL_HEADLESS=1): the bands along the top, the page's text below them, where a
+// click on a link follows it as "click" does. There, message boxes and dialogs that the
+// script has no answer or step for wait for the person at the screen.
 //   browser --register <library>     registers a server library (as regsvr32 does) and ends
 //   browser --unregister <library>
 #include <fcntl.h>

@@ -2,20 +2,30 @@
 // with the real band opens "Options" from the band's toolbar, as its script
 // says, and the page's colour swatch shows the stored link colour inside its
 // raised edge; its "starts dialing" check box shows its text whole, as do
-// all its texts, and opening it draws no complaint from the toolkit.
+// all its texts, and opening it draws no complaint from the toolkit. The
+// band's toolbar and combo box and the page's text with its dial links show
+// in the browser's window, and a person's click on a linked number dials it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "client_probe_run.h"
 #include "display_rig.h"
 #include "host_process.h"
 #include "kt_registry_values.h"
 #include "kt_test_root.h"
+#include "win32/controls.h"
 #include "win32/gdi.h"
 
 namespace {
@@ -144,6 +154,154 @@ TEST_F(BandDisplayTest, TheOptionsPageShowsEveryTextWholeWithoutToolkitComplaint
   EXPECT_EQ(0, rig_.Stop());
   const std::string log = rig_.ProgramLog();
   EXPECT_EQ(std::string::npos, log.find("Gtk-CRITICAL")) << log;
+}
+
+// The shown window of class `class_name` (the first), or null.
+const ShownWindow* ShownOfClass(const DisplayState& s, const std::string& class_name) {
+  for (const ShownWindow& w : s.windows) {
+    if (w.class_name == class_name && w.shown) return &w;
+  }
+  return nullptr;
+}
+
+// Where the line `text` drawn in `w` shows, or null.
+const ShownWindow::Box* DrawnBox(const ShownWindow& w, const std::string& text) {
+  for (std::size_t i = 0; i < w.drawn.size() && i < w.drawn_boxes.size(); ++i) {
+    if (w.drawn[i] == text) return &w.drawn_boxes[i];
+  }
+  return nullptr;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+// Starts the browser on the display with a script that loads `page` and
+// then waits: the script comes through a pipe the test holds open (the
+// descriptor returned; -1 when it could not), so that the browser runs on
+// after loading the page until Quit.
+int StartOnPage(DisplayRig& rig, const std::filesystem::path& root, const std::filesystem::path& page) {
+  const std::filesystem::path script = root / "script";
+  if (mkfifo(script.c_str(), 0600) != 0) return -1;
+  const int input = open(script.c_str(), O_RDWR | O_CLOEXEC);
+  const std::string load = "load " + page.string() + "\n";
+  if (input < 0 || write(input, load.data(), load.size()) != static_cast<ssize_t>(load.size()) ||
+      !rig.Start(KT_BROWSER_PATH, {"--script", script.string()}, {"TESSAROVAL_ROOT=" + root.string()})) {
+    if (input >= 0) close(input);
+    return -1;
+  }
+  return input;
+}
+
+// Ends the script; the browser's exit status.
+int Quit(DisplayRig& rig, int input) {
+  const std::string quit = "quit\n";
+  const bool sent = write(input, quit.data(), quit.size()) == static_cast<ssize_t>(quit.size());
+  close(input);
+  const int status = rig.Stop();
+  return sent ? status : -1;
+}
+
+bool ClickMiddle(DisplayRig& rig, const ShownWindow::Box& box) {
+  return rig.ClickAt(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+// The state once the page view shows the linked number `number`.
+std::optional<DisplayState> WaitForLinkedNumber(DisplayRig& rig, const std::string& number) {
+  return rig.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* view = ShownOfClass(s, "BrowserPage");
+    return view && DrawnBox(*view, number);
+  });
+}
+
+// The browser shows the band (its toolbar's pictures and texts, its combo
+// box) above the page's text, whose numbers the band linked; a click on a
+// number dials it through the client, a click on another link goes there.
+TEST_F(BandDisplayTest, TheBandAndThePageShowAndAClickOnALinkedNumberDialsIt) {
+  ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
+  const std::filesystem::path page = root_ / "page.html", other = root_ / "other.html";
+  std::ofstream(page) << "<html><body><h1>Branches</h1><p>Call Cy at 212-555-0102 today.</p>"
+                         "<p>Or read <a href='other.html'>the other page</a>.</p></body></html>";
+  std::ofstream(other) << "<html><body><p>Nothing to dial here.</p></body></html>";
+  ClientProbe client(1, root_ / "requests.txt");
+  const int input = StartOnPage(rig_, root_, page);
+  ASSERT_GE(input, 0);
+
+  auto shown = rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* bar = ShownOfClass(s, "ZoralToolbarCtrl");
+    const ShownWindow* view = ShownOfClass(s, "BrowserPage");
+    return bar && ShownOfClass(s, "Band_ComboBox") && view && DrawnBox(*bar, "Tessaroval") &&
+           DrawnBox(*bar, "Dial") && DrawnBox(*bar, "Options") && DrawnBox(*view, "212-555-0102") &&
+           DrawnBox(*view, "the other page");
+  });
+  ASSERT_TRUE(shown) << "the band and the page did not show";
+  const ShownWindow& bar = *ShownOfClass(*shown, "ZoralToolbarCtrl");
+  const ShownWindow& combo = *ShownOfClass(*shown, "Band_ComboBox");
+  const ShownWindow& view = *ShownOfClass(*shown, "BrowserPage");
+  // The band's actual size, its combo box a control of its own in it, the page below.
+  EXPECT_EQ(437, bar.width);
+  EXPECT_EQ(22, bar.height);
+  EXPECT_EQ("combo-box", combo.kind);
+  EXPECT_GE(combo.x, bar.x);
+  EXPECT_LE(combo.x + combo.width, bar.x + bar.width);
+  EXPECT_GE(view.y, bar.y + bar.height);
+  EXPECT_TRUE(Has(view.drawn, "Branches")) << "the page's heading does not show";
+  EXPECT_TRUE(view.cut.empty()) << view.cut.front();
+  std::string why;
+  EXPECT_TRUE(rig_.ScreenshotShows(bar, &why)) << why;
+  EXPECT_TRUE(rig_.ScreenshotShows(combo, &why)) << why;
+  // The product button's picture at the left, the Show/Hide button's (the
+  // last button, 23 wide, no text) at the right.
+  EXPECT_FALSE(rig_.Plain(bar.x, bar.y, 20, bar.height)) << "the product button shows no picture";
+  EXPECT_FALSE(rig_.Plain(bar.x + bar.width - 23, bar.y, 23, bar.height))
+      << "the Show/Hide button shows nothing";
+
+  // A person clicks the linked number: the band hands it to the client.
+  ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(view, "212-555-0102")));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (client.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<std::string> requests = client.Requests();
+  ASSERT_EQ(1u, requests.size()) << "the click on the number did not dial it";
+  EXPECT_NE(std::string::npos, requests[0].find("phone=2125550102")) << requests[0];
+
+  // A click on the page's own link shows the page it leads to.
+  ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(view, "the other page")));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* now = ShownOfClass(s, "BrowserPage");
+    return now && Has(now->drawn, "Nothing to dial here.");
+  })) << "the click on the link did not show the other page";
+  EXPECT_EQ(1u, client.Requests().size());
+
+  EXPECT_EQ(0, Quit(rig_, input));
+  const std::string log = rig_.ProgramLog();
+  EXPECT_EQ(std::string::npos, log.find("Gtk-CRITICAL")) << log;
+}
+
+// A client that refuses the number: the band's "Log In Required" box shows
+// on the screen and waits for the person, whose OK closes it.
+TEST_F(BandDisplayTest, AClickedNumberTheClientRefusesShowsLogInRequiredUntilThePersonAnswers) {
+  ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
+  const std::filesystem::path page = root_ / "page.html";
+  std::ofstream(page) << "<html><body><p>Call Cy at 212-555-0102.</p></body></html>";
+  ClientProbe client(0, root_ / "requests.txt");
+  const int input = StartOnPage(rig_, root_, page);
+  ASSERT_GE(input, 0);
+  auto linked = WaitForLinkedNumber(rig_, "212-555-0102");
+  ASSERT_TRUE(linked) << "the page did not show its linked number";
+  ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(*ShownOfClass(*linked, "BrowserPage"), "212-555-0102")));
+
+  auto box = rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* b = s.FindFrame("Log In Required");
+    return b && s.FindControl(*b, IDOK);
+  });
+  ASSERT_TRUE(box) << "the box did not show";
+  ASSERT_TRUE(rig_.Click(*box->FindControl(*box->FindFrame("Log In Required"), IDOK)));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) { return !s.FindFrame("Log In Required"); }))
+      << "OK did not close the box";
+  EXPECT_EQ(1u, client.Requests().size());
+  EXPECT_EQ(0, Quit(rig_, input));
 }
 
 }  // namespace

@@ -469,6 +469,9 @@ void Mirror::WriteState() {
     if (!e->canvas && !e->frame) NaturalSize(e->window, &w.need_width, &w.need_height);
     if (e->canvas && w.shown) {
       w.drawn = e->canvas->drawn_texts();
+      const wxPoint at = e->canvas->GetScreenPosition();
+      for (const wxRect& b : e->canvas->drawn_boxes())
+        w.drawn_boxes.push_back({at.x + b.x, at.y + b.y, b.width, b.height});
       w.cut = e->canvas->cut_texts();
     }
     if (e->canvas && e->view.kind == Kind::kStatic && w.shown) {

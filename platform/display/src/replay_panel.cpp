@@ -217,6 +217,7 @@ void ReplayPanel::OnPaint(wxPaintEvent&) {
   dc.Clear();
   text_need_ = wxSize();
   drawn_.clear();
+  drawn_boxes_.clear();
   cut_.clear();
   std::vector<wxRect> selected;
   if (view_.kind == Kind::kListView && !view_.owner_draw) selected = DrawSelectedRows(dc);
@@ -338,6 +339,7 @@ void ReplayPanel::DrawTextOp(wxDC& dc, const kt::ui::DrawOp& op) {
       dc.DrawText(text, x, y);
     }
     drawn_.push_back(text.utf8_string());
+    drawn_boxes_.push_back(wxRect(x, y, drawn, height));
     NoteText(wxRect(x, y, drawn, height), r);
   }
 }

@@ -38,6 +38,8 @@ class ReplayPanel : public wxPanel {
   // narrowed, whole.
   const std::vector<std::string>& drawn_texts() const { return drawn_; }
   const std::vector<std::string>& cut_texts() const { return cut_; }
+  // Where each of drawn_texts() shows, in the panel's co-ordinates.
+  const std::vector<wxRect>& drawn_boxes() const { return drawn_boxes_; }
   // Called once the first time the panel paints.
   void OnFirstPaint(std::function<void()> call) { first_paint_ = std::move(call); }
 
@@ -69,6 +71,7 @@ class ReplayPanel : public wxPanel {
   bool painted_ = false;
   wxSize text_need_;
   std::vector<std::string> drawn_;
+  std::vector<wxRect> drawn_boxes_;
   std::vector<std::string> cut_;
   int shown_cursor_ = 0;  // wxCURSOR_NONE
   HBITMAP bitmap_handle_ = nullptr;

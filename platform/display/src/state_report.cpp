@@ -50,7 +50,14 @@ std::string StateReport::Render() const {
     }
     if (w.shown_password >= 0) out += "shown-password " + std::to_string(w.shown_password) + "\n";
     if (w.shown_caret >= 0) out += "shown-caret " + std::to_string(w.shown_caret) + "\n";
-    for (const std::string& text : w.drawn) out += "drawn " + Escaped(text) + "\n";
+    for (std::size_t i = 0; i < w.drawn.size(); ++i) {
+      out += "drawn " + Escaped(w.drawn[i]) + "\n";
+      if (i < w.drawn_boxes.size()) {
+        const auto& b = w.drawn_boxes[i];
+        std::snprintf(line, sizeof line, "drawnbox %d %d %d %d\n", b.x, b.y, b.width, b.height);
+        out += line;
+      }
+    }
     for (const std::string& text : w.cut) out += "cut " + Escaped(text) + "\n";
     if (!w.tip.empty()) out += "tip " + Escaped(w.tip) + "\n";
     if (!w.cursor.empty()) out += "cursor " + w.cursor + "\n";

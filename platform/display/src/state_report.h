@@ -21,6 +21,7 @@
 //                                              the toolkit's caret is)
 //   drawn <escaped text>                      (a line of text the window system
 //                                              drew, as the display shows it)
+//   drawnbox <x> <y> <width> <height>         (where the line above shows)
 //   cut <escaped text>                        (a line of text the window system drew
 //                                              that the display could not show
 //                                              whole in its rectangle)
@@ -59,6 +60,7 @@ struct StateReport {
     std::string tip;                      // the tip the toolkit shows for it
     std::string cursor;                   // "hand", "wait"; empty: the arrow
     std::vector<std::string> drawn;       // lines of drawn text, as shown
+    std::vector<Box> drawn_boxes;         // where each shows, on the screen
     std::vector<std::string> cut;         // those shown cut, whole
     int shown_password = -1;              // an edit: whether the toolkit's masks it
     long shown_caret = -1;                // an edit: the toolkit's caret, in characters

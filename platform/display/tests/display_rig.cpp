@@ -210,6 +210,10 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_caret;
     } else if (key == "drawn") {
       w->drawn.push_back(Unescaped(rest));
+    } else if (key == "drawnbox") {
+      ShownWindow::Box b;
+      in >> b.x >> b.y >> b.width >> b.height;
+      w->drawn_boxes.push_back(b);
     } else if (key == "cut") {
       w->cut.push_back(Unescaped(rest));
     } else if (key == "tip") {

@@ -50,6 +50,7 @@ struct ShownWindow {
     int x = 0, y = 0, width = 0, height = 0;
   };
   std::vector<Box> menu_titles;  // its titles, in order
+  std::vector<Box> drawn_boxes;  // where each of `drawn` shows on the screen
   std::vector<std::string> items;
   std::vector<std::pair<int, std::string>> columns;
   struct Row {

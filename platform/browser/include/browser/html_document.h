@@ -32,6 +32,16 @@ namespace kt::browser {
 class TextLayout;
 class TextRange;
 
+// A stretch of the page text as a browser reads it (white space, block and
+// line breaks, hidden text as text ranges read them), and the link it lies
+// in: an A element with an address, or none.
+struct PagePiece {
+  std::u16string text;
+  ComPtr<IHTMLElement> link;        // null: not in a link
+  const void* link_node = nullptr;  // which element the link is, to compare readings
+  std::string link_style;           // the link's style attribute, as written
+};
+
 // Called when the page asks the browser to navigate (a link clicked).
 using NavigateHandler = std::function<void(const std::u16string& url)>;
 
@@ -52,6 +62,9 @@ class HtmlDocument : public kt::com::DispatchObject<IHTMLDocument2> {
   // One entry per frame element in document order; null where the frame could not be loaded.
   const std::vector<ComPtr<HtmlDocument>>& Frames() const { return frames_; }
   void SetNavigateHandler(NavigateHandler handler);
+  // The page text of the body (not its frames'), in pieces that each lie in
+  // one link or in none; the reading stops after `limit` units.
+  std::vector<PagePiece> ReadPieces(std::size_t limit);
   // The n-th (from 0) A element whose page text equals `text`; null when there is none.
   ComPtr<IHTMLElement> FindLink(std::u16string_view text, int n);
 
