@@ -217,7 +217,8 @@ std::optional<DisplayState> WaitForLinkedNumber(DisplayRig& rig, const std::stri
 
 // The browser shows the band (its toolbar's pictures and texts, its combo
 // box) above the page's text, whose numbers the band linked; a click on a
-// number dials it through the client, a click on another link goes there.
+// number dials it through the client, as does a number typed into the combo
+// box, and a click on another link goes there.
 TEST_F(BandDisplayTest, TheBandAndThePageShowAndAClickOnALinkedNumberDialsIt) {
   ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
   const std::filesystem::path page = root_ / "page.html", other = root_ / "other.html";
@@ -266,13 +267,23 @@ TEST_F(BandDisplayTest, TheBandAndThePageShowAndAClickOnALinkedNumberDialsIt) {
   ASSERT_EQ(1u, requests.size()) << "the click on the number did not dial it";
   EXPECT_NE(std::string::npos, requests[0].find("phone=2125550102")) << requests[0];
 
+  // A number typed into the band's combo box and Enter dial too.
+  ASSERT_TRUE(rig_.Click(combo));
+  ASSERT_TRUE(rig_.Type("617-555-0199"));
+  ASSERT_TRUE(rig_.Key("Return"));
+  while (client.Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  requests = client.Requests();
+  ASSERT_EQ(2u, requests.size()) << "the typed number was not dialled";
+  EXPECT_NE(std::string::npos, requests[1].find("phone=6175550199")) << requests[1];
+
   // A click on the page's own link shows the page it leads to.
   ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(view, "the other page")));
   EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {
     const ShownWindow* now = ShownOfClass(s, "BrowserPage");
     return now && Has(now->drawn, "Nothing to dial here.");
   })) << "the click on the link did not show the other page";
-  EXPECT_EQ(1u, client.Requests().size());
+  EXPECT_EQ(2u, client.Requests().size());
 
   EXPECT_EQ(0, Quit(rig_, input));
   const std::string log = rig_.ProgramLog();

@@ -95,6 +95,39 @@ TEST(PageText, HoldsOnlyWhatAReaderSees) {
 // Every position of a range is a unit of the text it reads: a range of one
 // character at each offset reads that character, across breaks, tabs and
 // collapsed white space.
+// The page text in pieces: each run of text outside links is one piece
+// (whatever inline elements it crosses), each link with an address another,
+// its style with it; hidden text and anchors without an address are no
+// link; the reading stops at the limit.
+TEST(PageText, ReadsInPiecesEachInOneLinkOrNone) {
+  auto doc = domtest::Page(
+      "<p>Call <b>Cy</b> at <a href='qvc://2125550102' style='color: #1234AB'><i>212</i>-555-0102</a> "
+      "now.</p>"
+      "<script>var a = '<a href=x>hidden</a>';</script>"
+      "<p><a name='top'>Top</a> or <a href='other.html'>other</a></p>");
+  ASSERT_TRUE(doc);
+  const std::vector<kt::browser::PagePiece> pieces = doc->ReadPieces(1000);
+  ASSERT_EQ(4u, pieces.size());
+  const char16_t* texts[] = {u"Call Cy at ", u"212-555-0102", u" now.\n\nTop or ", u"other"};
+  for (std::size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(texts[i], pieces[i].text) << i;
+  EXPECT_FALSE(pieces[0].link);
+  EXPECT_FALSE(pieces[2].link);
+  ASSERT_TRUE(pieces[1].link);
+  ASSERT_TRUE(pieces[3].link);
+  EXPECT_NE(pieces[1].link_node, pieces[3].link_node);
+  EXPECT_EQ("color: #1234AB", pieces[1].link_style);
+  EXPECT_EQ("", pieces[3].link_style);
+  // The same element object as the page's own for that link.
+  EXPECT_EQ(doc->FindLink(u"other", 0).Get(), pieces[3].link.Get());
+  // Read again, the pieces are the same links.
+  EXPECT_EQ(pieces[1].link_node, doc->ReadPieces(1000)[1].link_node);
+
+  const std::vector<kt::browser::PagePiece> first = doc->ReadPieces(5);
+  ASSERT_EQ(1u, first.size());
+  EXPECT_EQ(u"Call ", first[0].text);
+  EXPECT_TRUE(domtest::Page("<html><head><title>t</title></head></html>")->ReadPieces(1000).empty());
+}
+
 TEST(PageText, PositionsCountTheTextRead) {
   auto doc = Page(
       "<body>\n <h1> Title </h1><p>Call\n (212)   555-0162<br>or <b> 303</b>-555-1111 \xf0\x9f\x98\x80</p>"

@@ -1,6 +1,8 @@
-// The toolbar control, a text dropped onto a window, and the colour dialog.
+// The toolbar control, a superclass of a control, a text dropped onto a
+// window, and the colour dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,9 @@
 #include "ui_test_root.h"
 #include "win32/commdlg.h"
 #include "win32/controls.h"
+#include "win32/gdi.h"
+#include "win32/images.h"
+#include "win32/list_controls.h"
 #include "win32/ole_drop.h"
 #include "win32/toolbar.h"
 
@@ -86,6 +91,117 @@ TEST_F(ToolbarDropTest, ButtonsSitInARowAndTellTheirParentWhenClicked) {
   EXPECT_EQ((std::vector<std::string>{"dropdown 10", "command 11", "command 12"}), g_log);
   ASSERT_TRUE(SendMessageA(toolbar_, TB_DELETEBUTTON, 0, 0));
   EXPECT_EQ(-1, SendMessageA(toolbar_, TB_COMMANDTOINDEX, 10, 0));
+}
+
+// A paint shows each button: the picture of its image from the module's
+// bitmap (its light grey see-through), its text beside it, an arrow on a
+// drop-down button, a checked button sunk; a button without an image or
+// text draws no picture.
+TEST_F(ToolbarDropTest, APaintDrawsEachButtonsPictureTextAndState) {
+  // Two 16 x 15 images: red with a grey corner, and blue.
+  const auto module = reinterpret_cast<HINSTANCE>(&g_log);
+  std::vector<COLORREF> pixels(32 * 15, RGB(0, 0, 255));
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 16; ++x) pixels[static_cast<std::size_t>(y * 32 + x)] = RGB(255, 0, 0);
+  pixels[0] = RGB(192, 192, 192);
+  ASSERT_TRUE(kt::ui::RegisterBitmapResource(module, 77, 32, 15, pixels));
+  TBADDBITMAP bitmap{module, 77};
+  EXPECT_EQ(0, SendMessageA(toolbar_, TB_ADDBITMAP, 2, reinterpret_cast<LPARAM>(&bitmap)));
+  EXPECT_EQ(0, SendMessageA(toolbar_, TB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Go")));
+  EXPECT_EQ(1, SendMessageA(toolbar_, TB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Dial")));
+  TBBUTTON buttons[] = {
+      {0, 10, TBSTATE_ENABLED, BTNS_AUTOSIZE | BTNS_SHOWTEXT | BTNS_WHOLEDROPDOWN, {}, 0, 0},
+      {I_IMAGENONE, 11, TBSTATE_ENABLED, BTNS_AUTOSIZE | BTNS_SHOWTEXT, {}, 0, 1},
+      {1, 12, TBSTATE_ENABLED | TBSTATE_CHECKED, BTNS_CHECK, {}, 0, -1},
+  };
+  ASSERT_TRUE(SendMessageA(toolbar_, TB_ADDBUTTONS, 3, reinterpret_cast<LPARAM>(buttons)));
+  kt::ui::ClearDrawnOps(toolbar_);
+  UpdateWindow(toolbar_);
+  const std::vector<kt::ui::DrawOp> ops = kt::ui::DrawnOps(toolbar_);
+  RECT go{}, dial{}, check{};
+  SendMessageA(toolbar_, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&go));
+  SendMessageA(toolbar_, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&dial));
+  SendMessageA(toolbar_, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&check));
+  const auto within = [](const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+  };
+  std::vector<int> images_in_go, images_in_check;
+  bool dial_picture = false;
+  for (const kt::ui::DrawOp& op : ops) {
+    if (op.kind != "image") continue;
+    if (within(op.rect, go)) images_in_go.push_back(op.image);
+    if (within(op.rect, check)) images_in_check.push_back(op.image);
+    if (within(op.rect, dial)) dial_picture = true;
+    COLORREF c = 0;
+    bool clear = false;
+    ASSERT_TRUE(kt::ui::GetImageListPixel(static_cast<HIMAGELIST>(const_cast<void*>(op.source)), op.image, 1,
+                                          1, &c, &clear));
+    EXPECT_EQ(op.image == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255), c);
+    ASSERT_TRUE(kt::ui::GetImageListPixel(static_cast<HIMAGELIST>(const_cast<void*>(op.source)), op.image, 0,
+                                          0, &c, &clear));
+    EXPECT_EQ(op.image == 0, clear) << "only the light grey is see-through";
+  }
+  EXPECT_EQ(std::vector<int>{0}, images_in_go);
+  EXPECT_EQ(std::vector<int>{1}, images_in_check);
+  EXPECT_FALSE(dial_picture);
+  const auto text_in = [&](const std::string& text, const RECT& button) {
+    return std::any_of(ops.begin(), ops.end(), [&](const kt::ui::DrawOp& op) {
+      return op.kind == "text" && op.text == text && within(op.rect, button);
+    });
+  };
+  EXPECT_TRUE(text_in("Go", go));
+  EXPECT_TRUE(text_in("Dial", dial));
+  // The checked button's edge: shadow along its top.
+  EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const kt::ui::DrawOp& op) {
+    return op.kind == "fill" && op.color == GetSysColor(COLOR_BTNSHADOW) && op.rect.top == check.top &&
+           op.rect.left == check.left && op.rect.right == check.right;
+  }));
+  // The drop-down arrow sits in the Go button's right end, past its text.
+  EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const kt::ui::DrawOp& op) {
+    return op.kind == "fill" && op.color == GetSysColor(COLOR_BTNTEXT) && op.rect.left >= go.right - 9 &&
+           op.rect.right <= go.right;
+  }));
+}
+
+// The procedure of a superclass of the combo box: the combo box's own.
+WNDPROC g_combo_proc = nullptr;
+LRESULT CALLBACK SuperComboProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return CallWindowProcA(g_combo_proc, hwnd, msg, wparam, lparam);
+}
+
+// A window of a superclass of a built-in control is that control underneath
+// (what a display shows it as); other windows are of their own class.
+TEST_F(ToolbarDropTest, ASuperclassWindowIsItsBuiltInClassUnderneath) {
+  WNDCLASSA wc{};
+  ASSERT_TRUE(GetClassInfoA(nullptr, "ComboBox", &wc));
+  g_combo_proc = wc.lpfnWndProc;
+  wc.lpfnWndProc = SuperComboProc;
+  wc.lpszClassName = "KtSuperCombo";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND combo = CreateWindowExA(0, "KtSuperCombo", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 30, 100, 100,
+                               parent_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(combo);
+  struct Case {
+    HWND window;
+    const char* own;
+    const char* real;
+  };
+  for (const Case& c :
+       {Case{combo, "KtSuperCombo", "ComboBox"}, Case{toolbar_, TOOLBARCLASSNAMEA, TOOLBARCLASSNAMEA},
+        Case{parent_, "KtToolbarParent", "KtToolbarParent"}}) {
+    char name[64] = {};
+    EXPECT_EQ(std::string(c.real).size(), RealGetWindowClassA(c.window, name, sizeof name));
+    EXPECT_EQ(std::string(c.real), name);
+    kt::ui::WindowSnapshot snap;
+    ASSERT_TRUE(kt::ui::GetWindowSnapshot(c.window, &snap));
+    EXPECT_EQ(c.own, snap.class_name);
+    EXPECT_EQ(c.real, snap.real_class_name);
+  }
+  // A short buffer takes what fits.
+  char cut[5] = {};
+  EXPECT_EQ(4u, RealGetWindowClassA(combo, cut, sizeof cut));
+  EXPECT_EQ(std::string("Comb"), cut);
 }
 
 // A drop target that keeps the text dropped on it.
