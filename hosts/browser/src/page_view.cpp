@@ -1,9 +1,8 @@
 #include "page_view.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
