@@ -142,7 +142,12 @@ bool BrowserApp::Start() {
   if (!frame_ || !rebar_) return false;
   page_view_ = std::make_unique<PageView>(
       frame_, RECT{0, kRebarHeight, client.right, std::max<LONG>(kRebarHeight, client.bottom)},
-      [this](const ComPtr<IHTMLElement>& link) { Follow(link); });
+      [this](const ComPtr<IHTMLElement>& link) {
+        // A link a person clicked that leads nowhere is told on standard
+        // error: standard output answers the script's commands only.
+        const std::string outcome = Follow(link);
+        if (outcome.rfind("error ", 0) == 0) std::fprintf(stderr, "browser: %s\n", outcome.c_str());
+      });
   browser_ = kt::com::Make<WebBrowser>(frame_);
   bands_ = std::make_unique<BandHost>(rebar_, browser_);
   browser_->on_show_bar = [this](const std::string& clsid, bool show) { bands_->ShowBand(clsid, show); };
