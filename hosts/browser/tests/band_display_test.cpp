@@ -4,7 +4,8 @@
 // raised edge; its "starts dialing" check box shows its text whole, as do
 // all its texts, and opening it draws no complaint from the toolkit. The
 // band's toolbar and combo box and the page's text with its dial links show
-// in the browser's window, and a person's click on a linked number dials it.
+// in the browser's window, and a person's click on a linked number dials it;
+// a box the band shows then waits for the person.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
