@@ -1,17 +1,18 @@
 // The real library (TLS, reactor, parser, dispatcher) against a server that
 // floods it: once the client's stream header is in, the server sends a
 // stream that never stops growing one way (nesting, one attribute, one
-// stanza). The client ends the connection at the parser's bound, as it ends
-// a stream that is not well formed, and its log holds a bounded trace of
-// what came. Without the bounds the client read all 64 MiB of each flood,
-// growing to gigabytes or parsing for minutes. A flood of valid stanzas is
-// read to its end, with a bounded trace.
+// stanza, a new name in each stanza). The client ends the connection at the
+// parser's bound, as it ends a stream that is not well formed, and its log
+// holds a bounded trace of what came. Without the bounds the client read all
+// 64 MiB of each flood, growing to gigabytes or parsing for minutes. A flood
+// of valid stanzas is read to its end, with a bounded trace.
 #include "session_fixture.h"  // first: the platform's headers go before ACE's
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ever_new_names.h"
+#include "live_heap.h"
 #include "test_certs.h"
 #include "tls_acceptor.h"
 
@@ -134,6 +137,35 @@ TEST_F(HostileServer, FloodsPastTheParsersBoundsEndTheConnection) {
     EXPECT_TRUE(server.client_hung_up());
     EXPECT_LT(server.body_written(), kFlood / 4);
     EXPECT_LT(folder_size("log") - logBefore, 512u * 1024);
+  }
+}
+
+// Small stanzas that each bring a new element name, attribute name or
+// namespace prefix: the client ends the connection once its parser's memory
+// reaches its bound, and the process's heap grows by no more than a fixed
+// figure meanwhile. Without the bound the parser kept every name and the
+// heap grew with the flood (the server stops it past the figure).
+TEST_F(HostileServer, EverNewNamesEndTheConnectionWithinAFixedHeap) {
+  constexpr size_t kHeapGrowthMax = 32u << 20;
+  for (const new_names::Kind& kind : new_names::kKinds) {
+    SCOPED_TRACE(kind.name);
+    kt::clock::FakeClock clock;
+    kt::clock::ScopedClock useClock(clock);
+    const size_t before = live_heap_bytes();
+    std::atomic<size_t> peak{0};
+    size_t next = 0;  // the server thread's
+    TlsAcceptor server(pem, {fixture::stream_header("h5"), "", kFlood}, [&] {
+      const size_t now = live_heap_bytes();
+      const size_t growth = now > before ? now - before : 0;
+      peak = std::max(peak.load(), growth);
+      return growth > kHeapGrowthMax ? std::string() : new_names::flood(kind, next, 64 * 1024);
+    });
+    ASSERT_TRUE(server.ok());
+    log_in_until_lost(server, clock);
+    server.received();
+    EXPECT_TRUE(server.client_hung_up());
+    EXPECT_LT(peak.load(), kHeapGrowthMax);
+    EXPECT_LT(server.body_written(), kFlood / 4);
   }
 }
 
