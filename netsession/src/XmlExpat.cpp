@@ -11,10 +11,11 @@ XmlExpat::~XmlExpat() { free_parser(); }
 int XmlExpat::create_parser() {
   free_parser();
   memory_.clear_refusal();
-  static constexpr XML_Char kSeparator = '|';
+  // Qualified names: the namespace name, "|" and the local name.
+  static constexpr XML_Char kSeparator[] = {'|', '\0'};
   {
     ParserMemory::Scope counted(memory_);
-    parser_ = XML_ParserCreate_MM(nullptr, ParserMemory::suite(), &kSeparator);
+    parser_ = XML_ParserCreate_MM(nullptr, ParserMemory::suite(), kSeparator);
   }
   if (parser_ == nullptr) return -1;
   bytesFed_ = 0;
