@@ -38,7 +38,6 @@ class ParserMemory {
     ParserMemory* const outer_;
   };
 
-  std::size_t budget() const { return budget_; }
   // The bytes held now, each block's own bookkeeping included.
   std::size_t held() const { return held_.load(std::memory_order_relaxed); }
   // An allocation was refused since the last clear_refusal.

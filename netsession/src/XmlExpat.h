@@ -54,8 +54,9 @@ class XmlExpat {
   static constexpr long long kMaxStanza = 1024 * 1024;
   static constexpr long long kMaxOuterText = 1024 * 1024;
   static constexpr long long kRawTraceCap = 4096;
-  // The budget also covers expat's copy of a chunk fed whole, which the
-  // parser's users in tests and tools do with up to a few MiB at once.
+  // Beside an ordinary stream's names (some KiB), room for expat's copy of a
+  // chunk of a few MiB fed whole; a flood of new names reaches it after
+  // about 100,000 of them.
   static constexpr std::size_t kMaxParserMemory = 8u << 20;
 
   // Bytes of the stream, [begin, end) counted from the stream's first byte.
