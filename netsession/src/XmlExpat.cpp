@@ -10,7 +10,13 @@ XmlExpat::~XmlExpat() { free_parser(); }
 
 int XmlExpat::create_parser() {
   free_parser();
-  parser_ = XML_ParserCreateNS(nullptr, '|');
+  memory_.clear_refusal();
+  // Qualified names: the namespace name, "|" and the local name.
+  static constexpr XML_Char kSeparator[] = {'|', '\0'};
+  {
+    ParserMemory::Scope counted(memory_);
+    parser_ = XML_ParserCreate_MM(nullptr, ParserMemory::suite(), kSeparator);
+  }
   if (parser_ == nullptr) return -1;
   bytesFed_ = 0;
   depth_ = 0;
@@ -88,8 +94,14 @@ int XmlExpat::feed(const char* data, int length) {
   const long long end = bytesFed_ + length;
   watchEvents_ = end - progress_ > kMaxToken || (depth_ >= 2 && end - stanzaStart_ > kMaxStanza) ||
                  (depth_ <= 1 && end - unitStart_ > kMaxOuterText);
-  const XML_Status status = XML_Parse(parser_, data, length, isFinal_);
+  XML_Status status;
+  {
+    ParserMemory::Scope counted(memory_);
+    status = XML_Parse(parser_, data, length, isFinal_);
+  }
   bytesFed_ = end;
+  // expat ran out of its budget (its own error says only "out of memory").
+  if (memory_.refused()) refuse(memory_exhausted());
   // What the chunk ends in is traced up to its unit's cap.
   const long long from = std::max(chunkStart_, unitStart_ + kRawTraceCap);
   if (bytesFed_ > from) untraced_.push_back({from, bytesFed_});
@@ -141,6 +153,10 @@ std::string XmlExpat::stanza_too_long() {
 
 std::string XmlExpat::outer_text_too_long() {
   return "text outside the stanzas longer than " + std::to_string(kMaxOuterText) + " bytes";
+}
+
+std::string XmlExpat::memory_exhausted() {
+  return "the parser's memory reached its bound of " + std::to_string(kMaxParserMemory) + " bytes";
 }
 
 void XmlExpat::refuse(std::string why) {

@@ -16,6 +16,14 @@
 // against where expat stands after it; an event's own position is read only
 // in a chunk long enough that the event may pass a bound.
 //
+// The memory the parser holds is bounded too (ParserMemory.h): expat keeps
+// every name it has seen, and a server that sends ever-new element names,
+// attribute names or namespace prefixes in otherwise small stanzas would
+// grow it without end. Past kMaxParserMemory the parse ends like malformed
+// XML. An ordinary stream uses the same few names over and over and stays
+// far below it: expat's names, and its buffer for a read and the token left
+// unfinished by the one before (kMaxToken).
+//
 // The raw input may be traced: of each stanza, and of the text between two
 // stanzas, only the first kRawTraceCap bytes (untraced_ranges).
 #pragma once
@@ -25,6 +33,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ParserMemory.h"
 
 class XmlExpat {
  public:
@@ -44,6 +54,10 @@ class XmlExpat {
   static constexpr long long kMaxStanza = 1024 * 1024;
   static constexpr long long kMaxOuterText = 1024 * 1024;
   static constexpr long long kRawTraceCap = 4096;
+  // Beside an ordinary stream's names (some KiB), room for expat's copy of a
+  // chunk of a few MiB fed whole; a flood of new names reaches it after
+  // about 100,000 of them.
+  static constexpr std::size_t kMaxParserMemory = 8u << 20;
 
   // Bytes of the stream, [begin, end) counted from the stream's first byte.
   struct ByteSpan {
@@ -82,6 +96,8 @@ class XmlExpat {
   int current_byte_count() const;
   int error_line() const;
   const char* error_text() const;
+  // The bytes the current parser holds (ParserMemory::held).
+  std::size_t parser_memory() const { return memory_.held(); }
   // Bytes fed to the current parser before the chunk being parsed.
   long long bytes_fed() const { return bytesFed_; }
   // The bytes of the chunk last fed that are beyond the trace's cap of their
@@ -120,9 +136,12 @@ class XmlExpat {
   // The refusals' texts.
   static std::string stanza_too_long();
   static std::string outer_text_too_long();
+  static std::string memory_exhausted();
   // The trace's unit (a stanza, or the text between two) changes at `at`.
   void close_unit(long long at);
 
+  // What the current parser holds, against kMaxParserMemory.
+  ParserMemory memory_{kMaxParserMemory};
   XML_Parser parser_ = nullptr;
   bool namespaceHandlersSet_ = false;
   // Handed to every parse call: the stream never ends from the parser's view.

@@ -82,6 +82,9 @@ int XmlParse::XMLCPP_Parse(const char* data, int length) {
   traceOn = traceReads && netlog::enabled(LM_INFO);
   maskedRanges.clear();
   if (feed(data, length) != 0) {
+    // The line that says why the connection ends is written whatever the
+    // server's input has spent of its budget (the connection ends with it).
+    const netlog::ChargeTo uncharged(nullptr);
     KLOG(LM_ERROR, "[%D]Parse error at line %d: %s\n", error_line(), error_text());
     return -1;
   }

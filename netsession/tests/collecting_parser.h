@@ -21,6 +21,7 @@ class CollectingParser : public XmlParse {
     set_character_handler();
     set_namespace_handlers();
   }
+  using XmlParse::parser_memory;
   int queue_data(const char* text) override {
     events.emplace_back(text);
     return 0;

@@ -1,17 +1,18 @@
 // The real library (TLS, reactor, parser, dispatcher) against a server that
 // floods it: once the client's stream header is in, the server sends a
 // stream that never stops growing one way (nesting, one attribute, one
-// stanza). The client ends the connection at the parser's bound, as it ends
-// a stream that is not well formed, and its log holds a bounded trace of
-// what came. Without the bounds the client read all 64 MiB of each flood,
-// growing to gigabytes or parsing for minutes. A flood of valid stanzas is
-// read to its end, with a bounded trace.
+// stanza, a new name in each stanza). The client ends the connection at the
+// parser's bound, as it ends a stream that is not well formed, and its log
+// holds a bounded trace of what came. Without the bounds the client read all
+// 64 MiB of each flood, growing to gigabytes or parsing for minutes. A flood
+// of valid stanzas is read to its end, with a bounded trace.
 #include "session_fixture.h"  // first: the platform's headers go before ACE's
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ever_new_names.h"
+#include "live_heap.h"
 #include "test_certs.h"
 #include "tls_acceptor.h"
 
@@ -104,6 +107,16 @@ class HostileServer : public ::testing::Test {
     session.Logout();
   }
 
+  // The session logs' text.
+  static std::string log_text() {
+    std::string text;
+    for (const auto& entry : fs::directory_iterator("log")) {
+      std::ifstream in(entry.path());
+      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+  }
+
   TestCerts certs;
   const std::string pem = certs.server("localhost", "DNS:localhost");
 
@@ -117,10 +130,15 @@ TEST_F(HostileServer, FloodsPastTheParsersBoundsEndTheConnection) {
   const struct {
     const char* name;
     TlsReply reply;
+    const char* error;  // the line that says why the client ended the connection
   } cases[] = {
-      {"elements nested without end", {header, "<a>", kFlood}},
-      {"an attribute without end", {header + "<iq id='", std::string(64 * 1024, 'x'), kFlood}},
-      {"a stanza without end", {header + "<message><body>", std::string(64 * 1024, 't'), kFlood}},
+      {"elements nested without end", {header, "<a>", kFlood}, "elements nested deeper than 32 levels"},
+      {"an attribute without end",
+       {header + "<iq id='", std::string(64 * 1024, 'x'), kFlood},
+       "no element or text ends within 32768 bytes"},
+      {"a stanza without end",
+       {header + "<message><body>", std::string(64 * 1024, 't'), kFlood},
+       "a stanza longer than 1048576 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +152,62 @@ TEST_F(HostileServer, FloodsPastTheParsersBoundsEndTheConnection) {
     EXPECT_TRUE(server.client_hung_up());
     EXPECT_LT(server.body_written(), kFlood / 4);
     EXPECT_LT(folder_size("log") - logBefore, 512u * 1024);
+    EXPECT_NE(std::string::npos, log_text().find(std::string("Parse error at line 1: ") + c.error)) << c.name;
   }
+}
+
+// Small stanzas that each bring a new element name, attribute name or
+// namespace prefix: the client ends the connection once its parser's memory
+// reaches its bound, and the process's heap grows by no more than a fixed
+// figure meanwhile. Without the bound the parser kept every name and the
+// heap grew with the flood (the server stops it past the figure).
+TEST_F(HostileServer, EverNewNamesEndTheConnectionWithinAFixedHeap) {
+  constexpr size_t kHeapGrowthMax = 32u << 20;
+  for (const new_names::Kind& kind : new_names::kKinds) {
+    SCOPED_TRACE(kind.name);
+    for (const auto& entry : fs::directory_iterator("log")) fs::remove(entry.path());
+    kt::clock::FakeClock clock;
+    kt::clock::ScopedClock useClock(clock);
+    const size_t before = live_heap_bytes();
+    std::atomic<size_t> peak{0};
+    size_t next = 0;  // the server thread's
+    TlsAcceptor server(pem, {fixture::stream_header("h5"), "", kFlood}, [&] {
+      const size_t now = live_heap_bytes();
+      const size_t growth = now > before ? now - before : 0;
+      peak = std::max(peak.load(), growth);
+      return growth > kHeapGrowthMax ? std::string() : new_names::flood(kind, next, 64 * 1024);
+    });
+    ASSERT_TRUE(server.ok());
+    log_in_until_lost(server, clock);
+    server.received();
+    EXPECT_TRUE(server.client_hung_up());
+    EXPECT_LT(peak.load(), kHeapGrowthMax);
+    EXPECT_NE(std::string::npos,
+              log_text().find("Parse error at line 1: the parser's memory reached its bound"));
+  }
+}
+
+// The line that says why the client ended the connection is written however
+// much of the log's budget the stanzas before it spent (it was left out).
+TEST_F(HostileServer, TheParseErrorIsLoggedAfterStanzasThatSpentTheLogsBudget) {
+  const std::string stanza =
+      "<message from='a@localhost/r'><body>" + std::string(1000, 'm') + "</body></message>";
+  std::string stanzas;
+  while (stanzas.size() < 64 * 1024) stanzas += stanza;
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock(clock);
+  size_t chunks = 0;  // the server thread's
+  TlsAcceptor server(pem, {fixture::stream_header("h6"), "", kFlood}, [&] {
+    // 2 MiB of stanzas, then bytes that are not XML until the client hangs up.
+    return ++chunks <= 32 ? stanzas : "<<" + stanzas;
+  });
+  ASSERT_TRUE(server.ok());
+  log_in_until_lost(server, clock);
+  server.received();
+  EXPECT_TRUE(server.client_hung_up());
+  const std::string text = log_text();
+  EXPECT_NE(std::string::npos, text.find(" lines left out"));
+  EXPECT_NE(std::string::npos, text.find("Parse error at line 1: not well-formed"));
 }
 
 // Small valid stanzas without end are read and parsed (nothing in them is

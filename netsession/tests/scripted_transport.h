@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -164,6 +165,8 @@ class Scripted : public Base {
   using Base::connectHost;
   using Base::connectPort;
   using Base::lossCount;
+  // The most event texts that were pending for the dispatcher at once.
+  size_t most_pending() const { return mostPending_.load(); }
   bool heartbeat_pending() const { return this->timer.pending(); }
   // The session's side, for a handler used without a session.
   void set_owner(SessionPort* port) { this->owner = port; }
@@ -189,6 +192,12 @@ class Scripted : public Base {
     return static_cast<ssize_t>(size);
   }
   bool transport_pending() override { return false; }
+  void log_queued(size_t size, const char* text) override {
+    Base::log_queued(size, text);
+    size_t most = mostPending_.load();
+    while (size > most && !mostPending_.compare_exchange_weak(most, size)) {
+    }
+  }
   void close_transport() override {
     if constexpr (std::is_same_v<Base, JSH_SSL>) {
       this->peer().peer().close();
@@ -200,6 +209,7 @@ class Scripted : public Base {
 
  private:
   TransportScript& script_;
+  std::atomic<size_t> mostPending_{0};
 };
 
 using ScriptedSSL = Scripted<JSH_SSL>;

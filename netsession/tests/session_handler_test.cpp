@@ -10,6 +10,7 @@
 #include <ace/Reactor.h>
 #include <ace/Select_Reactor.h>
 
+#include "ever_new_names.h"
 #include "log_capture.h"
 
 #include <algorithm>
@@ -71,11 +72,14 @@ TEST_F(SessionTest, FiveLossesInAWindowReconnectAndTheSixthGivesUp) {
 }
 
 // A stream that is not well formed, and one that passes a bound of the
-// parser, end the connection as a loss; the reconnection starts afresh.
+// parser (its memory too), end the connection as a loss; the reconnection
+// starts afresh.
 TEST_F(SessionTest, MalformedOrUnboundedStreamCountsAsALoss) {
   const std::string header = fixture::stream_header("s2");
   std::string nested;
   for (int i = 0; i < XmlExpat::kMaxDepth; ++i) nested += "<a>";
+  size_t name = 0;
+  const std::string newNames = new_names::flood(new_names::kKinds[0], name, XmlExpat::kMaxParserMemory / 2);
   const struct {
     const char* name;
     std::string bytes;  // on the connection of the log-in, or a new one after a loss
@@ -83,6 +87,7 @@ TEST_F(SessionTest, MalformedOrUnboundedStreamCountsAsALoss) {
       {"not well formed", "<iq type='result'><<not xml"},
       {"nested too deep", header + nested},
       {"an attribute that does not end", header + "<iq id='" + std::string(XmlExpat::kMaxToken + 1, 'x')},
+      {"ever-new element names", header + newNames},
   };
   log_in();
   int losses = 0;

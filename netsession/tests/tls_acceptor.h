@@ -2,7 +2,9 @@
 // (certificate, key and chain) to one client, and keeps what it receives up
 // to the client's stream header. Given a reply, it then plays a server that
 // floods the client: the reply's head once, then its body again and again
-// until `total` bytes of it are out or the client hangs up.
+// until `total` bytes of it are out or the client hangs up. Given `more`
+// too, the body's chunks come from it instead, each once, until it gives an
+// empty one.
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -31,7 +34,9 @@ class TlsAcceptor {
  public:
   static constexpr int kPatienceMs = 120000;
 
-  explicit TlsAcceptor(const std::string& pem, TlsReply reply = {}) : reply_(std::move(reply)) {
+  explicit TlsAcceptor(const std::string& pem, TlsReply reply = {},
+                       std::function<std::string()> more = nullptr)
+      : reply_(std::move(reply)), more_(std::move(more)) {
     ctx_ = SSL_CTX_new(TLS_server_method());
     ok_ = ctx_ && SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
           SSL_CTX_use_PrivateKey_file(ctx_, pem.c_str(), SSL_FILETYPE_PEM) == 1;
@@ -128,12 +133,15 @@ class TlsAcceptor {
     ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
     SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (!write_all(ssl, client, reply_.head)) return;
-    while (bodyWritten_ < reply_.total && write_all(ssl, client, reply_.body)) {
-      bodyWritten_ += reply_.body.size();
+    while (bodyWritten_ < reply_.total) {
+      const std::string chunk = more_ ? more_() : reply_.body;
+      if (chunk.empty() || !write_all(ssl, client, chunk)) break;
+      bodyWritten_ += chunk.size();
     }
   }
 
   TlsReply reply_;
+  std::function<std::string()> more_;
   SSL_CTX* ctx_ = nullptr;
   int fd_ = -1;
   int port_ = 0;

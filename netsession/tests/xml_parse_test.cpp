@@ -3,6 +3,7 @@
 // whole and one byte at a time; both must give the same events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "LogMask.h"
 #include "collecting_parser.h"
+#include "ever_new_names.h"
 #include "log_capture.h"
 
 namespace {
@@ -246,6 +248,82 @@ TEST(XmlParse, WhitespaceBetweenStanzasCountsFromTheLastStanza) {
     EXPECT_EQ(0, p.feed_all(bytes + "</stream:stream>", chunk)) << log.text();
     EXPECT_EQ(5u, p.events.size());
   }
+}
+
+// Stanzas that each bring a new element name, attribute name or namespace
+// prefix end the stream once the parser's memory reaches its bound, which it
+// never passes; the rest of the connection is refused. Without the bound
+// expat kept every name, and the stream went on growing the parser.
+TEST(XmlParse, EverNewNamesEndTheStreamAtTheMemoryBound) {
+  constexpr size_t kRead = 2048;
+  constexpr size_t kGiveUp = 16u << 20;  // of input: the bound was never reached
+  for (const new_names::Kind& kind : new_names::kKinds) {
+    SCOPED_TRACE(kind.name);
+    LogCapture log(LM_ERROR);
+    CollectingParser p;
+    ASSERT_EQ(0, p.feed_all(kHeader));
+    size_t next = 0;
+    size_t fed = 0;
+    size_t peak = 0;
+    int result = 0;
+    while (result == 0 && fed < kGiveUp) {
+      const std::string read = new_names::flood(kind, next, kRead);
+      result = p.XMLCPP_Parse(read.data(), static_cast<int>(read.size()));
+      fed += read.size();
+      peak = std::max(peak, p.parser_memory());
+    }
+    EXPECT_EQ(-1, result) << fed << " bytes fed";
+    EXPECT_LE(peak, XmlParse::kMaxParserMemory);
+    EXPECT_NE(
+        std::string::npos,
+        log.text().find("Parse error at line 1: the parser's memory reached its bound of 8388608 bytes"))
+        << log.text();
+    const std::string more = answer("17,5,9,3");
+    EXPECT_EQ(-1, p.XMLCPP_Parse(more.data(), static_cast<int>(more.size())));
+    // A new connection's parser starts with nothing held.
+    p.start();
+    EXPECT_LT(p.parser_memory(), XmlParse::kMaxParserMemory / 64);
+    EXPECT_EQ(0, p.feed_all(kHeader + more, kRead));
+  }
+}
+
+// A long session of ordinary stanzas, their ids, senders and texts all
+// different but their names the same few, holds no more parser memory at
+// its end than after its first stanzas, far below the bound.
+TEST(XmlParse, ALongOrdinaryStreamKeepsItsParserMemory) {
+  constexpr size_t kRead = 2048;
+  constexpr size_t kStanzas = 20000;
+  const auto stanza = [](size_t i) {
+    const std::string n = std::to_string(i);
+    switch (i % 5) {
+      case 0:
+        return answer("17,5," + n + ",3");
+      case 1:
+        return "<presence from='u" + n + "@localhost/r'><show>away</show><status>s" + n +
+               "</status></presence>";
+      case 2:
+        return "<message from='u" + n + "@localhost/r' id='m" + n + "'><body>hello " + n +
+               "</body></message>";
+      case 3:
+        return "<iq type='set' id='r" + n + "'><query xmlns='jabber:iq:roster'><item jid='u" + n +
+               "@localhost' subscription='both'/></query></iq>";
+      default:
+        return "<iq type='error' id='e" + n + "'><error code='500'/></iq>";
+    }
+  };
+  LogCapture log(LM_ERROR);
+  CollectingParser p;
+  std::string stream = kHeader;
+  size_t warmedUp = 0;
+  for (size_t i = 0; i < kStanzas; ++i) {
+    stream += stanza(i);
+    if (stream.size() < 64 * 1024 && i + 1 < kStanzas) continue;
+    ASSERT_EQ(0, p.feed_all(stream, kRead)) << log.text();
+    stream.clear();
+    if (warmedUp == 0) warmedUp = p.parser_memory();
+  }
+  EXPECT_EQ(1 + 2 * kStanzas / 5, p.events.size());  // the answers and the errors
+  EXPECT_LT(p.parser_memory(), XmlParse::kMaxParserMemory / 16);
 }
 
 // A token past its bound is refused also when it ends within the read that
