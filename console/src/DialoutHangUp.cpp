@@ -30,7 +30,7 @@ void CDialout::WarnNetwork(const char* text) {
   MessageBox(text, "Network Connection Problem", MB_OK | MB_ICONWARNING);
 }
 
-void CDialout::ResetCallList() {
+void CDialout::ResetCallList(HeldDropReason why) {
   // The moderator first: with the moderator off, the rows going off one by
   // one do not look like a conference left to the moderator alone.
   m_moderatorList.SetStatus(0, kt::client::PartyStatusText(kPartyOff));
@@ -44,7 +44,7 @@ void CDialout::ResetCallList() {
   }
   m_pMainWnd->SetCallStatus("On Hook");
   m_pMainWnd->StopCallTimer();
-  m_heldDials.clear();  // the conference they waited for is over
+  DropHeldDials(why, "ResetCallList()");  // the conference they waited for is over
   ForgetGivenUpLegs();
 }
 
@@ -53,10 +53,7 @@ void CDialout::OnCancelbut() {
   // party of a running conference was dialling are dialled once it is not.
   const bool start_cancelled = StartPending() || m_moderatorList.GetStatus(0) == kt::client::kPartyDialing;
   StopStartDialTimer();
-  if (start_cancelled && !m_heldDials.empty()) {
-    LogMessage("%zu held dial(s) dropped: the call is cancelled (OnCancelbut())", m_heldDials.size());
-    m_heldDials.clear();
-  }
+  if (start_cancelled && !m_heldDials.empty()) DropHeldDials(HeldDropReason::kCancelled, "OnCancelbut()");
   if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
     OnDropallbut();
     return;
@@ -190,7 +187,7 @@ void CDialout::EndSession() {
   LogMessage("EndSession() called due to idle status... (EndSession())");
   const int result = m_pMessage->EndConference();
   if (result != KTMSGERR_OK) LogRequestFailure("EndConference", RequestKind::kEnd, result);
-  ResetCallList();
+  ResetCallList(HeldDropReason::kExit);
   UpdateHint();
   EnableRemoveAll(true);
   if (m_bRecording) StopRecording();
