@@ -271,7 +271,10 @@ bool Apply(EventContext& e) {
         SelectReportedDial(e);
         e.panel.ShowCancelDial(true);
       } else {
+        // The moderator's call-back line is busy (also as the start's
+        // answer): the start is answered, and Cancel Dial ends it.
         e.moderator().SetStatus(0, PartyStatusText(kPartyBusy));
+        e.panel.ShowCancelDial(true);
       }
       break;
     case KTSTATUS_CALLENDED:

@@ -51,7 +51,7 @@ void CDialout::ResetCallList(HeldDropReason why) {
 void CDialout::OnCancelbut() {
   // Dials held for the start being cancelled go with it; those held while a
   // party of a running conference was dialling are dialled once it is not.
-  const bool start_cancelled = StartPending() || m_moderatorList.GetStatus(0) == kt::client::kPartyDialing;
+  const bool start_cancelled = StartPending() || IsDialingStatus(m_moderatorList.GetStatus(0));
   StopStartDialTimer();
   if (start_cancelled && !m_heldDials.empty()) DropHeldDials(HeldDropReason::kCancelled, "OnCancelbut()");
   if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
@@ -68,11 +68,18 @@ void CDialout::OnCancelbut() {
   const int leg = m_partyList.GetCallId(row);
   const int status = m_partyList.GetStatus(row);
   bool requested = false;
-  if (moderator == kt::client::kPartyDialing) {
-    // The call-back to the moderator still rings: the conference ends.
+  if (IsDialingStatus(moderator)) {
+    // The call-back to the moderator still rings (or its line is busy): the
+    // conference ends, the start's party with it wherever the selection is.
     m_moderatorList.SetStatus(0, kt::client::PartyStatusText(kPartyOff));
     SetPartyCallId(m_partyList, data_id, 0);
     SetPartyStatus(m_partyList, data_id, kPartyOff);
+    std::vector<int> started;
+    for (int other = 0; other < m_partyList.GetCount(); ++other) {
+      if (m_partyList.GetStatus(other) == kPartyOff && m_partyList.GetCallId(other) != 0)
+        started.push_back(m_partyList.GetDataId(other));
+    }
+    for (const int party : started) SetPartyCallId(m_partyList, party, 0);
     LogMessage("EndSession() called... (OnCancelbut())");
     const int result = m_pMessage->EndConference();
     if (result == KTMSGERR_OK) {

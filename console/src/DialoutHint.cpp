@@ -218,8 +218,10 @@ void CDialout::StartDialFailed() {
   // The start may yet come up (its report is only late): the dials held for
   // its conference wait for it, before the warning's message loop runs.
   if (!m_heldDials.empty() && m_bHeldForConference) StartLateStartWait();
-  ReleaseUnreportedDials("StartDialFailed()");
-  SetIdleButtons();
+  const bool warned = ReleaseUnreportedDials("StartDialFailed()");
+  // The warning's message loop may have run the start's late reports: a dial
+  // they show under way keeps the buttons they set (Cancel Dial).
+  if (!warned || !m_partyList.IsDialing()) SetIdleButtons();
   UpdateHint();
   DialHeldParties();
 }

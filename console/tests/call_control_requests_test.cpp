@@ -70,10 +70,15 @@ class CallControlRequestsTest : public CallControlTest {
 // Three dial links sent at once: the first starts the conference; the two
 // that arrive while that start waits for its first report start nothing.
 // They are dialled into the conference once it is up (the moderator on the
-// line), also when its report comes after the start was given up.
+// line), also when its report comes after the start was given up (its
+// warning closes if still shown, and Cancel Dial stands for the ringing
+// call-back).
 TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConferenceIsUp) {
-  for (const bool late : {false, true}) {
-    SCOPED_TRACE(late ? "the start is reported after it was given up" : "the start is reported in time");
+  enum class Report { kInTime, kAfterTheGiveUp, kWhileItsWarningIsShown };
+  for (const Report report : {Report::kInTime, Report::kAfterTheGiveUp, Report::kWhileItsWarningIsShown}) {
+    SCOPED_TRACE(report == Report::kInTime           ? "the start is reported in time"
+                 : report == Report::kAfterTheGiveUp ? "the start is reported after it was given up"
+                                                     : "the start is reported while its warning is shown");
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       LogIn(main, panel);
       for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
@@ -86,11 +91,22 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
       EXPECT_NE(0u, panel.StartDialTimerId()) << "the start still waits for its report";
       EXPECT_EQ(main.m_nPendingAutoDial, 0);
 
-      if (late) {
+      if (report == Report::kAfterTheGiveUp) {
         ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
         ui().Advance(kStartDialMs);
         EXPECT_EQ(0, CallId(IdOf("212-555-0101"))) << "the started party, not the one selected since";
         ui().Advance(kLateStartMs / 2);
+      } else if (report == Report::kWhileItsWarningIsShown) {
+        ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted,
+                                kt::ui::HeadlessInteraction::kLeaveOpen,
+                                [&](HWND) { Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0); });
+        ui().Advance(kStartDialMs);
+        ASSERT_FALSE(ui().script().Boxes().empty());
+        EXPECT_EQ(IDOK, ui().script().Boxes().back().answer) << "the warning is closed";
+        EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+        EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
+        EXPECT_FALSE(Visible(IDC_DIAL));
+        EXPECT_FALSE(Visible(IDC_START));
       }
       const std::size_t boxes = ui().script().Boxes().size();
       // The moderator's call-back rings: still nothing dialled.
@@ -191,6 +207,40 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
       EXPECT_EQ(boxes + more_boxes, ui().script().Boxes().size());
     });
   }
+}
+
+// The moderator's call-back line is busy (the start's answer): Cancel Dial
+// stands for it, no network warning follows, and Cancel Dial ends the start;
+// the dial held for it is named as not made, and the start's party can be
+// dialled again.
+TEST_F(CallControlRequestsTest, ABusyCallBackLineShowsCancelDialWhichEndsTheStart) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (const char* number : {"2125550101", "2125550102"}) {
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+    }
+    ui().RunUntilIdle();
+    ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+    Deliver(KTSTATUS_BUSY, KTSTATUS_MSGACK, 0);
+    EXPECT_EQ(kPartyBusy, panel.ModeratorRow().GetStatus(0));
+    EXPECT_EQ(0u, panel.StartDialTimerId());
+    EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
+    EXPECT_TRUE(Enabled(IDC_CANCEL_DIAL));
+    const std::size_t boxes = ui().script().Boxes().size();
+    ui().Advance(kStartDialMs);
+    EXPECT_EQ(boxes, ui().script().Boxes().size()) << "no network warning";
+    EXPECT_TRUE(Requests().empty());
+
+    ui().script().ExpectBox("Call Not Completed",
+                            "The call was cancelled, so these parties were not called:\n\n212-555-0102\n\n"
+                            "Please try your call again.",
+                            IDOK);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+    EXPECT_EQ(std::vector<std::string>{"EndSession"}, Requests());
+    EXPECT_EQ(kPartyOff, panel.ModeratorRow().GetStatus(0));
+    EXPECT_EQ(0, CallId(IdOf("212-555-0101")));
+    EXPECT_EQ(boxes + 1, ui().script().Boxes().size());
+  });
 }
 
 // A dial's answer that refuses it (result -1) ends that dial: the refusal is
