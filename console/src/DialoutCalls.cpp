@@ -454,13 +454,13 @@ void CDialout::DropHeldDials(HeldDropReason why, const char* caller) {
     const int row = m_partyList.FindByDataId(data_id);
     // A party no longer listed, or called since, lost nothing.
     if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) continue;
-    std::string name;
-    m_partyList.GetName(row, name);
-    LogMessage("Held dial of party %d not made (DropHeldDials())", data_id);
     if (named == kNamedDropsMax) {
       ++unnamed;
       continue;
     }
+    std::string name;
+    m_partyList.GetName(row, name);
+    LogMessage("Held dial of party %d not made (DropHeldDials())", data_id);
     names += name + "\n";
     ++named;
   }

@@ -244,6 +244,10 @@ void CDialout::RejoinGivenUpStart() {
   if (given_up == m_givenUpLegs.end()) return;
   const int row = m_partyList.FindByDataId(given_up->second);
   if (row < 0 || m_partyList.GetStatus(row) != kPartyOff || m_partyList.GetCallId(row) != 0) return;
+  // A start made since holds leg 1: the late leg's own report settles it.
+  for (int other = 0; other < m_partyList.GetCount(); ++other) {
+    if (m_partyList.GetCallId(other) == 1) return;
+  }
   LogMessage("The given-up start is reported after all; party %d's row takes leg 1 back", given_up->second);
   m_partyList.SetCallId(row, 1);
   m_givenUpLegs.erase(given_up);

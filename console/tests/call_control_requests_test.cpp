@@ -209,6 +209,28 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
   }
 }
 
+// Many held dials dropped at once: the box names the first ten parties and
+// counts the rest.
+TEST_F(CallControlRequestsTest, ABoxOfDroppedDialsNamesTenPartiesAndCountsTheRest) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    LogIn(main, panel());
+    std::string names;
+    for (int i = 10; i <= 22; ++i) {
+      const std::string number = "21255501" + std::to_string(i);
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number.c_str())));
+      if (i > 10 && i <= 20) names += "212-555-01" + std::to_string(i) + "\n";
+    }
+    ui().RunUntilIdle();
+    ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+    ui().script().ExpectBox("Call Not Completed",
+                            "The conference did not start, so these parties were not called:\n\n" + names +
+                                "and 2 more\n\nPlease try your call again.",
+                            IDOK);
+    Deliver(KTSTATUS_CALLBACKREJECTED, KTSTATUS_MSGACK, 0);
+    EXPECT_TRUE(Wrote("12 held dial(s) dropped: the conference did not start (DialHeldParties())"));
+  });
+}
+
 // The moderator's call-back line is busy (the start's answer): Cancel Dial
 // stands for it, no network warning follows, and Cancel Dial ends the start;
 // the dial held for it is named as not made, and the start's party can be
