@@ -172,6 +172,7 @@ CDialout::CDialout(CTessarovalDlg* main, std::unique_ptr<kt::client::SessionApi>
 CDialout::~CDialout() {
   if (m_nStartDialTimer && m_hWnd) KillTimer(m_nStartDialTimer);
   if (m_nDialReportTimer && m_hWnd) KillTimer(m_nDialReportTimer);
+  if (m_nLateStartTimer && m_hWnd) KillTimer(m_nLateStartTimer);
   if (g_panel == this) g_panel = nullptr;
   if (m_hWnd) DestroyWindow();
 }

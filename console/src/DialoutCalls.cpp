@@ -151,10 +151,9 @@ void CDialout::OnStartbut() {
     case KTMSGERR_OK:
       if (m_bHeldForConference && !m_heldDials.empty()) {
         // Held for a conference that never came up or has ended: not for this one.
-        LogMessage("%zu held dial(s) dropped: a new conference starts", m_heldDials.size());
-        m_heldDials.clear();
-        m_bHeldForConference = false;
+        DropHeldDials(HeldDropReason::kNewConference, "OnStartbut()");
       }
+      EndLateStartWait();
       ForgetGivenUpLegs();  // legs of an earlier conference
       SetStartPendingButtons();
       PartyPlaced(*this, t.data_id, 1);
@@ -339,8 +338,9 @@ void CDialout::HoldDial(int row) {
   if (row < 0 || row >= m_partyList.GetCount()) return;
   const int data_id = m_partyList.GetDataId(row);
   // A dial held while a conference runs or starts is for that conference.
-  if (m_heldDials.empty()) m_bHeldForConference = false;
+  if (m_heldDials.empty()) m_bHeldForConference = m_bHeldConferenceUp = false;
   if (StartPending() || m_partyList.CountActive() > 0) m_bHeldForConference = true;
+  if (m_partyList.CountActive() > 0) m_bHeldConferenceUp = true;
   if (std::find(m_heldDials.begin(), m_heldDials.end(), data_id) != m_heldDials.end()) return;
   m_heldDials.push_back(data_id);
   if (m_pMessage->GetConnectionState() != kStateLoggedIn) {
@@ -354,7 +354,8 @@ void CDialout::HoldDial(int row) {
 
 void CDialout::DialHeldParties() {
   if (m_heldDials.empty()) {
-    m_bHeldForConference = false;
+    m_bHeldForConference = m_bHeldConferenceUp = false;
+    EndLateStartWait();
     return;
   }
   if (StartPending()) {
@@ -364,11 +365,13 @@ void CDialout::DialHeldParties() {
   if (m_pMessage->GetConnectionState() != kStateLoggedIn || m_pMainWnd->m_bLoginCompleting) return;
   if (m_partyList.CountActive() > 0) {
     m_bHeldForConference = true;
+    m_bHeldConferenceUp = true;
+    EndLateStartWait();  // the conference they waited for is up
   } else if (m_bHeldForConference) {
-    LogMessage("%zu held dial(s) dropped: the conference did not start or has ended (DialHeldParties())",
-               m_heldDials.size());
-    m_heldDials.clear();
-    m_bHeldForConference = false;
+    // A given-up start may still come up: its dials wait for it a while.
+    if (m_nLateStartTimer != 0) return;
+    DropHeldDials(m_bHeldConferenceUp ? HeldDropReason::kEnded : HeldDropReason::kNotStarted,
+                  "DialHeldParties()");
     return;
   }
   // One party at a time, in the order the requests came: the next once the
@@ -394,5 +397,76 @@ void CDialout::DialHeldParties() {
       OnDialbut();
     }
   }
-  if (m_heldDials.empty()) m_bHeldForConference = false;
+  if (m_heldDials.empty()) m_bHeldForConference = m_bHeldConferenceUp = false;
+}
+
+namespace {
+
+// At most this many parties are named in the box; the rest are counted.
+constexpr std::size_t kNamedDropsMax = 10;
+
+const char* DropLogText(HeldDropReason why) {
+  switch (why) {
+    case HeldDropReason::kNotStarted:
+      return "the conference did not start";
+    case HeldDropReason::kNewConference:
+      return "a new conference starts";
+    case HeldDropReason::kCancelled:
+      return "the call is cancelled";
+    case HeldDropReason::kEnded:
+      return "the conference has ended";
+    case HeldDropReason::kExit:
+      return "the program ends";
+  }
+  return "";
+}
+
+const char* DropBoxText(HeldDropReason why) {
+  switch (why) {
+    case HeldDropReason::kNotStarted:
+      return "The conference did not start, so these parties were not called:";
+    case HeldDropReason::kNewConference:
+      return "A new conference was started, so these parties were not called:";
+    case HeldDropReason::kCancelled:
+      return "The call was cancelled, so these parties were not called:";
+    case HeldDropReason::kEnded:
+    case HeldDropReason::kExit:
+      return "The conference has ended, so these parties were not called:";
+  }
+  return "";
+}
+
+}  // namespace
+
+void CDialout::DropHeldDials(HeldDropReason why, const char* caller) {
+  EndLateStartWait();
+  // Taken before the box: its message loop may run reports that hold or
+  // dial again.
+  std::vector<int> dropped;
+  dropped.swap(m_heldDials);
+  m_bHeldForConference = m_bHeldConferenceUp = false;
+  if (dropped.empty()) return;
+  LogMessage("%zu held dial(s) dropped: %s (%s)", dropped.size(), DropLogText(why), caller);
+  std::string names;
+  std::size_t named = 0;
+  std::size_t unnamed = 0;
+  for (const int data_id : dropped) {
+    const int row = m_partyList.FindByDataId(data_id);
+    // A party no longer listed, or called since, lost nothing.
+    if (row < 0 || IsActiveStatus(m_partyList.GetStatus(row)) || m_partyList.GetCallId(row) != 0) continue;
+    if (named == kNamedDropsMax) {
+      ++unnamed;
+      continue;
+    }
+    std::string name;
+    m_partyList.GetName(row, name);
+    LogMessage("Held dial of party %d not made (DropHeldDials())", data_id);
+    names += name + "\n";
+    ++named;
+  }
+  if (named == 0 || why == HeldDropReason::kExit || !m_hWnd) return;
+  std::string text = std::string(DropBoxText(why)) + "\n\n" + names;
+  if (unnamed > 0) text += "and " + std::to_string(unnamed) + " more\n";
+  text += "\nPlease try your call again.";
+  MessageBox(text.c_str(), "Call Not Completed", MB_OK | MB_ICONWARNING);
 }

@@ -80,6 +80,15 @@ void EndOfCall(EventContext& e, bool moderator) {
   e.main.StopCallTimer();
 }
 
+// Cancel Dial acts on the selected row: a party's dial reported dialling or
+// busy is selected unless the selection already is on a party being dialled
+// (a request may have selected its own row while the dial was unreported).
+void SelectReportedDial(EventContext& e) {
+  const int selected = e.list().GetSelectedRow();
+  if (selected >= 0 && kt::console::IsDialingStatus(e.list().GetStatus(selected))) return;
+  e.list().SelectParty(e.list().FindByDataId(e.data_id));
+}
+
 void OnDialing(EventContext& e) {
   LogMessage("LegID=%d | CallId=%d: DIALING", e.leg, e.call_id);
   if (e.leg > 0 && IsActiveStatus(e.row_status())) {
@@ -93,6 +102,7 @@ void OnDialing(EventContext& e) {
   e.main.StartCallTimer();
   if (e.leg > 0) {
     e.SetRowStatus(kPartyDialing);
+    SelectReportedDial(e);
   } else {
     e.moderator().SetStatus(0, PartyStatusText(kPartyDialing));
     e.main.SetSessionId(e.session_id);
@@ -113,6 +123,33 @@ void OnConnected(EventContext& e) {
 void OnCallEnded(EventContext& e) {
   LogMessage("LegID=%d: CALLENDED", e.leg);
   EndOfCall(e, false);
+}
+
+// The service refused the dial (its answer's result -1): nothing is called,
+// so the dial ends here (the main window shows the refusal). A party's row
+// gives up its leg and no longer holds back the next dial; a refused start
+// ends the start. Neither is left to the give-up timers, whose warning would
+// blame the network for an answer that came.
+void OnDialRefused(EventContext& e) {
+  if (e.leg > 0) {
+    if (IsActiveStatus(e.row_status())) return;  // a stray answer for a party on the line
+    LogMessage("LegID=%d: the dial is refused; the party is not called", e.leg);
+    kt::console::SetPartyCallId(e.list(), e.data_id, 0);
+    e.SetRowStatus(kPartyOff);
+  } else {
+    if (!e.panel.StartPending()) return;
+    LogMessage("The start is refused; the conference does not start");
+    e.panel.StopStartDialTimer();
+    // The start's row gives up its leg: it can be dialled again, and it
+    // holds back no later dial.
+    std::vector<int> started;
+    for (int row = 0; row < e.list().GetCount(); ++row) {
+      if (e.list().GetStatus(row) == kPartyOff && e.list().GetCallId(row) != 0)
+        started.push_back(e.list().GetDataId(row));
+    }
+    for (const int data_id : started) kt::console::SetPartyCallId(e.list(), data_id, 0);
+  }
+  e.panel.SetIdleButtons();
 }
 
 // Only the answer to the request outstanding acknowledges anything; a
@@ -228,8 +265,16 @@ bool Apply(EventContext& e) {
       LogMessage("LegID=%d | CallId=%d: BUSY", e.leg, e.call_id);
       if (e.leg > 0) {
         e.SetRowStatus(kPartyBusy);
+        // A busy line may be the dial's first report (the dial's answer
+        // itself): the dial can be cancelled, so Cancel Dial stands for it,
+        // as for a dial reported dialling.
+        SelectReportedDial(e);
+        e.panel.ShowCancelDial(true);
       } else {
+        // The moderator's call-back line is busy (also as the start's
+        // answer): the start is answered, and Cancel Dial ends it.
         e.moderator().SetStatus(0, PartyStatusText(kPartyBusy));
+        e.panel.ShowCancelDial(true);
       }
       break;
     case KTSTATUS_CALLENDED:
@@ -314,6 +359,7 @@ bool Apply(EventContext& e) {
       break;
     case KTSTATUS_CALLBACKREJECTED:
       LogMessage("Got callback rejection");
+      OnDialRefused(e);
       e.panel.PostToMainWindow(WM_CALLBACK_REJECTED, 0, 0);
       break;
     case KTSTATUS_RINGING:
@@ -340,6 +386,10 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
              record.CallStatus);
 
   const int leg = record.LegID < 0 ? 0 : record.LegID;
+  // The conference of a start given up unreported comes up after all.
+  if (record.LegID == 0 && (record.CallState == KTSTATUS_DIALING || record.CallState == KTSTATUS_CONNECTED)) {
+    RejoinGivenUpStart();
+  }
   int data_id = 0;
   if (leg > 0) {
     int row = FindRowByCallId(m_partyList, leg);
@@ -353,6 +403,13 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
   }
   EventContext context{*this, *m_pMainWnd, record, leg, data_id, event.session_id, event.call_id};
   if (!Apply(context)) return;
+  // A refused start, or the end of the conference, settles the wait of the
+  // held dials for a given-up start: they are dropped below.
+  if (record.LegID == 0 &&
+      (record.CallState == KTSTATUS_CALLBACKREJECTED || record.CallState == KTSTATUS_CALLENDED ||
+       record.CallState == KTSTATUS_LEGDROPPED)) {
+    EndLateStartWait();
+  }
   UpdateHint();
   // The first reports of a start decide what becomes of the dials held for it.
   DialHeldParties();

@@ -30,7 +30,7 @@ void CDialout::WarnNetwork(const char* text) {
   MessageBox(text, "Network Connection Problem", MB_OK | MB_ICONWARNING);
 }
 
-void CDialout::ResetCallList() {
+void CDialout::ResetCallList(HeldDropReason why) {
   // The moderator first: with the moderator off, the rows going off one by
   // one do not look like a conference left to the moderator alone.
   m_moderatorList.SetStatus(0, kt::client::PartyStatusText(kPartyOff));
@@ -44,19 +44,16 @@ void CDialout::ResetCallList() {
   }
   m_pMainWnd->SetCallStatus("On Hook");
   m_pMainWnd->StopCallTimer();
-  m_heldDials.clear();  // the conference they waited for is over
+  DropHeldDials(why, "ResetCallList()");  // the conference they waited for is over
   ForgetGivenUpLegs();
 }
 
 void CDialout::OnCancelbut() {
   // Dials held for the start being cancelled go with it; those held while a
   // party of a running conference was dialling are dialled once it is not.
-  const bool start_cancelled = StartPending() || m_moderatorList.GetStatus(0) == kt::client::kPartyDialing;
+  const bool start_cancelled = StartPending() || IsDialingStatus(m_moderatorList.GetStatus(0));
   StopStartDialTimer();
-  if (start_cancelled && !m_heldDials.empty()) {
-    LogMessage("%zu held dial(s) dropped: the call is cancelled (OnCancelbut())", m_heldDials.size());
-    m_heldDials.clear();
-  }
+  if (start_cancelled && !m_heldDials.empty()) DropHeldDials(HeldDropReason::kCancelled, "OnCancelbut()");
   if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
     OnDropallbut();
     return;
@@ -71,11 +68,18 @@ void CDialout::OnCancelbut() {
   const int leg = m_partyList.GetCallId(row);
   const int status = m_partyList.GetStatus(row);
   bool requested = false;
-  if (moderator == kt::client::kPartyDialing) {
-    // The call-back to the moderator still rings: the conference ends.
+  if (IsDialingStatus(moderator)) {
+    // The call-back to the moderator still rings (or its line is busy): the
+    // conference ends, the start's party with it wherever the selection is.
     m_moderatorList.SetStatus(0, kt::client::PartyStatusText(kPartyOff));
     SetPartyCallId(m_partyList, data_id, 0);
     SetPartyStatus(m_partyList, data_id, kPartyOff);
+    std::vector<int> started;
+    for (int other = 0; other < m_partyList.GetCount(); ++other) {
+      if (m_partyList.GetStatus(other) == kPartyOff && m_partyList.GetCallId(other) != 0)
+        started.push_back(m_partyList.GetDataId(other));
+    }
+    for (const int party : started) SetPartyCallId(m_partyList, party, 0);
     LogMessage("EndSession() called... (OnCancelbut())");
     const int result = m_pMessage->EndConference();
     if (result == KTMSGERR_OK) {
@@ -190,7 +194,7 @@ void CDialout::EndSession() {
   LogMessage("EndSession() called due to idle status... (EndSession())");
   const int result = m_pMessage->EndConference();
   if (result != KTMSGERR_OK) LogRequestFailure("EndConference", RequestKind::kEnd, result);
-  ResetCallList();
+  ResetCallList(HeldDropReason::kExit);
   UpdateHint();
   EnableRemoveAll(true);
   if (m_bRecording) StopRecording();

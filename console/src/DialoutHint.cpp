@@ -41,8 +41,10 @@ bool IsModeratorSetupIncomplete() {
 namespace {
 
 constexpr char kAddParty[] = "Click 'Add' to add a new party";
-constexpr char kSelectParty[] = "Select a party and click Dial to call them";
 constexpr char kCancelDial[] = "Click Cancel Dial to cancel this call";
+
+// Every hint that names a button names the one shown: Start stands for Dial
+// while no party is active, and a held party's button reads Unhold.
 
 // The hint for the selected row of status `status`; `start` while the
 // Start button stands for Dial (no party is active).
@@ -56,9 +58,9 @@ const char* RowHint(int status, bool dialing, bool start) {
       return kCancelDial;
     case kPartyDropped:
     case kPartyHungUp:
-      return "Click Dial to call this party again";
+      return start ? "Click Start to call this party again" : "Click Dial to call this party again";
     case kPartyHold:
-      return "Click Hold to restore this party";
+      return "Click Unhold to restore this party";
     case kPartyMute:
       return "Click UnMute to restore this party";
     case kPartyUnknown:
@@ -74,11 +76,13 @@ const char* RowHint(int status, bool dialing, bool start) {
 // The hint with no row selected, for `rows` rows and `active` parties
 // active (the moderator included).
 const char* ListHint(int rows, int active) {
+  const char* const select_party = active == 0 ? "Select a party and click Start to call them"
+                                               : "Select a party and click Dial to call them";
   if (rows == 0) return kAddParty;
   if (rows == 1) return active == 1 ? "Click End Call to end your conference" : kAddParty;
-  if (active == 0) return kSelectParty;
-  if (active == 2) return rows > 2 ? kSelectParty : kAddParty;
-  return active == rows ? kAddParty : kSelectParty;
+  if (active == 0) return select_party;
+  if (active == 2) return rows > 2 ? select_party : kAddParty;
+  return active == rows ? kAddParty : select_party;
 }
 
 void ShowWaitCursor(bool wait) {
@@ -134,6 +138,10 @@ void CDialout::OnTimer(UINT_PTR nIDEvent) {
       UpdateHint();
       DialHeldParties();  // the given-up dial no longer holds back the next
     }
+  } else if (m_nLateStartTimer != 0 && nIDEvent == m_nLateStartTimer) {
+    LogMessage("The given-up start has not come up: its held dials are not made (OnTimer())");
+    EndLateStartWait();
+    DialHeldParties();
   } else {
     OnRestartTimers(nIDEvent);
   }
@@ -207,8 +215,41 @@ bool CDialout::TakeBackGivenUpLeg(int leg, int call_state) {
 void CDialout::ForgetGivenUpLegs() { m_givenUpLegs.clear(); }
 
 void CDialout::StartDialFailed() {
-  ReleaseUnreportedDials("StartDialFailed()");
-  SetIdleButtons();
+  // The start may yet come up (its report is only late): the dials held for
+  // its conference wait for it, before the warning's message loop runs.
+  if (!m_heldDials.empty() && m_bHeldForConference) StartLateStartWait();
+  const bool warned = ReleaseUnreportedDials("StartDialFailed()");
+  // The warning's message loop may have run the start's late reports: a dial
+  // they show under way keeps the buttons they set (Cancel Dial).
+  if (!warned || !m_partyList.IsDialing()) SetIdleButtons();
   UpdateHint();
   DialHeldParties();
+}
+
+void CDialout::StartLateStartWait() {
+  if (m_nLateStartTimer != 0) return;
+  LogMessage("%zu held dial(s) wait for the given-up start's late report", m_heldDials.size());
+  m_nLateStartTimer = SetTimer(kt::console::kLateStartTimer, kt::console::kLateStartMs);
+}
+
+void CDialout::EndLateStartWait() {
+  if (m_nLateStartTimer == 0) return;
+  KillTimer(m_nLateStartTimer);
+  m_nLateStartTimer = 0;
+}
+
+void CDialout::RejoinGivenUpStart() {
+  // The start's party has leg 1.
+  const auto given_up = m_givenUpLegs.find(1);
+  if (given_up == m_givenUpLegs.end()) return;
+  const int row = m_partyList.FindByDataId(given_up->second);
+  if (row < 0 || m_partyList.GetStatus(row) != kPartyOff || m_partyList.GetCallId(row) != 0) return;
+  // A start made since holds leg 1: the late leg's own report settles it.
+  for (int other = 0; other < m_partyList.GetCount(); ++other) {
+    if (m_partyList.GetCallId(other) == 1) return;
+  }
+  LogMessage("The given-up start is reported after all; party %d's row takes leg 1 back", given_up->second);
+  m_partyList.SetCallId(row, 1);
+  m_givenUpLegs.erase(given_up);
+  CloseDialWarning();
 }

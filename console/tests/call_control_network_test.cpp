@@ -62,6 +62,22 @@ class PanelEventsTest : public CallControlTest {
     return text.str();
   }
   static void StoreRestarts(const std::string& text) { std::ofstream(RestartsFilePath()) << text; }
+  // The button a hint names ("Click Unhold to ...", "... click Start to ...")
+  // is shown: no hint names a button that another stands in for.
+  void ExpectNamedButtonShown(const std::string& hint) {
+    const std::size_t click = hint.find("lick ");
+    const std::size_t to = hint.find(" to ", click);
+    if (click == std::string::npos || to == std::string::npos) return;
+    std::string name = hint.substr(click + 5, to - click - 5);
+    if (name == "End Call") return;  // the context menu's command
+    if (name == "'Add'") name = "Add";
+    bool shown = false;
+    for (const UINT id : {IDC_START, IDC_DIAL, IDC_CANCEL_DIAL, IDC_DROP, IDC_MUTE, IDC_UNMUTE, IDC_HOLD,
+                          IDC_UNHOLD, IDC_ADD}) {
+      if (Visible(id) && ui().Text(panel_window(), static_cast<int>(id)) == name) shown = true;
+    }
+    EXPECT_TRUE(shown) << "\"" << name << "\" is not the button shown: " << hint;
+  }
   void LoseNetwork(CDialout& panel) {
     ui().script().ExpectBox("Network Connection Problem", kNetworkLostText, IDOK);
     panel.OnNetworkLost();
@@ -83,9 +99,11 @@ TEST_F(PanelEventsTest, HintForTheSelectedRow) {
       {kPartyDialing, kPartyOff, "Click Cancel Dial to cancel this call"},
       {kPartyUnavailable, kPartyOff, "Click Cancel Dial to cancel this call"},
       {kPartyBusy, kPartyOff, "Click Cancel Dial to cancel this call"},
-      {kPartyDropped, kPartyOff, "Click Dial to call this party again"},
-      {kPartyHungUp, kPartyOff, "Click Dial to call this party again"},
-      {kPartyHold, kPartyOff, "Click Hold to restore this party"},
+      {kPartyDropped, kPartyOff, "Click Start to call this party again"},
+      {kPartyHungUp, kPartyOff, "Click Start to call this party again"},
+      {kPartyDropped, kPartyOn, "Click Dial to call this party again"},
+      {kPartyHungUp, kPartyOn, "Click Dial to call this party again"},
+      {kPartyHold, kPartyOff, "Click Unhold to restore this party"},
       {kPartyMute, kPartyOff, "Click UnMute to restore this party"},
       {kPartyUnknown, kPartyOff, ""},
       {kPartyTimedOut, kPartyOff, "Please try your call again"},
@@ -103,9 +121,12 @@ TEST_F(PanelEventsTest, HintForTheSelectedRow) {
       SetPartyStatus(10, c.status);
       SetPartyStatus(20, c.other);
       Pick(10);
+      // A click on a row while another party dials leaves Cancel Dial shown.
+      if (IsDialingStatus(c.other)) panel.ShowCancelDial(true);
       main.SetMiscInfo("-");
       panel.UpdateHint();
       EXPECT_EQ(c.hint, Hint());
+      ExpectNamedButtonShown(Hint());
     }
     // Not logged in: the pane keeps its text.
     SetConnectionState(kStateStreamOpen);
@@ -118,18 +139,19 @@ TEST_F(PanelEventsTest, HintForTheSelectedRow) {
 TEST_F(PanelEventsTest, HintWithNoRowSelected) {
   constexpr char kAdd[] = "Click 'Add' to add a new party";
   constexpr char kSelect[] = "Select a party and click Dial to call them";
+  constexpr char kSelectStart[] = "Select a party and click Start to call them";
   struct Case {
     int rows;
     int on;  // rows ON
     bool moderator_on;
     const char* hint;
   } cases[] = {
-      {0, 0, false, kAdd},    {1, 1, false, "Click End Call to end your conference"},
-      {1, 0, false, kAdd},    {1, 1, true, kAdd},
-      {2, 0, false, kSelect}, {2, 1, true, kAdd},  // two active, two rows
-      {3, 1, true, kSelect},                       // two active, three rows
-      {3, 2, true, kAdd},                          // all three active
-      {4, 2, true, kSelect},  {3, 1, false, kSelect},
+      {0, 0, false, kAdd},         {1, 1, false, "Click End Call to end your conference"},
+      {1, 0, false, kAdd},         {1, 1, true, kAdd},
+      {2, 0, false, kSelectStart}, {2, 1, true, kAdd},  // two active, two rows
+      {3, 1, true, kSelect},                            // two active, three rows
+      {3, 2, true, kAdd},                               // all three active
+      {4, 2, true, kSelect},       {3, 1, false, kSelect},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.rows << " rows, " << c.on << " on, moderator " << c.moderator_on);
@@ -141,6 +163,7 @@ TEST_F(PanelEventsTest, HintWithNoRowSelected) {
       panel.ClearSelection();
       panel.UpdateHint();
       EXPECT_EQ(c.hint, Hint());
+      ExpectNamedButtonShown(Hint());
     });
   }
 }

@@ -70,10 +70,15 @@ class CallControlRequestsTest : public CallControlTest {
 // Three dial links sent at once: the first starts the conference; the two
 // that arrive while that start waits for its first report start nothing.
 // They are dialled into the conference once it is up (the moderator on the
-// line), and dropped when it never comes up.
+// line), also when its report comes after the start was given up (its
+// warning closes if still shown, and Cancel Dial stands for the ringing
+// call-back).
 TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConferenceIsUp) {
-  for (const bool comes_up : {true, false}) {
-    SCOPED_TRACE(comes_up ? "the conference comes up" : "the start is never reported");
+  enum class Report { kInTime, kAfterTheGiveUp, kWhileItsWarningIsShown };
+  for (const Report report : {Report::kInTime, Report::kAfterTheGiveUp, Report::kWhileItsWarningIsShown}) {
+    SCOPED_TRACE(report == Report::kInTime           ? "the start is reported in time"
+                 : report == Report::kAfterTheGiveUp ? "the start is reported after it was given up"
+                                                     : "the start is reported while its warning is shown");
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       LogIn(main, panel);
       for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
@@ -86,16 +91,24 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
       EXPECT_NE(0u, panel.StartDialTimerId()) << "the start still waits for its report";
       EXPECT_EQ(main.m_nPendingAutoDial, 0);
 
-      if (!comes_up) {
+      if (report == Report::kAfterTheGiveUp) {
         ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
         ui().Advance(kStartDialMs);
         EXPECT_EQ(0, CallId(IdOf("212-555-0101"))) << "the started party, not the one selected since";
-        // A later conference dials only its own party.
-        SetModeratorStatus(kPartyOn);
-        Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
-        EXPECT_TRUE(Requests().empty());
-        return;
+        ui().Advance(kLateStartMs / 2);
+      } else if (report == Report::kWhileItsWarningIsShown) {
+        ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted,
+                                kt::ui::HeadlessInteraction::kLeaveOpen,
+                                [&](HWND) { Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0); });
+        ui().Advance(kStartDialMs);
+        ASSERT_FALSE(ui().script().Boxes().empty());
+        EXPECT_EQ(IDOK, ui().script().Boxes().back().answer) << "the warning is closed";
+        EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+        EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
+        EXPECT_FALSE(Visible(IDC_DIAL));
+        EXPECT_FALSE(Visible(IDC_START));
       }
+      const std::size_t boxes = ui().script().Boxes().size();
       // The moderator's call-back rings: still nothing dialled.
       Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
       EXPECT_TRUE(Requests().empty());
@@ -115,10 +128,189 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
         EXPECT_EQ(++leg, CallId(IdOf(name)));
       }
       EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
-      // Nothing further is held.
+      // Nothing further is held, and nothing was dropped.
       Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
       Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
       EXPECT_TRUE(Requests().empty());
+      ui().Advance(kLateStartMs);
+      EXPECT_EQ(boxes, ui().script().Boxes().size());
+    });
+  }
+}
+
+// Dial links held for a start that does not come up: a start never reported
+// (its held dials wait a while for a late report), a start the service
+// refuses, a conference that ends before they go, a start the moderator
+// cancels. Each time the person is told which parties were not called, once,
+// and no network warning blames a refusal on the network.
+TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamedWhenDropped) {
+  enum class End { kNeverReported, kRefused, kEnded, kCancelled };
+  const struct {
+    const char* name;
+    End end;
+    const char* text;
+  } cases[] = {
+      {"never reported", End::kNeverReported, "The conference did not start"},
+      {"refused", End::kRefused, "The conference did not start"},
+      {"ended", End::kEnded, "The conference has ended"},
+      {"cancelled", End::kCancelled, "The call was cancelled"},
+  };
+  std::vector<std::string> refusals;
+  parts_.problems = [&](CTessarovalDlg&, const char* text) { refusals.push_back(text); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
+        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      }
+      ui().RunUntilIdle();
+      ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+      const std::size_t boxes = ui().script().Boxes().size();
+      const std::string dropped = std::string(c.text) +
+                                  ", so these parties were not called:\n\n212-555-0102\n212-555-0103\n\n"
+                                  "Please try your call again.";
+      ui().script().ExpectBox("Call Not Completed", dropped.c_str(), IDOK);
+      std::size_t more_boxes = 1;
+      switch (c.end) {
+        case End::kNeverReported:
+          ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
+          ui().Advance(kStartDialMs);
+          ui().Advance(kLateStartMs - 1);
+          EXPECT_EQ(boxes + 1, ui().script().Boxes().size()) << "the held dials still wait";
+          ui().Advance(1);
+          more_boxes = 2;
+          break;
+        case End::kRefused:
+          Deliver(KTSTATUS_CALLBACKREJECTED, KTSTATUS_MSGACK, 0);
+          EXPECT_EQ(1u, refusals.size()) << "the refusal is shown";
+          EXPECT_EQ(0u, panel.StartDialTimerId());
+          EXPECT_EQ(0, CallId(IdOf("212-555-0101"))) << "the refused start's party can be dialled again";
+          ui().Advance(kStartDialMs);
+          break;
+        case End::kEnded:
+          Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+          Deliver(KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0);
+          break;
+        case End::kCancelled:
+          Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+          ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+          break;
+      }
+      ASSERT_EQ(boxes + more_boxes, ui().script().Boxes().size());
+      Requests();
+      // Nothing is held any more: a later conference dials only its own party.
+      SetModeratorStatus(kPartyOn);
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+      ui().Advance(kLateStartMs);
+      EXPECT_TRUE(Requests().empty());
+      EXPECT_EQ(boxes + more_boxes, ui().script().Boxes().size());
+    });
+  }
+}
+
+// Many held dials dropped at once: the box names the first ten parties and
+// counts the rest.
+TEST_F(CallControlRequestsTest, ABoxOfDroppedDialsNamesTenPartiesAndCountsTheRest) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    LogIn(main, panel());
+    std::string names;
+    for (int i = 10; i <= 22; ++i) {
+      const std::string number = "21255501" + std::to_string(i);
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number.c_str())));
+      if (i > 10 && i <= 20) names += "212-555-01" + std::to_string(i) + "\n";
+    }
+    ui().RunUntilIdle();
+    ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+    ui().script().ExpectBox("Call Not Completed",
+                            "The conference did not start, so these parties were not called:\n\n" + names +
+                                "and 2 more\n\nPlease try your call again.",
+                            IDOK);
+    Deliver(KTSTATUS_CALLBACKREJECTED, KTSTATUS_MSGACK, 0);
+    EXPECT_TRUE(Wrote("12 held dial(s) dropped: the conference did not start (DialHeldParties())"));
+  });
+}
+
+// The moderator's call-back line is busy (the start's answer): Cancel Dial
+// stands for it, no network warning follows, and Cancel Dial ends the start;
+// the dial held for it is named as not made, and the start's party can be
+// dialled again.
+TEST_F(CallControlRequestsTest, ABusyCallBackLineShowsCancelDialWhichEndsTheStart) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (const char* number : {"2125550101", "2125550102"}) {
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+    }
+    ui().RunUntilIdle();
+    ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+    Deliver(KTSTATUS_BUSY, KTSTATUS_MSGACK, 0);
+    EXPECT_EQ(kPartyBusy, panel.ModeratorRow().GetStatus(0));
+    EXPECT_EQ(0u, panel.StartDialTimerId());
+    EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
+    EXPECT_TRUE(Enabled(IDC_CANCEL_DIAL));
+    const std::size_t boxes = ui().script().Boxes().size();
+    ui().Advance(kStartDialMs);
+    EXPECT_EQ(boxes, ui().script().Boxes().size()) << "no network warning";
+    EXPECT_TRUE(Requests().empty());
+
+    ui().script().ExpectBox("Call Not Completed",
+                            "The call was cancelled, so these parties were not called:\n\n212-555-0102\n\n"
+                            "Please try your call again.",
+                            IDOK);
+    ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+    EXPECT_EQ(std::vector<std::string>{"EndSession"}, Requests());
+    EXPECT_EQ(kPartyOff, panel.ModeratorRow().GetStatus(0));
+    EXPECT_EQ(0, CallId(IdOf("212-555-0101")));
+    EXPECT_EQ(boxes + 1, ui().script().Boxes().size());
+  });
+}
+
+// A dial's answer that refuses it (result -1) ends that dial: the refusal is
+// shown as the system words it, no network warning follows, and the next held
+// dial goes at once. A busy answer (result 17) leaves a dial that can be
+// cancelled: Cancel Dial stands for it (for a dial pressed as for a held one),
+// and cancelling it lets the next held dial go.
+TEST_F(CallControlRequestsTest, ARefusedDialMovesOnAndABusyAnswerShowsCancelDial) {
+  std::vector<std::string> refusals;
+  parts_.problems = [&](CTessarovalDlg&, const char* text) { refusals.push_back(text); };
+  for (const bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "refused" : "busy");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      DialAnnIntoAConference(main, panel, 4);
+      for (const char* number : {"2125550101", "2125550102"}) {
+        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      }
+      ui().RunUntilIdle();
+      EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+      const std::size_t boxes = ui().script().Boxes().size();
+      session().assignedLeg = 5;
+      if (refused) {
+        Deliver(KTSTATUS_CALLBACKREJECTED, KTSTATUS_MSGACK, 4);
+        ASSERT_EQ(1u, refusals.size());
+        EXPECT_TRUE(refusals[0].starts_with("Your account is not authorized to make calls from"))
+            << refusals[0];
+        EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests()) << "the next held dial goes";
+        EXPECT_EQ(0, CallId(10));
+        EXPECT_EQ(kPartyOff, Status(10));
+        EXPECT_EQ(5, CallId(IdOf("212-555-0101")));
+      } else {
+        Deliver(KTSTATUS_BUSY, KTSTATUS_MSGACK, 4);
+        EXPECT_EQ(kPartyBusy, Status(10));
+        EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
+        EXPECT_TRUE(Enabled(IDC_CANCEL_DIAL));
+        EXPECT_FALSE(Visible(IDC_DIAL));
+        EXPECT_FALSE(Visible(IDC_START));
+        EXPECT_EQ("Click Cancel Dial to cancel this call", Hint());
+        EXPECT_TRUE(Requests().empty()) << "one dial at a time";
+      }
+      // No network warning for a dial the service answered.
+      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 5);
+      ui().Advance(kStartDialMs);
+      EXPECT_EQ(boxes, ui().script().Boxes().size());
+      if (refused) return;
+      ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
+      EXPECT_EQ((std::vector<std::string>{"RemoveParticipant", "AddParticipant"}), Requests());
+      EXPECT_EQ(5, CallId(IdOf("212-555-0101")));
     });
   }
 }

@@ -19,6 +19,7 @@
 
 #include "client/LoginDlg.h"
 #include "client/MainWindowMessages.h"
+#include "client/ProblemsDlg.h"
 #include "client/Validation.h"
 #include "client_e2e_fixture.h"
 #include "console/AddPDlg.h"
@@ -368,6 +369,81 @@ TEST_F(ClientRequestsE2e, DialLinksWhileTheConferenceStartsAreAllCalled) {
       ASSERT_TRUE(ui().RunUntil([&] { return LoggedTimes(ends, "LegID=0: LEGDROPPED | CALLENDED"); }))
           << Log();
     }
+  });
+}
+
+// A start slower than the panel waits for (the network's reports kept back
+// past the give-up): the dial links and the band's dial asked for meanwhile
+// are called once the late conference is up. Then dials the service answers
+// at once: a refused one shows the refusal, ends, and the next held dial goes
+// with no network warning; a busy one shows Cancel Dial, and cancelling it
+// lets the last held dial go.
+TEST_F(ClientRequestsE2e, HeldDialsOutlastASlowStartAndARefusedOrBusyDialAnswer) {
+  UseAccount("requests9");
+  // The refusal's report shows the installed help picture.
+  fs::copy_file(KT_HELP_GIF, root_ / "install" / "help.gif");
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account_.user, account_.password);
+    ASSERT_TRUE(WaitReady()) << Log();
+    const auto link = [&](const std::string& number) {
+      QV_COPYDATA_COMMAND record{};
+      record.cmdtype = CMD_START_SESSION;
+      record.source = OUTLOOK_BROWSER_INSPECTOR;
+      record.autodialtype = 1;
+      std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
+      COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
+      return ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    };
+    const std::size_t boxes = ui().script().Boxes().size();
+    // The service's counts so far (a simulator kept up between runs has more).
+    const std::size_t conferences = ServiceRequests("20,").size();
+    const std::size_t dials = ServiceRequests("3,").size();
+    {
+      MessageHold reports(main.m_hWnd, WM_SESSION_EVENT);
+      EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550100201"));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550100202"));
+      EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=(555) 010-0203", "type=1", "source=4"}));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550100204"));
+      ASSERT_TRUE(ui().RunUntil([&] { return reports.Held() > 0; })) << Log();
+      ui().script().ExpectBox("Network Connection Problem",
+                              "Your call could not be completed because there was an error connecting to "
+                              "the network.\nPlease verify your Internet connection and try again.",
+                              IDOK);
+      ui().Advance(kt::console::kStartDialMs);
+      ASSERT_EQ(boxes + 1, ui().script().Boxes().size()) << "the start is given up";
+    }
+    for (const char* name : {"555-010-0201", "555-010-0202", "555-010-0203", "555-010-0204"}) {
+      EXPECT_TRUE(WaitStatusOf(name, kPartyOn)) << name << "\n" << Log();
+    }
+    EXPECT_EQ(conferences + 1, ServiceRequests("20,").size()) << "one conference";
+    EXPECT_EQ(dials + 4, ServiceRequests("3,").size()) << "every party dialled once";
+    EXPECT_EQ(boxes + 1, ui().script().Boxes().size()) << "no dial dropped";
+
+    std::string refusal;
+    ui().script().OnModal(kt::client::IDD_PROBLEMS, [&](HWND dialog) {
+      refusal = ui().Text(dialog, kt::client::IDC_PROBLEMS_TEXT);
+      ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550500001"));  // refused
+    EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550600001"));  // line busy
+    EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550100205"));
+    ASSERT_TRUE(WaitStatusOf("555-060-0001", kPartyBusy)) << Log();
+    EXPECT_TRUE(refusal.starts_with("Your account is not authorized to make calls from")) << refusal;
+    EXPECT_EQ(kPartyOff, StatusOf("555-050-0001"));
+    EXPECT_EQ(0, parties().GetCallId(Row("555-050-0001")));
+    EXPECT_EQ("555-060-0001", SelectedName());
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(Panel(), kt::console::IDC_CANCEL_DIAL)));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(Panel(), kt::console::IDC_CANCEL_DIAL)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(Panel(), IDC_DIAL)));
+    ui().Advance(kt::console::kStartDialMs);
+    ui().RunUntilIdle();
+    EXPECT_EQ(boxes + 1, ui().script().Boxes().size()) << "no network warning for an answered dial";
+    EXPECT_EQ(kPartyOff, StatusOf("555-010-0205")) << "one dial at a time";
+
+    ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));
+    ASSERT_TRUE(WaitStatusOf("555-010-0205", kPartyOn)) << Log();
+    EXPECT_EQ(kPartyOff, StatusOf("555-060-0001"));
+    EXPECT_EQ(conferences + 1, ServiceRequests("20,").size()) << "one conference";
   });
 }
 

@@ -140,6 +140,12 @@ inline constexpr UINT_PTR kDialReportTimer = 4;
 // restarts in a row once a log-in has lasted.
 inline constexpr UINT_PTR kRestartTimer = 5;
 inline constexpr UINT_PTR kLogInWatchTimer = 6;
+// A start given up unreported may still come up: the dials held for its
+// conference wait this long for its late report before they are dropped.
+inline constexpr UINT_PTR kLateStartTimer = 7;
+inline constexpr UINT kLateStartMs = 60000;
+// Why the held dials are dropped; the person is told which parties.
+enum class HeldDropReason { kNotStarted, kNewConference, kCancelled, kEnded, kExit };
 inline constexpr int kToolTipMax = 79;  // characters a tooltip keeps
 
 // Registers template 187, menu 136 and the panel's accelerators.
@@ -415,7 +421,18 @@ class CDialout : public kt::client::ConferencePanel,
   // (or the moderator) is dialling, or a dialled party's first report is
   // still to come.
   bool DialUnderWay();
-  void ResetCallList();
+  // Drops every held dial: logs it (`caller` names the caller) and, but at
+  // exit, names the parties in a box.
+  void DropHeldDials(kt::console::HeldDropReason why, const char* caller);
+  // The wait of the held dials for a given-up start's late report.
+  void StartLateStartWait();
+  void EndLateStartWait();
+  // A late report of the conference whose start was given up: the start's
+  // party has its leg again while its row is still idle (the network dials it
+  // once the moderator answers), so the held dials wait for it in their turn.
+  void RejoinGivenUpStart();
+  // `why` says for whom the conference ended (the held dials go with it).
+  void ResetCallList(kt::console::HeldDropReason why = kt::console::HeldDropReason::kEnded);
   void WarnNetwork(const char* text);
   // Restarts the client once the pause for the restarts in a row so far has passed.
   void Restart();
@@ -465,7 +482,9 @@ class CDialout : public kt::client::ConferencePanel,
   // The held dials are for a conference that runs or starts (not for one
   // that a log-in is awaited to start): dropped when none is active.
   bool m_bHeldForConference = false;
-  bool m_bDialWarningUp = false;  // the given-up dials' warning is shown
+  bool m_bHeldConferenceUp = false;  // that conference has been up (they are dropped as ended)
+  UINT_PTR m_nLateStartTimer = 0;    // running while held dials wait for a given-up start
+  bool m_bDialWarningUp = false;     // the given-up dials' warning is shown
   // Legs of this conference whose dial was given up unreported, with their
   // parties' DataIds; forgotten when the conference ends or another starts.
   std::map<int, int> m_givenUpLegs;
