@@ -27,6 +27,7 @@ thread_local LineBudget* t_budget = nullptr;
 
 // What standard error may still take before its final line, and whether that
 // line is out (it is written once in the process's life).
+std::atomic<std::size_t> g_stderrLimit{kStderrLimit};
 std::atomic<std::size_t> g_stderrLeft{kStderrLimit};
 std::atomic<bool> g_stderrFull{false};
 
@@ -41,7 +42,7 @@ void write_stderr(std::string_view text) {
   if (g_stderrFull.exchange(true)) return;
   g_stderrLeft = 0;
   std::string last;
-  const logfmt::Arg args[] = {logfmt::Arg(static_cast<unsigned long long>(kStderrLimit))};
+  const logfmt::Arg args[] = {logfmt::Arg(static_cast<unsigned long long>(g_stderrLimit.load()))};
   logfmt::format(last,
                  "[%D]Standard error has taken this process's %u bytes of log lines: nothing more is "
                  "written to it\n",
@@ -100,6 +101,12 @@ void flush() {
   if (kept.text.empty()) return;
   write_out(kept.text);
   kept.text.clear();
+}
+
+void set_stderr_limit(std::size_t bytes) {
+  g_stderrLimit = bytes;
+  g_stderrFull = false;
+  g_stderrLeft = bytes;
 }
 
 ChargeTo::ChargeTo(LineBudget* budget) : outer_(t_budget) { t_budget = budget; }

@@ -57,6 +57,10 @@ void line(unsigned long priority, int errorNumber, const char* format, const A&.
   }
 }
 
+// Gives standard error a new allowance of `bytes` (tests lower it; the
+// library never calls it).
+void set_stderr_limit(std::size_t bytes);
+
 // Charges the calling thread's lines to `budget` (none: to nothing) for the
 // scope's life; scopes nest.
 class ChargeTo {

@@ -2,12 +2,14 @@
 // temporary current directory, because the log folder is relative to it.
 #include <ace/Log_Msg.h>
 #include <ace/Thread_Manager.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -314,6 +316,38 @@ TEST_F(LogSetupTest, AFullFileGoesOnInTheNextPartAndTheOldestFilesGo) {
   EXPECT_LE(stopped.size(), kFile);
   EXPECT_TRUE(stopped.ends_with("bytes: nothing more is written to it\n"))
       << stopped.substr(stopped.size() - 100);
+}
+
+// Standard error has one allowance for the process's life: a session that
+// opens its log later does not start a new one.
+TEST_F(LogSetupTest, StandardErrorHasOneAllowanceForTheProcess) {
+  constexpr std::size_t kLimit = 4096;
+  fs::create_directory("log");
+  std::fflush(nullptr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int captured = ::open("captured-stderr", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::dup2(captured, STDERR_FILENO);
+  ::close(captured);
+  netlog::set_stderr_limit(kLimit);
+  for (int session = 0; session < 3; ++session) {
+    LogSetup log([session] { return june_2005() + std::chrono::seconds(session); });
+    set_up(log);
+    for (int i = 0; i < 100; ++i) KLOG(LM_DEBUG, "[%D]line %d of session %d\n", i, session);
+  }
+  std::fflush(nullptr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  netlog::set_stderr_limit(netlog::kStderrLimit);
+  const std::string text = read("captured-stderr");
+  EXPECT_LE(text.size(), kLimit + 200);
+  EXPECT_EQ(std::string::npos, text.find("of session 1\n"));
+  size_t finals = 0;
+  for (size_t at = text.find("Standard error has taken"); at != std::string::npos;
+       at = text.find("Standard error has taken", at + 1)) {
+    ++finals;
+  }
+  EXPECT_EQ(1u, finals);
+  EXPECT_TRUE(text.ends_with("this process's 4096 bytes of log lines: nothing more is written to it\n"));
 }
 
 }  // namespace
