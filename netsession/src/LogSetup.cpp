@@ -77,16 +77,16 @@ int LogSetup::open_file() {
   // The folder holds the newest files of earlier sessions (and of this
   // one's earlier parts) up to its bounds, beside the file in use.
   const std::string folder = fileName.substr(0, fileName.rfind('/'));
-  const std::string name = programName;
+  const std::string program = programName;
   const std::string stem = fileName.substr(0, fileName.size() - std::strlen(TXT_LOG_EXT));
   AppendFileStream::Rotation rotation;
   rotation.partPath = [stem](unsigned part) { return stem + "_" + std::to_string(part) + TXT_LOG_EXT; };
-  rotation.rotated = [folder, name, bounds](const struct stat& inUse, const std::string& previous) {
+  rotation.rotated = [folder, program, bounds](const struct stat& inUse, const std::string& previous) {
     std::string text;
     const logfmt::Arg arg(previous);
     logfmt::format(text, "[%D]The log continues from %s\n", &arg, 1, 0);
-    text +=
-        pruned_lines(logfolder::prune(folder, name, TXT_LOG_EXT, inUse, bounds.keepBytes, bounds.keepFiles));
+    text += pruned_lines(
+        logfolder::prune(folder, program, TXT_LOG_EXT, inUse, bounds.keepBytes, bounds.keepFiles));
     return text;
   };
   stream->rotate_with(std::move(rotation));
