@@ -8,7 +8,7 @@
 //
 // The budget is kept per kind of line, as a call site's messages are limited
 // by themselves: each kind (the line's format, one per call site) may take
-// kind_budget bytes per window of window_ms on the installed clock, and so
+// kindBudget bytes per window of windowMs on the installed clock, and so
 // may the trace of the reads. A flood of one kind leaves that kind out and
 // nothing else; an ordinary session stays far below every kind's budget and
 // is logged in full. The kinds are kept in a small fixed table; past its
@@ -17,8 +17,9 @@
 // Lines are charged to a budget while a netlog::ChargeTo scope names it on
 // the writing thread (NetLog.h). The library's own lines (connecting, the
 // log-in, a lost connection, the reconnection, a conference's start and end)
-// are written outside any such scope and are never left out; the disk is
-// bounded by the log's rotation (AppendFileStream.h), not by the budget.
+// are charged to nothing (KLOG_OWN, or no scope) and never left out; the
+// disk is bounded by the log's rotation (AppendFileStream.h), not by the
+// budget.
 //
 // When a window is over, the first line charged after it (or the end of the
 // connection) is preceded by one line for each kind that had lines left
