@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "client/LogMessage.h"
@@ -118,12 +119,21 @@ void CDialout::Restart() {
 
 void CDialout::StartNewCopy() {
   // The new copy, started with "-r" and the restarts in a row, takes over
-  // from this one, which closes.
+  // from this one, which closes. It starts in this copy's current folder:
+  // the network library keeps its log below the current folder, and every
+  // copy logs where the first did.
   const std::string& folder = kt::client::InstallFolder();
   const std::string program = "\"" + folder + "/" + kt::client::ProgramFileName() + "\"";
   const std::string parameters = kt::console::RestartCommandLine(m_nRestartsCarried);
+  std::error_code error;
+  std::string current = std::filesystem::current_path(error).string();
+  if (error) {
+    LogMessage("@E The current folder is not known (%s): the new copy starts in %s (Restart())",
+               error.message().c_str(), folder.c_str());
+    current = folder;
+  }
   const auto started = reinterpret_cast<std::intptr_t>(
-      ShellExecuteA(m_hWnd, "open", program.c_str(), parameters.c_str(), folder.c_str(), SW_SHOWNORMAL));
+      ShellExecuteA(m_hWnd, "open", program.c_str(), parameters.c_str(), current.c_str(), SW_SHOWNORMAL));
   if (started <= 32) {
     LogMessage("@E The client could not be restarted: %s gave %ld (Restart())", program.c_str(),
                static_cast<long>(started));

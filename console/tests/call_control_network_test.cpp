@@ -25,14 +25,15 @@ using namespace kt::client;
 
 class PanelEventsTest : public CallControlTest {
  protected:
-  // The restart: the program started with "-r" in its folder, and the main
+  // The restart: the program started with "-r" in the current folder, and the main
   // window told to close (which it does once the test's step has returned).
   void ExpectRestart(CTessarovalDlg& main) {
     ExpectNewCopy();
     EXPECT_TRUE(CloseAsked(main));
   }
-  // The program started with "-r" and the restarts in a row in its folder,
-  // once since the mark; its command line.
+  // The program started with "-r" and the restarts in a row, in the current
+  // folder (where the network library keeps its log), once since the mark;
+  // its command line.
   std::string ExpectNewCopy() {
     std::vector<kt::process::ShellCall> calls = shell_.Calls();
     calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(shell_mark_));
@@ -42,7 +43,7 @@ class PanelEventsTest : public CallControlTest {
     EXPECT_EQ("open", calls[0].verb);
     EXPECT_EQ("\"" + folder + "/tessaroval\"", calls[0].file);
     EXPECT_TRUE(calls[0].parameters.starts_with("-r,")) << calls[0].parameters;
-    EXPECT_EQ(folder, calls[0].directory);
+    EXPECT_EQ(std::filesystem::current_path().string(), calls[0].directory);
     return calls[0].parameters;
   }
   // Marks the restarts so far as seen.

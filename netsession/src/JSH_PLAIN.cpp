@@ -8,11 +8,11 @@
 #include "NetLog.h"
 
 int JSH_PLAIN::ip_connect() {
-  KLOG(LM_TRACE, "[%D]ip_connect() .....\n");
+  KLOG_OWN(LM_TRACE, "[%D]ip_connect() .....\n");
   begin_connect();
   if (resolve_host() == 0 && attempt_connect() == 0 && connected() == 0) return 0;
   if (closing()) return -1;
-  KLOG(LM_ERROR, "[%D]%P|%t, %p\n", "Connection failed");
+  KLOG_OWN(LM_ERROR, "[%D]%P|%t, %p\n", "Connection failed");
   set_link(Link::Failed);
   queue_data("50,12,26");
   return -1;

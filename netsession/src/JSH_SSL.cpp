@@ -20,7 +20,7 @@ JSH_SSL::JSH_SSL() {
 
 int JSH_SSL::ip_connect() {
   std::lock_guard<std::mutex> procedure(connectLock);
-  KLOG(LM_TRACE, "[%D]SSL ip_connect() .....\n");
+  KLOG_OWN(LM_TRACE, "[%D]SSL ip_connect() .....\n");
   begin_connect();
   trust.load();
   const bool resolved = resolve_host() == 0;
@@ -28,7 +28,7 @@ int JSH_SSL::ip_connect() {
     firstConnect = 0;
     if (resolved && attempt_connect() == 0 && connected() == 0) return 0;
     if (closing()) return -1;
-    KLOG(LM_ERROR, "%P|%t, %p\n", "Connection failed");
+    KLOG_OWN(LM_ERROR, "%P|%t, %p\n", "Connection failed");
     // Failed before the text is queued: a request made on its report is
     // refused at once instead of waiting for a connection.
     set_link(Link::Failed);
@@ -40,7 +40,7 @@ int JSH_SSL::ip_connect() {
       if (attempt_connect() == 0 && connected() == 0) return 0;
     }
     if (closing()) return -1;
-    KLOG(LM_ERROR, "%P|%t, %p\n", "Connection failed");
+    KLOG_OWN(LM_ERROR, "%P|%t, %p\n", "Connection failed");
     queue_data("50,12,26");
     if (retry == std::size(kRetryPauses)) {
       return give_up("Network problem - unable to reach server", true);
@@ -51,7 +51,7 @@ int JSH_SSL::ip_connect() {
 }
 
 int JSH_SSL::give_up(const char* why, bool cancelTimer) {
-  KLOG(LM_ERROR, "%P|%t, %p\n", why);
+  KLOG_OWN(LM_ERROR, "%P|%t, %p\n", why);
   // The state changes (and the timer goes) before the text is queued, so
   // that a request made on its report finds the connection given up.
   set_link(Link::Failed);
@@ -61,7 +61,7 @@ int JSH_SSL::give_up(const char* why, bool cancelTimer) {
 }
 
 int JSH_SSL::reconnect() {
-  KLOG(LM_TRACE, "[%D]JSH::reconnect()\n");
+  KLOG_OWN(LM_TRACE, "[%D]JSH::reconnect()\n");
   {
     std::lock_guard<std::mutex> g(streamLock);
     switch (link_.load()) {

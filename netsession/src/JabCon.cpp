@@ -255,7 +255,8 @@ void JabCon::post_held_wakeups() {
 
 int JabCon::connection_lost(const char* why) {
   lineBudget->finish();
-  KLOG(LM_ERROR, "[%D]%P|%t, %p\n", why);
+  // Why the connection ended is said whatever the server's input has spent.
+  KLOG_OWN(LM_ERROR, "[%D]%P|%t, %p\n", why);
   if (shuttingDown.load()) return -1;
   const ACE_Time_Value now = clock_now();
   bool givenUp = false;

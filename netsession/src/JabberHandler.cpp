@@ -38,7 +38,7 @@ int JabberHandler<STREAM>::open(void*) {
     KLOG(LM_ERROR, "[%D]%p\n", "unable to watch the connection");
     return -1;
   }
-  KLOG(LM_TRACE, "[%D]Connected: ThreadID:(%t) open\n");
+  KLOG_OWN(LM_TRACE, "[%D]Connected: ThreadID:(%t) open\n");
   return 0;
 }
 

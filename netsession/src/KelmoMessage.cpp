@@ -171,7 +171,7 @@ int KelmoMessage::init(void*) {
 
 int KelmoMessage::Logout() {
   LogSetup::ThreadScope log(logSetup);
-  KLOG(LM_TRACE, "[%D]logout\n");
+  KLOG_OWN(LM_TRACE, "[%D]logout\n");
   release_session();
   wait_for_callbacks();
   return 0;

@@ -95,7 +95,12 @@ int KelmoMessage::rpc_callback_handler() {
           std::lock_guard<std::mutex> gate(gateLock);
           callbackRunning = true;
         }
-        follow_up(next, record.get(), generation);
+        {
+          // What the library does next (the log-in's steps, the
+          // reconnection, the conference's requests) logs its own lines.
+          const netlog::ChargeTo own(nullptr);
+          follow_up(next, record.get(), generation);
+        }
         if (next.report) {
           deliver = admit_report(*record, generation, next.logout);
         } else if (ownLogout) {
@@ -107,6 +112,8 @@ int KelmoMessage::rpc_callback_handler() {
         }
       }
     }
+    // The requests a callback makes are the client's own.
+    charge.reset();
     if (deliver) deliver_report(record.release());
     if (dispatcher_should_stop()) {
       KLOG(LM_TRACE, "[%D]leaving rpc_callback()\n");

@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string_view>
 #include <vector>
 
 namespace logfolder {
 namespace {
+
+std::atomic<std::uint64_t> g_fileBytes{Bounds{}.fileBytes};
+std::atomic<std::uint64_t> g_keepBytes{Bounds{}.keepBytes};
+std::atomic<std::size_t> g_keepFiles{Bounds{}.keepFiles};
 
 // "<prefix><digits and _><suffix>": a name the library gives its log files.
 bool is_log_name(std::string_view name, std::string_view prefix, std::string_view suffix) {
@@ -35,6 +40,14 @@ bool newer(const Entry& a, const Entry& b) {
 
 }  // namespace
 
+Bounds bounds() { return {g_fileBytes.load(), g_keepBytes.load(), g_keepFiles.load()}; }
+
+void set_bounds(const Bounds& bounds) {
+  g_fileBytes = bounds.fileBytes;
+  g_keepBytes = bounds.keepBytes;
+  g_keepFiles = bounds.keepFiles;
+}
+
 Pruned prune(const std::string& folder, const std::string& prefix, const std::string& suffix,
              const struct stat& inUse, std::uint64_t keepBytes, std::size_t keepFiles) {
   Pruned pruned;
@@ -57,17 +70,23 @@ Pruned prune(const std::string& folder, const std::string& prefix, const std::st
     entries.push_back({d->d_name, static_cast<std::uint64_t>(st.st_size), st.st_mtim});
   }
   std::sort(entries.begin(), entries.end(), newer);
-  std::uint64_t kept = 0;
-  std::size_t index = 0;
-  for (; index < entries.size(); ++index) {
-    if (index >= keepFiles || entries[index].size > keepBytes - kept) break;
-    kept += entries[index].size;
-  }
-  // The newest that fit stay; everything older goes.
-  for (; index < entries.size(); ++index) {
-    if (unlinkat(fd, entries[index].name.c_str(), 0) == 0) {
+  std::uint64_t keptBytes = 0;
+  std::size_t keptFiles = 0;
+  bool full = false;
+  for (const Entry& entry : entries) {
+    // The newest that fit stay and everything older goes, except that a
+    // file larger than the whole bound goes alone: it could never fit.
+    if (!full && entry.size <= keepBytes) {
+      if (keptFiles < keepFiles && entry.size <= keepBytes - keptBytes) {
+        ++keptFiles;
+        keptBytes += entry.size;
+        continue;
+      }
+      full = true;
+    }
+    if (unlinkat(fd, entry.name.c_str(), 0) == 0) {
       ++pruned.files;
-      pruned.bytes += entries[index].size;
+      pruned.bytes += entry.size;
     } else if (errno != ENOENT) {
       ++pruned.failed;
       pruned.error = errno;

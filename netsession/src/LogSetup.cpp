@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -37,40 +38,73 @@ std::string LogSetup::make_file_name(const std::string& programName, int year, i
   return "log/" + programName + date + TXT_LOG_EXT;
 }
 
+namespace {
+
+// The lines that say what a pruning removed and what it could not.
+std::string pruned_lines(const logfolder::Pruned& pruned) {
+  std::string text;
+  if (pruned.files > 0) {
+    const logfmt::Arg args[] = {logfmt::Arg(pruned.files),
+                                logfmt::Arg(static_cast<unsigned long long>(pruned.bytes))};
+    logfmt::format(text, "[%D]Removed %u older log files (%u bytes)\n", args, 2, 0);
+  }
+  if (pruned.failed > 0) {
+    const logfmt::Arg args[] = {
+        logfmt::Arg(std::to_string(pruned.failed) + " older log files could not be removed")};
+    logfmt::format(text, "[%D]%p\n", args, 1, pruned.error);
+  }
+  return text;
+}
+
+}  // namespace
+
 int LogSetup::open_file() {
   read_time();
   fileName = make_file_name(programName, year, month, day, hour, minute, second);
+  const logfolder::Bounds bounds = logfolder::bounds();
   // Appending keeps what an earlier session of the same name wrote (the
   // unpadded fields make 12 January and 2 November at midnight collide), and
   // the log may hold account details, so only its owner may read it.
-  std::unique_ptr<AppendFileStream> stream = AppendFileStream::open(fileName, 0600);
+  std::unique_ptr<AppendFileStream> stream = AppendFileStream::open(fileName, 0600, bounds.fileBytes);
   if (!stream) {
     // A missing folder is the usual way to have no log file; something
     // planted in the file's place is worth a line.
     if (errno == ELOOP || errno == EPERM || errno == EINVAL) {
-      KLOG(LM_ERROR, "[%D]%p\n", "The log file " + fileName + " is refused");
+      KLOG_OWN(LM_ERROR, "[%D]%p\n", "The log file " + fileName + " is refused");
     }
     return -1;
   }
-  // The folder holds the newest files of earlier sessions up to a total,
-  // beside this one.
+  // The folder holds the newest files of earlier sessions (and of this
+  // one's earlier parts) up to its bounds, beside the file in use.
+  const std::string folder = fileName.substr(0, fileName.rfind('/'));
+  const std::string program = programName;
+  const std::string stem = fileName.substr(0, fileName.size() - std::strlen(TXT_LOG_EXT));
+  AppendFileStream::Rotation rotation;
+  rotation.partPath = [stem](unsigned part) { return stem + "_" + std::to_string(part) + TXT_LOG_EXT; };
+  rotation.rotated = [folder, program, bounds](const struct stat& inUse, const std::string& previous) {
+    std::string text;
+    const logfmt::Arg arg(previous);
+    logfmt::format(text, "[%D]The log continues from %s\n", &arg, 1, 0);
+    text += pruned_lines(
+        logfolder::prune(folder, program, TXT_LOG_EXT, inUse, bounds.keepBytes, bounds.keepFiles));
+    return text;
+  };
+  stream->rotate_with(std::move(rotation));
   struct stat inUse {};
   const bool known = stream->status(inUse);
   logStream = std::move(stream);
   ACE_LOG_MSG->msg_ostream(logStream.get(), false);
   ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
-  netlog::restart_stderr_limit();
   if (known) {
-    const std::string folder = fileName.substr(0, fileName.rfind('/'));
-    const logfolder::Pruned pruned = logfolder::prune(folder, programName, TXT_LOG_EXT, inUse);
+    const logfolder::Pruned pruned =
+        logfolder::prune(folder, programName, TXT_LOG_EXT, inUse, bounds.keepBytes, bounds.keepFiles);
     if (pruned.files > 0) {
-      KLOG(LM_DEBUG, "[%D]Removed %d log files of earlier sessions (%u bytes)\n",
-           static_cast<int>(pruned.files), static_cast<unsigned long long>(pruned.bytes));
+      KLOG_OWN(LM_DEBUG, "[%D]Removed %u older log files (%u bytes)\n", pruned.files,
+               static_cast<unsigned long long>(pruned.bytes));
     }
     if (pruned.failed > 0) {
       errno = pruned.error;
-      KLOG(LM_ERROR, "[%D]%p\n",
-           std::to_string(pruned.failed) + " log files of earlier sessions could not be removed");
+      KLOG_OWN(LM_ERROR, "[%D]%p\n", std::to_string(pruned.failed) + " older log files could not be removed");
     }
   }
   return 0;

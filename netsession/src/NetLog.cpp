@@ -26,7 +26,8 @@ thread_local Kept t_kept;
 thread_local LineBudget* t_budget = nullptr;
 
 // What standard error may still take before its final line, and whether that
-// line is out (it is written once per allowance).
+// line is out (it is written once in the process's life).
+std::atomic<std::size_t> g_stderrLimit{kStderrLimit};
 std::atomic<std::size_t> g_stderrLeft{kStderrLimit};
 std::atomic<bool> g_stderrFull{false};
 
@@ -41,9 +42,9 @@ void write_stderr(std::string_view text) {
   if (g_stderrFull.exchange(true)) return;
   g_stderrLeft = 0;
   std::string last;
-  const logfmt::Arg args[] = {logfmt::Arg(static_cast<unsigned long long>(kStderrLimit))};
+  const logfmt::Arg args[] = {logfmt::Arg(static_cast<unsigned long long>(g_stderrLimit.load()))};
   logfmt::format(last,
-                 "[%D]Standard error has taken this session's %u bytes of log lines: nothing more is "
+                 "[%D]Standard error has taken this process's %u bytes of log lines: nothing more is "
                  "written to it\n",
                  args, 1, 0);
   logfmt::write_line(STDERR_FILENO, last);
@@ -78,19 +79,19 @@ void write(unsigned long priority, const char* format, const logfmt::Arg* args, 
            int errorNumber) {
   // Decided before the line is made: a spent budget costs no formatting.
   LineBudget* budget = t_budget;
-  if (budget != nullptr && !budget->admit_line()) return;
+  if (budget != nullptr && !budget->admit_line(format)) return;
   Kept& kept = t_kept;
   if (kept.depth == 0) {
     thread_local std::string text;
     text.clear();
     logfmt::format(text, format, args, count, errorNumber);
-    if (budget != nullptr) budget->spend(text.size());
+    if (budget != nullptr) budget->spend(format, text.size());
     write_out(text);
     return;
   }
   const std::size_t before = kept.text.size();
   logfmt::format(kept.text, format, args, count, errorNumber);
-  if (budget != nullptr) budget->spend(kept.text.size() - before);
+  if (budget != nullptr) budget->spend(format, kept.text.size() - before);
   // An error may be the last thing a failing process says: out at once.
   if (priority >= LM_ERROR || kept.text.size() >= kKeptLimit) flush();
 }
@@ -102,9 +103,10 @@ void flush() {
   kept.text.clear();
 }
 
-void restart_stderr_limit() {
+void set_stderr_limit(std::size_t bytes) {
+  g_stderrLimit = bytes;
   g_stderrFull = false;
-  g_stderrLeft = kStderrLimit;
+  g_stderrLeft = bytes;
 }
 
 ChargeTo::ChargeTo(LineBudget* budget) : outer_(t_budget) { t_budget = budget; }

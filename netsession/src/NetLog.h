@@ -17,12 +17,15 @@
 // of the batch under way.
 //
 // While a ChargeTo scope names a LineBudget on a thread, that thread's lines
-// are charged to it and left out once it is spent (LineBudget.h): the lines
-// whose number a server decides.
+// are charged to it, each to its kind (its format), and left out once the
+// kind's budget is spent (LineBudget.h): the lines whose number a server
+// decides. KLOG_OWN writes one of the library's own lines (connecting, the
+// log-in, a lost connection, the reconnection, a conference's start and
+// end): charged to nothing, whatever scope it is written in.
 //
-// Standard error holds at most kStderrLimit bytes of lines per session, as
-// the log file does (the line that would pass it is replaced by one saying
-// so, and nothing follows it until the next session opens its log).
+// Standard error holds at most kStderrLimit bytes of lines in the process's
+// life (the line that would pass it is replaced by one saying so, and
+// nothing follows it); the log file is bounded by its rotation.
 #pragma once
 
 #include <ace/Log_Priority.h>
@@ -54,9 +57,9 @@ void line(unsigned long priority, int errorNumber, const char* format, const A&.
   }
 }
 
-// Standard error starts a new allowance of kStderrLimit bytes (a session
-// opens its log).
-void restart_stderr_limit();
+// Gives standard error a new allowance of `bytes` (tests lower it; the
+// library never calls it).
+void set_stderr_limit(std::size_t bytes);
 
 // Charges the calling thread's lines to `budget` (none: to nothing) for the
 // scope's life; scopes nest.
@@ -99,4 +102,11 @@ class Batch {
     const int klogErrno = errno;                                                     \
     if (netlog::enabled(priority)) netlog::line((priority), klogErrno, __VA_ARGS__); \
     errno = klogErrno;                                                               \
+  } while (0)
+
+// One of the library's own lines: never charged to a budget.
+#define KLOG_OWN(priority, ...)              \
+  do {                                       \
+    const netlog::ChargeTo klogOwn(nullptr); \
+    KLOG(priority, __VA_ARGS__);             \
   } while (0)

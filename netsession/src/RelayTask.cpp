@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "LineBudget.h"
 #include "NetLog.h"
 #include "PlatformClock.h"
 #include "RelayCredentials.h"
@@ -182,6 +183,10 @@ int RelayTask::open_tunnel() {
 }
 
 void RelayTask::forward(int local, int proxy) {
+  // The trace of the relayed bytes is as long as the peers make it: it is
+  // kept within a budget, as a connection's input is (LineBudget.h).
+  LineBudget budget;
+  const netlog::ChargeTo charge(&budget);
   char toProxy[kBufferSize];
   char toLocal[kBufferSize];
   size_t toProxyLength = 0;

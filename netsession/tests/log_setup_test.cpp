@@ -2,18 +2,24 @@
 // temporary current directory, because the log folder is relative to it.
 #include <ace/Log_Msg.h>
 #include <ace/Thread_Manager.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "LogFolder.h"
+#include "NetLog.h"
 #include "kelmo/LogSetup.h"
 #include "kelmo/ProtocolStrings.h"
 
@@ -196,8 +202,9 @@ TEST_F(LogSetupTest, WithoutALogFolderOnlyStandardErrorIsWritten) {
 
 // Each session leaves a file: at the next session's start the oldest of the
 // library's files go until the others hold at most 64 MiB and number at most
-// 50. The file in use (here an old one whose name the new session shares)
-// stays, and so does everything that is not the library's own file.
+// 50; a file too large to fit goes alone. The file in use (here an old one
+// whose name the new session shares) stays, and so does everything that is
+// not the library's own file.
 TEST_F(LogSetupTest, ASessionPrunesTheOldestFilesOfEarlierSessions) {
   constexpr auto kMiB = std::uintmax_t{1} << 20;
   const struct {
@@ -205,10 +212,12 @@ TEST_F(LogSetupTest, ASessionPrunesTheOldestFilesOfEarlierSessions) {
     int files;
     std::uintmax_t size;  // each (sparse)
     int kept;             // the newest
+    int large = -1;       // this one has 65 MiB
   } cases[] = {
       {"by size", 10, 10 * kMiB, 6},
       {"by number", 60, 1000, 50},
       {"all within the bounds", 5, kMiB, 5},
+      {"one file over the bound", 5, kMiB, 5, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,7 +227,7 @@ TEST_F(LogSetupTest, ASessionPrunesTheOldestFilesOfEarlierSessions) {
     auto file = [](int i) { return "log/qvr2005" + std::to_string(i) + "_1.out"; };
     for (int i = 0; i < c.files; ++i) {
       std::ofstream(file(i)).close();
-      fs::resize_file(file(i), c.size);
+      fs::resize_file(file(i), i == c.large ? 65 * kMiB : c.size);
       fs::last_write_time(file(i), now - std::chrono::hours(c.files - i));  // higher i: newer
     }
     const std::string inUse = "log/qvr200562_4133.out";
@@ -232,14 +241,113 @@ TEST_F(LogSetupTest, ASessionPrunesTheOldestFilesOfEarlierSessions) {
     LogSetup log(june_2005);
     set_up(log);
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("[%D]after the pruning\n")));
-    for (int i = 0; i < c.files; ++i) EXPECT_EQ(i >= c.files - c.kept, fs::exists(file(i))) << file(i);
+    for (int i = 0; i < c.files; ++i) {
+      EXPECT_EQ(i >= c.files - c.kept && i != c.large, fs::exists(file(i))) << file(i);
+    }
     EXPECT_NE(std::string::npos, read(inUse).find("after the pruning"));
-    EXPECT_EQ(c.kept < c.files, read(inUse).find("log files of earlier sessions") != std::string::npos);
+    EXPECT_EQ(c.kept < c.files || c.large >= 0, read(inUse).find(" older log files (") != std::string::npos);
     EXPECT_TRUE(fs::exists("log/notes.txt"));
     EXPECT_TRUE(fs::is_symlink("log/qvr1_1.out"));
     EXPECT_EQ("elsewhere\n", read("outside.out"));
     fs::remove("outside.out");
   }
+}
+
+// A session's file that reaches its limit goes on in the next part; each
+// new part prunes the folder, so the newest lines are kept, the oldest files
+// go, and no file passes its limit. Where no next part can be opened, the
+// file ends with a line saying so, within its limit.
+TEST_F(LogSetupTest, AFullFileGoesOnInTheNextPartAndTheOldestFilesGo) {
+  constexpr std::uint64_t kFile = 16 * 1024;
+  constexpr std::uint64_t kKeep = 40 * 1024;
+  logfolder::set_bounds({kFile, kKeep, 50});
+  struct Restore {
+    ~Restore() { logfolder::set_bounds({}); }
+  } restore;
+  fs::create_directory("log");
+  std::ofstream("log/qvr2004_1.out") << "an earlier session\n";
+  fs::last_write_time("log/qvr2004_1.out", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  {
+    LogSetup log(june_2005);
+    set_up(log);
+    ACE_LOG_MSG->clr_flags(ACE_Log_Msg::STDERR);
+    for (int i = 0; i < 2000; ++i) KLOG(LM_DEBUG, "[%D]line %d of many\n", i);
+  }
+  std::uint64_t total = 0;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("log")) {
+    EXPECT_LE(entry.file_size(), kFile) << entry.path();
+    total += entry.file_size();
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_LE(total, kKeep + kFile);
+  EXPECT_GE(names.size(), 3u);
+  EXPECT_FALSE(fs::exists("log/qvr2004_1.out"));
+  EXPECT_FALSE(fs::exists("log/qvr200562_4133.out")) << "the first part is the oldest";
+  // The newest part (the highest number) holds the last line, and begins by
+  // naming the one before, which ends naming it; the lines run on unbroken.
+  unsigned newest = 0;
+  for (const std::string& name : names) {
+    newest = std::max(newest, static_cast<unsigned>(std::stoul(name.substr(name.rfind('_') + 1))));
+  }
+  const std::string part = "log/qvr200562_4133_" + std::to_string(newest) + ".out";
+  const std::string before = "log/qvr200562_4133_" + std::to_string(newest - 1) + ".out";
+  const std::string text = read(part);
+  EXPECT_NE(std::string::npos,
+            text.find("]The log continues from qvr200562_4133_" + std::to_string(newest - 1) + ".out\n"));
+  EXPECT_TRUE(text.ends_with("]line 1999 of many\n")) << text.substr(text.size() - 100);
+  const std::string last = read(before);
+  EXPECT_TRUE(last.ends_with("]The log continues in qvr200562_4133_" + std::to_string(newest) + ".out\n"));
+  const size_t at = last.rfind("]line ");
+  const int lastBefore = std::stoi(last.substr(at + 6));
+  EXPECT_NE(std::string::npos, text.find("]line " + std::to_string(lastBefore + 1) + " of many\n"));
+
+  // No part can be opened (a folder is in the next one's place): the file
+  // stops within its limit.
+  fs::remove_all("log");
+  fs::create_directories("log/qvr200562_4133_1.out");
+  {
+    LogSetup log(june_2005);
+    set_up(log);
+    ACE_LOG_MSG->clr_flags(ACE_Log_Msg::STDERR);
+    for (int i = 0; i < 2000; ++i) KLOG(LM_DEBUG, "[%D]line %d of many\n", i);
+  }
+  const std::string stopped = read("log/qvr200562_4133.out");
+  EXPECT_LE(stopped.size(), kFile);
+  EXPECT_TRUE(stopped.ends_with("bytes: nothing more is written to it\n"))
+      << stopped.substr(stopped.size() - 100);
+}
+
+// Standard error has one allowance for the process's life: a session that
+// opens its log later does not start a new one.
+TEST_F(LogSetupTest, StandardErrorHasOneAllowanceForTheProcess) {
+  constexpr std::size_t kLimit = 4096;
+  fs::create_directory("log");
+  std::fflush(nullptr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int captured = ::open("captured-stderr", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::dup2(captured, STDERR_FILENO);
+  ::close(captured);
+  netlog::set_stderr_limit(kLimit);
+  for (int session = 0; session < 3; ++session) {
+    LogSetup log([session] { return june_2005() + std::chrono::seconds(session); });
+    set_up(log);
+    for (int i = 0; i < 100; ++i) KLOG(LM_DEBUG, "[%D]line %d of session %d\n", i, session);
+  }
+  std::fflush(nullptr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  netlog::set_stderr_limit(netlog::kStderrLimit);
+  const std::string text = read("captured-stderr");
+  EXPECT_LE(text.size(), kLimit + 200);
+  EXPECT_EQ(std::string::npos, text.find("of session 1\n"));
+  size_t finals = 0;
+  for (size_t at = text.find("Standard error has taken"); at != std::string::npos;
+       at = text.find("Standard error has taken", at + 1)) {
+    ++finals;
+  }
+  EXPECT_EQ(1u, finals);
+  EXPECT_TRUE(text.ends_with("this process's 4096 bytes of log lines: nothing more is written to it\n"));
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 
+#include "LineBudget.h"
 #include "RelayHandshake.h"
 #include "RelayShared.h"
 #include "RelayTask.h"
 #include "fake_proxy.h"
+#include "log_capture.h"
 #include "test_session.h"
 
 namespace {
@@ -104,6 +106,50 @@ TEST_F(RelayTest, SocksWithoutAuthenticationSendsExactBytesAndForwardsWithHalfCl
   EXPECT_EQ("", read_all(handler));  // the proxy closed: so does the relay
   ::close(handler);
   EXPECT_EQ("", afterShutdown);
+}
+
+// The trace of the relayed bytes (a line per send) is kept within its
+// budget, however many sends the peers make: then one line counts what was
+// left out.
+TEST_F(RelayTest, TheTraceOfTheRelayedBytesStaysWithinItsBudget) {
+  constexpr int kSends = 300;
+  LineBudget::set_limits({1024, LineBudget::Limits{}.windowMs});
+  struct Restore {
+    ~Restore() { LineBudget::set_limits({}); }
+  } restore;
+  LogCapture log(LM_TRACE | LM_DEBUG | LM_ERROR);
+  FakeProxy proxy([&](int fd, int) {
+    EXPECT_EQ(bytes({5, 2, 0, 2}), read_exact(fd, 4));
+    write_all(fd, bytes({5, 0}));
+    EXPECT_EQ(socks_request(kDest, 443), read_exact(fd, socks_request(kDest, 443).size()));
+    write_all(fd, kSocksOk);
+    // Each chunk is answered, so that each is a send of its own.
+    for (int i = 0; i < kSends; ++i) {
+      if (read_exact(fd, 100).size() != 100) return;
+      write_all(fd, "k");
+    }
+  });
+  const int handler = open(RELAY_SOCKS, proxy.port());
+  ASSERT_GE(handler, 0);
+  for (int i = 0; i < kSends; ++i) {
+    write_all(handler, std::string(100, 'b'));
+    ASSERT_EQ("k", read_exact(handler, 1)) << i;
+  }
+  ::shutdown(handler, SHUT_WR);
+  EXPECT_EQ("", read_all(handler));
+  ::close(handler);
+  relay->stop();
+  const std::string text = log.text();
+  size_t traced = 0;
+  for (size_t at = text.find("]send 100 bytes\n"); at != std::string::npos;
+       at = text.find("]send 100 bytes\n", at + 1)) {
+    ++traced;
+  }
+  EXPECT_GT(traced, 10u);
+  EXPECT_LT(traced, 40u);
+  EXPECT_NE(std::string::npos,
+            text.find(std::to_string(kSends - traced) + " lines left out of \"send %d bytes\""))
+      << text.substr(text.size() > 600 ? text.size() - 600 : 0);
 }
 
 TEST_F(RelayTest, SocksBoundAddressOfEachTypeIsSkipped) {

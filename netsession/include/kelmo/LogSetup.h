@@ -33,10 +33,10 @@ class LogSetup {
   // outputs. A symbolic link, or anything but a regular file of the user, in
   // the file's place is refused (and logged). 0, or -1 when the file cannot
   // be opened or is refused: the logger then writes to standard error only.
-  // The file holds at most 64 MiB (what it held before counts): the line that
-  // would pass that is replaced by one saying so, and nothing follows it.
-  // Once it is open, the oldest files of earlier sessions in its folder go
-  // (LogFolder.h), and standard error starts a new allowance (NetLog.h).
+  // The file holds at most 64 MiB (what it held before counts): the lines
+  // that would pass that go on in the next part, "log/<name><date text>_<n>
+  // .out". Once the file is open, and at each new part, the oldest files in
+  // its folder go (LogFolder.h).
   int open_file();
   // Removes the file from the logger's outputs and closes it.
   void close_file();
