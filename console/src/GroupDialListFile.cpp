@@ -188,14 +188,21 @@ bool GroupDialList::LoadFile(const std::string& file) {
   };
   // A record whose DataId an earlier one of the file has is kept under a
   // new DataId, given once the file's highest is known.
+  // What the reader leaves out is named with its line; the file as read stays
+  // among the backups.
   std::vector<GroupItem> repeated;
-  ReadGroupItems(text, [&](GroupItem& record) {
-    if (FindByDataId(record.data_id) >= 0) {
-      repeated.push_back(std::move(record));
-    } else {
-      take(std::move(record));
-    }
-  });
+  ReadGroupItems(
+      text,
+      [&](GroupItem& record) {
+        if (FindByDataId(record.data_id) >= 0) {
+          repeated.push_back(std::move(record));
+        } else {
+          take(std::move(record));
+        }
+      },
+      [&file](std::size_t line, const std::string& what) {
+        LogMessage("@E %s line %zu: %s (LoadItems())", file.c_str(), line, what.c_str());
+      });
   int last = host_.DataIdCounter();
   std::set<int> early_ids;
   for (const GroupItem& item : early) {

@@ -8,6 +8,7 @@
 
 #include "control_procs.h"
 #include "win32/dialog.h"
+#include "win32/utf8.h"
 
 namespace kt::ui::detail {
 namespace {
@@ -74,7 +75,7 @@ bool ReplaceSelection(HWND hwnd, std::string insert, bool typed) {
   const std::size_t kept = text.size() - (state->sel_end - state->sel_start);
   const std::size_t room = state->limit > kept ? state->limit - kept : 0;
   if (insert.size() > room) {
-    insert.resize(room);
+    insert.resize(kt::text::Utf8CutLength(insert, room));
     NotifyParent(hwnd, EN_MAXTEXT);
     if (typed && insert.empty()) return false;
   }
