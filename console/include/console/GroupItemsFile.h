@@ -19,7 +19,9 @@
 // addresses of their record.
 //
 // Reading: a key counts only at the start of a line; other lines are
-// ignored; lines may be of any length (a long line is never split). A value that fails its check counts as
+// ignored; lines may be of any length (a long line is never split). A text
+// value (NAME, COMPANY, EMAIL) that is not UTF-8 was written in Windows-1252
+// and is read as such. A value that fails its check counts as
 // empty; a value longer than its field is cut (texts) or invalid (ids, numbers, extensions). An ID line
 // starts a new record; a record is kept when, at its end, its DataId is 0 or
 // more and it has a name (else its company) and at least one valid number.
