@@ -407,6 +407,21 @@ TEST_F(GroupDialListTest, AccentedTextsInUtf8OrWindows1252SurviveASaveAndTheNext
   EXPECT_EQ(sorted, read_again);
 }
 
+// A damaged file does not flood the log: the first refusals are named with
+// their lines, then how many more there were; the good records still load.
+TEST_F(GroupDialListTest, ManyRefusalsNameTheFirstAndCountTheRest) {
+  std::string file;
+  for (int id = 1; id <= 30; ++id)
+    file += "ID=" + std::to_string(id) + "\r\nNAME=\x01\r\nWORK1=2125550100\r\n";
+  file += "ID=31\r\nCAT=Sales\r\nNAME=Ann\r\nWORK1=2125550100\r\n";
+  std::ofstream(data_ / kGroupItemsFile, std::ios::binary) << file;
+  store_.LoadItems();
+  EXPECT_EQ(1, store_.GetCount());
+  const std::string errors = ErrorLog();
+  EXPECT_EQ(20u, Count(errors, (data_ / kGroupItemsFile).string() + " line "));
+  EXPECT_NE(std::string::npos, errors.find(": 40 more values or records left out (LoadItems())")) << errors;
+}
+
 TEST_F(GroupDialListTest, ARepeatedDataIdGetsANewOneAndSurvivesTheSave) {
   WriteData({Party(5, "First", "Sales"), Party(5, "Second", "Sales"), Party(7, "Third", "Sales,DialPad"),
              Party(7, "Fourth", "DialPad")},
