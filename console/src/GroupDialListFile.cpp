@@ -186,13 +186,13 @@ bool GroupDialList::LoadFile(const std::string& file) {
       count = 1;
     }
   };
-  // A record whose DataId an earlier one of the file has is kept under a
-  // new DataId, given once the file's highest is known.
   // What the reader leaves out is named with its line (the first ones: a
   // damaged file does not flood the log; the count of the rest follows); the
   // file as read stays among the backups.
   constexpr std::size_t kRefusalsNamed = 20;
   std::size_t refusals = 0;
+  // A record whose DataId an earlier one of the file has is kept under a
+  // new DataId, given once the file's highest is known.
   std::vector<GroupItem> repeated;
   ReadGroupItems(
       text,
