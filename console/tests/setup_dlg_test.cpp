@@ -440,6 +440,17 @@ TEST_F(SetupDlgTest, AccentedNamesTypedOrLeftInWindows1252AreKeptByTheNextStart)
     numbers.work2 = "3125550112";
     EXPECT_EQ(ModeratorFile(t.utf8, t.utf8, numbers, 1), FileText(ModinfoPath()));
   }
+  // A name longer than the form keeps is cut between letters, never inside one.
+  std::string long_name;
+  for (int i = 0; i < 70; ++i) long_name += "\xC3\xA9";
+  std::filesystem::remove(ModinfoPath());
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
+    Open();
+    Fill({{IDC_SETUP_NAME, long_name}, {IDC_SETUP_COMPANY, ""}, {IDC_SETUP_WORK1, "2125550100"}});
+    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+  });
+  expect_kept(long_name.substr(0, 126), "");
+
   // A name the reader would refuse (a control character) is not taken either.
   RunPanel([&](CTessarovalDlg&, CDialout&) {
     Open();
