@@ -91,24 +91,13 @@ bool ReplaceSelection(HWND hwnd, std::string insert, bool typed) {
   return true;
 }
 
-// True when `bytes` are the start of a well-formed character, not all of it.
-bool StartsACharacter(std::string_view bytes) {
-  const kt::text::Utf8Char c = kt::text::DecodeUtf8Char(bytes, 0);
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  return !c.ok && c.length == bytes.size() && lead >= 0xC2 && lead <= 0xF4;
-}
-
 void TypeChar(HWND hwnd, char c) {
   EditState* state = State(hwnd);
   const DWORD style = Style(hwnd);
   if (style & ES_READONLY) return;
   if (static_cast<unsigned char>(c) >= 0x80) {
-    state->pending += c;
-    if (StartsACharacter(state->pending)) return;
-    // Whole (or bytes that form no character, taken as they come).
-    std::string whole = std::move(state->pending);
-    state->pending.clear();
-    if (!(style & ES_NUMBER)) ReplaceSelection(hwnd, whole, true);
+    const std::string whole = TakeTypedByte(state->pending, c);
+    if (!whole.empty() && !(style & ES_NUMBER)) ReplaceSelection(hwnd, whole, true);
     return;
   }
   state->pending.clear();
@@ -118,15 +107,7 @@ void TypeChar(HWND hwnd, char c) {
     if (state->sel_start == state->sel_end) {
       if (state->sel_start == 0) return;
       // Back over a whole character.
-      const std::size_t end = state->sel_start;
-      state->sel_start = end - 1;
-      for (std::size_t k = 2; k <= 4 && k <= end; ++k) {
-        const kt::text::Utf8Char before = kt::text::DecodeUtf8Char(text, end - k);
-        if (before.ok && before.length == k) {
-          state->sel_start = end - k;
-          break;
-        }
-      }
+      state->sel_start = CharacterStartBefore(text, state->sel_start);
     }
     ReplaceSelection(hwnd, "", true);
     return;
