@@ -10,6 +10,7 @@
 #include "ZoralToolbarCtrl.h"
 #include "win32/list_controls.h"
 #include "win32/messages.h"
+#include "win32/utf8.h"
 
 namespace {
 
@@ -141,7 +142,9 @@ void CBandComboBox::LoadHistory() {
     if (rc == ERROR_NO_MORE_ITEMS) break;
     // A name too long for the buffer is skipped rather than shown cut.
     if (rc != ERROR_SUCCESS) continue;
-    SendMessageA(m_hWnd, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+    // A name that is not UTF-8 was written in Windows-1252.
+    const std::string entry = kt::text::StoredTextAsUtf8(std::string_view(name, length));
+    SendMessageA(m_hWnd, CB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str()));
   }
   RegCloseKey(key);
 }

@@ -9,6 +9,7 @@
 #include "win32/filemapping.h"
 #include "win32/files.h"
 #include "win32/process.h"
+#include "win32/utf8.h"
 #include "win32/window.h"
 
 namespace {
@@ -18,11 +19,12 @@ constexpr DWORD kLookAgainMs = 1000;
 constexpr int kLookUps = 5;
 constexpr std::size_t kCommandBuffer = 512;
 
-// Copies `text` into a fixed field, cut to leave room for the NUL.
+// Copies `text` into a fixed field, cut to leave room for the NUL (never
+// inside a character).
 template <std::size_t N>
 void CopyField(char (&field)[N], const char* text) {
   if (!text) return;
-  const std::size_t n = strnlen(text, N - 1);
+  const std::size_t n = kt::text::Utf8CutLength(std::string_view(text, strnlen(text, N)), N - 1);
   std::memcpy(field, text, n);
   field[n] = '\0';
 }

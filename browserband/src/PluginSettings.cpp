@@ -6,6 +6,7 @@
 
 #include "qvshared/QvSettings.h"
 #include "win32/dpapi.h"
+#include "win32/utf8.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ std::optional<std::string> ReadString(HKEY root, const char* key_name, const cha
   // the buffer without its NUL does not fit either.
   const std::size_t length = strnlen(buffer.data(), std::min<std::size_t>(size, buffer_bytes));
   if (length >= buffer_bytes) return std::nullopt;
-  return std::string(buffer.data(), length);
+  // A text that is not UTF-8 was written in Windows-1252.
+  return kt::text::StoredTextAsUtf8(std::string_view(buffer.data(), length));
 }
 
 LONG Write(const char* name, DWORD type, const BYTE* data, DWORD size) {

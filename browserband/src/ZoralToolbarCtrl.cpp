@@ -21,6 +21,7 @@
 #include "win32/list_controls.h"
 #include "win32/menu.h"
 #include "win32/message_box.h"
+#include "win32/utf8.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ WNDPROC g_toolbar_proc = nullptr;
 
 // `text` (UTF-8) bounded to `limit` bytes, never cut inside a character.
 std::string Bounded(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  return std::string(kt::text::CutUtf8(text, limit));
 }
 
 // One TBBUTTON of the toolbar resource's item `index` whose image is `image`.

@@ -1,6 +1,9 @@
 // The combo box's dial history: order, duplicates, size limit, the registry,
 // inline completion and the keys that edit the list.
 #include "band_fixture.h"
+#include "kt_accented_texts.h"
+#include "kt_registry_values.h"
+#include "qvshared/QvSettings.h"
 
 namespace {
 
@@ -49,6 +52,46 @@ TEST_F(ComboTest, NewestFirstWithoutCopiesAndReplacingAnotherCase) {
   band_ = kt::com::Make<CZoralPluginObj>();
   Site();
   EXPECT_EQ(expected, History());
+}
+
+// Entries and settings beyond ASCII, in UTF-8 as the band writes them or in
+// Windows-1252 as a program writing in the Western ANSI page left them: a new
+// toolbar reads each back whole, in UTF-8.
+TEST_F(ComboTest, AccentedEntriesAndSettingsAreReadBackWholeWhicheverPageWroteThem) {
+  std::vector<std::string> expected;
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    Combo_().AddToHistory(t.utf8);
+    expected.insert(expected.begin(), t.utf8);
+  }
+  EXPECT_EQ(expected, StoredHistory());
+  const auto restart = [this] {
+    band_->SetSite(nullptr);
+    band_.Reset();
+    band_ = kt::com::Make<CZoralPluginObj>();
+    Site();
+  };
+  restart();
+  EXPECT_EQ(expected, History());
+
+  const DWORD one = 1;
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    if (t.cp1252.empty()) continue;
+    SCOPED_TRACE(t.utf8);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Tessaroval\\Zentrimax Plugin\\all\\History", 0,
+                           KEY_ALL_ACCESS, &key));
+    RegDeleteValue(key, t.utf8.c_str());
+    RegSetValueEx(key, t.cp1252.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+    kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, qv_settings::AppExecName.name, t.cp1252);
+    EXPECT_EQ(t.utf8, ReadMachineSetting(qv_settings::AppExecName.name, 64));
+  }
+  restart();
+  std::vector<std::string> read = History();
+  std::sort(read.begin(), read.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, read);
 }
 
 TEST_F(ComboTest, TheSizeLimitTrimsOneEntryPerNewNumber) {

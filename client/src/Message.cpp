@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "win32/clock.h"
+#include "win32/utf8.h"
 // After the platform's headers: the session object brings in ACE.
 #include <ace/Init_ACE.h>
 
@@ -57,7 +58,7 @@ void Message::PrepareNote(std::string& note) {
   if (note.empty()) return;
   note = EscapeNote(note);
   if (note.size() > kNoteMax) {
-    note.resize(kNoteKeep);
+    note.resize(kt::text::Utf8CutLength(note, kNoteKeep));
     note += "...";
   }
 }

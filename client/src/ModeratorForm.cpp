@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/ModeratorInfo.h"
+#include "client/StoredText.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "win32/controls.h"
@@ -67,6 +68,9 @@ bool ValidateAndSaveModerator(CWnd& form, const ModeratorFormIds& ids, CTessarov
     if (name.find('*') != std::string::npos) {
       return Refuse(form, "Your name cannot contain '*'.", kNameCaption, ids.name, 0);
     }
+    // What the form takes, the file's reader keeps: the stored-text rule (a
+    // control character pasted in is none).
+    if (ValidateStoredText(name) != kValid) return Refuse(form, kEnterName, kNameCaption, ids.name, 0);
   } else {
     // The box shows the stored name without its marks; the stored one stays.
     char stored[kNameRead] = {};
@@ -78,7 +82,9 @@ bool ValidateAndSaveModerator(CWnd& form, const ModeratorFormIds& ids, CTessarov
   }
 
   std::string company = Read(form, ids.company, kNameRead);
-  if (TrimLeadingSymbols(company) != kValid) company.clear();
+  // A leading letter beyond ASCII ("Émile") is a letter; a company the
+  // file's reader would refuse is none.
+  if (TrimStoredName(company) != kValid || ValidateStoredText(company) != kValid) company.clear();
 
   ModeratorNumbers numbers;
   bool any_number = false;

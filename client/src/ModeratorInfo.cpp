@@ -1,6 +1,7 @@
 #include "client/ModeratorInfo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -8,8 +9,10 @@
 #include "client/CommandLine.h"
 #include "client/LogMessage.h"
 #include "client/PendingRequest.h"
+#include "client/StoredText.h"
 #include "client/Validation.h"
 #include "win32/files.h"
+#include "win32/utf8.h"
 
 namespace kt::client {
 namespace {
@@ -22,7 +25,7 @@ constexpr std::size_t kLegacyLineMax = 63;
 std::string Path(const std::string& folder, const char* file) { return kt::files::JoinPath(folder, file); }
 
 // Calls `on_line` with each line of `text`, its line break (LF or CR LF)
-// dropped and cut to `max` characters.
+// dropped and cut to `max` bytes (never inside a character).
 template <typename OnLine>
 void ForEachLine(std::string_view text, std::size_t max, OnLine on_line) {
   while (!text.empty()) {
@@ -30,7 +33,7 @@ void ForEachLine(std::string_view text, std::size_t max, OnLine on_line) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    on_line(line.substr(0, max));
+    on_line(kt::text::CutUtf8(line, max));
   }
 }
 
@@ -96,11 +99,21 @@ struct FileValues {
   bool number_seen = false;
 };
 
+// A name or company as stored: the stored-text rule, as the form that
+// writes it takes it; a text that is not UTF-8 was written in Windows-1252.
+bool ReadStoredValue(std::string_view line, const LineKey& k, std::string& value) {
+  value = kt::text::StoredTextAsUtf8(line.substr(std::min(std::strlen(k.key), line.size())));
+  CutStoredText(value, k.max);
+  return ValidateStoredText(value) == kValid;
+}
+
 void ReadLine(std::string_view line, FileValues& v) {
   for (const LineKey& k : kKeys) {
     if (line.find(k.key) == std::string_view::npos) continue;
     std::string value;
-    const bool valid = ValidateKeyValueLine(line, value, k.index, k.max) == 1;
+    const bool text = k.index == 1 || k.index == 2;
+    const bool valid =
+        text ? ReadStoredValue(line, k, value) : ValidateKeyValueLine(line, value, k.index, k.max) == 1;
     if (k.index == 10) {
       if (valid) v.def = LeadingNumber(value);
       if (v.def != 0) {
@@ -194,7 +207,10 @@ bool LoadLegacyCallbackInfo(ModeratorInfo& info, const std::string& install_fold
   }
   const std::string line(text.substr(0, std::min(text.find('\n'), kLegacyLineMax)));
   const std::vector<std::string> tokens = SplitCommandLine(line);
-  if (!tokens.empty() && ValidateText(tokens[0]) == kValid) CopyField(info.name, tokens[0]);
+  if (!tokens.empty()) {
+    const std::string name = kt::text::StoredTextAsUtf8(tokens[0]);
+    if (ValidateStoredText(name) == kValid) CopyField(info.name, name);
+  }
   std::string number = tokens.size() > 1 ? tokens[1] : "";
   if (!number.empty() && ValidatePhoneNumber(number) == kValid) {
     CopyField(info.number, number);

@@ -6,6 +6,7 @@
 
 #include "client/LogMessage.h"
 #include "client/ServerDefaults.h"
+#include "win32/utf8.h"
 
 namespace kt::client {
 namespace {
@@ -88,7 +89,8 @@ Lookup QueryText(HKEY key, const QV_SETTINGS_VALUE& value, std::string& out) {
   std::string text(buffer.data(), std::min<std::size_t>(size, buffer.size()));
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
   if (text.size() + 1 > value.size) return Lookup::kTooLong;
-  out = std::move(text);
+  // A text that is not UTF-8 was written in Windows-1252.
+  out = kt::text::StoredTextAsUtf8(text);
   return Lookup::kFound;
 }
 

@@ -7,6 +7,7 @@
 #include "afx/win_app.h"
 #include "win32/images.h"
 #include "win32/menu.h"
+#include "win32/utf8.h"
 #include "win32/version.h"
 
 namespace {
@@ -14,9 +15,11 @@ namespace {
 constexpr char kTrayWindowClass[] = "QVSystemTrayWnd";
 constexpr UINT kIconFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 
-// Copies at most 127 characters of `text` into the record's tip.
+// Copies at most 127 bytes of `text` into the record's tip, never cut inside
+// a character.
 void CopyTip(char (&tip)[sizeof(NOTIFYICONDATAA::szTip)], LPCSTR text) {
-  const std::size_t length = text ? strnlen(text, sizeof tip - 1) : 0;
+  const std::size_t length =
+      text ? kt::text::Utf8CutLength(std::string_view(text, strnlen(text, sizeof tip)), sizeof tip - 1) : 0;
   if (length) std::memcpy(tip, text, length);
   tip[length] = '\0';
 }

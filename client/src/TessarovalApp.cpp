@@ -17,6 +17,7 @@
 #include "win32/registry.h"
 #include "win32/roots.h"
 #include "win32/sync.h"
+#include "win32/utf8.h"
 
 namespace kt::client {
 namespace {
@@ -49,7 +50,8 @@ std::string ReadMachineText(const char* name, std::size_t max_length) {
   buffer.resize(buffer.find('\0') == std::string::npos ? buffer.size() : buffer.find('\0'));
   // A value stored without its NUL may fill the whole buffer: too long.
   if (buffer.empty() || buffer.size() > max_length) return kValueNotFound;
-  return buffer;
+  // A text that is not UTF-8 was written in Windows-1252.
+  return kt::text::StoredTextAsUtf8(buffer);
 }
 
 // Whether the machine-wide settings cannot be read because their hive is damaged.

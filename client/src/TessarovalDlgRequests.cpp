@@ -21,6 +21,7 @@
 #include "client/SettingsStore.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
+#include "win32/utf8.h"
 
 using namespace kt::client;
 
@@ -33,7 +34,8 @@ const char* RequestMessageName(UINT message) {
 std::unique_ptr<QV_COPYDATA_COMMAND> HeapRecord(const QV_COPYDATA_COMMAND& request, const char* srcname) {
   auto record = std::make_unique<QV_COPYDATA_COMMAND>(request);
   std::memset(record->srcname, 0, sizeof record->srcname);
-  std::snprintf(record->srcname, sizeof record->srcname, "%s", srcname);
+  const std::string_view name = kt::text::CutUtf8(srcname ? srcname : "", sizeof record->srcname - 1);
+  name.copy(record->srcname, name.size());
   return record;
 }
 

@@ -5,17 +5,19 @@
 #include "client/MailRoute.h"
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
+#include "win32/utf8.h"
 
 using namespace kt::client;
 
 namespace {
 
-// Copies `text` into a caller's buffer of `size` bytes; the text's length plus
-// 1, or 0 when it is empty.
+// Copies `text` into a caller's buffer of `size` bytes (cut, never inside a
+// character); the text's length plus 1, or 0 when it is empty.
 int CopyOut(const char* text, char* out, std::size_t size) {
   if (out && size > 0) {
-    std::strncpy(out, text, size - 1);
-    out[size - 1] = '\0';
+    const std::size_t n = kt::text::Utf8CutLength(text, size - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
   }
   return *text ? static_cast<int>(std::strlen(text)) + 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/DialPermissions.h"
+#include "win32/utf8.h"
 
 namespace kt::client {
 namespace {
@@ -197,13 +198,17 @@ std::string EscapeNote(std::string_view text) {
 
 void EscapeNote(char* text, std::size_t size) {
   if (text == nullptr || size == 0) return;
-  // Escaped into a buffer of our own, then cut so that no escape is split.
+  // Escaped into a buffer of our own a character at a time, then cut so that
+  // no escape and no character is split.
+  const std::string_view in(text, strnlen(text, size));
   std::string out;
   out.reserve(size * 3);
-  for (const char& c : std::string_view(text, strnlen(text, size))) {
-    const std::string_view piece = NoteEscape(c);
+  for (std::size_t at = 0; at < in.size();) {
+    const kt::text::Utf8Char c = kt::text::DecodeUtf8Char(in, at);
+    const std::string_view piece = c.length == 1 ? NoteEscape(in[at]) : in.substr(at, c.length);
     if (out.size() + piece.size() > size - 1) break;
     out += piece;
+    at += c.length;
   }
   out.copy(text, out.size());
   text[out.size()] = '\0';

@@ -143,6 +143,19 @@ TEST_F(LogMessageTest, CutsLongTextsToTheLine) {
   const std::string log = ReadAll(Log());
   EXPECT_EQ(8000u, log.size());
   EXPECT_EQ('\n', log.back());
+
+  // A text of characters of two, three and four bytes is cut between characters.
+  for (const std::string one : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
+    std::filesystem::remove(Log());
+    std::string text;
+    while (text.size() < 9000) text += one;
+    LogMessage("%s", text.c_str());
+    const std::string line = ReadAll(Log());
+    const std::string stamp = "2005/02/03  9:05:07 ";
+    ASSERT_TRUE(line.ends_with("\n")) << one.size();
+    EXPECT_GT(line.size(), 8000u - one.size());
+    EXPECT_EQ(0u, (line.size() - 1 - stamp.size()) % one.size()) << one.size();
+  }
 }
 
 // A text handed to the log (a token of the command line, a name from a
@@ -155,6 +168,10 @@ TEST_F(LogMessageTest, ControlCharactersAreEscapedSoOneCallIsOneLine) {
       {"joe\n2005/02/03  9:05:07 @E forged", "joe\\x0a2005/02/03  9:05:07 @E forged"},
       {"a\r\tb\x1b[2J\x01\x1f", "a\\x0d\tb\\x1b[2J\\x01\\x1f"},
       {"printable \x7f \xc3\xa9 \\x0a", "printable \x7f \xc3\xa9 \\x0a"},
+      // C1 controls as characters (NEL, CSI) and as lone bytes that form none.
+      {"a\xc2\x85"
+       "b\xc2\x9b[2J \x9b[2J \xe9",
+       "a\\xc2\\x85b\\xc2\\x9b[2J \\x9b[2J \\xe9"},
   };
   std::string expected;
   for (const auto& c : cases) {

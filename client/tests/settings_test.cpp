@@ -13,6 +13,8 @@
 #include "client/MailRoute.h"
 #include "client/ServerDefaults.h"
 #include "client/SettingsStore.h"
+#include "kt_accented_texts.h"
+#include "kt_registry_values.h"
 #include "registry_fixture.h"
 
 namespace {
@@ -85,6 +87,26 @@ TEST_F(SettingsTest, SeedingRuleTakesTheUserValueElseTheMachineValueElseTheDefau
   Put(HKEY_LOCAL_MACHINE, "EnableINT", DWORD{1});
   EXPECT_EQ(0u, ReadSettingDword(qv_settings::EnableINT));
   EXPECT_EQ("missing", UserValue("EnableINT"));
+}
+
+// Texts of the settings beyond ASCII, written by this system (UTF-8) or left
+// by a program writing in Windows-1252 (an installer's company name): read
+// back whole, in UTF-8, by a later start.
+TEST_F(SettingsTest, AccentedTextsAreReadBackWholeWhicheverPageWroteThem) {
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    for (const std::string* stored : {&t.utf8, &t.cp1252}) {
+      if (stored->empty()) continue;
+      SCOPED_TRACE(*stored);
+      ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY,
+                                                        qv_settings::AppCompanyName.name, *stored));
+      EXPECT_EQ(t.utf8, ReadSettingText(qv_settings::AppCompanyName));
+      ASSERT_EQ(ERROR_SUCCESS,
+                kt_test::PutRegistryText(HKEY_CURRENT_USER, "Software\\Other", "Name", *stored));
+      std::string read;
+      EXPECT_TRUE(ReadRegistryText(HKEY_CURRENT_USER, "Software\\Other", "Name", 256, read));
+      EXPECT_EQ(t.utf8, read);
+    }
+  }
 }
 
 TEST_F(SettingsTest, AValueTooLongCountsAsMissingAndIsLoggedOnce) {

@@ -12,6 +12,7 @@
 #include "win32/cursor.h"
 #include "win32/images.h"
 #include "win32/menu.h"
+#include "win32/utf8.h"
 
 using namespace kt::console;
 
@@ -165,7 +166,9 @@ BOOL CDialout::OnToolTipNotify(UINT, NMHDR* pNMHDR, LRESULT*) {
     default:
       break;
   }
-  std::snprintf(tip->szText, static_cast<std::size_t>(kToolTipMax) + 1, "%s", text.c_str());
+  const std::string_view shown = kt::text::CutUtf8(text, static_cast<std::size_t>(kToolTipMax));
+  shown.copy(tip->szText, shown.size());
+  tip->szText[shown.size()] = '\0';
   tip->lpszText = tip->szText;
   tip->hinst = AfxGetResourceHandle();
   return TRUE;

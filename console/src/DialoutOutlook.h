@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "outlook/object_model.h"
+#include "win32/utf8.h"
 
 namespace kt::console {
 
@@ -39,9 +40,9 @@ bool OutlookProcessRunning();
 void ReadOutlookContactEmails(IDispatch* contact, std::string& email1, std::string& email2,
                               std::string& email3, std::string& default_email);
 
-// At most `max` characters of `text`.
+// At most `max` bytes of `text`, never cut inside a character.
 inline std::string CutText(std::string_view text, std::size_t max) {
-  return std::string(text.substr(0, max));
+  return std::string(kt::text::CutUtf8(text, max));
 }
 
 }  // namespace kt::console

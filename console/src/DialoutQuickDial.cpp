@@ -2,10 +2,12 @@
 // entries, newest first, and an entry chosen from it put on the call list.
 #include <string>
 
+#include "client/StoredText.h"
 #include "client/TessarovalDlg.h"
 #include "client/Validation.h"
 #include "console/Dialout.h"
 #include "win32/list_controls.h"
+#include "win32/utf8.h"
 
 using namespace kt::console;
 
@@ -35,7 +37,8 @@ std::string QuickDialLabel(CWnd& combo, const std::string& name, const std::stri
   const int earlier = CountPrefix(combo, name + " -") + CountPrefix(combo, name + " (");
   if (earlier == 0) return name + " - " + number;
   std::string with_company = name + " (" + company + ") - " + number;
-  if (kt::client::ValidateText(company) == kt::client::kValid && with_company.size() <= kQuickDialLabelMax) {
+  if (kt::client::ValidateStoredText(company) == kt::client::kValid &&
+      with_company.size() <= kQuickDialLabelMax) {
     return with_company;
   }
   return name + " (" + std::to_string(earlier + 1) + ") - " + number;

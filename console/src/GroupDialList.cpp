@@ -10,6 +10,7 @@
 #include "console/CallListHost.h"
 #include "console/PartyList.h"
 #include "console/StoredText.h"
+#include "win32/string_compare.h"
 
 namespace kt::console {
 
@@ -69,11 +70,11 @@ std::size_t GroupDialList::InsertRecord(GroupItem&& item) {
   }
   // Rows in name order take the record in its place: after the rows of the
   // same name and company, where the sort would put a row added last.
-  const std::string name = kt::client::LowerCased(item.name);
-  const std::string company = kt::client::LowerCased(item.company);
+  const std::string name = kt::text::SortKey(item.name);
+  const std::string company = kt::text::SortKey(item.company);
   const auto place = std::upper_bound(rows_.begin(), rows_.end(), 0, [&](int, const GroupItem& row) {
-    if (const int c = name.compare(kt::client::LowerCased(row.name)); c != 0) return c < 0;
-    return company.compare(kt::client::LowerCased(row.company)) < 0;
+    if (const int c = name.compare(kt::text::SortKey(row.name)); c != 0) return c < 0;
+    return company.compare(kt::text::SortKey(row.company)) < 0;
   });
   const std::size_t row = static_cast<std::size_t>(place - rows_.begin());
   rows_.insert(place, std::move(item));
@@ -348,15 +349,16 @@ void GroupDialList::Resort() { SortOnce(sort_column_); }
 void GroupDialList::SortOnce(int column) {
   // Rows kept in name order need no sort by name (an add puts its row in place).
   if (column == kColName && in_name_order_) return;
-  // Lower-cased keys made once, then the rows ordered by them; equal keys
+  // Keys made once (the order a person reads: case aside, "Émile" with the
+  // E's), then the rows ordered by them; equal keys
   // keep their order (the row index breaks ties), so sorts build on each other.
   std::vector<std::string> first(rows_.size());
   std::vector<std::string> second(column == kColName ? rows_.size() : 0);
   for (std::size_t i = 0; i < rows_.size() && column != kColDataId; ++i) {
-    first[i] = kt::client::LowerCased(rows_[i].Column(column));
+    first[i] = kt::text::SortKey(rows_[i].Column(column));
     // By Name, and among equal names by Company: what a sort by Company
     // followed by a sort by Name gives, in one pass.
-    if (column == kColName) second[i] = kt::client::LowerCased(rows_[i].company);
+    if (column == kColName) second[i] = kt::text::SortKey(rows_[i].company);
   }
   std::vector<std::size_t> order(rows_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

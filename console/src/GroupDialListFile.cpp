@@ -186,16 +186,31 @@ bool GroupDialList::LoadFile(const std::string& file) {
       count = 1;
     }
   };
+  // What the reader leaves out is named with its line (the first ones: a
+  // damaged file does not flood the log; the count of the rest follows); the
+  // file as read stays among the backups.
+  constexpr std::size_t kRefusalsNamed = 20;
+  std::size_t refusals = 0;
   // A record whose DataId an earlier one of the file has is kept under a
   // new DataId, given once the file's highest is known.
   std::vector<GroupItem> repeated;
-  ReadGroupItems(text, [&](GroupItem& record) {
-    if (FindByDataId(record.data_id) >= 0) {
-      repeated.push_back(std::move(record));
-    } else {
-      take(std::move(record));
-    }
-  });
+  ReadGroupItems(
+      text,
+      [&](GroupItem& record) {
+        if (FindByDataId(record.data_id) >= 0) {
+          repeated.push_back(std::move(record));
+        } else {
+          take(std::move(record));
+        }
+      },
+      [&](std::size_t line, const std::string& what) {
+        if (++refusals <= kRefusalsNamed)
+          LogMessage("@E %s line %zu: %s (LoadItems())", file.c_str(), line, what.c_str());
+      });
+  if (refusals > kRefusalsNamed) {
+    LogMessage("@E %s: %zu more values or records left out (LoadItems())", file.c_str(),
+               refusals - kRefusalsNamed);
+  }
   int last = host_.DataIdCounter();
   std::set<int> early_ids;
   for (const GroupItem& item : early) {

@@ -7,6 +7,7 @@
 #include "client/Validation.h"
 #include "console/StoredText.h"
 #include "win32/clock.h"
+#include "win32/utf8.h"
 
 namespace kt::console {
 namespace {
@@ -56,18 +57,29 @@ int DecimalInt(std::string_view text) {
 // The record being read.
 struct Reading {
   GroupItem item;
+  std::size_t first_line = 0;  // where it starts (1-based); 0 before any key
+  std::size_t line = 0;        // the line being read
+  const GroupItemsRefused* on_refused = nullptr;
 
   void Start(int data_id) {
     item = GroupItem{};
     item.data_id = data_id;
+    first_line = 0;
   }
-  // A DataId, a name and a number, as the record stands now (a later line
-  // that fails its check empties what an earlier one set).
-  bool Complete() const {
+  // Why the record, as it stands now, cannot be kept (a later line that fails
+  // its check empties what an earlier one set): it needs a DataId, a name and
+  // a number. Null when it can.
+  const char* Missing() const {
     const GroupItem& g = item;
     std::string name = g.name;  // a name of blanks and symbols is none
-    return g.data_id >= 0 && TrimStoredName(name) == kValid &&
-           !(g.work1.empty() && g.work2.empty() && g.mobile.empty() && g.home.empty() && g.other.empty());
+    if (g.data_id < 0) return "it has no usable ID";
+    if (TrimStoredName(name) != kValid) return "it has no usable NAME or COMPANY";
+    if (g.work1.empty() && g.work2.empty() && g.mobile.empty() && g.home.empty() && g.other.empty())
+      return "it has no usable number";
+    return nullptr;
+  }
+  void Refused(std::size_t at, const std::string& what) const {
+    if (on_refused && *on_refused) (*on_refused)(at, what);
   }
 };
 
@@ -80,9 +92,11 @@ void ReadLine(std::string_view line, Reading& r) {
     if (key != k.key) continue;
     const std::string_view raw = line.substr(k.key.size());
     // Checked as read, then cleaned of line-breaking bytes (a CR passes the
-    // text check) before it is kept. A text is cut where the writer cuts it,
-    // never inside a character (the byte past the cut tells).
-    std::string value(raw.substr(0, k.max + 1));
+    // text check) before it is kept. A text that is not UTF-8 was written in
+    // Windows-1252 and is read as such. A text is cut where the writer cuts
+    // it, never inside a character.
+    const bool text = k.field == Field::kName || k.field == Field::kCompany || k.field == Field::kEmail;
+    std::string value = text ? kt::text::StoredTextAsUtf8(raw) : std::string(raw.substr(0, k.max + 1));
     CutStoredText(value, k.max);
     const bool fits = raw.size() <= k.max;
     switch (k.field) {
@@ -100,6 +114,8 @@ void ReadLine(std::string_view line, Reading& r) {
       case Field::kCompany:
       case Field::kEmail: {
         const bool valid = k.check == nullptr || k.check(value) == kValid;
+        if (!valid && !raw.empty())
+          r.Refused(r.line, std::string(k.key.substr(0, k.key.size() - 1)) + " is refused");
         if (!valid) value.clear();
         CleanValue(value, k.max);
         if (k.field == Field::kCompany && valid && r.item.name.empty()) r.item.name = value;
@@ -121,17 +137,24 @@ void ReadLine(std::string_view line, Reading& r) {
         r.item.defeml = value == "2" ? r.item.email2 : value == "3" ? r.item.email3 : r.item.email1;
         break;
     }
+    if (r.first_line == 0) r.first_line = r.line;
     return;
   }
 }
 
 }  // namespace
 
-void ReadGroupItems(std::string_view text, const std::function<void(GroupItem&)>& on_record) {
+void ReadGroupItems(std::string_view text, const std::function<void(GroupItem&)>& on_record,
+                    const GroupItemsRefused& on_refused) {
   Reading r;
+  r.on_refused = &on_refused;
   r.Start(-1);
   const auto finish = [&] {
-    if (!r.Complete()) return;
+    if (r.first_line == 0) return;  // no record there
+    if (const char* missing = r.Missing()) {
+      r.Refused(r.first_line, std::string("the record is left out: ") + missing);
+      return;
+    }
     // Every value was cut and cleaned as it was read; an extension without
     // its number goes.
     GroupItem& g = r.item;
@@ -148,6 +171,7 @@ void ReadGroupItems(std::string_view text, const std::function<void(GroupItem&)>
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++r.line;
     if (line.starts_with("ID=")) finish();
     ReadLine(line, r);
   }

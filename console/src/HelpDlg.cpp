@@ -9,6 +9,7 @@
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "qvshared/QvSettings.h"
+#include "win32/utf8.h"
 
 namespace kt::console {
 namespace {
@@ -18,8 +19,7 @@ constexpr std::string_view kLineBreak = "<CR>";
 // Where an over-long word is cut: after kHelpLineMax bytes, moved back so
 // that no character of several bytes is split.
 std::size_t PieceLength(std::string_view word) {
-  std::size_t cut = kHelpLineMax;
-  while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+  const std::size_t cut = kt::text::Utf8CutLength(word, kHelpLineMax);
   return cut > 0 ? cut : kHelpLineMax;
 }
 

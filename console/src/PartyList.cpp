@@ -19,6 +19,7 @@
 #include "console/StoredText.h"
 #include "win32/clock.h"
 #include "win32/message_box.h"
+#include "win32/string_compare.h"
 
 using kt::client::kPartyDialing;
 using kt::client::kPartyOff;
@@ -50,10 +51,11 @@ constexpr const char* kHeaders[kPartyColumnCount] = {"NAME",    "COMPANY",    "N
 // START SECS below this is a duration, above it a start time (seconds since 1970).
 constexpr int kOneDay = 86400;
 
-// The key of a row for a sort by one column: the cell's text lower-cased,
-// and whether it reads exactly "OFF" (STATUS sorts those last).
+// The key of a row for a sort by one column: the cell's text as a person
+// orders it (the collation's key: case aside, "Émile" with the E's), and
+// whether it reads exactly "OFF" (STATUS sorts those last).
 struct SortKey {
-  std::string lower;
+  std::string key;
   bool off = false;
 };
 
@@ -76,7 +78,7 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM keys_param) {
     if (ka.off && kb.off) return 0;
     if (ka.off != kb.off) return ka.off ? 1 : -1;
   }
-  const int order = ka.lower.compare(kb.lower);
+  const int order = ka.key.compare(kb.key);
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
@@ -493,7 +495,7 @@ void CPartyList::SortOnce(int column) {
     std::string text(buffer);
     if (text.size() + 1 >= sizeof buffer) text = GetItemText(row, column);
     const bool off = text == "OFF";
-    keys.key[item.lParam] = {kt::client::LowerCased(std::move(text)), off};
+    keys.key[item.lParam] = {kt::text::SortKey(text), off};
   }
   SortItems(CompareRows, reinterpret_cast<DWORD_PTR>(&keys));
 }

@@ -117,6 +117,10 @@ TEST_F(AccentedContactsE2eTest, NamesBeyondAsciiAreImportedWholeOnceAcrossAResta
     EXPECT_EQ(listed, Rows()) << Log();
     EXPECT_NE(std::string::npos, Log().find(std::string("Successfully added contact to call list [") +
                                             kEmile + " | " + kEditions + "]"));
+    // The long name is logged as the list keeps it: never half a letter.
+    EXPECT_NE(std::string::npos,
+              Log().find("Successfully added contact to call list [" + KeptLongName() + " | ]"))
+        << Log();
     EXPECT_EQ(std::string::npos, Log().find("Couldn't add contact")) << Log();
 
     // After a call, the entries written back into both hosts name the party whole.

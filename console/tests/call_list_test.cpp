@@ -44,6 +44,37 @@ TEST_F(CallListTest, AddingSortsByNameThenCompanyAndKeepsOnePartyOnce) {
   EXPECT_TRUE(host().Called("StopModeratorOnlyTimer"));
 }
 
+// Names sort by letter as a person reads them, case and accents aside:
+// "\xC3\x89mile" with the E's, not after "Rick"; as added, and sorted again by
+// the name or the company column.
+TEST_F(CallListTest, NamesBeyondAsciiSortWithTheirLetters) {
+  const std::vector<std::pair<std::string, std::string>> parties = {{"Rick",
+                                                                     "\xC3\x89"
+                                                                     "ditions"},
+                                                                    {"\xC3\x89mile Zola", "acme"},
+                                                                    {"Ann", "Zeta"},
+                                                                    {"eve", "\xC3\x85ngstr\xC3\xB6m AB"},
+                                                                    {"Zo\xC3\xAB", "Beta"},
+                                                                    {"\xC3\x85sa", "Caf\xC3\xA9"},
+                                                                    {"Emile Zola", "Delta"},
+                                                                    {"\xC5\x92uvre",
+                                                                     "\xC3\xA9"
+                                                                     "cole"}};
+  int id = 0;
+  for (const auto& [name, company] : parties) Add(++id, name, company);
+  const std::vector<std::string> by_name = {"Ann", "\xC3\x85sa",   "Emile Zola", "\xC3\x89mile Zola",
+                                            "eve", "\xC5\x92uvre", "Rick",       "Zo\xC3\xAB"};
+  EXPECT_EQ(by_name, Names());
+  list().SetSortColumn(kPartyCompany);
+  list().Resort();
+  const std::vector<std::string> by_company = {
+      "\xC3\x89mile Zola", "eve", "Zo\xC3\xAB", "\xC3\x85sa", "Emile Zola", "\xC5\x92uvre", "Rick", "Ann"};
+  EXPECT_EQ(by_company, Names());
+  list().SetSortColumn(kPartyName);
+  list().Resort();
+  EXPECT_EQ(by_name, Names());
+}
+
 TEST_F(CallListTest, NumberTextCarriesTheTypeOfTheNumber) {
   Add(1, "Pat");
   const struct {

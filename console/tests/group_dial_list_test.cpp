@@ -15,6 +15,7 @@
 #include "console/GroupDialList.h"
 #include "console/GroupItemsFile.h"
 #include "fake_call_list_host.h"
+#include "kt_accented_texts.h"
 #include "kt_fifo_guard.h"
 #include "kt_test_root.h"
 #include "win32/files.h"
@@ -328,6 +329,99 @@ TEST_F(GroupDialListTest, AFailedWriteKeepsThePreviousFile) {
 
 // A record whose DataId an earlier record of the file has is kept under a
 // new DataId, said in the log, and written so at once.
+// A file whose texts are in UTF-8 or in Windows-1252 (as a program writing in
+// the Western ANSI page leaves it): every record is loaded with its texts in
+// UTF-8, sorted by letter as a person reads them, written back in UTF-8 by
+// the next save and read back whole by the next start. What is still refused
+// is named in the error log with its line, and the file as read stays among
+// the backups.
+TEST_F(GroupDialListTest, AccentedTextsInUtf8OrWindows1252SurviveASaveAndTheNextStart) {
+  std::string file;
+  int id = 0;
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    for (const std::string* stored : {&t.utf8, &t.cp1252}) {
+      if (stored->empty()) continue;
+      const std::string n = std::to_string(++id);
+      file += "ID=" + n + "\r\nCAT=Sales\r\nNAME=" + *stored + " " + n + "\r\nCOMPANY=" + *stored +
+              "\r\nWORK1=2125550100\r\nDEF=1\r\nEMAIL1=" + *stored + "@example.com\r\n";
+    }
+  }
+  for (const std::string& name : {std::string("Rick"), std::string("eve"), std::string("Ann")}) {
+    file += "ID=" + std::to_string(++id) + "\r\nCAT=Sales\r\nNAME=" + name + "\r\nWORK1=2125550100\r\n";
+  }
+  file += "ID=99\r\nCAT=Sales\r\nNAME=Bad\x81\r\nWORK1=2125550100\r\n";
+  const std::size_t lines = static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n'));
+  std::ofstream(data_ / kGroupItemsFile, std::ios::binary) << file;
+
+  store_.LoadItems();
+  std::vector<std::string> read;
+  for (int row = 0; row < store_.GetCount(); ++row) {
+    const GroupItem& item = store_.Item(row);
+    read.push_back(item.name);
+    if (item.company.empty()) continue;
+    EXPECT_EQ(item.name.substr(0, item.name.rfind(' ')), item.company);
+    EXPECT_EQ(item.company + "@example.com", item.email1);
+  }
+  // In the order a person reads: "Émile" with the E's, after "eve" and before "Rick".
+  const std::vector<std::string> sorted = {
+      "\xC3\x85ngstr\xC3\xB6m 11",
+      "\xC3\x85ngstr\xC3\xB6m 12",
+      "Ann",
+      "Caf\xC3\xA9 Demo 7",
+      "Caf\xC3\xA9 Demo 8",
+      "\xC3\x89mile Zola 3",
+      "\xC3\x89mile Zola 4",
+      "eve",
+      "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z 1",
+      "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z 2",
+      "Rick",
+      "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale 5",
+      "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale 6",
+      "Zo\xC3\xAB \xC3\x86r\xC3\xB8 \xC5\x92uvre \xE2\x82\xAC 10",
+      "Zo\xC3\xAB \xC3\x86r\xC3\xB8 \xC5\x92uvre \xE2\x82\xAC 9",
+      "\xE9\x99\x88\xE5\xA4\xA7\xE6\x96\x87 13",
+  };
+  EXPECT_EQ(sorted, read);
+  EXPECT_NE(std::string::npos, ErrorLog().find((data_ / kGroupItemsFile).string() + " line " +
+                                               std::to_string(lines - 1) + ": NAME is refused"))
+      << ErrorLog();
+  EXPECT_NE(std::string::npos, ErrorLog().find(" line " + std::to_string(lines - 3) +
+                                               ": the record is left out: it has no usable NAME or COMPANY"))
+      << ErrorLog();
+  ASSERT_EQ(1u, Backups().size());
+  EXPECT_EQ(file, ReadFile(data_ / Backups()[0]));
+
+  // The save writes every text in UTF-8; the next start reads them back whole.
+  ASSERT_TRUE(store_.SaveItems());
+  const std::string saved = ReadData();
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    EXPECT_EQ(t.cp1252.empty() ? 3u : 6u, Count(saved, t.utf8)) << t.utf8;
+    if (!t.cp1252.empty()) {
+      EXPECT_EQ(std::string::npos, saved.find(t.cp1252)) << t.utf8;
+    }
+  }
+  GroupDialList again(host_, data_.string(), install_.string());
+  again.LoadItems();
+  std::vector<std::string> read_again;
+  for (int row = 0; row < again.GetCount(); ++row) read_again.push_back(again.Item(row).name);
+  EXPECT_EQ(sorted, read_again);
+}
+
+// A damaged file does not flood the log: the first refusals are named with
+// their lines, then how many more there were; the good records still load.
+TEST_F(GroupDialListTest, ManyRefusalsNameTheFirstAndCountTheRest) {
+  std::string file;
+  for (int id = 1; id <= 30; ++id)
+    file += "ID=" + std::to_string(id) + "\r\nNAME=\x01\r\nWORK1=2125550100\r\n";
+  file += "ID=31\r\nCAT=Sales\r\nNAME=Ann\r\nWORK1=2125550100\r\n";
+  std::ofstream(data_ / kGroupItemsFile, std::ios::binary) << file;
+  store_.LoadItems();
+  EXPECT_EQ(1, store_.GetCount());
+  const std::string errors = ErrorLog();
+  EXPECT_EQ(20u, Count(errors, (data_ / kGroupItemsFile).string() + " line "));
+  EXPECT_NE(std::string::npos, errors.find(": 40 more values or records left out (LoadItems())")) << errors;
+}
+
 TEST_F(GroupDialListTest, ARepeatedDataIdGetsANewOneAndSurvivesTheSave) {
   WriteData({Party(5, "First", "Sales"), Party(5, "Second", "Sales"), Party(7, "Third", "Sales,DialPad"),
              Party(7, "Fourth", "DialPad")},

@@ -127,7 +127,7 @@ TEST(GroupItemsFile, ReadsTheRecordsItShould) {
        "ID=1\nNAME=P\nWORK1=011442079460001234567890\n", 0, "", "", "", ""},
       {"an extension of 11 characters is invalid",
        "ID=1\nNAME=P\nWORK1=2125550100\nWORK1EXT=12345678901\nDEF=1\n", 1, "P", "2125550100", "", ""},
-      {"a later NAME line that fails its check leaves no name", "ID=1\nNAME=P\nNAME=P\xe7\n" + nums, 0, "",
+      {"a later NAME line that fails its check leaves no name", "ID=1\nNAME=P\nNAME=P\x01\n" + nums, 0, "",
        "", "", ""},
       {"a name of NUL bytes is no name", std::string("ID=1\nNAME=\0\0\n", 13) + nums, 0, "", "", "", ""},
       {"a number that fails later is gone", "ID=1\nNAME=P\nWORK1=2125550100\nWORK1=x\n", 0, "", "", "", ""},
@@ -222,15 +222,64 @@ TEST(GroupItemsFile, TextsBeyondAsciiAreReadBackAsWritten) {
     ASSERT_EQ(1u, long_line.size());
     EXPECT_EQ(c.name.size() > kNameMax ? c.stored_name : c.name + "xyz", long_line[0].name);
   }
-  // Bytes that are no UTF-8 character, or a control one, are no text: the
-  // name is refused (the record with it) and the company is left out.
-  for (const std::string bad : {"P\xe7", "P\xc0\xa9", "P\xed\xa0\x80", "P\xc2\x85", "P\xc3", "P\x01"}) {
+  // A control character (C0, C1, or a Windows-1252 byte that maps to one) is
+  // no text: the name is refused (the record with it).
+  for (const std::string bad : {"P\xc2\x85", "P\x01", "P\x81"}) {
     SCOPED_TRACE(bad);
     EXPECT_TRUE(Read("ID=1\nNAME=" + bad + "\nWORK1=2125550100\n").empty());
+  }
+  // The store's texts are UTF-8: the writer leaves out a company that is not.
+  for (const std::string bad : {"P\xe7", "P\xc0\xa9", "P\xed\xa0\x80", "P\xc2\x85", "P\xc3", "P\x01"}) {
+    SCOPED_TRACE(bad);
     GroupItem g = Full(4);
     g.company = bad;
     const std::string text = WriteGroupItems({g});
     EXPECT_EQ(std::string::npos, text.find("COMPANY="));
+  }
+}
+
+// A file written in Windows-1252 (the Western ANSI page of the platform the
+// format comes from): its texts are read as such and kept in UTF-8, each line
+// decided alone; what is still refused is reported with its line.
+TEST(GroupItemsFile, TextsInWindows1252AreReadAndWhatIsRefusedIsReported) {
+  const std::string nums = "WORK1=2125550100\r\nDEF=1\r\n";
+  const std::string text =
+      "ID=1\r\nNAME=Jos\xe9 N\xfa\xf1\x65z\r\nCOMPANY=Acme\r\n" + nums +                 // lines 1-5
+      "ID=2\r\nNAME=\xc9mile Zola\r\nCOMPANY=Soci\xe9t\xe9 G\xe9n\xe9rale\r\n" + nums +  // 6-10
+      "ID=3\r\nNAME=Caf\xc3\xa9 Ren\xc3\xa9\r\nEMAIL1=ren\xe9@example.com\r\n" + nums +  // 11-15
+      "ID=4\r\nNAME=Bad\x81Name\r\n" + nums +                                            // 16-19
+      "ID=5\r\nNAME=Ann\r\nCOMPANY=Ctl\x01\r\nWORK1=12\r\n";                             // 20-23
+  std::vector<GroupItem> items;
+  std::vector<std::string> refused;
+  ReadGroupItems(
+      text, [&items](GroupItem& item) { items.push_back(item); },
+      [&refused](std::size_t line, const std::string& what) {
+        refused.push_back(std::to_string(line) + ": " + what);
+      });
+  ASSERT_EQ(3u, items.size());
+  EXPECT_EQ("Jos\xc3\xa9 N\xc3\xba\xc3\xb1\x65z", items[0].name);
+  EXPECT_EQ("Acme", items[0].company);
+  EXPECT_EQ("\xc3\x89mile Zola", items[1].name);
+  EXPECT_EQ("Soci\xc3\xa9t\xc3\xa9 G\xc3\xa9n\xc3\xa9rale", items[1].company);
+  // A line in UTF-8 stays as it is; the next one in Windows-1252 is converted.
+  EXPECT_EQ("Caf\xc3\xa9 Ren\xc3\xa9", items[2].name);
+  EXPECT_EQ("ren\xc3\xa9@example.com", items[2].email1);
+  const std::vector<std::string> expected = {
+      "17: NAME is refused",
+      "16: the record is left out: it has no usable NAME or COMPANY",
+      "22: COMPANY is refused",
+      "20: the record is left out: it has no usable number",
+  };
+  EXPECT_EQ(expected, refused);
+  // Written again (with a group, which the writer needs), the texts are UTF-8
+  // and read back whole.
+  for (GroupItem& item : items) item.groups = "A";
+  const std::vector<GroupItem> back = Read(WriteGroupItems(items));
+  ASSERT_EQ(3u, back.size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(items[i].name, back[i].name);
+    EXPECT_EQ(items[i].company, back[i].company);
+    EXPECT_EQ(items[i].email1, back[i].email1);
   }
 }
 

@@ -26,6 +26,13 @@ TEST_F(PanelPartiesTest, QuickDialListLabelsTheLastDialedEntriesNewestFirst) {
         {6, "Ann", "", "2125550102"},
         {7, "Ann", "Amalgamated Sprockets Incorporated", "2125550103"}},
        {header, "Ann (2) - 212-555-0102", "Ann (3) - 212-555-0101", "Ann - 212-555-0103"}},
+      {"names and companies beyond ASCII: named whole, sorted with their letters",
+       {{5, "\xC3\x89mile", "Caf\xC3\xA9", "2125550101"},
+        {6, "\xC3\x89mile", "\xC3\x86r\xC3\xB8", "2125550102"},
+        {7, "Rick", "", "2125550103"},
+        {8, "eve", "", "2125550104"}},
+       {header, "\xC3\x89mile (Caf\xC3\xA9) - 212-555-0101", "\xC3\x89mile - 212-555-0102",
+        "eve - 212-555-0104", "Rick - 212-555-0103"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

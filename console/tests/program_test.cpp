@@ -2,6 +2,7 @@
 // the desktop session (Ctrl-C, SIGHUP, SIGTERM), and a second copy hands its
 // request to the first (a dial link's number reaches the first copy's call
 // list), "-r" replacing it.
+#include "kt_accented_texts.h"
 #include "program_fixture.h"
 
 namespace {
@@ -76,6 +77,58 @@ TEST_F(ProgramTest, ASecondCopyHandsItsRequestToTheFirstAndRestartReplacesIt) {
                            "-> WM_FORCE_CLOSE rcvd", "***Primary instance reassigned***"}) {
     EXPECT_NE(std::string::npos, log.find(text)) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string DataFile(const char* name) {
+  std::ifstream in(kt::client::DataFolder() / name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A contact list left in Windows-1252 by a program of the Western ANSI page:
+// the program started on it keeps every record (the next save writes the
+// texts in UTF-8), names the one it must refuse with its line, and, started
+// again, reads them back whole.
+TEST_F(ProgramTest, AContactListInWindows1252KeepsEveryRecordAcrossSavesAndRestarts) {
+  std::string file;
+  int id = 0;
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    if (t.cp1252.empty()) continue;
+    file += "ID=" + std::to_string(++id) + "\r\nCAT=Sales\r\nNAME=" + t.cp1252 + "\r\nCOMPANY=" + t.cp1252 +
+            "\r\nWORK1=2125550100\r\nDEF=1\r\n";
+  }
+  file += "ID=50\r\nCAT=Sales\r\nNAME=Bad\x81\r\nWORK1=2125550100\r\n";
+  const std::size_t id_line = static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n')) - 3;
+  std::filesystem::create_directories(kt::client::DataFolder());
+  std::ofstream(kt::client::DataFolder() / "grpitems.dat", std::ios::binary) << file;
+
+  for (const char* link : {"qvc://2125550198/", "qvc://2125550199/"}) {
+    SCOPED_TRACE(link);
+    Copy& copy = Start();
+    ASSERT_TRUE(WaitForPublishedWindow(copy));
+    Copy& dial = Start(link);
+    EXPECT_EQ(0, WaitForEnd(dial));
+    const std::string number = std::string(link).substr(6, 10);
+    EXPECT_TRUE(WaitForStoredParty(
+        copy, "NAME=" + number.substr(0, 3) + "-" + number.substr(3, 3) + "-" + number.substr(6)));
+    kill(copy.pid, SIGTERM);
+    EXPECT_EQ(0, WaitForEnd(copy));
+    const std::string saved = DataFile("grpitems.dat");
+    for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+      if (t.cp1252.empty()) continue;
+      EXPECT_NE(std::string::npos, saved.find("NAME=" + t.utf8 + "\r\nCOMPANY=" + t.utf8 + "\r\n")) << t.utf8;
+    }
+  }
+  // The refused record is named once, by the start that found it.
+  const std::string errors = DataFile("ERROR.LOG");
+  const std::string refused = " line " + std::to_string(id_line) + ": the record is left out";
+  EXPECT_NE(std::string::npos, errors.find(refused)) << errors;
+  EXPECT_EQ(errors.find(refused), errors.rfind(refused)) << errors;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "client/SetupDlg.h"
 #include "console/ClientParts.h"
 #include "console/HelpDlg.h"
+#include "kt_accented_texts.h"
 #include "panel_fixture.h"
 #include "skin/skin_control.h"
 #include "win32/controls.h"
@@ -395,6 +396,71 @@ TEST_F(SetupDlgTest, StoredFormLoadsAsStoredAndAnUneditedNameKeepsItsMarks) {
     char name[128] = {};
     main.GetModeratorName(name, sizeof name);
     EXPECT_STREQ("* Pat Moderator *", name);
+  });
+}
+
+// A name and company beyond ASCII, typed in the form: stored, and kept by the
+// next start (no "(Enter Your Name)", no set-up asked for again). A file left
+// in Windows-1252 is read as such, and written back in UTF-8 by the next OK.
+TEST_F(SetupDlgTest, AccentedNamesTypedOrLeftInWindows1252AreKeptByTheNextStart) {
+  const auto expect_kept = [&](const std::string& name, const std::string& company) {
+    RunPanel([&](CTessarovalDlg& main, CDialout&) {
+      char stored[128] = {};
+      main.GetModeratorName(stored, sizeof stored);
+      EXPECT_EQ(name, stored);
+      EXPECT_EQ(0, main.m_bSetupRequired);
+      Open();
+      EXPECT_EQ(name, ui().Text(Dialog(), IDC_SETUP_NAME));
+      EXPECT_EQ(company, ui().Text(Dialog(), IDC_SETUP_COMPANY));
+      ASSERT_TRUE(ui().Click(Dialog(), IDCANCEL));
+    });
+  };
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    SCOPED_TRACE(t.utf8);
+    std::filesystem::remove(ModinfoPath());
+    RunPanel([&](CTessarovalDlg&, CDialout&) {
+      Open();
+      Fill({{IDC_SETUP_NAME, t.utf8}, {IDC_SETUP_COMPANY, t.utf8}, {IDC_SETUP_WORK1, "2125550100"}});
+      ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+      EXPECT_FALSE(Shown());
+    });
+    EXPECT_EQ(ModeratorFile(t.utf8, t.utf8, {.work1 = "2125550100"}, 1), FileText(ModinfoPath()));
+    expect_kept(t.utf8, t.utf8);
+    if (t.cp1252.empty()) continue;
+
+    std::ofstream(ModinfoPath(), std::ios::binary | std::ios::trunc)
+        << ModeratorFile(t.cp1252, t.cp1252, kStoredNumbers, 1);
+    expect_kept(t.utf8, t.utf8);
+    RunPanel([&](CTessarovalDlg&, CDialout&) {
+      Open();
+      Fill({{IDC_SETUP_WORK2, "3125550112"}});
+      ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+    });
+    ModeratorNumbers numbers = kStoredNumbers;
+    numbers.work2 = "3125550112";
+    EXPECT_EQ(ModeratorFile(t.utf8, t.utf8, numbers, 1), FileText(ModinfoPath()));
+  }
+  // A name longer than the form keeps is cut between letters, never inside one.
+  std::string long_name;
+  for (int i = 0; i < 70; ++i) long_name += "\xC3\xA9";
+  std::filesystem::remove(ModinfoPath());
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
+    Open();
+    Fill({{IDC_SETUP_NAME, long_name}, {IDC_SETUP_COMPANY, ""}, {IDC_SETUP_WORK1, "2125550100"}});
+    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+  });
+  expect_kept(long_name.substr(0, 126), "");
+
+  // A name the reader would refuse (a control character) is not taken either.
+  RunPanel([&](CTessarovalDlg&, CDialout&) {
+    Open();
+    // Pasted: the text set whole, as typing the escape would close the form.
+    ::SetDlgItemTextA(Dialog(), IDC_SETUP_NAME, "Ann\x1b Lee");
+    ::SendDlgItemMessageA(Dialog(), IDC_SETUP_NAME, EM_SETMODIFY, TRUE, 0);
+    ui().script().ExpectBox("Setup", "Please enter your name", IDOK);
+    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+    EXPECT_TRUE(Shown());
+    ASSERT_TRUE(ui().Click(Dialog(), IDCANCEL));
   });
 }
 

@@ -13,6 +13,7 @@
 #include "qvshared/QvSettings.h"
 #include "win32/message_box.h"
 #include "win32/registry.h"
+#include "win32/utf8.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ std::string ReadSetting(HKEY key, const QV_SETTINGS_VALUE& value) {
   // the buffer without its NUL does not fit either.
   const std::size_t length = strnlen(buffer.data(), std::min(size, capacity));
   if (length >= capacity) return {};
-  return std::string(buffer.data(), length);
+  // A text that is not UTF-8 was written in Windows-1252.
+  return kt::text::StoredTextAsUtf8(std::string_view(buffer.data(), length));
 }
 
 ClientSettings ReadClientSettings() {

@@ -12,6 +12,7 @@
 #include "qvshared/QvSettings.h"
 #include "win32/message_box.h"
 #include "win32/registry.h"
+#include "win32/utf8.h"
 
 namespace modGlobals {
 namespace {
@@ -114,7 +115,8 @@ std::string ReadMachineText(const char* name, DWORD size) {
   }
   const std::size_t length = strnlen(buffer.data(), std::min(bytes, size));
   if (length >= size) return {};
-  return std::string(buffer.data(), length);
+  // A text that is not UTF-8 was written in Windows-1252.
+  return kt::text::StoredTextAsUtf8(std::string_view(buffer.data(), length));
 }
 
 // The toolbar type the options dialog would save differs from the one read.

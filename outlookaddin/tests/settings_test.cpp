@@ -5,6 +5,7 @@
 
 #include "addin_fixture.h"
 #include "com/failure.h"
+#include "kt_accented_texts.h"
 
 namespace {
 
@@ -264,6 +265,23 @@ TEST_F(SettingsTest, MachineTextsFitTheirBuffersOrReadEmpty) {
   GetAppName();
   EXPECT_EQ("", gInstallPath);
   EXPECT_EQ(std::string(63, 'q'), gAppName);
+}
+
+// The machine's texts beyond ASCII, in UTF-8 or left in Windows-1252 by an
+// installer writing in the Western ANSI page: read whole, in UTF-8.
+TEST_F(SettingsTest, AccentedMachineTextsAreReadWholeWhicheverPageWroteThem) {
+  for (const kt_test::AccentedText& t : kt_test::AccentedTexts()) {
+    for (const std::string* stored : {&t.utf8, &t.cp1252}) {
+      if (stored->empty()) continue;
+      SCOPED_TRACE(*stored);
+      PutMachineText("InstallPath", "/opt/" + *stored);
+      PutMachineText("AppName", *stored);
+      GetInstallPath();
+      GetAppName();
+      EXPECT_EQ("/opt/" + t.utf8, gInstallPath);
+      EXPECT_EQ(t.utf8, gAppName);
+    }
+  }
 }
 
 TEST_F(SettingsTest, AfterMoveIsRepairedOnlyWhenMissingOrTwo) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qvshared/QvContracts.h"
+#include "win32/utf8.h"
 
 namespace kt::client {
 
@@ -27,12 +28,12 @@ struct PendingRequest {
   int number_type = QV_PHONE_NONE;
 };
 
-// Copies `text` into `field`, cut to fit, always NUL-terminated; the rest of
-// the field is zeroed. True when nothing was cut.
+// Copies `text` into `field`, cut to fit (never inside a character), always
+// NUL-terminated; the rest of the field is zeroed. True when nothing was cut.
 template <std::size_t N>
 bool CopyField(char (&field)[N], std::string_view text) {
   static_assert(N > 0);
-  const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  const std::size_t n = kt::text::Utf8CutLength(text, N - 1);
   for (std::size_t i = 0; i < N; ++i) field[i] = i < n ? text[i] : '\0';
   return n == text.size();
 }

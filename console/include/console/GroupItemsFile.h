@@ -19,7 +19,9 @@
 // addresses of their record.
 //
 // Reading: a key counts only at the start of a line; other lines are
-// ignored; lines may be of any length (a long line is never split). A value that fails its check counts as
+// ignored; lines may be of any length (a long line is never split). A text
+// value (NAME, COMPANY, EMAIL) that is not UTF-8 was written in Windows-1252
+// and is read as such. A value that fails its check counts as
 // empty; a value longer than its field is cut (texts) or invalid (ids, numbers, extensions). An ID line
 // starts a new record; a record is kept when, at its end, its DataId is 0 or
 // more and it has a name (else its company) and at least one valid number.
@@ -40,8 +42,16 @@ inline constexpr char kGroupItemsFile[] = "grpitems.dat";
 inline constexpr char kGroupItemsAside[] = "grpitems.tmp";
 inline constexpr char kGroupItemsBackupSuffix[] = ".grpitems.dat";
 
-// Calls `on_record` for each complete record of `text`, in file order.
-void ReadGroupItems(std::string_view text, const std::function<void(GroupItem&)>& on_record);
+// What reading left out: the line (from 1) and what happened there, a text
+// value refused by its check or a record that cannot be kept (named by the
+// line that starts it).
+using GroupItemsRefused = std::function<void(std::size_t line, const std::string& what)>;
+
+// Calls `on_record` for each complete record of `text`, in file order, and
+// `on_refused` (when given) for each value and record left out. A text value
+// that is not UTF-8 is read as Windows-1252 and kept in UTF-8.
+void ReadGroupItems(std::string_view text, const std::function<void(GroupItem&)>& on_record,
+                    const GroupItemsRefused& on_refused = {});
 
 // The blocks of the records that have a name and a valid, non-empty groups text.
 // `written` (when given) receives their number.

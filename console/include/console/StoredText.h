@@ -1,23 +1,13 @@
-// The texts of a party as the group dial list keeps them (name, company, the
-// first e-mail address), one rule for everything that writes "grpitems.dat"
-// and for its reader: the letters, digits, punctuation and blanks of
-// ValidateText, and any character beyond ASCII encoded as well-formed UTF-8
-// (C1 controls excepted). A text is cut by bytes, never inside a character.
+// The stored-text rule of the client (client/StoredText.h), by the names the
+// group dial list's code uses.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
+#include "client/StoredText.h"
 
 namespace kt::console {
 
-// kValid, kEmpty, or kBadCharacter when a byte breaks the rule.
-int ValidateStoredText(std::string_view text);
-// As TrimLeadingSymbols, with a character beyond ASCII counted as a letter:
-// "Émile" stays "Émile". Returns kValid, or kEmpty when nothing is left.
-int TrimStoredName(std::string& text);
-// Cuts `text` to at most `max` bytes, back to the start of a UTF-8 character
-// that the cut would split.
-void CutStoredText(std::string& text, std::size_t max);
+using kt::client::CutStoredText;
+using kt::client::TrimStoredName;
+using kt::client::ValidateStoredText;
 
 }  // namespace kt::console

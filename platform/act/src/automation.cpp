@@ -1,6 +1,7 @@
 #include "act/automation.h"
 
 #include "com/invoke.h"
+#include "win32/utf8.h"
 
 namespace kt::act {
 
@@ -25,12 +26,7 @@ std::string Object::Text(DISPID dispid, std::initializer_list<Variant> args, std
   Variant result;
   if (FAILED(Call(dispid, args, &result))) return {};
   std::string text = result.ToAnsi();
-  if (text.size() > max) {
-    // The text is UTF-8: the cut steps back to the start of the character it would split.
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-  }
+  text.resize(kt::text::Utf8CutLength(text, max));
   return text;
 }
 

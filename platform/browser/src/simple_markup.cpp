@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "com/utf8.h"
 #include "html_tree.h"
+#include "win32/utf8.h"
 
 namespace kt::browser::tree {
 namespace {
@@ -30,7 +30,7 @@ bool IsUtf8(std::string_view in) {
         continue;
       }
     }
-    const kt::com::Utf8Char c = kt::com::DecodeUtf8Char(in, i);
+    const kt::text::Utf8Char c = kt::text::DecodeUtf8Char(in, i);
     if (!c.ok) return false;
     i += c.length;
   }

@@ -8,8 +8,8 @@
 #include <limits>
 #include <string_view>
 
-#include "com/utf8.h"
 #include "html_tree.h"
+#include "win32/utf8.h"
 
 namespace kt::browser {
 namespace {
@@ -99,7 +99,7 @@ void TextLayout::ReadText(const xmlNode* text, State* s, int preformatted) {
     expected = at + 1;
   };
   auto emit_char = [&](size_t at) {
-    const kt::com::Utf8Char c = kt::com::DecodeUtf8Char(text_bytes, at);
+    const kt::text::Utf8Char c = kt::text::DecodeUtf8Char(text_bytes, at);
     char32_t cp = c.cp;
     if (cp > 0xFFFF) {
       cp -= 0x10000;

@@ -68,9 +68,12 @@ HRESULT BeginCreation(REFCLSID clsid, void** ppv) {
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
   if (!lpszProgID || !lpclsid) return E_INVALIDARG;
   std::u16string_view wide(lpszProgID);
-  std::string name;
-  // A ProgID names one key: text that does not map, or a path, names none.
-  if (wide.empty() || kt::com::codec::Encode1252(wide, '?', name) || name.find('\\') != std::string::npos) {
+  // A ProgID names one key, in the page its registration was written in
+  // (the ANSI page, UTF-8): a lone surrogate, or a path, names none.
+  const std::string name = kt::com::codec::EncodeUtf8(wide);
+  std::u16string back;
+  if (wide.empty() || !kt::com::codec::DecodeUtf8(name, true, back) || back != wide ||
+      name.find('\\') != std::string::npos) {
     return CO_E_CLASSSTRING;
   }
   std::string text;

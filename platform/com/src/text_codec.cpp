@@ -4,19 +4,14 @@
 
 #include <cstring>
 
-#include "com/utf8.h"
 #include "win32/bstr.h"
+#include "win32/utf8.h"
 
 namespace kt::com::codec {
 namespace {
 
-// Windows-1252 bytes 0x80 to 0x9F. The five bytes the code page leaves
-// undefined map to the C1 control of the same number, as Windows maps them.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+using kt::text::AppendUtf8;
+using kt::text::kWindows1252High;
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -25,27 +20,9 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 int AnsiByte(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
   for (int i = 0; i < 32; ++i) {
-    if (kHigh[i] == c) return 0x80 + i;
+    if (kWindows1252High[i] == c) return 0x80 + i;
   }
   return -1;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
@@ -82,7 +59,7 @@ std::u16string Decode1252(std::string_view in) {
   out.reserve(in.size());
   for (char ch : in) {
     auto b = static_cast<unsigned char>(ch);
-    out += (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : static_cast<char16_t>(b);
+    out += static_cast<char16_t>(kt::text::Windows1252Char(b));
   }
   return out;
 }
@@ -108,7 +85,7 @@ bool DecodeUtf8(std::string_view in, bool strict, std::u16string& out) {
   out.clear();
   out.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
-    const Utf8Char c = DecodeUtf8Char(in, i);
+    const kt::text::Utf8Char c = kt::text::DecodeUtf8Char(in, i);
     if (!c.ok && strict) return false;
     AppendUtf16(out, c.cp);
     i += c.length;

@@ -60,6 +60,18 @@ TEST_F(ActivationTest, ProgIdsAreLookedUpInTheRegistryWithoutRegardToCase) {
   SetClassesText("Broken.Class\\CLSID", "not a guid");
   EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(u"Broken.Class", &clsid));
 
+  // A ProgID beyond ASCII is looked up in the page its registration was
+  // written in (UTF-8), whether or not Windows-1252 has its letters.
+  SetClassesText("Soci\xC3\xA9t\xC3\xA9.Thing\\CLSID", "{0006F03A-0000-0000-C000-000000000046}");
+  SetClassesText("Kt.\xE4\xB8\xAD\\CLSID", "{0006F03A-0000-0000-C000-000000000046}");
+  for (const char16_t* name : {u"Soci\u00e9t\u00e9.Thing", u"Kt.\u4e2d"}) {
+    clsid = {};
+    EXPECT_EQ(S_OK, CLSIDFromProgID(name, &clsid));
+    EXPECT_EQ(kt::com::Guid("{0006F03A-0000-0000-C000-000000000046}"), clsid);
+  }
+  const char16_t lone[] = {u'K', u't', u'.', 0xD800, 0};
+  EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(lone, &clsid));
+
   // Registered but with no server: nothing to create.
   ComPtr<IDispatch> app;
   EXPECT_EQ(REGDB_E_CLASSNOTREG, app.CreateInstance(u"Outlook.Application"));

@@ -4,6 +4,7 @@
 
 #include "ui_lock.h"
 #include "win32/messages.h"
+#include "win32/utf8.h"
 #include "window_internal.h"
 #include "window_table.h"
 
@@ -30,7 +31,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         out[0] = '\0';
         return 0;
       }
-      const std::size_t n = std::min(w->text.size(), static_cast<std::size_t>(wparam - 1));
+      // A short buffer takes whole characters only.
+      const std::size_t n = kt::text::Utf8CutLength(w->text, static_cast<std::size_t>(wparam - 1));
       std::memcpy(out, w->text.data(), n);
       out[n] = '\0';
       return static_cast<LRESULT>(n);

@@ -123,6 +123,14 @@ TEST_F(ComboBoxTest, TheEditFieldTakesTypingAndIsClearedBySelectAllAndClear) {
   combo.LimitText(6);
   for (char c : std::string("xyz")) ::SendMessageA(combo, WM_CHAR, static_cast<unsigned char>(c), 1);
   EXPECT_EQ("555-xy", combo.GetWindowTextString()) << "typing over the selection stops at the limit";
+  // A character of several bytes, typed a byte at a time, goes in whole or not
+  // at all; Backspace takes it whole.
+  combo.SetEditSel(0, -1);
+  for (char c : std::string("\xC3\xA9\xE2\x82\xAC\xC3\xA9"))
+    ::SendMessageA(combo, WM_CHAR, static_cast<unsigned char>(c), 1);
+  EXPECT_EQ("\xC3\xA9\xE2\x82\xAC", combo.GetWindowTextString());
+  ::SendMessageA(combo, WM_CHAR, '\b', 1);
+  EXPECT_EQ("\xC3\xA9", combo.GetWindowTextString());
   // How the console clears the field: select everything, then clear.
   combo.SetEditSel(0, -1);
   combo.Clear();

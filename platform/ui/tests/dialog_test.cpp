@@ -207,6 +207,26 @@ TEST_F(DialogTest, TypingHonoursDigitsOnlyTheLimitAndReportsChanges) {
   EXPECT_EQ(dlg.GetDlgItem(IDC_REC_NAME)->m_hWnd, ui().Focus());
 }
 
+// A character of several bytes, typed a byte at a time, goes in whole or not
+// at all at the limit, and Backspace takes it whole; a short buffer reads
+// whole characters only.
+TEST_F(DialogTest, TypedCharactersBeyondAsciiAreNeverSplit) {
+  CRecordingDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_RECORDING));
+  dlg.ShowWindow(SW_SHOW);
+  HWND name = ::GetDlgItem(dlg, IDC_REC_NAME);
+  ::SendMessageA(name, EM_LIMITTEXT, 5, 0);
+  EXPECT_TRUE(ui().SetText(dlg, IDC_REC_NAME, "\xC3\xA9\xE2\x82\xAC\xC3\xA9"));  // é€é
+  EXPECT_EQ("\xC3\xA9\xE2\x82\xAC", ui().Text(name));
+  char buffer[5] = {};
+  EXPECT_EQ(2, ::GetWindowTextA(name, buffer, sizeof buffer));
+  EXPECT_STREQ("\xC3\xA9", buffer);
+  EXPECT_TRUE(ui().Type(name, "\b"));
+  EXPECT_EQ("\xC3\xA9", ui().Text(name));
+  EXPECT_TRUE(ui().Type(name, "\b"));
+  EXPECT_EQ("", ui().Text(name));
+}
+
 TEST_F(DialogTest, EnterAndEscReachOnOkAndOnCancel) {
   CRecordingDlg dlg;
   ASSERT_TRUE(dlg.Create(IDD_RECORDING));

@@ -7,6 +7,7 @@
 #include "controls/item_list.h"
 #include "win32/dialog.h"
 #include "win32/list_controls.h"
+#include "win32/utf8.h"
 
 namespace kt::ui::detail {
 namespace {
@@ -20,6 +21,7 @@ struct ComboState {
   std::size_t sel_start = 0;
   std::size_t sel_end = 0;
   std::size_t limit = kMaxLimit;
+  std::string pending;  // the first bytes of a typed character (TakeTypedByte)
   int field_height = 18;
   int item_height = 13;
   int dropped_width = 0;
@@ -90,7 +92,7 @@ void ReplaceEditSelection(HWND hwnd, std::string insert) {
   ClampEditSelection(state, text.size());
   const std::size_t kept = text.size() - (state->sel_end - state->sel_start);
   const std::size_t room = state->limit > kept ? state->limit - kept : 0;
-  if (insert.size() > room) insert.resize(room);
+  if (insert.size() > room) insert.resize(kt::text::Utf8CutLength(insert, room));
   if (insert.empty() && state->sel_start == state->sel_end) return;
   text.replace(state->sel_start, state->sel_end - state->sel_start, insert);
   state->sel_start = state->sel_end = state->sel_start + insert.size();
@@ -108,11 +110,18 @@ void TypeChar(HWND hwnd, char c) {
     if (found >= 0) SetSelection(hwnd, found, true);
     return;
   }
+  if (static_cast<unsigned char>(c) >= 0x80) {
+    const std::string whole = TakeTypedByte(state->pending, c);
+    if (!whole.empty()) ReplaceEditSelection(hwnd, whole);
+    return;
+  }
+  state->pending.clear();
   if (c == '\b') {
-    ClampEditSelection(state, Text(hwnd).size());
+    const std::string text = Text(hwnd);
+    ClampEditSelection(state, text.size());
     if (state->sel_start == state->sel_end) {
       if (state->sel_start == 0) return;
-      --state->sel_start;
+      state->sel_start = CharacterStartBefore(text, state->sel_start);
     }
     ReplaceEditSelection(hwnd, "");
     return;

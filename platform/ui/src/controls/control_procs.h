@@ -37,6 +37,14 @@ void NotifyParent(HWND hwnd, WORD code);
 // the default handling (WM_GETTEXT and WM_SETTEXT may be answered by a
 // subclass).
 std::string StoredText(HWND hwnd);
+
+// Typing into an edit field: WM_CHAR in the ANSI page (UTF-8) brings a
+// character of several bytes one byte at a time. `pending` gathers them;
+// answers the bytes to insert, whole (bytes that form no character come as
+// they are), or nothing while the character is not complete.
+std::string TakeTypedByte(std::string& pending, char c);
+// Where the character that ends at `end` starts (Backspace takes it whole).
+std::size_t CharacterStartBefore(const std::string& text, std::size_t end);
 void StoreTextDirectly(HWND hwnd, const std::string& text);
 
 // The control's state record, made on first use and freed at WM_NCDESTROY.

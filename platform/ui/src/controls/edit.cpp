@@ -8,6 +8,7 @@
 
 #include "control_procs.h"
 #include "win32/dialog.h"
+#include "win32/utf8.h"
 
 namespace kt::ui::detail {
 namespace {
@@ -25,6 +26,9 @@ struct EditState {
   bool modified = false;
   char password_char = 0;
   bool initialised = false;
+  // The first bytes of a typed character of several bytes (WM_CHAR in the
+  // ANSI page, UTF-8, brings one byte at a time): it goes in whole or not at all.
+  std::string pending;
 };
 
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrA(hwnd, GWL_STYLE)); }
@@ -74,7 +78,7 @@ bool ReplaceSelection(HWND hwnd, std::string insert, bool typed) {
   const std::size_t kept = text.size() - (state->sel_end - state->sel_start);
   const std::size_t room = state->limit > kept ? state->limit - kept : 0;
   if (insert.size() > room) {
-    insert.resize(room);
+    insert.resize(kt::text::Utf8CutLength(insert, room));
     NotifyParent(hwnd, EN_MAXTEXT);
     if (typed && insert.empty()) return false;
   }
@@ -91,12 +95,19 @@ void TypeChar(HWND hwnd, char c) {
   EditState* state = State(hwnd);
   const DWORD style = Style(hwnd);
   if (style & ES_READONLY) return;
+  if (static_cast<unsigned char>(c) >= 0x80) {
+    const std::string whole = TakeTypedByte(state->pending, c);
+    if (!whole.empty() && !(style & ES_NUMBER)) ReplaceSelection(hwnd, whole, true);
+    return;
+  }
+  state->pending.clear();
   if (c == '\b') {
     std::string text = Text(hwnd);
     ClampSelection(state, text.size());
     if (state->sel_start == state->sel_end) {
       if (state->sel_start == 0) return;
-      --state->sel_start;
+      // Back over a whole character.
+      state->sel_start = CharacterStartBefore(text, state->sel_start);
     }
     ReplaceSelection(hwnd, "", true);
     return;

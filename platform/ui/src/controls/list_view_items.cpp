@@ -8,21 +8,25 @@
 #include <utility>
 
 #include "list_view_state.h"
+#include "win32/string_compare.h"
+#include "win32/utf8.h"
 
 namespace kt::ui::detail::list_view {
 namespace {
 
-// Where a row with `text` goes in a sorted list: after the rows equal to it.
+// Where a row with `text` goes in a sorted list: after the rows equal to it,
+// in the order a person reads (lstrcmpi: case aside, "Émile" with the E's).
 // The rows are in that order (each insertion keeps it), so the place is found
 // by halving: a load of many rows costs no more than their sort would.
 int SortedPlace(HWND hwnd, const ListViewState* st, const std::string& text) {
   const bool descending = (Style(hwnd) & LVS_SORTDESCENDING) != 0;
   const auto goes_before = [descending](const std::string& t, const ListRow& row) {
-    const int c = strcasecmp(t.c_str(), row.texts.empty() ? "" : row.texts[0].c_str());
+    const int c = t.compare(kt::text::SortKey(row.texts.empty() ? "" : row.texts[0]));
     return descending ? c > 0 : c < 0;
   };
-  return static_cast<int>(std::upper_bound(st->rows.begin(), st->rows.end(), text, goes_before) -
-                          st->rows.begin());
+  return static_cast<int>(
+      std::upper_bound(st->rows.begin(), st->rows.end(), kt::text::SortKey(text), goes_before) -
+      st->rows.begin());
 }
 
 }  // namespace
@@ -118,7 +122,7 @@ bool DeleteAllRows(HWND hwnd) {
 
 int CopyOut(const std::string& text, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+  const std::size_t n = kt::text::Utf8CutLength(text, static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
