@@ -41,7 +41,7 @@ std::uintmax_t folder_size(const fs::path& dir) {
 }
 
 // The text of every log file in `dir`, the oldest part first.
-std::string log_text(const fs::path& dir) {
+std::string folder_log_text(const fs::path& dir) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
@@ -311,7 +311,7 @@ TEST_F(HostileServer, EveryKindOfStanzaByVolumeLeavesABoundedOutput) {
     EXPECT_LT(written, 2 * 16 * LineBudget::limits().kindBudget) << written << " bytes";
     // Why the connection ended is there, after the flood's lines.
     if (!c.logsOut) {
-      EXPECT_NE(std::string::npos, log_text("log").find("Connection lost: "));
+      EXPECT_NE(std::string::npos, folder_log_text("log").find("Connection lost: "));
     }
   }
 }
@@ -411,7 +411,7 @@ class LogAfterFlood : public SessionTest {
       EXPECT_TRUE(session->wait_records(i + 1)) << answers[i];
     }
     session.reset();
-    all = log_text("log");
+    all = folder_log_text("log");
     fs::current_path(dir_);
     std::vector<std::string> lines;
     std::istringstream in(all.substr(std::min(all.size(), all.find("]StartSession()"))));
