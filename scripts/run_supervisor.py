@@ -17,21 +17,26 @@ tessaroval.sh), TESSAROVAL_HEADLESS, DISPLAY, TESSAROVAL_SCREENSHOT,
 TESSAROVAL_RUN_LOGS, TESSAROVAL_FRESH, XDG_DATA_HOME, TMPDIR.
 """
 import os
-import re
-import shlex
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "rig"))
 
-import rig  # noqa: E402
+# The signals are caught first of all: from here on one only notes itself.
 import rigproc  # noqa: E402
+
+rigproc.catch_signals()
+
+import re  # noqa: E402
+import shlex  # noqa: E402
+import shutil  # noqa: E402
+import signal  # noqa: E402
+import subprocess  # noqa: E402
+import tempfile  # noqa: E402
+import time  # noqa: E402
+
+import rig  # noqa: E402
 import run_client_files as files  # noqa: E402
 import run_display  # noqa: E402
 from rigproc import Failed, Stopped, say  # noqa: E402
@@ -407,8 +412,7 @@ The local service is running (Ctrl-C stops it):
 
 
 def main():
-    rigproc.catch_signals()
-    # A terminal that has gone takes no output: writes to it fail quietly.
+    # A terminal that has gone takes no output: writes to it fail quietly (say).
     run = Run()
     signum = None
     try:

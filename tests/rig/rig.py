@@ -488,8 +488,10 @@ def start_server(env_path):
     set_env(env_path, "RIG_EJABBERD_PID", server.pid)
     try:
         wait_ejabberd(d, server.pid, int(env["RIG_TLS_PORT"]), int(env["RIG_PLAIN_PORT"]))
-    except BaseException:
+    except BaseException as e:
         rigproc.stop_sessions([server.pid])
+        if isinstance(e, rigproc.Stopped):
+            raise
         die("ejabberd did not start again")
 
 

@@ -204,9 +204,16 @@ def stop_procs_below(folder):
 
 
 def start(argv, **kwargs):
-    """Starts a child in a session of its own; noted, so that it is reaped."""
+    """Starts a child in a session of its own; noted, so that it is reaped.
+
+    The session is made by preexec_fn, which has the child forked rather
+    than vforked: a vforked child sets every signal to its default before it
+    leaves this program's process group, so that the terminal's Ctrl-C or
+    hang-up coming in between ended it. A forked child keeps this program's
+    handler (which only notes the signal) until it has left the group and
+    runs its program. This program starts no thread, so forking is safe."""
     kwargs.setdefault("stdin", subprocess.DEVNULL)
-    child = subprocess.Popen(argv, start_new_session=True, **kwargs)
+    child = subprocess.Popen(argv, preexec_fn=os.setsid, **kwargs)
     _children[child.pid] = child
     return child
 
