@@ -33,75 +33,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rigproc  # noqa: E402
+from rig_accounts import REGISTER_SERVICE_ERL, REGISTER_SOCKET, register_lines  # noqa: E402
+from rig_files import ejabberd_config, make_certs, tinyproxy_config, write_file  # noqa: E402
 from rigproc import Failed, PortTaken, say  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REGISTER_SOCKET = "register.sock"
 
-# Accounts are added and removed through a small service that the server's
-# own node runs once ejabberd has started: it listens on a Unix socket in the
-# rig's home folder (mode 0700, the rig's user's, so that only that user and
-# root reach it) and takes one request a line:
-#   register <user> <password>   add an account (an existing one is an error)
-#   replace <user> <password>    add it, making anew one that exists
-#   unregister <user>            remove it
-#   sync                         write what changed to the server's disk
-# each answered by "ok" or "error <why>". Each client here ends its requests
-# with "sync": the accounts are on disk before it returns, and a server killed
-# right after still has them when it starts again. Passwords reach it through
-# the socket, never on a command line, and no Erlang node has to start for it.
-REGISTER_SERVICE_ERL = r'''
-Host = <<"localhost">>,
-  Why = fun({error, _, _, W}) -> io_lib:format("~ts", [W]); (Other) -> io_lib:format("~p", [Other]) end,
-  Add = fun Add(U, P, Anew, Left) ->
-    case ejabberd_admin:register(U, Host, P) of
-      {ok, _} -> ok;
-      {error, conflict, _, _} when Anew, Left > 0 -> ejabberd_admin:unregister(U, Host), Add(U, P, Anew, Left - 1);
-      Failed ->
-        W = lists:flatten(Why(Failed)),
-        case string:find(W, "no_exists") =/= nomatch andalso Left > 0 of
-          true -> timer:sleep(500), Add(U, P, Anew, Left - 1);
-          false -> {error, ["cannot register ", U, ": ", W]}
-        end
-    end
-  end,
-  Answer = fun(Line) ->
-    case string:lexemes(string:trim(Line, trailing, "\r\n"), " ") of
-      [<<"register">>, U, P] -> Add(U, P, false, 40);
-      [<<"replace">>, U, P] -> Add(U, P, true, 40);
-      [<<"unregister">>, U] ->
-        case ejabberd_admin:unregister(U, Host) of
-          {ok, _} -> ok;
-          Other -> {error, ["cannot unregister ", U, ": ", Why(Other)]}
-        end;
-      [<<"sync">>] -> mnesia:sync_log();
-      _ -> {error, "unknown request"}
-    end
-  end,
-  Serve = fun Serve(S) ->
-    case gen_tcp:recv(S, 0) of
-      {ok, Line} ->
-        Reply = try Answer(Line) of ok -> "ok"; {error, W} -> ["error ", W]
-                catch C:E -> io_lib:format("error ~p:~p", [C, E]) end,
-        gen_tcp:send(S, [Reply, "\n"]),
-        Serve(S);
-      _ -> gen_tcp:close(S)
-    end
-  end,
-  Accept = fun Accept(L) ->
-    {ok, S} = gen_tcp:accept(L),
-    Pid = spawn(fun() -> receive go -> Serve(S) end end),
-    ok = gen_tcp:controlling_process(S, Pid),
-    Pid ! go,
-    Accept(L)
-  end,
-  {ok, [[Path]]} = init:get_argument(ktrig_register_socket),
-  spawn(fun() ->
-    file:delete(Path),
-    {ok, L} = gen_tcp:listen(0, [{ifaddr, {local, Path}}, binary, {packet, line}, {active, false}]),
-    Accept(L)
-  end).'''
-REGISTER_SERVICE_ERL = REGISTER_SERVICE_ERL.strip()
 
 
 def die(text):
@@ -136,111 +73,6 @@ def erl_libs():
     if not found:
         die("ejabberd is not installed")
     return os.path.dirname(found[0])
-
-
-def write_file(path, text, mode=0o600):
-    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW | os.O_CLOEXEC, mode)
-    with os.fdopen(fd, "w") as f:
-        f.write(text)
-
-
-def openssl(*args):
-    child = rigproc.run(["openssl"] + list(args), 120, "openssl", stderr=subprocess.DEVNULL)
-    if child.returncode != 0:
-        die("openssl %s failed" % args[0])
-
-
-def make_certs(d):
-    """The rig's CA and the server's certificate for localhost; and peers a
-    client must refuse: a certificate for localhost from another CA, and one
-    from the rig's CA for another host name (cert, key and CA in one PEM each)."""
-    p = lambda name: os.path.join(d, name)  # noqa: E731
-    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=Tessaroval Test CA",
-            "-keyout", p("ca.key"), "-out", p("ca.pem"),
-            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
-            "-keyout", p("server.key"), "-out", p("server.csr"))
-    write_file(p("server.ext"), "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-    openssl("x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"), "-CAcreateserial",
-            "-days", "30", "-extfile", p("server.ext"), "-out", p("server.crt"))
-    openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "30",
-            "-subj", "/CN=Other Test CA", "-keyout", p("other-ca.key"), "-out", p("other-ca.pem"),
-            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("x509", "-req", "-in", p("server.csr"), "-CA", p("other-ca.pem"), "-CAkey", p("other-ca.key"),
-            "-CAcreateserial", "-days", "30", "-extfile", p("server.ext"), "-out", p("wrong-ca.crt"))
-    openssl("req", "-new", "-key", p("server.key"), "-subj", "/CN=otherhost.invalid", "-out", p("otherhost.csr"))
-    write_file(p("otherhost.ext"),
-               "subjectAltName=DNS:otherhost.invalid\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
-    openssl("x509", "-req", "-in", p("otherhost.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"), "-CAcreateserial",
-            "-days", "30", "-extfile", p("otherhost.ext"), "-out", p("wrong-host.crt"))
-
-    def cat(out, *names):
-        text = ""
-        for name in names:
-            with open(p(name)) as f:
-                text += f.read()
-        write_file(p(out), text)
-
-    cat("server.pem", "server.crt", "server.key", "ca.pem")
-    cat("wrong-ca.pem", "wrong-ca.crt", "server.key", "other-ca.pem")
-    cat("wrong-host.pem", "wrong-host.crt", "server.key", "ca.pem")
-    for name in os.listdir(d):
-        if name.endswith(".key"):
-            os.chmod(p(name), 0o600)
-
-
-def ejabberd_config(d, tls_port, plain_port):
-    return """hosts:
-  - localhost
-loglevel: warning
-log_rotate_count: 0
-certfiles:
-  - "{d}/server.pem"
-ca_file: "{d}/ca.pem"
-acme:
-  auto: false
-listen:
-  - port: {tls}
-    ip: "127.0.0.1"
-    module: ejabberd_c2s
-    tls: true
-    max_stanza_size: 1048576
-  - port: {plain}
-    ip: "127.0.0.1"
-    module: ejabberd_c2s
-    max_stanza_size: 1048576
-auth_method: internal
-auth_password_format: plain
-acl:
-  local:
-    user_regexp: ""
-access_rules:
-  local:
-    allow: local
-  c2s:
-    allow: all
-modules:
-  mod_legacy_auth: {{}}
-  mod_disco: {{}}
-  mod_ping: {{}}
-  mod_roster: {{}}
-""".format(d=d, tls=tls_port, plain=plain_port)
-
-
-def tinyproxy_config(port, user, password, tls_port, plain_port):
-    return """Port {port}
-Listen 127.0.0.1
-Bind 127.0.0.1
-Timeout 600
-MaxClients 64
-LogLevel Info
-Syslog Off
-DisableViaHeader Yes
-Allow 127.0.0.1
-BasicAuth {user} {password}
-ConnectPort {tls}
-ConnectPort {plain}
-""".format(port=port, user=user, password=password, tls=tls_port, plain=plain_port)
 
 
 def spawn_ejabberd(d, node, dist_port):
@@ -283,53 +115,6 @@ def wait_ejabberd(d, pid, tls_port, plain_port):
             rigproc.show_logs(*logs)
             raise Failed("ejabberd did not start its register service")
         rigproc.pause(0.05)
-
-
-def register_lines(env_path, verb, lines):
-    """Sends "<verb> <line>" for each line to the register service of the
-    running rig, then "sync"; fails, with the service's answer, at the first
-    that is not "ok". Bounded: a server that does not answer within 120 s
-    fails it."""
-    home = os.path.join(rigproc.read_env(env_path).get("RIG_DIR", ""), "home")
-    requests = [" ".join([verb] + line.split()) for line in lines if line.split()] + ["sync"]
-    # The socket's path may be longer than a socket's name holds: it is
-    # reached from its folder.
-    before = os.open(".", os.O_RDONLY | os.O_CLOEXEC)
-    s = socket.socket(socket.AF_UNIX)
-    try:
-        os.chdir(home)
-        s.settimeout(5)
-        s.connect(REGISTER_SOCKET)
-    except OSError as e:
-        s.close()
-        raise Failed("rig: cannot reach the server's register service: %s" % e.strerror)
-    finally:
-        os.fchdir(before)
-        os.close(before)
-    end = time.monotonic() + 120
-    pending = b""
-    try:
-        s.settimeout(0.2)
-        for request in requests:
-            s.sendall((request + "\n").encode())
-            while b"\n" not in pending:
-                rigproc.check()
-                if time.monotonic() >= end:
-                    raise Failed("rig: no answer from the server")
-                try:
-                    chunk = s.recv(4096)
-                except socket.timeout:
-                    continue
-                if not chunk:
-                    raise Failed("rig: no answer from the server")
-                pending += chunk
-            answer, _, pending = pending.partition(b"\n")
-            answer = answer.decode(errors="replace")
-            if answer != "ok":
-                raise Failed("rig: " + (answer[len("error "):] if answer.startswith("error ") else
-                                        "no answer from the server"))
-    finally:
-        s.close()
 
 
 def append_env(env_path, key, value):
