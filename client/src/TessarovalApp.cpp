@@ -224,6 +224,7 @@ bool CTessarovalApp::RunSecondCopy(std::string_view line) {
   BringToFront(owner);
   LogMessage("Activated primary instance");
   LogMessage("***Closing secondary instance***");
+  ending_ = Ending::kHandedOver;
   return false;
 }
 
@@ -255,7 +256,10 @@ void CTessarovalApp::RunPrimary(std::string_view line, bool take_over, CInstance
           "(InitInstance())",
           static_cast<unsigned long>(give_up_ms_ / 1000));
     }
-    if (HandOverToRunningCopy(line)) LogMessage("***Closing secondary instance***");
+    if (HandOverToRunningCopy(line)) {
+      LogMessage("***Closing secondary instance***");
+      ending_ = Ending::kHandedOver;
+    }
     return;
   }
   std::unique_ptr<MainWindowHost> window = main_window_factory_(request);
@@ -268,8 +272,12 @@ void CTessarovalApp::RunPrimary(std::string_view line, bool take_over, CInstance
   LogMessage("***Closing primary instance***");
   m_pMainWnd = nullptr;
   window.reset();
+  ending_ = Ending::kClosed;
   // Another copy stayed (or became) the primary: it gets this copy's request.
-  if (gave_up && HandOverToRunningCopy(line)) LogMessage("***Closing secondary instance***");
+  if (gave_up && HandOverToRunningCopy(line)) {
+    LogMessage("***Closing secondary instance***");
+    ending_ = Ending::kHandedOver;
+  }
 }
 
 int CTessarovalApp::ExitInstance() {

@@ -3,12 +3,13 @@
 // Its windows show on the X display named by DISPLAY (headless without one,
 // or with TESSAROVAL_HEADLESS=1): the program says on standard output where
 // its log is, then runs the client's start-up (a second copy hands its
-// request to the running one and ends). It ends when the main window closes
+// request to the running one and ends, and says so). It ends when the main window closes
 // (its exit command, a second copy's "-r", an installer's WM_FORCE_CLOSE) or
 // when the desktop session ends: on SIGTERM, SIGINT or SIGHUP a watcher
 // thread tells the main window, which ends a running conference and logs out
 // before it closes (before the main window exists, or once it is gone, the
-// user-interface thread gets WM_QUIT).
+// user-interface thread gets WM_QUIT). A main window that closed leaves a
+// note for the run that supervises it (see ExitNote.h).
 #include <pthread.h>
 #include <signal.h>
 
@@ -25,6 +26,7 @@
 #include "client/TessarovalApp.h"
 #include "client/TessarovalDlg.h"
 #include "console/ClientParts.h"
+#include "console/ExitNote.h"
 #include "display/display.h"
 #include "win32/thread.h"
 
@@ -111,6 +113,12 @@ int main(int argc, char** argv) {
     return std::make_unique<CTessarovalDlg>(request, kt::console::MakeMainWindowParts());
   });
   const int result = AfxWinMain(argc, argv);
+  if (app.HowItEnded() == CTessarovalApp::Ending::kHandedOver) {
+    // A dial link's copy or a companion's: the running one goes on.
+    std::printf("Tessaroval Desktop: the request went to the running client; this copy ends.\n");
+    return result;
+  }
+  if (app.HowItEnded() == CTessarovalApp::Ending::kClosed && result == 0) kt::console::LeaveExitNote();
   std::printf("Tessaroval Desktop has ended.\n");
   return result;
 }

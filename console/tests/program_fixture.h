@@ -145,8 +145,9 @@ class ProgramTest : public KtTestRoot {
     }
     return false;
   }
-  static std::string Log() {
-    std::ifstream in(kt::client::DataFolder() / "KQV.LOG");
+  static std::string Log() { return ReadFile(kt::client::DataFolder() / "KQV.LOG"); }
+  static std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

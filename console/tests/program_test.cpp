@@ -7,6 +7,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using program_test::Copy;
 using program_test::ProgramTest;
 
@@ -54,9 +55,20 @@ TEST_F(ProgramTest, ASecondCopyHandsItsRequestToTheFirstAndRestartReplacesIt) {
   Copy& first = Start();
   ASSERT_TRUE(WaitForPublishedWindow(first));
 
+  // The run that supervises the copies learns of a clean exit from the
+  // note a closed copy leaves, whoever started it; a copy that hands its
+  // request over leaves none, and says where its request went.
+  const fs::path note = root_ / "exit-note";
+  setenv("TESSAROVAL_EXIT_NOTE", note.c_str(), 1);
   Copy& second = Start("99");
   EXPECT_EQ(0, WaitForEnd(second));
   EXPECT_EQ(0, waitpid(first.pid, nullptr, WNOHANG)) << "the first copy runs on";
+  EXPECT_NE(
+      std::string::npos,
+      second.output.find("Tessaroval Desktop: the request went to the running client; this copy ends.\n"))
+      << second.output;
+  EXPECT_EQ(std::string::npos, second.output.find("has ended")) << second.output;
+  EXPECT_FALSE(fs::exists(note)) << "a copy that handed its request over left an exit note";
 
   // A dial link: the number goes onto the first copy's call list (and, as it
   // is not logged in, waits there), stored with the list.
@@ -64,11 +76,17 @@ TEST_F(ProgramTest, ASecondCopyHandsItsRequestToTheFirstAndRestartReplacesIt) {
   EXPECT_EQ(0, WaitForEnd(link));
   EXPECT_TRUE(WaitForStoredParty(first, "NAME=212-555-0199"));
 
+  // A copy started by hand with "-r" replaces the first; its close leaves
+  // the note naming it, in place of the one the replaced copy left.
   Copy& replacement = Start("-r");
   EXPECT_EQ(0, WaitForEnd(first));
   ASSERT_TRUE(WaitForPublishedWindow(replacement));
+  const pid_t replacement_pid = replacement.pid;
   kill(replacement.pid, SIGTERM);
   EXPECT_EQ(0, WaitForEnd(replacement));
+  unsetenv("TESSAROVAL_EXIT_NOTE");
+  EXPECT_EQ("closed " + std::to_string(replacement_pid) + "\n", ReadFile(note));
+  EXPECT_EQ(0600u, static_cast<unsigned>(fs::status(note).permissions() & fs::perms::all));
 
   const std::string log = Log();
   for (const char* text : {"***Starting secondary instance***", "Sending WM_REFRESH_ACTSEL",

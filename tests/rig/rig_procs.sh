@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# The rig's processes: who they run as, starting them, checking their
-# listeners and stopping them by pid. Sourced by rig.sh and sim.sh.
+# The rig's processes for the shell: who they run as and stopping them by
+# pid. Sourced by the simulator's sim.sh, tessaroval.sh's test command and
+# the shell tests; the rig itself and the run use rigproc.py.
 #
 # When these scripts run as root, every process of the rig runs as the
 # unprivileged user tessaroval-rig (made by scripts/deps.sh), or as nobody when
@@ -38,16 +39,6 @@ rig_as() { # home
   RIG_AS+=(env -i -C "$1" "PATH=/usr/local/bin:/usr/bin:/bin" "HOME=$1" "LANG=C.UTF-8")
 }
 
-# Hands a folder that only root has used so far to the rig's user.
-rig_own() { # dir
-  if [ "$EUID" -eq 0 ]; then
-    local uid gid
-    rig_ids >/dev/null
-    read -r uid gid <<<"$RIG_IDS"
-    chown -R "$uid:$gid" -- "$1"
-  fi
-}
-
 # A process's fields after its name in /proc/<pid>/stat (state, parent,
 # group, session...) into the array stat_fields; fails when it is gone. Read
 # without starting a program: these checks run often, on loaded machines.
@@ -56,12 +47,6 @@ read_stat() { # pid
   local line
   { read -r line < "/proc/$1/stat"; } 2>/dev/null || return 1
   read -r -a stat_fields <<<"${line##*) }"
-}
-
-# The session a process belongs to; empty when it is gone.
-session_of() { # pid
-  read_stat "$1" && echo "${stat_fields[3]}"
-  return 0
 }
 
 # Alive and not a zombie waiting to be reaped.
@@ -86,23 +71,6 @@ file_holds() { # file text
   local content=""
   { read -r -d '' content < "$1"; } 2>/dev/null || true
   [[ $content == *"$2"* ]]
-}
-
-# The Python of the system (scripts/deps.sh installs it), not a wrapper that
-# PATH may name first (a version manager's takes a dozen programs to start).
-rig_python() { # args...
-  if [ -x /usr/bin/python3 ]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
-}
-
-# Starts a program as the rig's user in a session of its own (its pid is the
-# session's id), its output appended to <log>, which that user opens; prints
-# the pid.
-spawn() { # home log cmd...
-  local home=$1 log=$2; shift 2
-  rig_as "$home"
-  # shellcheck disable=SC2016
-  setsid "${RIG_AS[@]}" sh -c 'exec >>"$0" 2>&1; exec "$@"' "$log" "$@" </dev/null >/dev/null &
-  echo $!
 }
 
 # A session with a member that is not a zombie.
@@ -148,18 +116,6 @@ stop_pids() { # pid...
   for pid in $pids; do pkill -KILL -s "$pid" || true; done
 }
 
-# KILL to every process of each session at once, for servers whose files go
-# with them (nothing they would write out on the way is kept); returns once
-# they are gone, or after 10 s.
-kill_pids() { # pid...
-  local pid pids
-  pids=$(live_sessions "$@")
-  [ -n "$pids" ] || return 0
-  for pid in $pids; do pkill -KILL -s "$pid" || true; done
-  # shellcheck disable=SC2086
-  sessions_end $pids || true
-}
-
 # Every process working in a folder below <dir> (the rig's servers and the
 # simulator work in the rig's folder); zombies left out. One find looks at
 # every process: a program started for each takes minutes on a loaded machine.
@@ -198,64 +154,5 @@ show_logs() { # log...
     [ -s "$log" ] || continue
     echo "--- last lines of $log" >&2
     tail -n 20 "$log" >&2
-  done
-}
-
-# Whether something listens on 127.0.0.1:<port>: a connection made and
-# closed by the shell itself, no program started.
-port_open() { # port
-  local fd
-  { exec {fd}<>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null || return 1
-  exec {fd}>&-
-}
-
-# Waits until the process <pid> started (its session) listens on <port>.
-# Fails when another process holds the port (seen for half a second: ss may
-# list a socket made during its scan of /proc without its owner), when the
-# process ends, or after <seconds>; says which listener and shows the logs.
-# A failure because the port was taken (held by another process, or the logs
-# say the address is in use) also sets port_taken=1. Until something listens
-# on the port, each look is a connection of the shell's own (see port_open);
-# ss names the holder once something does.
-port_taken=0
-wait_listener() { # name port pid seconds log...
-  local name=$1 port=$2 pid=$3 seconds=$4 lines p holder why foreign=0
-  local deadline=$((SECONDS + seconds))
-  shift 4
-  while :; do
-    why=""
-    lines=""
-    if port_open "$port"; then
-      lines=$(ss -Hltnp "sport = :$port" 2>/dev/null) || lines=""
-    fi
-    if [ -n "$lines" ]; then
-      holder=""
-      for p in $(grep -o 'pid=[0-9]*' <<<"$lines" | cut -d= -f2 | sort -u); do
-        [ "$(session_of "$p")" = "$pid" ] && return 0
-        holder+="${holder:+, }$(cat "/proc/$p/comm" 2>/dev/null) (pid $p)"
-      done
-      foreign=$((foreign + 1))
-      if [ $foreign -ge 5 ] || ! running "$pid"; then
-        why="port $port is held by ${holder:-a process of another user}"
-      fi
-    else
-      foreign=0
-    fi
-    if [ -z "$why" ]; then
-      if ! running "$pid"; then
-        why="it ended before listening on port $port"
-      elif (( SECONDS >= deadline )); then
-        why="it did not listen on port $port within $seconds s"
-      else
-        rig_pause 0.1
-        continue
-      fi
-    fi
-    echo "rig: $name did not start: $why" >&2
-    show_logs "$@"
-    if [[ $why == *"is held by"* ]] || grep -qsiE 'eaddrinuse|address (already )?in use' "$@"; then
-      port_taken=1
-    fi
-    return 1
   done
 }

@@ -41,6 +41,13 @@ class CTessarovalApp : public CWinApp {
   CTessarovalApp();
   ~CTessarovalApp() override;
 
+  // How the run of InitInstance ended for this copy.
+  enum class Ending {
+    kNotRun,      // no main window ran (not installed, no runtime folder, ...)
+    kHandedOver,  // its request went to the running copy
+    kClosed,      // its main window ran and closed
+  };
+
   // Runs the whole client; always FALSE, so that the program then ends.
   BOOL InitInstance() override;
   int ExitInstance() override;
@@ -57,6 +64,8 @@ class CTessarovalApp : public CWinApp {
   // over to it (kPublishGiveUpMs unless set).
   void SetGiveUpAfter(DWORD ms) { give_up_ms_ = ms; }
 
+  Ending HowItEnded() const { return ending_; }
+
  private:
   // Answers false when the program is to end without running the main window.
   bool RunSecondCopy(std::string_view line);
@@ -70,4 +79,5 @@ class CTessarovalApp : public CWinApp {
   kt::client::MainWindowFactory main_window_factory_;
   std::function<int(const char*, int)> count_processes_;
   DWORD give_up_ms_ = kt::client::kPublishGiveUpMs;
+  Ending ending_ = Ending::kNotRun;
 };

@@ -64,10 +64,15 @@ if [[ $how == ca-* ]]; then
   # A simulator taken over (it runs as the rig's user): once logged in, and
   # before it says so (the file that the start waits for), it swaps the rig's
   # CA, which the run copies next.
+  # The rig's user runs it, and the simulator it starts: both are copied
+  # where that user may run them (the build tree may lie in a folder only
+  # its owner enters), as the run copies the simulator.
   bin="$work/kqvsim-swapping-ca"
+  cp -- "$kqvsim" "$work/kqvsim-real"
+  chmod 755 "$work/kqvsim-real"
   cat > "$bin" <<SH
 #!/bin/sh
-real="$(readlink -f "$kqvsim")"
+real="$work/kqvsim-real"
 if [ "\$1" != --rig-env ] || [ "\$3" != --ready-file ]; then exec "\$real" "\$@"; fi
 env=\$2 ready=\$4
 shift 4

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What `tessaroval.sh run` gives its client and leaves behind:
-#   run_demo_test.sh <kqvsim> <tessaroval> trust|restart|keep
+#   run_demo_test.sh <kqvsim> <tessaroval> trust|restart|restart-exit|keep
 # trust:   run as root, the key the client's updates must verify against, and
 #          its folder, are the run's own (the rig's user can change neither,
 #          nor read the signing key), the updater the site serves verifies
@@ -13,6 +13,9 @@
 #          kept (its output, with the network library's trace, never on the
 #          terminal), and the user's mimeapps.list is as it was, with no
 #          mimeinfo.cache left.
+# restart-exit: as restart, then that copy, which the run did not start, is
+#          closed (the desktop session's end closes it as File > Exit
+#          does): the run says the client was closed and ends with status 0.
 # keep:    the client's data is kept between runs: a contact added to its
 #          list during one run, and the dated copy of the list the client
 #          makes, are there at the next; with TESSAROVAL_FRESH=1 the client
@@ -183,7 +186,7 @@ case "$how" in
     done
     kill -INT -- "-$run_pid"
     ;;
-  restart)
+  restart|restart-exit)
     # Once the client is up (its group list loaded), as it restarts itself:
     # a new copy, started as the README's companion steps start it (the
     # run's settings line sourced, then its step with "-r"), that closes the
@@ -207,7 +210,7 @@ case "$how" in
     [ "$(readlink "/proc/$copy_pid/fd/1")" = "$run_dir/client-output" ] &&
       [ "$(readlink "/proc/$copy_pid/fd/2")" = "$run_dir/client-output" ] ||
       fail "the new copy's output goes to $(readlink "/proc/$copy_pid/fd/1") and $(readlink "/proc/$copy_pid/fd/2")"
-    kill -TERM "$run_pid"
+    if [ "$how" = restart ]; then kill -TERM "$run_pid"; else kill -TERM "$copy_pid"; fi
     ;;
   *) fail "unknown case" ;;
 esac
@@ -217,11 +220,16 @@ wait "$run_pid" || status=$?
 case "$how" in
   trust) [ "$status" -eq 130 ] || fail "status $status, not 130" ;;
   restart) [ "$status" -eq 143 ] || fail "status $status, not 143" ;;
+  restart-exit)
+    [ "$status" -eq 0 ] || fail "status $status, not 0"
+    grep -qxF "The client (pid $copy_pid) was closed; the run stops." "$out" ||
+      fail "the run did not say the restarted client was closed"
+    ! grep -q "^--- last lines of\|ended; the local service stops" "$out" || fail "a closed client was reported as ended" ;;
 esac
 run_pid=""
 [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
 
-if [ "$how" = restart ]; then
+if [ "$how" = restart ] || [ "$how" = restart-exit ]; then
   ! running "$copy_pid" || fail "the restarted client (pid $copy_pid) was left running"
   copy_pid=""
   [ -s "$kept/data/KQV.LOG" ] || fail "the client's KQV.LOG was not kept in $kept/data"
