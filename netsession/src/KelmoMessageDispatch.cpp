@@ -417,7 +417,10 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
       record->CallState = KTSTATUS_LEGDROPPED;
       record->CallStatus = KTSTATUS_CALLENDED;
       if (msg.legId == 0) {
-        // The conference ended: drop every party leg that still has a call.
+        // The conference ended: drop every party leg that still has a call,
+        // once a start (a repeat of the report drops nothing again).
+        if (!outstanding.partyDrops) break;
+        outstanding.partyDrops = false;
         for (int leg = std::min(msg.legCount, kLegs - 1); leg >= 2; --leg) {
           if (legCallId[leg] != 0) next.dropLegs.push_back(leg);
         }

@@ -100,6 +100,7 @@ int KelmoMessage::StartSession(const char* modPhone, const char* modExt, const c
     std::fill(std::begin(legReserved), std::end(legReserved), false);
     outstanding.start = true;
     outstanding.firstParty = true;
+    outstanding.partyDrops = true;
     return KTMSGERR_OK;
   });
 }

@@ -160,10 +160,11 @@ TEST_F(TranslationTest, StartAnswerChainsTheConferenceRecord) {
 
 // A server that repeats each answer gets one follow-up request for the
 // request it answers: one account check a log-in, one version request for
-// it, one conference record a start, and the first party dialled once a
-// start, on the moderator's first connect. Before, each repeat chained its
-// follow-up again (the first party was dialled for every "connected" of the
-// moderator's leg). A second start is followed up as the first.
+// it, one conference record a start, the first party dialled once a start,
+// on the moderator's first connect, and the parties dropped once when the
+// moderator's leg drops. Before, each repeat chained its follow-up again
+// (the first party was dialled for every "connected" of the moderator's
+// leg). A second start is followed up as the first.
 TEST_F(SessionTest, RepeatedAnswersAreFollowedUpOnce) {
   constexpr int kRepeats = 200;
   const auto repeated = [](const std::string& stanza) {
@@ -173,9 +174,13 @@ TEST_F(SessionTest, RepeatedAnswersAreFollowedUpOnce) {
   };
   // Every answer sent so far has been handled once this one is reported.
   const auto handled = [&] {
+    size_t seen = session->count();
     net.server_send(fixture::answer("99"));
-    ASSERT_TRUE(session->wait_for(
-        [](const KTMESSAGE_STATUS& r) { return r.CallState == KTSTATUS_NOSTATUS && r.LegID == -1; }));
+    for (;;) {
+      ASSERT_TRUE(session->wait_records(seen + 1));
+      if (session->records()[seen] == Record{KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1}) return;
+      ++seen;
+    }
   };
   const auto count = [&](const std::string& prefix) {
     size_t n = 0;
@@ -209,12 +214,23 @@ TEST_F(SessionTest, RepeatedAnswersAreFollowedUpOnce) {
     ASSERT_TRUE(net.wait_sent(sent + 3));
     handled();
     EXPECT_EQ(static_cast<size_t>(start), count("61,"));
-    EXPECT_EQ(static_cast<size_t>(start), count("3,"));
+    EXPECT_EQ(static_cast<size_t>(2 * start - 1), count("3,"));
     EXPECT_EQ(sent + 3, net.sent().size());
     // Every "connected" is still reported.
     const std::vector<Record> records = session->records();
     EXPECT_EQ(kRepeats,
               std::count(records.begin(), records.end(), Record{KTSTATUS_CONNECTED, KTSTATUS_OK, 0}));
+
+    int leg = 0;
+    ASSERT_EQ(KTMSGERR_OK, session->AddParticipant("5553000", nullptr, &leg, nullptr));
+    ASSERT_EQ(2, leg);
+    ASSERT_TRUE(net.wait_sent(sent + 4));
+    net.server_send(fixture::answer("3,5,2,42,77,16"));
+    net.server_send(repeated(fixture::answer("17,5,0,11")));
+    ASSERT_TRUE(net.wait_sent(sent + 5));
+    handled();
+    EXPECT_EQ(static_cast<size_t>(start), count("6,"));
+    EXPECT_EQ(sent + 5, net.sent().size());
   }
 }
 

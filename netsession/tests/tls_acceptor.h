@@ -2,7 +2,9 @@
 // (certificate, key and chain) to one client, and keeps what it receives up
 // to the client's stream header. Given a reply, it then plays a server that
 // floods the client: the reply's head once, then its body again and again
-// until `total` bytes of it are out or the client hangs up.
+// until `total` bytes of it are out or the client hangs up. A flood stopped
+// by stop_flood() sends no more and keeps the connection until the client
+// hangs up.
 #pragma once
 
 #include <arpa/inet.h>
@@ -67,6 +69,8 @@ class TlsAcceptor {
   // whether the client hung up before all of it did.
   size_t body_written() const { return bodyWritten_; }
   bool client_hung_up() const { return hungUp_; }
+  // Ends the flood (from any thread): nothing more is sent.
+  void stop_flood() { floodStopped_ = true; }
 
  private:
   bool wait(int fd, short events, int ms) {
@@ -76,7 +80,7 @@ class TlsAcceptor {
   // Writes all of text (a non-blocking stream); false once the client is
   // gone or does not read for kPatienceMs.
   bool write_all(SSL* ssl, int fd, std::string_view text) {
-    while (!text.empty() && !stop_) {
+    while (!text.empty() && !stop_ && !floodStopped_) {
       size_t written = 0;
       if (SSL_write_ex(ssl, text.data(), text.size(), &written) == 1) {
         text.remove_prefix(written);
@@ -128,8 +132,27 @@ class TlsAcceptor {
     ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
     SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (!write_all(ssl, client, reply_.head)) return;
-    while (bodyWritten_ < reply_.total && write_all(ssl, client, reply_.body)) {
+    while (bodyWritten_ < reply_.total && !floodStopped_ && write_all(ssl, client, reply_.body)) {
       bodyWritten_ += reply_.body.size();
+    }
+    if (floodStopped_) wait_for_hang_up(ssl, client);
+  }
+  // Reads (and forgets) what the client sends until it hangs up.
+  void wait_for_hang_up(SSL* ssl, int client) {
+    char buffer[512];
+    while (!stop_) {
+      if (SSL_read(ssl, buffer, sizeof buffer) > 0) continue;
+      const int error = SSL_get_error(ssl, 0);
+      if (error == SSL_ERROR_WANT_READ) {
+        wait(client, POLLIN, 100);
+        continue;
+      }
+      if (error == SSL_ERROR_WANT_WRITE) {
+        wait(client, POLLOUT, 100);
+        continue;
+      }
+      hungUp_ = true;
+      return;
     }
   }
 
@@ -139,6 +162,7 @@ class TlsAcceptor {
   int port_ = 0;
   bool ok_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> floodStopped_{false};
   std::thread thread_;
   std::string received_;
   std::string serverName_;

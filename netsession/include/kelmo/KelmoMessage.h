@@ -236,6 +236,7 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
     bool account = false;     // the account check
     bool start = false;       // the conference start
     bool firstParty = false;  // the start's first party, dialled on the moderator's first connect
+    bool partyDrops = false;  // the start's parties, dropped when the moderator's leg first drops
   } outstanding;
   std::string serverHost;
   int serverPort = 0;
