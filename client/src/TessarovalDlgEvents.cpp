@@ -81,6 +81,7 @@ void CTessarovalDlg::DropQueuedSessionEvents() {
   if (session) session->SetEventWindow(nullptr);
   MSG msg;
   while (PeekMessage(&msg, m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
+    // The message for the records waiting: they are freed below.
   }
   const std::size_t dropped = session ? session->EventRoute().DropWaiting() : 0;
   if (dropped > 0) {
