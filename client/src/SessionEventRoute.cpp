@@ -1,5 +1,6 @@
 #include "client/SessionEventRoute.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -21,6 +22,25 @@ bool SameRecord(const KTMESSAGE_STATUS& a, const KTMESSAGE_STATUS& b) {
          a.EnableINT == b.EnableINT && a.Phone == b.Phone && a.PinText4 == b.PinText4 &&
          a.MandatoryUpdate == b.MandatoryUpdate && a.max_ports == b.max_ports &&
          a.RecordSession == b.RecordSession && a.RecordOn == b.RecordOn;
+}
+
+// A leg's state as a status report gives it (its handling changes what the
+// leg's row shows, and nothing else).
+bool IsLegState(const SessionEvent& event) {
+  if (!event.record) return false;
+  const KTMESSAGE_STATUS& r = *event.record;
+  if (r.LegID < 0 || r.LegID >= kSessionEventLegs || r.CallStatus != KTSTATUS_OK) return false;
+  switch (r.CallState) {
+    case KTSTATUS_CONNECTED:
+    case KTSTATUS_LISTENONLY:
+    case KTSTATUS_HOLD:
+    case KTSTATUS_BUSY:
+    case KTSTATUS_RINGING:
+    case KTSTATUS_CALLERROR:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool SameEvent(const SessionEvent& a, const SessionEvent& b) {
@@ -56,31 +76,64 @@ int SessionEventRoute::NoticeOf(const SessionEvent& event) {
 
 void SessionEventRoute::SetWindow(HWND window) {
   std::lock_guard<std::mutex> guard(lock_);
+  const bool other = window != window_;
   window_ = window;
+  // Records waiting for another window get a message in this one's queue (a
+  // message already posted still takes its record when it comes).
+  if (other && window_ != nullptr && !queue_.empty()) Kick();
 }
 
 bool SessionEventRoute::MergeOrDrop(SessionEvent& event, int notice) {
   if (notice != 0) {
     if (const auto it = waiting_.find(notice); it != waiting_.end()) {
-      // The newest replaces the one waiting, in its place.
-      *it->second = std::move(event);
       ++merged_;
-      return true;
+      SessionEvent* waiting = it->second;
+      if (waiting == queue_.back()) {
+        // The newest replaces the one waiting, in its place.
+        *waiting = std::move(event);
+        return true;
+      }
+      // Records came after the one waiting: it goes, and the newest waits
+      // behind them.
+      std::erase(queue_, waiting);
+      waiting_.erase(it);
+      delete waiting;
+      return false;
     }
     if (handling_.contains(notice)) {
       ++merged_;
       return true;
     }
+    // One of each kind waits at most: past the bound too.
+    return false;
   }
-  if (last_ != nullptr && SameEvent(*last_, event)) {
+  if (!queue_.empty() && SameEvent(*queue_.back(), event)) {
     ++merged_;
     return true;
   }
-  if (posted_.size() >= kSessionEventsPendingMax) {
-    ++dropped_;
-    return true;
+  if (queue_.size() < kSessionEventsPendingMax) return false;
+  if (IsLegState(event)) {
+    // The newest record of the leg: a state is replaced by this newer one;
+    // anything else stays before it.
+    const auto newest = std::find_if(queue_.rbegin(), queue_.rend(), [&](const SessionEvent* waiting) {
+      return waiting->record && waiting->record->LegID == event.record->LegID &&
+             waiting->generation == event.generation;
+    });
+    if (newest != queue_.rend() && IsLegState(**newest)) {
+      **newest = std::move(event);
+      ++replaced_;
+      return true;
+    }
+    return false;
   }
-  return false;
+  ++dropped_;
+  return true;
+}
+
+bool SessionEventRoute::Kick() {
+  if (++nextKick_ == 0) nextKick_ = 1;
+  kick_ = PostMessageA(window_, WM_SESSION_EVENT, 0, nextKick_) ? nextKick_ : 0;
+  return kick_ != 0;
 }
 
 void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
@@ -94,38 +147,45 @@ void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
     unused = std::move(event);
     return;
   }
-  SessionEvent* record = event.get();
-  // Known before the post: the window's thread may take it at once.
-  posted_.insert(record);
-  if (!PostMessageA(window_, WM_SESSION_EVENT, 0, reinterpret_cast<LPARAM>(record))) {
-    posted_.erase(record);
-    unused = std::move(event);
-    return;
-  }
-  static_cast<void>(event.release());  // the window's handler takes it
-  last_ = record;
+  SessionEvent* record = event.release();
+  queue_.push_back(record);
   if (notice != 0) waiting_[notice] = record;
+  if (kick_ == 0 && !Kick()) {
+    // The window is gone: the record goes with its message.
+    queue_.pop_back();
+    if (notice != 0) waiting_.erase(notice);
+    unused.reset(record);
+  }
 }
 
 SessionEvent* SessionEventRoute::TakeLocked(LPARAM lparam) {
-  auto* record = reinterpret_cast<SessionEvent*>(lparam);
-  if (posted_.erase(record) == 0) return nullptr;
-  if (last_ == record) last_ = nullptr;
+  if (kick_ == 0 || lparam != kick_) return nullptr;
+  kick_ = 0;
+  if (queue_.empty()) return nullptr;
+  SessionEvent* record = queue_.front();
+  queue_.pop_front();
   std::erase_if(waiting_, [record](const auto& entry) { return entry.second == record; });
+  // The next record's message goes behind what came meanwhile (input too).
+  if (!queue_.empty() && window_ != nullptr) Kick();
   return record;
 }
 
 void SessionEventRoute::ReportMerged() {
   std::uint64_t merged = 0;
+  std::uint64_t replaced = 0;
   std::uint64_t dropped = 0;
   {
     std::lock_guard<std::mutex> guard(lock_);
     std::swap(merged, merged_);
+    std::swap(replaced, replaced_);
     std::swap(dropped, dropped_);
   }
-  if (merged != 0 || dropped != 0) {
-    LogMessage("%llu repeated event(s) merged, %llu dropped for a full queue (SessionEventRoute::Take())",
-               static_cast<unsigned long long>(merged), static_cast<unsigned long long>(dropped));
+  if (merged != 0 || dropped != 0 || replaced != 0) {
+    LogMessage(
+        "%llu repeated event(s) merged, %llu dropped for a full queue, %llu leg state(s) replaced by a newer "
+        "one (SessionEventRoute::Take())",
+        static_cast<unsigned long long>(merged), static_cast<unsigned long long>(dropped),
+        static_cast<unsigned long long>(replaced));
   }
 }
 
@@ -153,9 +213,21 @@ SessionEventRoute::Taken SessionEventRoute::TakeToHandle(LPARAM lparam) {
   return Taken{std::unique_ptr<SessionEvent>(record), Handling(*this, notice)};
 }
 
+std::size_t SessionEventRoute::DropWaiting() {
+  std::deque<SessionEvent*> dropped;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    dropped.swap(queue_);
+    waiting_.clear();
+    kick_ = 0;
+  }
+  for (SessionEvent* record : dropped) delete record;
+  return dropped.size();
+}
+
 std::size_t SessionEventRoute::Pending() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return posted_.size();
+  return queue_.size();
 }
 
 std::uint64_t SessionEventRoute::Offered() const {
@@ -164,7 +236,7 @@ std::uint64_t SessionEventRoute::Offered() const {
 }
 
 SessionEventRoute::~SessionEventRoute() {
-  for (SessionEvent* record : posted_) delete record;
+  for (SessionEvent* record : queue_) delete record;
 }
 
 }  // namespace kt::client

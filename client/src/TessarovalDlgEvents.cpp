@@ -36,7 +36,23 @@ LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
     return 0;
   }
   m_pDialout->HandleSessionEvent(*taken.event);
+  // While records wait, the next one's message is already queued, and posted
+  // messages come before drawing and timers: those due get their turn
+  // between two records, so that a flood starves neither.
+  if (m_pDialout->Session().EventRoute().Pending() > 0) LetPaintAndTimersIn();
   return 0;
+}
+
+void CTessarovalDlg::LetPaintAndTimersIn() {
+  // Bounded: a timer's handler may make another one due.
+  MSG msg;
+  for (int i = 0; i < kPaintAndTimersPerRecord && GetQueueStatus(QS_PAINT | QS_TIMER) != 0; ++i) {
+    if (!PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE) &&
+        !PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      break;
+    }
+    DispatchMessage(&msg);
+  }
 }
 
 void CTessarovalDlg::SetLatestVersions(const char* first, const char* second, const char* third,
@@ -63,10 +79,12 @@ void CTessarovalDlg::DropQueuedSessionEvents() {
   // First no new record may come, then the queued ones go.
   Message* session = Session();
   if (session) session->SetEventWindow(nullptr);
-  int dropped = 0;
   MSG msg;
   while (PeekMessage(&msg, m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
-    if (session && session->TakeEvent(msg.lParam)) ++dropped;
+    // The message for the records waiting: they are freed below.
   }
-  if (dropped > 0) LogMessage("%d event(s) dropped: the main window is closing (OnDestroy())", dropped);
+  const std::size_t dropped = session ? session->EventRoute().DropWaiting() : 0;
+  if (dropped > 0) {
+    LogMessage("%zu event(s) dropped: the main window is closing (OnDestroy())", dropped);
+  }
 }

@@ -1,23 +1,32 @@
 // The client as the program composes it (the network library's own session,
 // the real main window and conference panel) against a TLS server that, once
-// the client's stream is open, sends errors without end: each one is a
-// "service unavailable" report. While its box is up the reports are counted,
-// not queued: what waits for the window, and the memory the process holds,
-// stay flat for as long as the server goes on, and the window answers
-// afterwards. Before, every report was queued for a window busy with one box
-// after another: hundreds of megabytes for a few seconds of the server's.
+// the client's stream is open, sends the same reports without end. What
+// waits for the window, the memory the process holds and the client's log
+// ("KQV.LOG" and "ERROR.LOG") stay within their bounds for as long as the
+// server goes on, and the window answers afterwards. Each flood is ended by
+// the test once it has what it measures, or as soon as the memory or the log
+// pass their bound: a fault fails the test instead of filling the machine.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include "client/LogMessage.h"
+#include "client/MainWindowMessages.h"
 #include "client/Message.h"
+#include "client/ServerLines.h"
 #include "kelmo/ProtocolTypes.h"
 #include "panel_fixture.h"
 #include "test_certs.h"
@@ -56,6 +65,95 @@ constexpr char kError[] = "<iq type='error'><error/></iq>";
 // The reports the test lets the server send (about 9 MB of errors).
 constexpr std::uint64_t kReports = 300'000;
 constexpr std::size_t kHeapGrowthMax = 32u << 20;
+// The lines the reports cause share the budget of the server's lines, in
+// each of the two files; the rest of what the client logs meanwhile is a
+// few lines.
+constexpr std::uintmax_t kLogGrowthMax = 2 * kt::client::ServerLineBudget::kBudget + (256u << 10);
+
+// An answer of the service's responder whose string is `text`.
+std::string Answer(const std::string& text) {
+  return "<iq type='result' from='kqvserver@localhost/kqvserver' to='4711@localhost/kqv' id='1'>"
+         "<query xmlns='jabber:iq:rpc'><methodResponse><params><param><value><string>" +
+         text + "</string></value></param></params></methodResponse></query></iq>";
+}
+
+// The bytes of the client's log files.
+std::uintmax_t LogBytes() {
+  std::uintmax_t total = 0;
+  for (const char* name : {"KQV.LOG", "ERROR.LOG"}) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(kt::client::DataFolder() / name, error);
+    if (!error) total += size;
+  }
+  return total;
+}
+
+// Past these the process ends at once (a broken test, whose window may have
+// queued more than it can handle in any time).
+constexpr std::size_t kHeapGrowthLimit = 16 * kHeapGrowthMax;
+constexpr std::uintmax_t kLogGrowthLimit = 16 * kLogGrowthMax;
+constexpr std::chrono::minutes kTestLimit{2};
+
+// Watches a flood from a thread of its own: ends it once `enough` holds, or
+// once the live heap or the log has grown past its bound since the start,
+// whatever the window's thread is doing; keeps the most each reached. It
+// ends the process when the growth goes on far past the bounds, or the test
+// runs past its time.
+class FloodGuard {
+ public:
+  FloodGuard(TlsAcceptor& server, std::function<bool()> enough)
+      : server_(server), enough_(std::move(enough)), heap_before_(LiveHeapBytes()), log_before_(LogBytes()) {
+    heap_most_ = heap_before_;
+    log_most_ = log_before_;
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~FloodGuard() { Stop(); }
+  FloodGuard(const FloodGuard&) = delete;
+  FloodGuard& operator=(const FloodGuard&) = delete;
+
+  // The flood has been ended.
+  bool Ended() const { return ended_; }
+  // Ends the watch (and the flood).
+  void Stop() {
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+    server_.stop_flood();
+  }
+  std::size_t HeapGrowth() const { return heap_most_ - heap_before_; }
+  std::uintmax_t LogGrowth() const { return log_most_ - log_before_; }
+
+ private:
+  void Watch() {
+    const auto start = std::chrono::steady_clock::now();
+    while (!quit_) {
+      heap_most_ = std::max<std::size_t>(heap_most_, LiveHeapBytes());
+      log_most_ = std::max<std::uintmax_t>(log_most_, LogBytes());
+      if (!ended_ && (enough_() || HeapGrowth() > kHeapGrowthMax || LogGrowth() > kLogGrowthMax)) {
+        server_.stop_flood();
+        ended_ = true;
+      }
+      if (HeapGrowth() > kHeapGrowthLimit || LogGrowth() > kLogGrowthLimit ||
+          std::chrono::steady_clock::now() - start > kTestLimit) {
+        std::fprintf(stderr, "The flood test went past its limits (heap +%zu bytes, log +%ju bytes): ended\n",
+                     HeapGrowth(), LogGrowth());
+        std::abort();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    server_.stop_flood();
+    ended_ = true;
+  }
+
+  TlsAcceptor& server_;
+  std::function<bool()> enough_;
+  const std::size_t heap_before_;
+  const std::uintmax_t log_before_;
+  std::atomic<std::size_t> heap_most_{0};
+  std::atomic<std::uintmax_t> log_most_{0};
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
 
 class HostileServerEvents : public PanelTest {
  protected:
@@ -75,6 +173,10 @@ class HostileServerEvents : public PanelTest {
   TestCerts certs_;
 };
 
+// Errors without end: each one is a "service unavailable" report. While its
+// box is up the reports are counted, not queued. Before, every report was
+// queued for a window busy with one box after another: hundreds of megabytes
+// for a few seconds of the server's.
 TEST_F(HostileServerEvents, EndlessErrorsKeepMemoryFlatAndTheWindowAnswering) {
   std::string errors;
   while (errors.size() < 64 * 1024) errors += kError;
@@ -86,20 +188,24 @@ TEST_F(HostileServerEvents, EndlessErrorsKeepMemoryFlatAndTheWindowAnswering) {
     kt::client::Message& session = panel.Session();
     kt::client::SessionEventRoute& route = session.EventRoute();
     ASSERT_EQ(0, session.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0));
+    // Counted from the log-in's end on.
+    constexpr std::uint64_t kNotYet = std::numeric_limits<std::uint64_t>::max();
+    std::atomic<std::uint64_t> offered_before{kNotYet};
+    FloodGuard guard(server, [&] {
+      const std::uint64_t before = offered_before;
+      return before != kNotYet && route.Offered() - before >= kReports;
+    });
     std::string user = "4711";
     ASSERT_EQ(0, session.Login(user, "1234", 7));
     ASSERT_TRUE(ui().RunUntil([&] { return session.GetConnectionState() == kt::client::kStateStreamOpen; }));
     // From here on the window treats the client as logged in: each report
     // is a box after half a second.
     session.SetConnectionState(kt::client::kStateLoggedIn);
-    const std::uint64_t offered_before = route.Offered();
-    const std::size_t heap_before = LiveHeapBytes();
+    offered_before = route.Offered();
     std::size_t most_pending = 0;
-    std::size_t heap_most = heap_before;
     const auto watch = [&] {
       most_pending = std::max(most_pending, route.Pending());
-      heap_most = std::max(heap_most, LiveHeapBytes());
-      return route.Offered() - offered_before >= kReports;
+      return guard.Ended();
     };
     // The moderator leaves the box up while the server goes on.
     ui().script().ExpectBox("Service Unavailable", "", IDOK, [&](HWND) {
@@ -110,13 +216,16 @@ TEST_F(HostileServerEvents, EndlessErrorsKeepMemoryFlatAndTheWindowAnswering) {
     EXPECT_TRUE(ui().RunUntil([&] { return session.GetConnectionState() == kt::client::kStateLoggedOut; }));
     ui().clock().SetAutoAdvance(false);
     ui().RunUntilIdle();
+    guard.Stop();
 
     EXPECT_EQ(1u, ui().script().Boxes().size());
     EXPECT_GE(route.Offered() - offered_before, kReports);
     EXPECT_LE(most_pending, 1u);
     EXPECT_EQ(0u, route.Pending());
-    EXPECT_LT(heap_most - heap_before, kHeapGrowthMax);
-    RecordProperty("heap_growth_bytes", std::to_string(heap_most - heap_before));
+    EXPECT_LT(guard.HeapGrowth(), kHeapGrowthMax);
+    EXPECT_LT(guard.LogGrowth(), kLogGrowthMax);
+    RecordProperty("heap_growth_bytes", std::to_string(guard.HeapGrowth()));
+    RecordProperty("log_growth_bytes", std::to_string(guard.LogGrowth()));
     RecordProperty("reports", std::to_string(route.Offered() - offered_before));
     // The window answers another thread's message.
     std::atomic<LRESULT> length{-1};
@@ -127,6 +236,80 @@ TEST_F(HostileServerEvents, EndlessErrorsKeepMemoryFlatAndTheWindowAnswering) {
   });
   server.received();
   EXPECT_TRUE(server.client_hung_up());
+}
+
+namespace {
+
+// Counts the session events the window's procedure is given.
+class EventCount {
+ public:
+  explicit EventCount(HWND window) : window_(window) {
+    self_ = this;
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventCount::Proc)));
+  }
+  ~EventCount() {
+    if (::IsWindow(window_)) SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    self_ = nullptr;
+  }
+  EventCount(const EventCount&) = delete;
+  EventCount& operator=(const EventCount&) = delete;
+
+  std::atomic<std::uint64_t> events{0};
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SESSION_EVENT) ++self_->events;
+    return CallWindowProcA(self_->previous_, window, message, wparam, lparam);
+  }
+
+  HWND window_;
+  WNDPROC previous_ = nullptr;
+  static inline EventCount* self_ = nullptr;
+};
+
+}  // namespace
+
+// Record answers nothing asked for, without end (start and stop in turn, so
+// that none repeats the one before): the window handles each and logs that
+// it ignores it, an error line copied to "ERROR.LOG". Those lines are the
+// server's: past their budget they are left out and counted, and the two
+// files grow by about the budget each, however many come. The same for
+// acknowledgements of a recording that nothing awaits, once the budget is
+// spent. Without the budget each report wrote about 300 bytes.
+TEST_F(HostileServerEvents, EndlessReportsKeepTheLogWithinItsBudget) {
+  constexpr std::uint64_t kHandled = 30'000;
+  constexpr int kAcks = 20'000;
+  const std::string answers = Answer("13,5,1,x,1,16") + Answer("13,5,0,x,1,16");
+  std::string body;
+  while (body.size() < 64 * 1024) body += answers;
+  TlsAcceptor server(certs_.server("localhost", "DNS:localhost"),
+                     {kStreamHeader, body, std::numeric_limits<std::size_t>::max()});
+  ASSERT_TRUE(server.ok());
+
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    kt::client::Message& session = panel.Session();
+    ASSERT_EQ(0, session.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0));
+    EventCount handled(main.m_hWnd);
+    FloodGuard guard(server, [&] { return handled.events >= kHandled; });
+    std::string user = "4711";
+    ASSERT_EQ(0, session.Login(user, "1234", 7));
+    EXPECT_TRUE(ui().RunUntil([&] { return guard.Ended(); }));
+    ui().RunUntilIdle();
+    guard.Stop();
+    EXPECT_GE(handled.events.load(), kHandled);
+    EXPECT_LT(guard.LogGrowth(), kLogGrowthMax);
+    RecordProperty("log_growth_bytes", std::to_string(guard.LogGrowth()));
+
+    // The budget is spent: the acknowledgements' lines are left out.
+    const std::uintmax_t before = LogBytes();
+    for (int i = 0; i < kAcks; ++i) ::PostMessageA(main.m_hWnd, WM_RECORD_ACK, 0, 0);
+    ui().RunUntilIdle();
+    EXPECT_LT(LogBytes() - before, 64u << 10);
+    EXPECT_EQ(0, session.Logout());
+    ui().RunUntilIdle();
+  });
+  server.received();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // when the window closes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -633,7 +635,8 @@ TEST_F(SessionEventsTest, CallbackPostsFromAnotherThread) {
 // A server repeats events at will, far faster than the window handles them:
 // a notice waits once (the newest in its place), a record equal to the one
 // waiting last is merged into it, and whatever else comes waits up to the
-// queue's bound; the repeats and drops are counted in one log line.
+// queue's bound, past which a leg's state replaces the newest one waiting;
+// the repeats, replacements and drops are counted in one log line.
 TEST_F(SessionEventsTest, RepeatedEventsWaitOnce) {
   constexpr int kFlood = 20'000;
   struct Case {
@@ -656,7 +659,7 @@ TEST_F(SessionEventsTest, RepeatedEventsWaitOnce) {
          r.CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_LISTENONLY;
          r.LegID = 3;
        },
-       kSessionEventsPendingMax, "dropped for a full queue (SessionEventRoute::Take())"},
+       kSessionEventsPendingMax, "leg state(s) replaced by a newer one (SessionEventRoute::Take())"},
   };
   UseProblemsReport();
   for (const Case& c : cases) {
@@ -784,5 +787,202 @@ TEST_F(SessionEventsTest, AConferencesStatesAreKeptInOrder) {
       ++at;
     }
     EXPECT_FALSE(Wrote("repeated event(s) merged"));
+  });
+}
+
+// Past the queue's bound a leg's newest state takes the place of the newest
+// state of that leg still waiting, and a notice still waits; anything else
+// is dropped. A notice repeated after other records waits behind them. The
+// records come out in this order (one message in the window's queue at a
+// time, each take posting the next).
+TEST_F(SessionEventsTest, TheBoundKeepsEachLegsNewestStateAndTheOrder) {
+  using Seen = std::pair<int, int>;  // state, leg
+  const auto fill_queue = [](int count) {
+    std::vector<Seen> out;
+    for (int i = 0; i < count; ++i) out.push_back({i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_BUSY, 3});
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Seen> posted;
+    std::vector<Seen> tail;  // the last records taken
+    std::size_t taken;
+  };
+  const int full = static_cast<int>(kSessionEventsPendingMax);
+  std::vector<Seen> past_bound = fill_queue(full);
+  for (const Seen& s : std::vector<Seen>{{KTSTATUS_CONNECTED, 3},
+                                         {KTSTATUS_DIALING, 4},  // not a state: dropped
+                                         {KTSTATUS_HOLD, 5},     // the leg's first: kept
+                                         {KTSTATUS_LISTENONLY, 3},
+                                         {KTSTATUS_STREAMCLOSED, -1},
+                                         {KTSTATUS_BUSY, 5}}) {
+    past_bound.push_back(s);
+  }
+  const Case cases[] = {
+      {"a notice repeated after a state",
+       {{KTSTATUS_SERVER_UNAVAILABLE, -1}, {KTSTATUS_HOLD, 3}, {KTSTATUS_SERVER_UNAVAILABLE, -1}},
+       {{KTSTATUS_HOLD, 3}, {KTSTATUS_SERVER_UNAVAILABLE, -1}},
+       2},
+      {"a notice repeated last",
+       {{KTSTATUS_HOLD, 3}, {KTSTATUS_SERVER_UNAVAILABLE, -1}, {KTSTATUS_SERVER_UNAVAILABLE, -1}},
+       {{KTSTATUS_HOLD, 3}, {KTSTATUS_SERVER_UNAVAILABLE, -1}},
+       2},
+      {"past the bound",
+       past_bound,
+       {{KTSTATUS_LISTENONLY, 3}, {KTSTATUS_BUSY, 5}, {KTSTATUS_STREAMCLOSED, -1}},
+       kSessionEventsPendingMax + 2},
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SessionEventRoute route;
+      route.SetWindow(main.m_hWnd);
+      for (const Seen& s : c.posted) {
+        auto event = MakeEvent(s.first, KTSTATUS_OK, s.second, route.Generation());
+        route.Post(std::move(event));
+      }
+      EXPECT_EQ(c.taken, route.Pending());
+      std::vector<Seen> taken;
+      MSG msg;
+      while (::PeekMessage(&msg, main.m_hWnd, WM_SESSION_EVENT, WM_SESSION_EVENT, PM_REMOVE)) {
+        const std::unique_ptr<SessionEvent> event = route.Take(msg.lParam);
+        ASSERT_NE(nullptr, event);
+        taken.push_back({event->record->CallState, event->record->LegID});
+      }
+      ASSERT_EQ(c.taken, taken.size());
+      EXPECT_EQ(c.tail,
+                std::vector<Seen>(taken.end() - static_cast<std::ptrdiff_t>(c.tail.size()), taken.end()));
+      route.SetWindow(nullptr);
+    }
+  });
+}
+
+// A flood of two states in turn for each of two legs, ending in another
+// state for each: the rows show the last state the server sent, where the
+// newest were dropped once the queue was full.
+TEST_F(SessionEventsTest, TheRowsShowTheLastStateAfterAFlood) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    LogIn(main, panel());
+    AddParty(10, "Ann");
+    AddParty(20, "Bob");
+    PlaceParty(10, 3, kPartyOn);
+    PlaceParty(20, 4, kPartyOn);
+    constexpr int kFlood = 6'000;
+    Flood(kFlood, [](int i, KTMESSAGE_STATUS& r) {
+      r.LegID = 3 + i % 2;
+      const bool last = i >= kFlood - 2;
+      r.CallState = last ? (r.LegID == 3 ? KTSTATUS_HOLD : KTSTATUS_BUSY)
+                         : (i / 2 % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_BUSY);
+    });
+    ui().RunUntilIdle();
+    EXPECT_EQ(0u, Pending());
+    EXPECT_EQ(kPartyHold, Status(10));
+    EXPECT_EQ(kPartyBusy, Status(20));
+  });
+}
+
+namespace {
+
+// Counts the session events the main window handles until a message posted
+// to it, and until a timer of its own, reach its procedure.
+class EventsBefore {
+ public:
+  static constexpr UINT kInput = WM_APP + 77;
+  static constexpr UINT_PTR kTimer = 0x7e57;
+
+  explicit EventsBefore(HWND window) : window_(window) {
+    self_ = this;
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventsBefore::Proc)));
+  }
+  ~EventsBefore() {
+    if (::IsWindow(window_)) SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    self_ = nullptr;
+  }
+  EventsBefore(const EventsBefore&) = delete;
+  EventsBefore& operator=(const EventsBefore&) = delete;
+
+  int events = 0;
+  int before_input = -1;  // -1: not seen yet
+  int before_timer = -1;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    EventsBefore& self = *self_;
+    if (message == kInput) {
+      self.before_input = self.events;
+      return 0;
+    }
+    if (message == WM_TIMER && wparam == kTimer) {
+      ::KillTimer(window, kTimer);
+      self.before_timer = self.events;
+      return 0;
+    }
+    if (message == WM_SESSION_EVENT) ++self.events;
+    return CallWindowProcA(self.previous_, window, message, wparam, lparam);
+  }
+
+  HWND window_;
+  WNDPROC previous_ = nullptr;
+  static inline EventsBefore* self_ = nullptr;
+};
+
+}  // namespace
+
+// While a server floods the window with a leg's states, input posted to the
+// window is handled after at most one of them, and a timer that falls due
+// gets its turn as soon: the window answers however long the flood runs.
+// Before, the input waited behind every record queued (a thousand and more)
+// and the timer behind all of them and whatever the flood added meanwhile.
+TEST_F(SessionEventsTest, TheWindowAnswersWhileAFloodRuns) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    LogIn(main, panel());
+    AddParty(10, "Ann");
+    PlaceParty(10, 3, kPartyOn);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    // The flood ends by itself after this many records, should the test not
+    // stop it.
+    constexpr int kMost = 2'000'000;
+    std::thread flood([&] {
+      SessionClient client(panel().Session().EventRoute());
+      for (int i = 0; i < kMost && !stop; ++i) {
+        auto* record = new KTMESSAGE_STATUS;
+        record->CallStatus = KTSTATUS_OK;
+        record->CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_BUSY;
+        record->LegID = 3;
+        client.USER_CALLBACK(record);
+        sent = i + 1;
+      }
+    });
+    // The queue is full before the window runs (a real-time guard only ends
+    // a broken test).
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (Pending() < kSessionEventsPendingMax && std::chrono::steady_clock::now() < guard) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(kSessionEventsPendingMax, Pending());
+    {
+      EventsBefore watch(main.m_hWnd);
+      ::PostMessageA(main.m_hWnd, EventsBefore::kInput, 0, 0);
+      ::SetTimer(main.m_hWnd, EventsBefore::kTimer, 10, nullptr);
+      ui().clock().Advance(10);
+      // One message at a time: the flood goes on meanwhile.
+      MSG msg;
+      while ((watch.before_input < 0 || watch.before_timer < 0) && std::chrono::steady_clock::now() < guard) {
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+      }
+      EXPECT_GE(watch.before_input, 0);
+      EXPECT_GE(watch.before_timer, 0);
+      stop = true;
+      flood.join();
+      EXPECT_LE(watch.before_input, 1);
+      EXPECT_LE(watch.before_timer, 1);
+      RecordProperty("events_before_input", watch.before_input);
+      RecordProperty("events_before_timer", watch.before_timer);
+      ui().RunUntilIdle();
+    }
+    EXPECT_GT(sent.load(), static_cast<int>(kSessionEventsPendingMax));
+    EXPECT_EQ(0u, Pending());
   });
 }

@@ -98,6 +98,7 @@ int KelmoMessage::Login(const char* userId, const char* passcode, int resellerId
   std::lock_guard<std::mutex> lock(sessionLock);
   release_session_locked();  // one made meanwhile on another thread
   firstLoginDone = 0;
+  outstanding = {};
   int relayPort = 0;
   if (proxyType != PROXY_DIRECT) {
     relayTask = new RelayTask;
@@ -203,6 +204,7 @@ void KelmoMessage::release_session_locked() {
   delete pRpcMsg;
   pRpcMsg = nullptr;
   firstLoginDone = 0;
+  outstanding = {};
 }
 
 void KelmoMessage::wait_for_callbacks() {

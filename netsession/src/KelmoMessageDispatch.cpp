@@ -41,6 +41,20 @@ void log_command(const char* name) { KLOG(LM_TRACE, "[%D]pRpcMsg->command=%s\n",
 
 bool valid_leg(int leg) { return leg >= 0 && leg < KelmoMessage::kLegs; }
 
+// Takes the outstanding mark of the request an answer follows: true for its
+// first answer. A repeat, or an answer never asked for, is logged (against
+// the connection's budget) and is neither reported nor followed up.
+bool take_outstanding(bool& mark, const char* what, KTMESSAGE_STATUS* record, bool& report) {
+  if (mark) {
+    mark = false;
+    return true;
+  }
+  KLOG(LM_ERROR, "[%D]Ignored %s that answers no outstanding request\n", what);
+  record->CallState = KTSTATUS_IGNORE;
+  report = false;
+  return false;
+}
+
 }  // namespace
 
 int KelmoMessage::rpc_callback_handler() {
@@ -280,6 +294,7 @@ KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string&
       break;
     case CMD_START_SESSION:
       log_command("CMD_START_SESSION");
+      if (!take_outstanding(outstanding.start, "a start answer", record, next.report)) break;
       msg.sessionId = f.number(1);
       msg.userId = f.number(2);
       msg.serverRef = f.number(3);
@@ -311,9 +326,11 @@ KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string&
       record->CallState = after_login(KTSTATUS_JCONNECTION);
       record->CallStatus = f.number(2);
       next.authenticate = f.number(2) == KTSTATUS_OK;
+      if (next.authenticate) outstanding.auth = true;
       break;
     case CMD_JABBER_SETAUTH:
       log_command("CMD_JABBER_SETAUTH");
+      if (!take_outstanding(outstanding.auth, "a log-in answer", record, next.report)) break;
       record->CallState = after_login(KTSTATUS_JAUTH);
       record->CallStatus = f.number(2);
       if (f.number(2) == KTSTATUS_OK) {
@@ -332,6 +349,7 @@ KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string&
     }
     case CMD_VALIDATE_PIN:
       log_command("CMD_VALIDATE_PIN");
+      if (!take_outstanding(outstanding.account, "an account answer", record, next.report)) break;
       translate_account(f, record, next);
       break;
     case CMD_GET_VERSION_INFO:
@@ -390,7 +408,13 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
     case KTSTATUS_CALLERROR:
       record->CallState = msg.status;
       record->CallStatus = KTSTATUS_OK;
-      next.dialFirstParty = msg.status == KTSTATUS_CONNECTED && msg.legId == 0;
+      // The first party is dialled once a start, on the moderator's first
+      // connect (a later "connected" of that leg, as after a hold, dials
+      // nothing).
+      if (msg.status == KTSTATUS_CONNECTED && msg.legId == 0 && outstanding.firstParty) {
+        outstanding.firstParty = false;
+        next.dialFirstParty = true;
+      }
       break;
     case KTSTATUS_CALLENDED:
       record->CallState = KTSTATUS_LEGDROPPED;
@@ -400,7 +424,10 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
       record->CallState = KTSTATUS_LEGDROPPED;
       record->CallStatus = KTSTATUS_CALLENDED;
       if (msg.legId == 0) {
-        // The conference ended: drop every party leg that still has a call.
+        // The conference ended: drop every party leg that still has a call,
+        // once a start (a repeat of the report drops nothing again).
+        if (!outstanding.partyDrops) break;
+        outstanding.partyDrops = false;
         for (int leg = std::min(msg.legCount, kLegs - 1); leg >= 2; --leg) {
           if (legCallId[leg] != 0) next.dropLegs.push_back(leg);
         }

@@ -98,6 +98,9 @@ int KelmoMessage::StartSession(const char* modPhone, const char* modExt, const c
     std::fill(std::begin(legCallId), std::end(legCallId), 0);
     std::fill(std::begin(legState), std::end(legState), 0);
     std::fill(std::begin(legReserved), std::end(legReserved), false);
+    outstanding.start = true;
+    outstanding.firstParty = true;
+    outstanding.partyDrops = true;
     return KTMSGERR_OK;
   });
 }
@@ -244,8 +247,9 @@ int KelmoMessage::GetVersionInfo(int asked) {
 }
 
 int KelmoMessage::ValidatePin() {
-  return make_request(CMD_VALIDATE_PIN, "Validation\n", [](RpcMsg& msg) {
+  return make_request(CMD_VALIDATE_PIN, "Validation\n", [this](RpcMsg& msg) {
     address_service(msg);
+    outstanding.account = true;
     return KTMSGERR_OK;
   });
 }

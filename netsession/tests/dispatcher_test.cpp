@@ -3,6 +3,8 @@
 // requests.
 #include "session_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using fixture::kResponder;
@@ -121,7 +123,8 @@ TEST_F(TranslationTest, AnswersAndStatusesBecomeRecords) {
       {"50,12,25", true, {KTSTATUS_IGNORE, KTSTATUS_OK, -1}, ""},
       {"52,17,25", true, {KTSTATUS_IGNORE, KTSTATUS_OK, -1}, "", 3},
       {"54,20,25", true, {KTSTATUS_IGNORE, KTSTATUS_OK, -1}, "60,1234,7"},
-      {"54,20,26", true, {KTSTATUS_IGNORE, KTSTATUS_FAILED, -1}, ""},
+      // The log-in stanzas were answered already: a second answer is none.
+      {"54,20,26", false, {}, ""},
       {"60,4711,t2,1,t4,7,6" + S, true, {KTSTATUS_IPRECONNECTED, KTSTATUS_OK, -1}, "62"},
       {"62,a,b,c,d,0" + S, true, {KTSTATUS_IGNORE, KTSTATUS_OK, 0}, ""},
   });
@@ -140,11 +143,95 @@ TEST_F(TranslationTest, AVersionAnswerAskedForIsReportedOnce) {
 TEST_F(TranslationTest, StartAnswerChainsTheConferenceRecord) {
   log_in();
   session->clear();
-  run({
-      {"20,55,4711,88,16" + S, true, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 0}, "61,55,4711,,7,6"},
+  const Row rows[] = {
+      {"20,55,4711,88,16" + S, true, {KTSTATUS_DIALING, KTSTATUS_MSGACK, 0}, "61,55,4711,5551000,7,6"},
       // No session id came back: no conference record.
       {"20,0,4711,88,-1" + S, true, {KTSTATUS_CALLBACKREJECTED, KTSTATUS_MSGACK, 0}, ""},
-  });
+  };
+  for (const Row& row : rows) {
+    const size_t sent = net.sent().size();
+    ASSERT_EQ(KTMSGERR_OK, session->StartSession("5551000", nullptr, "5552000", nullptr, nullptr, ""));
+    ASSERT_TRUE(net.wait_sent(sent + 1));
+    run({row});
+  }
+  // A start answer no start asked for: nothing reported, nothing chained.
+  run({{"20,56,4711,88,16" + S, false, {}, ""}});
+}
+
+// A server that repeats each answer gets one follow-up request for the
+// request it answers: one account check a log-in, one version request for
+// it, one conference record a start, the first party dialled once a start,
+// on the moderator's first connect, and the parties dropped once when the
+// moderator's leg drops. Before, each repeat chained its follow-up again
+// (the first party was dialled for every "connected" of the moderator's
+// leg). A second start is followed up as the first.
+TEST_F(SessionTest, RepeatedAnswersAreFollowedUpOnce) {
+  constexpr int kRepeats = 200;
+  const auto repeated = [](const std::string& stanza) {
+    std::string out;
+    for (int i = 0; i < kRepeats; ++i) out += stanza;
+    return out;
+  };
+  // Every answer sent so far has been handled once this one is reported.
+  const auto handled = [&] {
+    size_t seen = session->count();
+    net.server_send(fixture::answer("99"));
+    for (;;) {
+      ASSERT_TRUE(session->wait_records(seen + 1));
+      if (session->records()[seen] == Record{KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1}) return;
+      ++seen;
+    }
+  };
+  const auto count = [&](const std::string& prefix) {
+    size_t n = 0;
+    for (const std::string& s : net.sent()) n += fixture::payload(s).starts_with(prefix) ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(0, session->Login("4711", "1234", 7));
+  ASSERT_TRUE(net.wait_sent(1));
+  net.server_send(fixture::stream_header());
+  ASSERT_TRUE(net.wait_sent(4));
+  net.server_send(repeated(fixture::auth_result(true)));
+  ASSERT_TRUE(net.wait_sent(5));
+  net.server_send(repeated(fixture::answer("60,4711,t2,1,t4,7,6,a@b.c,1,5551234,15")));
+  ASSERT_TRUE(net.wait_sent(6));
+  net.server_send(repeated(fixture::answer("62,a,b,c,d,0")));
+  handled();
+  EXPECT_EQ(1u, count("60,"));
+  EXPECT_EQ(1u, count("62"));
+  EXPECT_EQ(6u, net.sent().size());
+
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const size_t sent = net.sent().size();
+    ASSERT_EQ(KTMSGERR_OK, session->StartSession("5551000", nullptr, "5552000", nullptr, nullptr, ""));
+    ASSERT_TRUE(net.wait_sent(sent + 1));
+    net.server_send(repeated(fixture::answer("20,5,4711,77,16")));
+    ASSERT_TRUE(net.wait_sent(sent + 2));
+    session->clear();
+    // The moderator's leg connects and rings again, over and over.
+    net.server_send(repeated(fixture::answer("17,5,0,3") + fixture::answer("17,5,0,29")));
+    ASSERT_TRUE(net.wait_sent(sent + 3));
+    handled();
+    EXPECT_EQ(static_cast<size_t>(start), count("61,"));
+    EXPECT_EQ(static_cast<size_t>(2 * start - 1), count("3,"));
+    EXPECT_EQ(sent + 3, net.sent().size());
+    // Every "connected" is still reported.
+    const std::vector<Record> records = session->records();
+    EXPECT_EQ(kRepeats,
+              std::count(records.begin(), records.end(), Record{KTSTATUS_CONNECTED, KTSTATUS_OK, 0}));
+
+    int leg = 0;
+    ASSERT_EQ(KTMSGERR_OK, session->AddParticipant("5553000", nullptr, &leg, nullptr));
+    ASSERT_EQ(2, leg);
+    ASSERT_TRUE(net.wait_sent(sent + 4));
+    net.server_send(fixture::answer("3,5,2,42,77,16"));
+    net.server_send(repeated(fixture::answer("17,5,0,11")));
+    ASSERT_TRUE(net.wait_sent(sent + 5));
+    handled();
+    EXPECT_EQ(static_cast<size_t>(start), count("6,"));
+    EXPECT_EQ(sent + 5, net.sent().size());
+  }
 }
 
 // The account record's optional fields by the answer's field count, the
@@ -168,6 +255,10 @@ TEST_F(SessionTest, AccountRecordFieldsFollowTheFieldCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
     session->clear();
+    // Each answers an account check of its own.
+    const size_t sent = net.sent().size();
+    ASSERT_EQ(KTMSGERR_OK, session->ValidatePin());
+    ASSERT_TRUE(net.wait_sent(sent + 1));
     inject(c.fields + "," + kResponder);
     ASSERT_TRUE(session->wait_records(1));
     const KTMESSAGE_STATUS r = session->record(0);

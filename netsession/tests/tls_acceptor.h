@@ -4,7 +4,8 @@
 // floods the client: the reply's head once, then its body again and again
 // until `total` bytes of it are out or the client hangs up. Given `more`
 // too, the body's chunks come from it instead, each once, until it gives an
-// empty one.
+// empty one. A flood stopped by stop_flood() sends no more and keeps the
+// connection until the client hangs up.
 #pragma once
 
 #include <arpa/inet.h>
@@ -72,6 +73,8 @@ class TlsAcceptor {
   // whether the client hung up before all of it did.
   size_t body_written() const { return bodyWritten_; }
   bool client_hung_up() const { return hungUp_; }
+  // Ends the flood (from any thread): nothing more is sent.
+  void stop_flood() { floodStopped_ = true; }
 
  private:
   bool wait(int fd, short events, int ms) {
@@ -81,7 +84,7 @@ class TlsAcceptor {
   // Writes all of text (a non-blocking stream); false once the client is
   // gone or does not read for kPatienceMs.
   bool write_all(SSL* ssl, int fd, std::string_view text) {
-    while (!text.empty() && !stop_) {
+    while (!text.empty() && !stop_ && !floodStopped_) {
       size_t written = 0;
       if (SSL_write_ex(ssl, text.data(), text.size(), &written) == 1) {
         text.remove_prefix(written);
@@ -133,10 +136,29 @@ class TlsAcceptor {
     ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
     SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (!write_all(ssl, client, reply_.head)) return;
-    while (bodyWritten_ < reply_.total) {
+    while (bodyWritten_ < reply_.total && !floodStopped_) {
       const std::string chunk = more_ ? more_() : reply_.body;
       if (chunk.empty() || !write_all(ssl, client, chunk)) break;
       bodyWritten_ += chunk.size();
+    }
+    if (floodStopped_) wait_for_hang_up(ssl, client);
+  }
+  // Reads (and forgets) what the client sends until it hangs up.
+  void wait_for_hang_up(SSL* ssl, int client) {
+    char buffer[512];
+    while (!stop_) {
+      if (SSL_read(ssl, buffer, sizeof buffer) > 0) continue;
+      const int error = SSL_get_error(ssl, 0);
+      if (error == SSL_ERROR_WANT_READ) {
+        wait(client, POLLIN, 100);
+        continue;
+      }
+      if (error == SSL_ERROR_WANT_WRITE) {
+        wait(client, POLLOUT, 100);
+        continue;
+      }
+      hungUp_ = true;
+      return;
     }
   }
 
@@ -147,6 +169,7 @@ class TlsAcceptor {
   int port_ = 0;
   bool ok_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> floodStopped_{false};
   std::thread thread_;
   std::string received_;
   std::string serverName_;

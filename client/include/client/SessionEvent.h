@@ -2,8 +2,8 @@
 // thread to the main window: the record (owned), the session and call ids
 // copied from the session's request record when the event was reported, and
 // the session generation it belongs to (a record of an earlier log-in is
-// dropped). Posted as WM_SESSION_EVENT with the SessionEvent* in lParam; the
-// receiver takes it from the session's route (SessionEventRoute::Take).
+// dropped). It waits in the session's route, which posts WM_SESSION_EVENT
+// for it; the receiver takes it from there (SessionEventRoute::Take).
 #pragma once
 
 #include <memory>

@@ -3,24 +3,37 @@
 // the session generation, which a completed log-out ends. Post runs on the
 // library's dispatcher thread and never waits for the user-interface thread.
 //
+// The records wait here in their order. One WM_SESSION_EVENT at a time
+// stands for them in the window's queue: the window takes one record for
+// it, and the take posts the next one behind whatever the window's queue
+// received meanwhile, so that input is handled between two records however
+// many wait.
+//
 // A server can repeat events at will, far faster than the window handles
 // them; what waits for the window stays bounded whatever it sends:
 // - a notice (service unavailable, network problem, stream closed, callback
-//   rejected) is pending at most once: a repeat replaces the waiting one, and
-//   a repeat while one is being handled (its box may be up) is dropped;
+//   rejected) is pending at most once: a repeat replaces the waiting one (in
+//   its place when nothing came after it, else the waiting one goes and the
+//   repeat waits last, so that it overtakes nothing), and a repeat while one
+//   is being handled (its box may be up) is dropped;
 // - any other record that equals the one posted last, still waiting, is
 //   dropped (a conference's states in order are all kept);
-// - at most kSessionEventsPendingMax records wait; more are dropped.
-// Repeats and drops are counted and logged when the window takes the next.
+// - at most kSessionEventsPendingMax records wait. Past that bound a leg's
+//   state (connected, listen-only, hold, busy, ringing, call error) replaces
+//   the newest record of its leg when that is a state, and otherwise waits
+//   too (one a leg, so at most kSessionEventLegs more); notices wait as
+//   ever; anything else is dropped.
+// Repeats, replacements and drops are counted and logged when the window
+// takes the next.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 
 #include "win32/window.h"
 
@@ -29,6 +42,8 @@ namespace kt::client {
 struct SessionEvent;
 
 inline constexpr std::size_t kSessionEventsPendingMax = 1024;
+// The legs a record can name (0, the moderator's, to 255).
+inline constexpr int kSessionEventLegs = 256;
 
 class SessionEventRoute {
  public:
@@ -68,16 +83,21 @@ class SessionEventRoute {
   // Called once the library's log-out returned (no callback runs any more):
   // records still queued belong to an ended session.
   void EndGeneration() { generation_.fetch_add(1); }
-  // Posts `event` as WM_SESSION_EVENT to the window, or merges it with one
-  // waiting (above); without a window, when dropped, or when the post fails,
-  // the event is freed here.
+  // Queues `event` for the window (posting a WM_SESSION_EVENT for it when
+  // none is in the window's queue), or merges it with one waiting (above);
+  // without a window, when dropped, or when the post fails, the event is
+  // freed here.
   void Post(std::unique_ptr<SessionEvent> event);
-  // The record a WM_SESSION_EVENT carries, when this route posted it; none
-  // for an lParam of another origin (another program may post the message).
+  // The record next in turn for a WM_SESSION_EVENT this route posted (the
+  // next message is posted when more wait); none for an lParam of another
+  // origin (another program may post the message).
   std::unique_ptr<SessionEvent> Take(LPARAM lparam);
   // As Take, for the window's handler: the notice is marked as being
   // handled, in the same step, until the result goes.
   [[nodiscard]] Taken TakeToHandle(LPARAM lparam);
+
+  // Frees the records waiting (the window is going); how many there were.
+  std::size_t DropWaiting();
 
   // Records posted and not taken yet.
   std::size_t Pending() const;
@@ -96,18 +116,23 @@ class SessionEventRoute {
   // True when `event` was merged with a record waiting or is to be dropped
   // (counted either way); under the lock.
   bool MergeOrDrop(SessionEvent& event, int notice);
+  // Posts the window's next WM_SESSION_EVENT (lock held); false when the
+  // post failed.
+  bool Kick();
 
   // Guards everything below, so that clearing the handle waits for a post
   // under way (a post only queues; it never waits for the window's thread).
   mutable std::mutex lock_;
   HWND window_ = nullptr;
-  std::unordered_set<SessionEvent*> posted_;
-  SessionEvent* last_ = nullptr;          // the record posted last, while it waits
+  std::deque<SessionEvent*> queue_;       // the records waiting, oldest first (owned)
+  LPARAM kick_ = 0;                       // the WM_SESSION_EVENT in the window's queue (0: none)
+  LPARAM nextKick_ = 0;                   // the last one's lParam
   std::map<int, SessionEvent*> waiting_;  // notices waiting, by CallState
   std::map<int, int> handling_;           // notices being handled (nested), by CallState
   std::uint64_t offered_ = 0;
-  std::uint64_t merged_ = 0;   // repeats since the last report
-  std::uint64_t dropped_ = 0;  // drops for a full queue since the last report
+  std::uint64_t merged_ = 0;    // repeats since the last report
+  std::uint64_t replaced_ = 0;  // leg states replaced past the bound since then
+  std::uint64_t dropped_ = 0;   // drops for a full queue since then
   std::atomic<unsigned> generation_{1};
 };
 

@@ -391,6 +391,10 @@ class CTessarovalDlg : public CDialog,
   void WriteJournal(int data_id, int completed);
   // Frees the event records still queued for this window (it is going).
   void DropQueuedSessionEvents();
+  // Hands out the drawing and timers due (at most kPaintAndTimersPerRecord)
+  // between two session events.
+  void LetPaintAndTimersIn();
+  static constexpr int kPaintAndTimersPerRecord = 16;
   // Other threads stop posting to this window (it is going).
   void ForgetMainWindowHandle();
   // The close rule of WM_CLOSE: hide to the tray from the caption's close

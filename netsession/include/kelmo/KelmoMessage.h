@@ -228,6 +228,16 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   std::atomic<int> heartbeatSecs{0};
   int twoWayPing = 0;
   int versionAsked = 0;
+  // The requests whose first answer leads to a follow-up request, outstanding
+  // from their sending until that answer is taken (sessionLock): a repeat of
+  // the answer, or one never asked for, is logged and causes nothing.
+  struct Outstanding {
+    bool auth = false;        // the log-in stanzas of this stream
+    bool account = false;     // the account check
+    bool start = false;       // the conference start
+    bool firstParty = false;  // the start's first party, dialled on the moderator's first connect
+    bool partyDrops = false;  // the start's parties, dropped when the moderator's leg first drops
+  } outstanding;
   std::string serverHost;
   int serverPort = 0;
   int proxyType = 0;
