@@ -19,6 +19,10 @@ namespace {
 
 // How often a blocking toolkit call looks at our queue's timers.
 constexpr guint kBlockingTickMs = 10;
+// How long a stream of messages may keep the toolkit (the person's input,
+// the screen's updates) waiting, and how many of its events one turn takes.
+constexpr auto kBreathEvery = std::chrono::milliseconds(20);
+constexpr int kBreathEvents = 64;
 
 gboolean EventFdReady(gint /*fd*/, GIOCondition /*condition*/, gpointer self) {
   static_cast<GlibWait*>(self)->OnWake();
@@ -122,10 +126,34 @@ void GlibWait::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_
     if (timeout >= 0)
       timer = g_timeout_add(static_cast<guint>(std::min<std::int64_t>(timeout, G_MAXINT)), WakeOnly, &fired);
     g_main_context_iteration(nullptr, TRUE);
+    last_pump_ = std::chrono::steady_clock::now();
     if (timer && !fired) g_source_remove(timer);
     if (after_pump_) after_pump_();
     lock.lock();
   }
+}
+
+void GlibWait::Breathe() {
+  // Inside a blocking toolkit call the toolkit runs already; inside the
+  // mirror's catching up or a turn of our own, not again.
+  if (GetCurrentThreadId() != ui_thread_ || blocking_.load(std::memory_order_acquire) != 0 ||
+      in_before_block_ || in_breath_) {
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_pump_ < kBreathEvery) return;
+  last_pump_ = now;
+  in_breath_ = true;
+  if (before_block_) {
+    in_before_block_ = true;
+    before_block_();
+    in_before_block_ = false;
+  }
+  for (int i = 0; i < kBreathEvents && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+  in_breath_ = false;
+  // Input taken meanwhile is delivered; a loop it opens breathes too.
+  if (after_pump_) after_pump_();
 }
 
 GlibWait::Blocking::Blocking(GlibWait& wait) : wait_(wait) {

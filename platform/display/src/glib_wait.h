@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 #include "ui/message_wait.h"
@@ -29,6 +30,7 @@ class GlibWait : public kt::ui::MessageWait {
   void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed, std::uint64_t deadline,
             const std::function<bool()>& ready, std::chrono::milliseconds poll) override;
   void Notify(DWORD thread_id) override;
+  void Breathe() override;
 
   // For its GLib sources: empties the eventfd; dispatches everything our
   // queue holds when inside a blocking call.
@@ -57,6 +59,10 @@ class GlibWait : public kt::ui::MessageWait {
   unsigned fd_source_ = 0;
   std::atomic<int> blocking_{0};
   bool in_before_block_ = false;  // UI thread only
+  bool in_breath_ = false;        // UI thread only
+  // When the toolkit last had a turn (UI thread only): Breathe gives it one
+  // when that was long enough ago.
+  std::chrono::steady_clock::time_point last_pump_{};
 };
 
 }  // namespace kt::display

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -296,10 +297,19 @@ void Fill(HWND hwnd) {
   SetMenu(hwnd, bar);
 }
 
+// With PROBE_FLOOD set, the main window posts itself this message again
+// each time it handles it, so that its queue is never empty, as under a
+// flood of reports from a server.
+constexpr UINT kFlood = WM_APP + 2;
+
 INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG:
       Fill(hwnd);
+      if (std::getenv("PROBE_FLOOD")) PostMessageA(hwnd, kFlood, 0, 0);
+      return TRUE;
+    case kFlood:
+      PostMessageA(hwnd, kFlood, 0, 0);
       return TRUE;
     case WM_NOTIFY: {
       if (reinterpret_cast<const NMHDR*>(lparam)->code == TTN_NEEDTEXTA) {

@@ -519,6 +519,44 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
 // all along, brings it above another program's window that covers it, on a
 // bare X server and under a window manager; under one, a window it had
 // minimised comes back too.
+// A window whose queue is never empty (a flood of reports) still shows, takes
+// the person's clicks and answers a message box: our loop gives the toolkit
+// a turn now and then while it takes one message after another.
+TEST(DisplayFloodTest, AQueueThatIsNeverEmptyStillTakesClicksAndShows) {
+  DisplayRig rig;
+  ASSERT_TRUE(rig.ok()) << "Xvfb did not start";
+  ASSERT_TRUE(rig.Start(KT_PROBE_PATH, {}, {"PROBE_FLOOD=1"}));
+  const auto find = [](const DisplayState& s, int id) -> const ShownWindow* {
+    const ShownWindow* f = s.FindFrame("Display probe");
+    return f ? s.FindControl(*f, id) : nullptr;
+  };
+  auto state = rig.WaitFor([&](const DisplayState& s) { return find(s, kAsk) != nullptr; });
+  ASSERT_TRUE(state) << "the window did not show while its queue was full";
+  ASSERT_TRUE(rig.Click(*find(*state, kAsk)));
+  // The box's own loop takes the flood too.
+  auto yes = rig.WaitFor([](const DisplayState& s) {
+    for (const ShownWindow& f : s.windows) {
+      if (f.kind != "frame" || !f.shown || f.text != "Display probe") continue;
+      const ShownWindow* b = s.FindControl(f, kYes);
+      if (b && b->shown) return true;
+    }
+    return false;
+  });
+  ASSERT_TRUE(yes) << "the click did not open the box";
+  const ShownWindow* button = nullptr;
+  for (const ShownWindow& f : yes->windows) {
+    if (f.kind == "frame" && f.shown && f.text == "Display probe" && yes->FindControl(f, kYes))
+      button = yes->FindControl(f, kYes);
+  }
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(rig.Click(*button));
+  EXPECT_TRUE(rig.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* result = find(s, kResult);
+    return result && result->text == "yes";
+  })) << "the box's answer did not reach the window";
+  if (HasFailure()) rig.Keep("AQueueThatIsNeverEmptyStillTakesClicksAndShows");
+}
+
 TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) {
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "under a window manager" : "no window manager");

@@ -4,6 +4,7 @@
 
 #include "cross/cross_process_link.h"
 #include "message_routing.h"
+#include "message_wait_impl.h"
 #include "ui_lock.h"
 #include "win32/clock.h"
 #include "window_table.h"
@@ -291,6 +292,7 @@ BOOL GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
     }
     WaitForMessage(queue, f);
   }
+  ActiveMessageWait().Breathe();
   return msg->message == WM_QUIT ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "message_wait_impl.h"
 #include "thread_queue.h"
 #include "ui/interaction.h"
 #include "ui_lock.h"
@@ -45,6 +46,7 @@ INT_PTR RunModalLoop(HWND dialog, const std::function<bool(MSG&)>& pre_translate
     }
     if (got) {
       last_activity = std::chrono::steady_clock::now();
+      ActiveMessageWait().Breathe();
       if (msg.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         quit = true;
