@@ -81,8 +81,12 @@ void GlibWait::OnWake() {
 }
 
 void GlibWait::DispatchQueue() {
+  // For one turn at most: what is left waits for the next tick, so that a
+  // queue that is never empty does not keep the toolkit's own loop (an open
+  // pop-up menu's) from its input.
+  const auto until = std::chrono::steady_clock::now() + kBreathEvery;
   MSG msg{};
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (std::chrono::steady_clock::now() < until && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       // Left for our own loop once the blocking call returns.
       PostQuitMessage(static_cast<int>(msg.wParam));

@@ -554,6 +554,29 @@ TEST(DisplayFloodTest, AQueueThatIsNeverEmptyStillTakesClicksAndShows) {
     const ShownWindow* result = find(s, kResult);
     return result && result->text == "yes";
   })) << "the box's answer did not reach the window";
+  // A pick from the menu bar, and one from a pop-up menu, whose loop is the
+  // toolkit's: "Pop" in the modal dialog.
+  auto main = rig.State();
+  ASSERT_TRUE(main.FindFrame("Display probe"));
+  ASSERT_TRUE(rig.PickMenu(*main.FindFrame("Display probe"), 0, 0));
+  EXPECT_TRUE(rig.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* result = find(s, kResult);
+    return result && result->text == "hello";
+  })) << "the menu's command did not reach the window";
+  ASSERT_TRUE(rig.Click(*find(main, kOpenModal)));
+  auto modal = rig.WaitFor([](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame("Modal probe");
+    return f && s.FindControl(*f, kPop);
+  });
+  ASSERT_TRUE(modal) << "the modal dialog did not show";
+  ASSERT_TRUE(rig.Click(*modal->FindControl(*modal->FindFrame("Modal probe"), kPop)));
+  ASSERT_TRUE(rig.WaitFor([](const DisplayState& s) { return s.popup_open; })) << "the pop-up did not open";
+  ASSERT_TRUE(rig.Key("Escape"));
+  EXPECT_TRUE(rig.WaitFor([](const DisplayState& s) {
+    const ShownWindow* f = s.FindFrame("Modal probe");
+    const ShownWindow* picked = f ? s.FindControl(*f, kPicked) : nullptr;
+    return picked && picked->text == "dismissed" && !s.popup_open;
+  })) << "the pop-up did not take its key";
   if (HasFailure()) rig.Keep("AQueueThatIsNeverEmptyStillTakesClicksAndShows");
 }
 
