@@ -192,14 +192,17 @@ TEST_F(PartyEditorTest, EachFaultShowsItsTextFocusesItsFieldAndStoresNothing) {
        "Email 1 address is invalid. \nPlease re-enter the Email 1 address.",
        IDC_PARTY_EMAIL1},
       // Texts the party list file cannot keep (it would drop the record at the
-      // next start): a byte that is no UTF-8 character, a control character.
-      {{{IDC_PARTY_NAME, "Jos\xe9"}, {IDC_PARTY_WORK1, "2125550101"}},
+      // next start): control characters (typing gives no byte that is no
+      // UTF-8 character: the edit takes a character whole or not at all).
+      {{{IDC_PARTY_NAME, "Jo\xc2\x85s"}, {IDC_PARTY_WORK1, "2125550101"}},
        "The name may only contain letters, digits, punctuation and spaces. \nPlease re-enter the name.",
        IDC_PARTY_NAME},
       {{{IDC_PARTY_COMPANY, "M\xc2\x85ller AG"}, {IDC_PARTY_WORK1, "2125550101"}},
        "The company may only contain letters, digits, punctuation and spaces. \nPlease re-enter the company.",
        IDC_PARTY_COMPANY},
-      {{{IDC_PARTY_NAME, "Ann"}, {IDC_PARTY_WORK1, "2125550101"}, {IDC_PARTY_EMAIL1, "jos\xe9@example.com"}},
+      {{{IDC_PARTY_NAME, "Ann"},
+        {IDC_PARTY_WORK1, "2125550101"},
+        {IDC_PARTY_EMAIL1, "jos\xc2\x85@example.com"}},
        "Email 1 address is invalid. \nPlease re-enter the Email 1 address.",
        IDC_PARTY_EMAIL1},
   };

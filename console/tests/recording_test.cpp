@@ -32,7 +32,7 @@ TEST_F(RecordingTest, TheNameIsCheckedInOrderAndOnlyAnAcceptedNameIsSent) {
       {"", nullptr, ""},
       {"Q3 board & budget", nullptr, "Q3 board & budget"},
       {longest + "xyz", nullptr, longest},  // the edit takes no more
-      {"caf\xe9", "The name contains some invalid characters. \nPlease re-enter the name.", ""},
+      {"caf\xc3\xa9", "The name contains some invalid characters. \nPlease re-enter the name.", ""},
       {"Smith, Jones", "The name cannot contain commas. \nPlease re-enter the name.", ""},
       {"a<b", "The name cannot contain the < or > characters. \nPlease re-enter the name.", ""},
       {"a>b", "The name cannot contain the < or > characters. \nPlease re-enter the name.", ""},

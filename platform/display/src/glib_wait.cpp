@@ -144,8 +144,10 @@ void GlibWait::Breathe() {
       in_before_block_ || in_breath_) {
     return;
   }
+  // Not before the thread first waits: the windows it makes at the start are
+  // shown whole, as the first wait shows them.
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_pump_ < kBreathEvery) return;
+  if (last_pump_ == std::chrono::steady_clock::time_point{} || now - last_pump_ < kBreathEvery) return;
   last_pump_ = now;
   in_breath_ = true;
   if (before_block_) {

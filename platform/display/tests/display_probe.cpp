@@ -306,7 +306,13 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG:
       Fill(hwnd);
-      if (std::getenv("PROBE_FLOOD")) PostMessageA(hwnd, kFlood, 0, 0);
+      // From its first turn on, once it has shown.
+      if (std::getenv("PROBE_FLOOD")) SetTimer(hwnd, kFlood, 1, nullptr);
+      return TRUE;
+    case WM_TIMER:
+      if (wparam != kFlood) return FALSE;
+      KillTimer(hwnd, kFlood);
+      PostMessageA(hwnd, kFlood, 0, 0);
       return TRUE;
     case kFlood:
       PostMessageA(hwnd, kFlood, 0, 0);
