@@ -1,5 +1,6 @@
 #include "mirror_keys.h"
 
+#include <gtk/gtk.h>
 #include <wx/event.h>
 #include <wx/window.h>
 
@@ -49,10 +50,24 @@ UINT VirtualKey(int code) {
   }
 }
 
+// True while a toolkit menu has the grab.
+bool MenuHoldsKeyboard() {
+  GtkWidget* grab = gtk_grab_get_current();
+  return grab && GTK_IS_MENU_SHELL(grab);
+}
+
 }  // namespace
 
 void KeyRouter::OnCharHook(wxKeyEvent& event) {
   const int code = event.GetKeyCode();
+  // An open menu (a drop-down of the menu bar, a pop-up menu, a combo box's
+  // list) holds the keyboard: Esc, the arrows and Enter are its own. A menu
+  // with no item lit passes its keys to the menu bar, inside our frame,
+  // whose keys would otherwise come here.
+  if (MenuHoldsKeyboard()) {
+    event.Skip();
+    return;
+  }
   if (event.AltDown() || code == WXK_F10) {
     event.Skip();
     return;

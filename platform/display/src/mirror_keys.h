@@ -2,7 +2,8 @@
 // window that has our focus, as WM_KEYDOWN/WM_KEYUP or WM_CHAR; the toolkit's
 // widgets never act on keys themselves, so our dialogs' Tab, Enter and Esc
 // and our edits' typing rules hold. Alt and F10 stay with the toolkit, which
-// opens the menu bar with them.
+// opens the menu bar with them, and so does every key while a toolkit menu
+// is open (Esc closes it, the arrows move in it).
 #pragma once
 
 class wxKeyEvent;

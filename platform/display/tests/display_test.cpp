@@ -421,6 +421,30 @@ TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "hello"; }));
 }
 
+// A menu of the menu bar, opened by a click, takes the keys: Esc closes it
+// (and goes no further: the dialog's Esc would end the probe), the arrows
+// move in it and Enter picks the item they lit.
+TEST_F(DisplayProbeTest, AnOpenMenuTakesEscAndTheArrows) {
+  const ShownWindow::Box title = main_.menu_titles.at(0);
+  const auto open_file = [&] {
+    return rig_.ClickAt(title.x + title.width / 2, title.y + title.height / 2) &&
+           rig_.WaitFor([](const DisplayState& s) { return s.menu_open; }).has_value();
+  };
+  ASSERT_TRUE(open_file()) << "the menu did not open";
+  ASSERT_TRUE(rig_.Key("Escape"));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) { return !s.menu_open; })) << "Esc left the menu open";
+  ASSERT_TRUE(rig_.Running()) << "Esc reached the dialog under the menu";
+
+  ASSERT_TRUE(open_file()) << "the menu did not open again";
+  // Down lights "Say hello", then "Exit"; Up goes back to "Say hello".
+  ASSERT_TRUE(rig_.Key("Down"));
+  ASSERT_TRUE(rig_.Key("Down"));
+  ASSERT_TRUE(rig_.Key("Up"));
+  ASSERT_TRUE(rig_.Key("Return"));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "hello"; }));
+  EXPECT_TRUE(rig_.Running());
+}
+
 TEST_F(DisplayProbeTest, MessageBoxIsAModalWindowAnsweredByAClick) {
   ASSERT_TRUE(rig_.Click(Control(kAsk)));
   auto yes = Await("Display probe", kYes, [](const ShownWindow& w) { return w.shown; });
