@@ -65,10 +65,24 @@ LRESULT CTessarovalDlg::OnViewRecordings(WPARAM, LPARAM) {
   return 0;
 }
 
+int CTessarovalDlg::AskExitNow(const char* caller) {
+  if (m_bAskingExit) {
+    // One question at a time: a close that comes while it is open (a
+    // take-over's, the menu's, the session's end) is answered by that box.
+    LogMessage("The exit question is open already: its answer decides (%s)", caller);
+    if (const HWND box = ::GetLastActivePopup(m_hWnd); box && box != m_hWnd) ::SetForegroundWindow(box);
+    return 0;
+  }
+  m_bAskingExit = 1;
+  const int answer = MessageBox(kExitQuestion, "Exit Now?", MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
+  m_bAskingExit = 0;
+  return answer;
+}
+
 void CTessarovalDlg::OnExitAndLogOff() {
   if (AnyPartyActive()) {
     SetActiveWindow();
-    if (MessageBox(kExitQuestion, "Exit Now?", MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+    if (AskExitNow("OnExitAndLogOff()") != IDYES) return;
     m_pDialout->EndSession();
   }
   EndDialog(IDOK);
@@ -84,7 +98,9 @@ BOOL CTessarovalDlg::OnQueryEndSession() {
 void CTessarovalDlg::OnEndSession(BOOL bEnding) {
   LogMessage("OnEndSession(%d) called... (OnEndSession())", bEnding);
   if (AnyPartyActive()) {
-    if (MessageBox(kExitQuestion, "Exit Now?", MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO) != IDYES) {
+    const int answer = AskExitNow("OnEndSession()");
+    if (answer == 0) return;
+    if (answer != IDYES) {
       if (IsIconic()) ShowWindow(SW_RESTORE);
       return;
     }

@@ -86,6 +86,32 @@ TEST_F(MainWindowTest, ForceCloseEndsTheProgramButAnInstallerWaitsForTheConferen
   }));
 }
 
+// While "Exit Now?" is open, further closes (a take-over's WM_FORCE_CLOSE,
+// the menu's Exit, the end of the session) ask nothing more: the open box's
+// one answer decides for all of them.
+TEST_F(MainWindowTest, ClosesWhileTheExitQuestionIsOpenAreAnsweredByIt) {
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    const bool ended = Run([&](CTessarovalDlg& main) {
+      panel_->active = 2;
+      panel_->Take();
+      ui().script().ExpectBox("Exit Now?", kExitQuestion, answer, [&](HWND) {
+        main.SendMessage(WM_FORCE_CLOSE, 0);
+        kt::ui::PickMenuItem(main, ID_EXIT_LOGOFF);
+        main.SendMessage(WM_ENDSESSION, TRUE);
+      });
+      ui().Command(main, ID_EXIT_LOGOFF);
+      ui().RunUntilIdle();
+      EXPECT_EQ(answer == IDYES, !main.IsWindowVisible());
+      EXPECT_EQ(answer == IDYES ? std::vector<std::string>{"EndSession"} : std::vector<std::string>{},
+                panel_->Take());
+    });
+    EXPECT_EQ(answer == IDYES, ended) << "Yes ends the window, No keeps it";
+    EXPECT_TRUE(Logged("The exit question is open already: its answer decides (OnExitAndLogOff())"));
+    EXPECT_TRUE(Logged("The exit question is open already: its answer decides (OnEndSession())"));
+  }
+}
+
 TEST_F(MainWindowTest, TheEndOfTheDesktopSessionWaitsForAConference) {
   EXPECT_TRUE(Run([&](CTessarovalDlg& main) {
     EXPECT_TRUE(main.SendMessage(WM_QUERYENDSESSION));

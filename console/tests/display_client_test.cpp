@@ -615,36 +615,76 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
   EXPECT_EQ(0, rig_.Stop());
 }
 
-// "-r" while the running copy holds a conference: that copy asks "Exit Now?",
-// and the new copy waits for it showing nothing a person could use (no main
-// window, no Log In box, so nobody logs in there and takes the conference's
-// session). Answered Yes, the running copy ends the conference and goes;
-// only then does the new copy show its main window, logged out.
-TEST_F(DisplayClientTest, ATakeOverShowsNothingWhileTheRunningCopyAsksExitNow) {
-  const ktrig::Account account = rig_env_.account("display2");
-  ASSERT_FALSE(account.user.empty()) << "the simulator's account display2 is missing";
+// "-r" while the running copy holds a conference: that copy asks "Exit Now?"
+// once, whether the take-over's close asks it or comes while the moderator's
+// Exit asks it already (then that box answers it), and the new copy waits
+// for it showing nothing a person could use (no main window, no Log In box,
+// so nobody logs in there and takes the conference's session). Watched for
+// the whole wait, past the 10 s where either fault showed. Answered Yes, the
+// running copy ends the conference and goes; only then does the new copy
+// show its main window, logged out. The parameter: the moderator picked Exit
+// before the take-over.
+class DisplayTakeOverTest : public DisplayClientTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DisplayTakeOverTest, TheRunningCopyAsksExitNowOnceAndTheNewCopyShowsNothingMeanwhile) {
+  const bool exit_first = GetParam();
+  // An account each: the two run side by side.
+  const std::string name = exit_first ? "display3" : "display2";
+  const ktrig::Account account = rig_env_.account(name);
+  ASSERT_FALSE(account.user.empty()) << "the simulator's account " << name << " is missing";
   ASSERT_TRUE(LogIn(account));
   ASSERT_TRUE(SelectParty(kAnn));
   ASSERT_TRUE(Press(kMainTitle, kStart));
   std::vector<std::string> ann;
   ASSERT_TRUE(FollowStatus(kCallList, "list-view", kAnn.name, "ON", &ann));
 
+  if (exit_first) {
+    // "File" > "Exit and Log Off", by its key once the open menu has an item lit.
+    const auto main = Frame(kMainTitle);
+    ASSERT_TRUE(main);
+    ASSERT_FALSE(main->menu_titles.empty());
+    const ShownWindow::Box file = main->menu_titles[0];
+    ASSERT_TRUE(rig_.ClickAt(file.x + file.width / 2, file.y + file.height / 2));
+    ASSERT_TRUE(rig_.WaitFor([](const DisplayState& s) { return s.menu_open; })) << "the menu did not open";
+    ASSERT_TRUE(rig_.Key("Down"));
+    ASSERT_TRUE(rig_.Key("x"));
+    ASSERT_TRUE(Frame("Exit Now?")) << "the running copy did not ask";
+  }
+
   ASSERT_TRUE(rig_.StartOther(KT_PROGRAM_PATH, {"-r"}, env_));
   ASSERT_TRUE(Frame("Exit Now?")) << "the running copy did not ask";
-  // The new copy says it waits; until then, and then, it shows no window.
+  const auto started = std::chrono::steady_clock::now();
+  constexpr auto kWatched = std::chrono::seconds(12);
+  // Until the new copy waits (and the take-over's close has been answered by
+  // the open box) and the watch is over: never a second box, never a window
+  // of the new copy.
   std::string shown;
+  int most_boxes = 0;
+  bool answered = false;
   bool waiting = false;
-  rig_.WaitFor([&](const DisplayState&) {
-    waiting = Log().find("this copy waits for it with no window") != std::string::npos;
-    for (const ShownWindow& w : rig_.OtherState().windows) {
-      if (w.kind == "frame" && w.shown) shown += " \"" + w.text + "\"";
-    }
-    return waiting || !shown.empty();
-  });
+  rig_.WaitFor(
+      [&](const DisplayState& s) {
+        int boxes = 0;
+        for (const ShownWindow& w : s.windows) boxes += w.kind == "frame" && w.shown && w.text == "Exit Now?";
+        most_boxes = std::max(most_boxes, boxes);
+        for (const ShownWindow& w : rig_.OtherState().windows) {
+          if (w.kind == "frame" && w.shown) shown += " \"" + w.text + "\"";
+        }
+        const std::string log = Log();
+        answered = log.find("The exit question is open already: its answer decides") != std::string::npos;
+        waiting = log.find("this copy waits for it with no window") != std::string::npos;
+        const bool watched =
+            (answered || !exit_first) && waiting && std::chrono::steady_clock::now() - started >= kWatched;
+        return watched || most_boxes > 1 || !shown.empty();
+      },
+      kWatched + std::chrono::seconds(60));
+  EXPECT_EQ(1, most_boxes) << "the running copy asked again over its open question";
   EXPECT_EQ("", shown) << "the waiting copy showed windows";
+  EXPECT_EQ(exit_first, answered) << "the take-over's close was not answered by the open box";
   ASSERT_TRUE(waiting) << "the new copy did not wait for the running one";
   EXPECT_TRUE(rig_.OtherRunning());
 
+  // One Yes: the running copy ends, no box left behind.
   ASSERT_TRUE(Press("Exit Now?", kYes));
   EXPECT_TRUE(rig_.WaitFor([&](const DisplayState&) { return !rig_.Running(); }))
       << "the running copy did not end";
@@ -659,5 +699,10 @@ TEST_F(DisplayClientTest, ATakeOverShowsNothingWhileTheRunningCopyAsksExitNow) {
   EXPECT_NE(std::string::npos, log.find("***Primary instance reassigned***"));
   EXPECT_EQ(std::string::npos, log.find("Login detected from another workstation"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Asked, DisplayTakeOverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("AlreadyByExit") : std::string("ByTheTakeOver");
+                         });
 
 }  // namespace

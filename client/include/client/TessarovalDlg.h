@@ -287,6 +287,7 @@ class CTessarovalDlg : public CDialog,
   int m_bStartupInProgress = 0;
   int m_bRelayoutPending = 0;
   int m_bLoginCompleting = 0;
+  int m_bAskingExit = 0;  // "Exit Now?" is open
   int m_nPartyView = 0;
   int m_nSessionId = 0;
   int m_nUserIdNum = 0;
@@ -400,6 +401,9 @@ class CTessarovalDlg : public CDialog,
   // The close rule of WM_CLOSE: hide to the tray from the caption's close
   // button, else the exit path.
   void CloseOrHide();
+  // Asks "Exit Now?" unless that question is open already: then its box comes
+  // forward and answers for this close too (0 here).
+  int AskExitNow(const char* caller);
   // The refit of the lists and the panel's repaint after a size or view change.
   void RefitPanel();
   void ShowPane(int id, bool show);

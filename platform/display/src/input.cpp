@@ -75,6 +75,14 @@ bool Key(UINT vk) {
   return PostMessageA(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u)) != FALSE;
 }
 
+bool SysKey(UINT vk) {
+  HWND target = KeyTarget();
+  if (!target) return false;
+  // The context bit (29): Alt is down.
+  PostMessageA(target, WM_SYSKEYDOWN, vk, static_cast<LPARAM>(0x20000001u));
+  return PostMessageA(target, WM_SYSKEYUP, vk, static_cast<LPARAM>(0xE0000001u)) != FALSE;
+}
+
 bool Char(unsigned char c) {
   HWND target = KeyTarget();
   return target && PostMessageA(target, WM_CHAR, c, 1) != FALSE;
@@ -133,6 +141,7 @@ bool FocusComboEdit(HWND combo) {
 
 bool PickComboItem(HWND combo, int index) {
   if (!Reachable(combo)) return false;
+  if (SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) return kt::ui::PickComboItem(combo, index);
   if (GetFocus() != combo) SetFocus(combo);
   SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   HWND parent = GetAncestor(combo, GA_PARENT);
@@ -140,6 +149,20 @@ bool PickComboItem(HWND combo, int index) {
   PostMessageA(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
   return PostMessageA(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo)) !=
          FALSE;
+}
+
+bool PressComboArrow(HWND combo) {
+  if (!Reachable(combo)) return false;
+  SendMessageA(combo, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  if (IsWindow(combo)) SendMessageA(combo, WM_LBUTTONUP, 0, 0);
+  return IsWindow(combo) && SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
+}
+
+bool CancelComboList(HWND combo) {
+  if (!IsWindow(combo) || !SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) return false;
+  // What Esc in the open list does.
+  SendMessageA(combo, WM_KEYDOWN, VK_ESCAPE, 1);
+  return true;
 }
 
 bool PickMenuCommand(HWND window, UINT command) {

@@ -28,6 +28,9 @@ bool Click(HWND hwnd);
 // A key that is no character (Tab, Enter, Esc, arrows, Delete, ...): down and
 // up to the focus window. A typed character: WM_CHAR to the focus window.
 bool Key(UINT vk);
+// A key with Alt held (WM_SYSKEYDOWN and WM_SYSKEYUP): Alt+Down opens a
+// combo box's list.
+bool SysKey(UINT vk);
 bool Char(unsigned char c);
 // A click into the edit part of a combo box with an edit: the combo box
 // takes the focus (its list does not drop), so typed characters reach it.
@@ -43,8 +46,18 @@ bool PickListBoxItem(HWND list, int index, bool double_click);
 bool PickListViewRow(HWND list, int row, UINT mouse_message);
 bool ClickColumn(HWND list, int column);
 // A combo box's list closes on `index`: selected and its parent told, as the
-// control's drop-down does.
+// control's drop-down does (CBN_SELCHANGE, CBN_SELENDOK, and CBN_CLOSEUP when
+// our control's list is open; a pick on the closed box, as the mouse wheel
+// makes, selects at once).
 bool PickComboItem(HWND combo, int index);
+// A click on a combo box's arrow (or a drop-down list's face), delivered at
+// once: its list opens (CBN_DROPDOWN first) or, when open, closes. True when
+// it is open afterwards.
+bool PressComboArrow(HWND combo);
+// The toolkit's list of a combo box closed with no pick (Esc, a click
+// elsewhere): our control's list closes with the selection it had when it
+// opened (CBN_SELENDCANCEL, CBN_CLOSEUP). False when it was not open.
+bool CancelComboList(HWND combo);
 
 // The menu bar's command; the close box (SC_CLOSE).
 bool PickMenuCommand(HWND window, UINT command);

@@ -134,6 +134,11 @@ Mirror::Mirror() {
 }
 
 Mirror::~Mirror() {
+  // The toolkit's widgets may outlive the mirror (their frames go at the
+  // toolkit's next idle time): its signals no longer reach it.
+  for (const auto& [hwnd, e] : entries_) UnwatchComboList(*e);
+  if (settle_wake_) g_source_remove(settle_wake_);
+  if (list_press_) gdk_event_free(list_press_);
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
     Entry* e = Find(*it);
     if (e && e->frame) e->frame->Destroy();
@@ -220,6 +225,7 @@ void Mirror::Sync() {
   }
   SyncFocus();
   Restack();
+  ShowComboLists();
   tray_.Sync();
   if (!state_path_.empty()) WriteState();
   syncing_ = false;
@@ -412,7 +418,11 @@ void Mirror::Remove(HWND hwnd) {
       }
     }
   }
-  for (HWND h : inside) entries_.erase(h);
+  for (HWND h : inside) {
+    UnwatchComboList(*entries_.at(h));
+    entries_.erase(h);
+  }
+  UnwatchComboList(*e);
   if (e->frame)
     e->frame->Destroy();
   else if (e->window)
@@ -485,6 +495,8 @@ void Mirror::WriteState() {
       w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
     }
     if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) w.shown_caret = combo->GetInsertionPoint();
+    if (e->view.kind == Kind::kComboBox && !e->canvas)
+      w.list_shown = ComboListShown(*e, &w.list_items) ? 1 : 0;
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_HAND) w.cursor = "hand";
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_WAIT) w.cursor = "wait";
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mirror_keys.h"
+#include "state_report.h"
 #include "tray_mirror.h"
 #include "win32/gdi.h"
 #include "window_view.h"
@@ -22,10 +23,17 @@ class wxFrame;
 class wxMenu;
 class wxMenuBar;
 class wxRadioButton;
+typedef struct _GtkWidget GtkWidget;
+typedef union _GdkEvent GdkEvent;
+typedef struct _GtkComboBox GtkComboBox;
 
 namespace kt::display {
 
 class ReplayPanel;
+
+// How long a list that opens waits again for the toolkit to have seen the
+// end of the last one's grab.
+inline constexpr unsigned kGrabSettleMs = 20;
 
 class Mirror {
  public:
@@ -103,6 +111,25 @@ class Mirror {
   // sets only when it makes the widget (an edit's password mask).
   void Remake(Entry& e, const WindowView& now);
   void SyncFocus();
+  // Combo boxes' lists: the toolkit's shows while our control's is open.
+  // The combo box whose toolkit widget is `widget`, if any.
+  HWND ComboOf(GtkWidget* widget) const;
+  // Sends a click on the toolkit's arrow to our control, and the toolkit's
+  // list closing back to it.
+  void WatchComboList(Entry& e);
+  // A press on the toolkit's arrow of `hwnd`: our control takes the click,
+  // then the toolkit the press (`press`, a copy the mirror now owns).
+  void OpenListByPress(HWND hwnd, GdkEvent* press);
+  // Opens `hwnd`'s toolkit list by the input that opened our control's.
+  void OpenToolkitList(HWND hwnd, GtkComboBox* combo);
+  // Wakes the loop again shortly (a catch-up waits for the toolkit).
+  void SettleSoon();
+  void UnwatchComboList(Entry& e);
+  // Opens and closes the toolkit's lists as our controls' are (after the
+  // catch-up has given them their items, focus and stacking).
+  void ShowComboLists();
+  // Whether `e`'s toolkit list shows, with its items on the screen.
+  bool ComboListShown(const Entry& e, std::vector<StateReport::Window::ListItem>* items) const;
   // The tip of the control `hwnd` as its tooltip gives it now, asking the
   // tool's owner when its text is a callback (the pointer came onto it).
   void ShowToolTip(HWND hwnd);
@@ -120,6 +147,10 @@ class Mirror {
   HWND forward_ = nullptr;       // made the foreground window since the last restack
   bool syncing_ = false;         // toolkit events raised by our own setters are not input
   bool popup_open_ = false;
+  GdkEvent* list_press_ = nullptr;      // the press that opened a combo box's list,
+  HWND list_press_for_ = nullptr;       // for the toolkit's list of this combo box
+  bool replaying_ = false;              // that press goes to the toolkit itself
+  unsigned settle_wake_ = 0;            // the toolkit's timer of SettleSoon
   std::set<const wxMenu*> open_menus_;  // the menu bar's drop-downs on the screen
   std::string state_path_;
   std::string last_state_;
@@ -127,6 +158,7 @@ class Mirror {
 
   friend class ReplayPanel;
   friend struct MirrorInput;
+  friend struct ComboListHooks;
 };
 
 }  // namespace kt::display

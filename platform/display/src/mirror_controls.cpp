@@ -190,6 +190,7 @@ void Mirror::CreateControl(Entry& e) {
         }
         KeepNaturalHeight(c);
         e.window = c;
+        WatchComboList(e);
         break;
       }
       case Kind::kListBox: {

@@ -1,7 +1,10 @@
 #include "mirror_keys.h"
 
+#include <gtk/gtk.h>
 #include <wx/event.h>
 #include <wx/window.h>
+
+#include <utility>
 
 #include "input.h"
 #include "win32/controls.h"
@@ -49,10 +52,57 @@ UINT VirtualKey(int code) {
   }
 }
 
+// True while a toolkit menu has the grab.
+bool MenuHoldsKeyboard() {
+  GtkWidget* grab = gtk_grab_get_current();
+  return grab && GTK_IS_MENU_SHELL(grab);
+}
+
 }  // namespace
+
+KeyRouter::~KeyRouter() {
+  if (list_key_) gdk_event_free(list_key_);
+}
+
+bool KeyRouter::ReplayListKey(std::function<void()> action) {
+  if (!list_key_) return false;
+  GdkEvent* key = std::exchange(list_key_, nullptr);
+  replay_ = std::move(action);
+  gtk_main_do_event(key);
+  gdk_event_free(key);
+  const bool done = !replay_;
+  replay_ = nullptr;
+  return done;
+}
 
 void KeyRouter::OnCharHook(wxKeyEvent& event) {
   const int code = event.GetKeyCode();
+  if (replay_) {
+    // The key again, for the toolkit's current event only: it goes no further.
+    std::exchange(replay_, nullptr)();
+    return;
+  }
+  // An open menu (a drop-down of the menu bar, a pop-up menu, a combo box's
+  // list) holds the keyboard: Esc, the arrows and Enter are its own. A menu
+  // with no item lit passes its keys to the menu bar, inside our frame,
+  // whose keys would otherwise come here.
+  if (MenuHoldsKeyboard()) {
+    event.Skip();
+    return;
+  }
+  // The keys that open a combo box's list are kept for the toolkit's list.
+  const bool alt_arrow = event.AltDown() && !event.ControlDown() && (code == WXK_DOWN || code == WXK_UP);
+  if (alt_arrow || (code == WXK_F4 && !event.AltDown())) {
+    if (GdkEvent* now = gtk_get_current_event()) {
+      if (list_key_) gdk_event_free(list_key_);
+      list_key_ = now;
+    }
+  }
+  // Alt+Down and Alt+Up: a combo box's list, which our control opens.
+  if (alt_arrow) {
+    input::SysKey(code == WXK_DOWN ? VK_DOWN : VK_UP);
+    return;
+  }
   if (event.AltDown() || code == WXK_F10) {
     event.Skip();
     return;

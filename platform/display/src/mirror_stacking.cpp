@@ -110,8 +110,10 @@ void Mirror::Present(Entry& e) {
 }
 
 void Mirror::Restack() {
-  // An open pop-up menu stays on top: the stacking follows once it closes.
+  // An open menu (a pop-up menu, a drop-down of a menu bar, a combo box's
+  // list) stays on top: the stacking follows once it closes.
   if (popup_open_) return;
+  if (GtkWidget* grab = gtk_grab_get_current(); grab && GTK_IS_MENU_SHELL(grab)) return;
   for (HWND hwnd : order_) {
     Entry* e = Find(hwnd);
     if (e && e->frame) SetToolkitOwner(*e);

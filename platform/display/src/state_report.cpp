@@ -70,6 +70,15 @@ std::string StateReport::Render() const {
       std::snprintf(line, sizeof line, "menutitle %d %d %d %d\n", t.x, t.y, t.width, t.height);
       out += line;
     }
+    if (w.list_shown >= 0) {
+      std::snprintf(line, sizeof line, "list %d %d\n", v.dropped ? 1 : 0, w.list_shown);
+      out += line;
+    }
+    for (const Window::ListItem& item : w.list_items) {
+      std::snprintf(line, sizeof line, "listitem %d %d %d %d ", item.box.x, item.box.y, item.box.width,
+                    item.box.height);
+      out += line + Escaped(item.text) + "\n";
+    }
     if (v.kind != Kind::kHeader) {
       for (const std::string& item : v.items) out += "item " + Escaped(item) + "\n";
       for (const ListColumn& c : v.columns)

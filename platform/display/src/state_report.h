@@ -30,6 +30,11 @@
 //   cursor hand|wait                          (the pointer's shape over it, once the
 //                                              pointer has been on it; else the arrow)
 //   item <escaped text>                       (combo, list box, tab)
+//   list <open 0|1> <shown 0|1>               (a combo box: whether our control's
+//                                              list is open, and the toolkit's shows)
+//   listitem <x> <y> <width> <height> <escaped text>
+//                                             (each item of the toolkit's list while
+//                                              it shows, as the toolkit holds it)
 //   column <width> <escaped text>             (list view)
 //   row <selected 0|1> <escaped cell>\t...    (list view)
 //   rowbox <x> <y> <width> <height>           (list view: the row above, on the screen)
@@ -67,6 +72,12 @@ struct StateReport {
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
     std::vector<Box> row_boxes;    // a list view's rows, in order
+    struct ListItem {
+      Box box;
+      std::string text;
+    };
+    int list_shown = -1;               // a combo box: whether the toolkit's list shows
+    std::vector<ListItem> list_items;  // its items on the screen while it shows
   };
   bool popup_open = false;
   bool menu_open = false;  // a drop-down of a menu bar shows

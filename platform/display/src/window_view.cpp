@@ -199,6 +199,7 @@ bool ReadWindow(HWND hwnd, WindowView* out) {
       const int count = static_cast<int>(SendMessageA(hwnd, CB_GETCOUNT, 0, 0));
       for (int i = 0; i < count; ++i) v.items.push_back(ListBoxText(hwnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, i));
       v.selection = static_cast<int>(SendMessageA(hwnd, CB_GETCURSEL, 0, 0));
+      v.dropped = SendMessageA(hwnd, CB_GETDROPPEDSTATE, 0, 0) != FALSE;
       // Its edit's selection; the caret is at its end.
       if ((v.snap.style & 0x3u) != CBS_DROPDOWNLIST &&
           SendMessageA(hwnd, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&v.sel_start),
@@ -242,9 +243,9 @@ bool SameLook(const WindowView& a, const WindowView& b) {
          x.window_rect.bottom == y.window_rect.bottom && x.client_rect.right == y.client_rect.right &&
          x.client_rect.bottom == y.client_rect.bottom && x.paints == y.paints && a.check == b.check &&
          a.sel_start == b.sel_start && a.sel_end == b.sel_end && a.caret == b.caret && a.items == b.items &&
-         a.selection == b.selection && a.rows == b.rows && a.selected == b.selected &&
-         a.background == b.background && a.range_low == b.range_low && a.range_high == b.range_high &&
-         a.position == b.position && a.client_origin.x == b.client_origin.x &&
+         a.selection == b.selection && a.dropped == b.dropped && a.rows == b.rows &&
+         a.selected == b.selected && a.background == b.background && a.range_low == b.range_low &&
+         a.range_high == b.range_high && a.position == b.position && a.client_origin.x == b.client_origin.x &&
          a.client_origin.y == b.client_origin.y && memcmp(&a.font, &b.font, sizeof a.font) == 0 && [&] {
            if (a.columns.size() != b.columns.size()) return false;
            for (std::size_t i = 0; i < a.columns.size(); ++i)

@@ -57,6 +57,7 @@ struct WindowView {
   std::vector<std::string> items;
   std::vector<RECT> item_rects;  // tabs, in the control's client co-ordinates
   int selection = -1;
+  bool dropped = false;  // a combo box's list is open
   // List view (report view) and its header: the header reads its list's.
   std::vector<ListColumn> columns;
   std::vector<std::vector<std::string>> rows;

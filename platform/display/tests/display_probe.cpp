@@ -1,9 +1,10 @@
 // A small program over the window system, shown on the display: one dialog
-// of every control kind the display mirrors, a menu bar, a message box, and
-// a modal dialog whose timer ticks while its pop-up menu is open, and a
-// modeless owned window that hides, shows and raises its owner. The display
-// tests drive it through the X server; SIGUSR2 makes its main window the
-// foreground window, as a companion's request to come to the front does.
+// of every control kind the display mirrors, a menu bar, a message box, a
+// modal dialog whose timer ticks while its pop-up menu is open, combo boxes
+// whose lists are filled as they open, and a modeless owned window that
+// hides, shows and raises its owner. The display tests drive it through the
+// X server; SIGUSR2 makes its main window the foreground window, as a
+// companion's request to come to the front does.
 #include <pthread.h>
 #include <signal.h>
 
@@ -302,6 +303,20 @@ void Fill(HWND hwnd) {
 // flood of reports from a server.
 constexpr UINT kFlood = WM_APP + 2;
 
+// A combo box's list is filled as it opens, its last item counting the
+// openings: the display shows the items of this opening.
+void FillOnDrop(HWND combo) {
+  static int drops[2] = {0, 0};
+  const bool country = GetDlgCtrlID(combo) == kCountry;
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  const std::vector<std::string> items = country ? std::vector<std::string>{"Canada", "Germany", "Japan"}
+                                                 : std::vector<std::string>{"+1", "+49"};
+  for (const std::string& item : items)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  const std::string count = "drop " + std::to_string(++drops[country ? 0 : 1]);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(count.c_str()));
+}
+
 INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -332,6 +347,10 @@ INT_PTR CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       return FALSE;
     }
     case WM_COMMAND:
+      if (HIWORD(wparam) == CBN_DROPDOWN) {
+        FillOnDrop(reinterpret_cast<HWND>(lparam));
+        return TRUE;
+      }
       switch (LOWORD(wparam)) {
         case kSayHello:
           SetDlgItemTextA(hwnd, kResult, "hello");

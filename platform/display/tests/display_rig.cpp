@@ -228,6 +228,17 @@ DisplayState DisplayState::Parse(const std::string& text) {
       ShownWindow::Box b;
       in >> b.x >> b.y >> b.width >> b.height;
       w->menu_titles.push_back(b);
+    } else if (key == "list") {
+      int open = 0;
+      in >> open >> w->list_shown;
+      w->list_open = open != 0;
+    } else if (key == "listitem") {
+      ShownWindow::ListItem item;
+      in >> item.box.x >> item.box.y >> item.box.width >> item.box.height;
+      std::string text;
+      if (in.get() == ' ') std::getline(in, text);
+      item.text = Unescaped(text);
+      w->list_items.push_back(std::move(item));
     } else if (key == "item") {
       w->items.push_back(Unescaped(rest));
     } else if (key == "column") {

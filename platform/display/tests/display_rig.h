@@ -51,6 +51,15 @@ struct ShownWindow {
   };
   std::vector<Box> menu_titles;  // its titles, in order
   std::vector<Box> drawn_boxes;  // where each of `drawn` shows on the screen
+  // A combo box: whether our control's list is open, whether the toolkit's
+  // shows (-1: not reported), and the toolkit's items on the screen.
+  bool list_open = false;
+  int list_shown = -1;
+  struct ListItem {
+    Box box;
+    std::string text;
+  };
+  std::vector<ListItem> list_items;
   std::vector<std::string> items;
   std::vector<std::pair<int, std::string>> columns;
   struct Row {

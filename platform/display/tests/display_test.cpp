@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display_rig.h"
 #include "display_text.h"
@@ -39,6 +41,7 @@ constexpr int kTicks = 201;
 constexpr int kPicked = 203;
 constexpr int kPop = 202;
 constexpr int kNumbers = 604;
+constexpr int kDialCode = 605;
 constexpr int kDetails = 606;
 constexpr int kHideOwner = 701;
 constexpr int kShowOwner = 702;
@@ -261,6 +264,67 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   EXPECT_TRUE(Await("Display probe", kTabs, [](const ShownWindow& w) { return w.selection == 1; }));
 }
 
+// Every way of opening a combo box's list tells the program first (the
+// probe fills the list as it opens, its last item counting the openings),
+// and the list on the screen then holds the items of this opening; Esc
+// closes it, ours with it. An item clicked in it is our control's pick.
+TEST_F(DisplayProbeTest, EveryWayOfOpeningAComboListShowsTheItemsFilledForIt) {
+  const ShownWindow dial_code = Control(kDialCode);
+  const ShownWindow country = Control(kCountry);
+  const int middle = dial_code.y + dial_code.height / 2;
+  // The list of `id` open on the screen with the items our control holds,
+  // the last being `last`.
+  // (What it showed last when it did not.)
+  const auto list_shows = [&](int id, const std::string& last) -> std::optional<ShownWindow> {
+    std::string seen;
+    auto shows = Await("Display probe", id, [&](const ShownWindow& w) {
+      std::vector<std::string> shown;
+      for (const ShownWindow::ListItem& item : w.list_items) shown.push_back(item.text);
+      seen = "open " + std::to_string(w.list_open) + ", shown " + std::to_string(w.list_shown) + ", items " +
+             ::testing::PrintToString(w.items) + ", on the screen " + ::testing::PrintToString(shown);
+      return w.list_open && w.list_shown == 1 && shown == w.items && !shown.empty() && shown.back() == last;
+    });
+    if (!shows) ADD_FAILURE() << "the list of " << id << " did not show up to \"" << last << "\": " << seen;
+    return shows;
+  };
+  const auto list_closed = [&](int id) {
+    return Await("Display probe", id, [](const ShownWindow& w) { return !w.list_open && w.list_shown == 0; });
+  };
+  struct Way {
+    const char* what;
+    int id;
+    std::function<bool()> open;
+    const char* last;
+  };
+  const Way ways[] = {
+      {"a click on the arrow", kDialCode,
+       [&] { return rig_.ClickAt(dial_code.x + dial_code.width - 8, middle); }, "drop 1"},
+      // The focus is in the box since the click.
+      {"F4", kDialCode, [&] { return rig_.Key("F4"); }, "drop 2"},
+      {"Alt+Down", kDialCode, [&] { return rig_.Key("alt+Down"); }, "drop 3"},
+      {"a click on a drop-down list's face", kCountry, [&] { return rig_.Click(country); }, "drop 1"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    ASSERT_TRUE(way.open());
+    list_shows(way.id, way.last);
+    ASSERT_TRUE(rig_.Key("Escape"));
+    EXPECT_TRUE(list_closed(way.id));
+  }
+  ASSERT_TRUE(rig_.Running()) << "an Esc reached the dialog";
+
+  // The second item of the list, clicked, is our control's pick.
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + dial_code.width - 8, middle));
+  const auto open = list_shows(kDialCode, "drop 4");
+  ASSERT_TRUE(open);
+  ASSERT_EQ(3u, open->list_items.size());
+  const ShownWindow::Box second = open->list_items[1].box;
+  ASSERT_TRUE(rig_.ClickAt(second.x + second.width / 2, second.y + second.height / 2));
+  EXPECT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) {
+    return w.selection == 1 && w.text == "+49" && !w.list_open && w.list_shown == 0;
+  }));
+}
+
 // The header is drawn by the display; a click on a column is the list's
 // LVN_COLUMNCLICK to its parent, a dragged column edge our header's drag,
 // which the column follows while the button is down, under the list's rules
@@ -419,6 +483,30 @@ TEST_F(DisplayProbeTest, MenuBarPickReachesTheWindowAsItsCommand) {
   // "File", then its first item "Say hello".
   ASSERT_TRUE(rig_.PickMenu(main_, 0, 0));
   EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "hello"; }));
+}
+
+// A menu of the menu bar, opened by a click, takes the keys: Esc closes it
+// (and goes no further: the dialog's Esc would end the probe), the arrows
+// move in it and Enter picks the item they lit.
+TEST_F(DisplayProbeTest, AnOpenMenuTakesEscAndTheArrows) {
+  const ShownWindow::Box title = main_.menu_titles.at(0);
+  const auto open_file = [&] {
+    return rig_.ClickAt(title.x + title.width / 2, title.y + title.height / 2) &&
+           rig_.WaitFor([](const DisplayState& s) { return s.menu_open; }).has_value();
+  };
+  ASSERT_TRUE(open_file()) << "the menu did not open";
+  ASSERT_TRUE(rig_.Key("Escape"));
+  EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) { return !s.menu_open; })) << "Esc left the menu open";
+  ASSERT_TRUE(rig_.Running()) << "Esc reached the dialog under the menu";
+
+  ASSERT_TRUE(open_file()) << "the menu did not open again";
+  // Down lights "Say hello", then "Exit"; Up goes back to "Say hello".
+  ASSERT_TRUE(rig_.Key("Down"));
+  ASSERT_TRUE(rig_.Key("Down"));
+  ASSERT_TRUE(rig_.Key("Up"));
+  ASSERT_TRUE(rig_.Key("Return"));
+  EXPECT_TRUE(Await("Display probe", kResult, [](const ShownWindow& w) { return w.text == "hello"; }));
+  EXPECT_TRUE(rig_.Running());
 }
 
 TEST_F(DisplayProbeTest, MessageBoxIsAModalWindowAnsweredByAClick) {

@@ -166,6 +166,14 @@ TEST_F(ComboBoxTest, PickingFromTheListDropsSelectsAndClosesInOrder) {
   EXPECT_EQ(0, combo.GetCurSel());
   EXPECT_EQ((Log{"1315:1"}), dlg_.TakeLog());
 
+  // Alt+Down drops the list as F4 does; Alt+Up closes it.
+  ASSERT_TRUE(ui().PressKey(VK_DOWN, {VK_MENU}));
+  EXPECT_TRUE(combo.GetDroppedState());
+  EXPECT_EQ(0, combo.GetCurSel());
+  ASSERT_TRUE(ui().PressKey(VK_UP, {VK_MENU}));
+  EXPECT_FALSE(combo.GetDroppedState());
+  EXPECT_EQ((Log{"1315:7", "1315:9", "1315:8"}), dlg_.TakeLog());
+
   // Losing the focus closes the list, then tells the parent.
   combo.ShowDropDown(TRUE);
   ::SetFocus(::GetDlgItem(dlg_, IDC_EDIT));

@@ -9,13 +9,13 @@
 //
 // Combo box: a drop-down (CBS_DROPDOWN) keeps an edit text (its window text)
 // with a selection and a limit, typed into by WM_CHAR; a drop-down list
-// (CBS_DROPDOWNLIST) shows the selected item's text. A click or F4 drops the
-// list (CBN_DROPDOWN first); while it is dropped, arrows move the selection
-// (CBN_SELCHANGE) and Enter takes it (CBN_SELENDOK, CBN_CLOSEUP), Esc puts
-// the old selection back (CBN_SELENDCANCEL, CBN_CLOSEUP). Arrows while it is
-// closed select at once (CBN_SELCHANGE). Losing the focus closes the list and
-// sends CBN_KILLFOCUS. Messages of the program (CB_SETCURSEL, ...) send no
-// notifications.
+// (CBS_DROPDOWNLIST) shows the selected item's text. A click, F4 or Alt+Down
+// (or Alt+Up) drops the list (CBN_DROPDOWN first), and those keys close it
+// again; while it is dropped, arrows move the selection (CBN_SELCHANGE) and
+// Enter takes it (CBN_SELENDOK, CBN_CLOSEUP), Esc puts the old selection back
+// (CBN_SELENDCANCEL, CBN_CLOSEUP). Arrows while it is closed select at once
+// (CBN_SELCHANGE). Losing the focus closes the list and sends CBN_KILLFOCUS.
+// Messages of the program (CB_SETCURSEL, ...) send no notifications.
 #pragma once
 
 #include "win32/messages.h"

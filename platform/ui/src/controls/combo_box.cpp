@@ -306,6 +306,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_KEYDOWN:
       KeyDown(hwnd, wparam);
       return 0;
+    case WM_SYSKEYDOWN:
+      // Alt+Down and Alt+Up open and close the list, as F4 does.
+      if (wparam == VK_DOWN || wparam == VK_UP) {
+        KeyDown(hwnd, VK_F4);
+        return 0;
+      }
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
     case WM_LBUTTONDOWN:
       if (!IsWindowEnabled(hwnd)) return 0;
       if (GetFocus() != hwnd) SetFocus(hwnd);
