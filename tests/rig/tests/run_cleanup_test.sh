@@ -35,28 +35,9 @@ fail() { echo "FAIL ($how): $*" >&2; [ -s "${out:-}" ] && sed 's/^/  run: /' "$o
 # started for each look takes CPU time from the run on a loaded machine.
 said() { file_holds "$out" "$1"; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ktruntest.XXXXXX")
-tmp="$work/tmp" out="$work/out"
-mkdir "$tmp"
-chmod 711 "$work"   # the rig's user reaches its folder below TMPDIR
-run_pid=""
-# Interrupted or failed, this test still leaves nothing: the run is asked to
-# stop (its own cleanup ends the servers it started), then whatever still
-# works in its folder is stopped.
-cleanup() {
-  trap '' INT TERM HUP
-  if [ -n "$run_pid" ]; then
-    kill -TERM "$run_pid" 2>/dev/null || true
-    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; rig_pause 0.1; done
-    kill -KILL -- "-$run_pid" 2>/dev/null || true
-  fi
-  stop_procs_below "$work"
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# shellcheck source=run_test_folder.sh
+. "$here/run_test_folder.sh"
+run_test_folder ktruntest
 
 bin=$kqvsim
 [ "$how" = failed-start ] && bin=/bin/false   # cannot list the demo accounts: the start fails

@@ -33,26 +33,12 @@ fail() {
   exit 1
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ktrundemo.XXXXXX")
-tmp="$work/tmp" out="$work/out" logs="$work/logs"
-mkdir "$tmp"
-chmod 711 "$work"   # the rig's user reaches its folder below TMPDIR
-run_pid="" copy_pid=""
-cleanup() {
-  trap '' INT TERM HUP
-  if [ -n "$run_pid" ]; then
-    kill -TERM "$run_pid" 2>/dev/null || true
-    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; rig_pause 0.1; done
-    kill -KILL -- "-$run_pid" 2>/dev/null || true
-  fi
-  [ -z "$copy_pid" ] || kill -KILL "$copy_pid" 2>/dev/null || true
-  stop_procs_below "$work"
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# shellcheck source=run_test_folder.sh
+. "$here/run_test_folder.sh"
+run_test_folder ktrundemo kill_copy
+logs="$work/logs" copy_pid=""
+# The copy the test restarts by hand is not below the run's folder.
+kill_copy() { [ -z "$copy_pid" ] || kill -KILL "$copy_pid" 2>/dev/null || true; }
 
 # The user's own dial-link defaults, which the run must leave as they were.
 mkdir -p "$work/xdg-config"

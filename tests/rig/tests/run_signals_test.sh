@@ -20,25 +20,9 @@ round=0
 fail() { echo "FAIL ($moment, round $round): $*" >&2; [ -s "${out:-}" ] && sed 's/^/  run: /' "$out" >&2; exit 1; }
 said() { file_holds "$out" "$1"; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ktrunsig.XXXXXX")
-tmp="$work/tmp" out="$work/out"
-mkdir "$tmp"
-chmod 711 "$work"   # the rig's user reaches its folder below TMPDIR
-run_pid=""
-cleanup() {
-  trap '' INT TERM HUP
-  if [ -n "$run_pid" ]; then
-    kill -TERM "$run_pid" 2>/dev/null || true
-    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; rig_pause 0.1; done
-    kill -KILL -- "-$run_pid" 2>/dev/null || true
-  fi
-  stop_procs_below "$work"
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+# shellcheck source=run_test_folder.sh
+. "$here/run_test_folder.sh"
+run_test_folder ktrunsig
 
 if [ "$moment" = stuck-client ]; then
   # Held as a client in a modal box may be: TERM does not end it.
