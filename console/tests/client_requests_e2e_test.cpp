@@ -94,6 +94,17 @@ class MessageHold {
   static inline std::vector<MessageHold*> holds_;
 };
 
+// A dial link's request record, as the copy the link starts sends it.
+LRESULT SendDialLink(HWND main, const std::string& number) {
+  QV_COPYDATA_COMMAND record{};
+  record.cmdtype = CMD_START_SESSION;
+  record.source = OUTLOOK_BROWSER_INSPECTOR;
+  record.autodialtype = 1;
+  std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
+  COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
+  return ::SendMessage(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
 class ClientRequestsE2e : public ClientE2e {
  protected:
   void SetUp() override {
@@ -328,15 +339,7 @@ TEST_F(ClientRequestsE2e, DialLinksWhileTheConferenceStartsAreAllCalled) {
   Run([&](CTessarovalDlg& main) {
     LogIn(account_.user, account_.password);
     ASSERT_TRUE(WaitReady()) << Log();
-    const auto link = [&](const std::string& number) {
-      QV_COPYDATA_COMMAND record{};
-      record.cmdtype = CMD_START_SESSION;
-      record.source = OUTLOOK_BROWSER_INSPECTOR;
-      record.autodialtype = 1;
-      std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
-      COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
-      return ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-    };
+    const auto link = [&](const std::string& number) { return SendDialLink(main.m_hWnd, number); };
     // The service's counts so far (a simulator kept up between runs has more).
     std::size_t conferences = ServiceRequests("20,").size();
     std::size_t dials = ServiceRequests("3,").size();
@@ -385,15 +388,7 @@ TEST_F(ClientRequestsE2e, HeldDialsOutlastASlowStartAndARefusedOrBusyDialAnswer)
   Run([&](CTessarovalDlg& main) {
     LogIn(account_.user, account_.password);
     ASSERT_TRUE(WaitReady()) << Log();
-    const auto link = [&](const std::string& number) {
-      QV_COPYDATA_COMMAND record{};
-      record.cmdtype = CMD_START_SESSION;
-      record.source = OUTLOOK_BROWSER_INSPECTOR;
-      record.autodialtype = 1;
-      std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
-      COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
-      return ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-    };
+    const auto link = [&](const std::string& number) { return SendDialLink(main.m_hWnd, number); };
     const std::size_t boxes = ui().script().Boxes().size();
     // The service's counts so far (a simulator kept up between runs has more).
     const std::size_t conferences = ServiceRequests("20,").size();

@@ -248,21 +248,7 @@ if [ "$how" = display ] || [ "$how" = sigint-before-paint ] || [ "$how" = hangup
   [ -n "$xvfb_pid" ] || fail "the banner names no Xvfb pid"
   ! running "$xvfb_pid" || fail "the private X server (pid $xvfb_pid) was left running"
 fi
-left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
-[ -z "$left" ] || fail "processes of the run remain: $left"
-for pid in $(procs_below "$work"); do
-  fail "$(cat "/proc/$pid/comm") (pid $pid) still works in $(readlink "/proc/$pid/cwd")"
-done
-# Nor any that names the test's folder (the private X server's cookie, the
-# client's folder, its output's writer).
-for proc in /proc/[0-9]*; do
-  [ "${proc#/proc/}" != $$ ] && running "${proc#/proc/}" || continue
-  if grep -qaF "$work/" "$proc/cmdline" "$proc/environ" 2>/dev/null; then
-    fail "$(cat "$proc/comm" 2>/dev/null) (pid ${proc#/proc/}) of the run is left: $(tr '\0' ' ' < "$proc/cmdline" 2>/dev/null)"
-  fi
-done
-[ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
-[ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"
+expect_nothing_left
 [ -z "$(find "$work" -maxdepth 1 -name '.screen.png.*')" ] || fail "a partial screenshot was left"
 run_pid=""
 echo "run ($how) left nothing behind"

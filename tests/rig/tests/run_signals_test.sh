@@ -79,19 +79,7 @@ while [ "$round" -lt "$rounds" ]; do
   wait "$run_pid" || got=$?
   # A run that had already ended by itself would say why, and not stop on the signal.
   [ "$got" -eq "$status" ] || fail "status $got, not $status"
-  left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
-  [ -z "$left" ] || fail "processes of the run remain: $left"
-  for pid in $(procs_below "$work"); do
-    fail "$(cat "/proc/$pid/comm") (pid $pid) still works in $(readlink "/proc/$pid/cwd")"
-  done
-  for proc in /proc/[0-9]*; do
-    [ "${proc#/proc/}" != $$ ] && running "${proc#/proc/}" || continue
-    if grep -qaF "$work/" "$proc/cmdline" "$proc/environ" 2>/dev/null; then
-      fail "$(cat "$proc/comm" 2>/dev/null) (pid ${proc#/proc/}) of the run is left: $(tr '\0' ' ' < "$proc/cmdline" 2>/dev/null)"
-    fi
-  done
-  [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
-  [ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"
+  expect_nothing_left
   cmp -s "$work/mimeapps.before" "$work/xdg-config/mimeapps.list" ||
     fail "mimeapps.list was not put back: $(cat "$work/xdg-config/mimeapps.list")"
   run_pid=""

@@ -30,3 +30,24 @@ run_test_cleanup() {
   stop_procs_below "$work"
   rm -rf -- "$work"
 }
+
+# Fails unless the run (ended) left nothing: no process of its session, none
+# working in the test's folder or naming it (the private X server's cookie,
+# the client's folder, its output's writer), nothing in TMPDIR, no dial-link
+# handler.
+expect_nothing_left() {
+  local left pid proc
+  left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
+  [ -z "$left" ] || fail "processes of the run remain: $left"
+  for pid in $(procs_below "$work"); do
+    fail "$(cat "/proc/$pid/comm") (pid $pid) still works in $(readlink "/proc/$pid/cwd")"
+  done
+  for proc in /proc/[0-9]*; do
+    [ "${proc#/proc/}" != $$ ] && running "${proc#/proc/}" || continue
+    if grep -qaF "$work/" "$proc/cmdline" "$proc/environ" 2>/dev/null; then
+      fail "$(cat "$proc/comm" 2>/dev/null) (pid ${proc#/proc/}) of the run is left: $(tr '\0' ' ' < "$proc/cmdline" 2>/dev/null)"
+    fi
+  done
+  [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
+  [ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"
+}
