@@ -588,10 +588,62 @@ TEST_F(DisplayClientTest, APersonLogsInHoldsAConferenceAndEndsIt) {
     return m && m->enabled && !s.FindFrame("End Call");
   })) << "the box stayed, or its owner stayed disabled";
 
-  // A number typed into the number box (a click into its edit, then the
-  // keys) and added: its party joins the call list, selected.
+  // The number box's list of the last-dialled parties, opened by a click on
+  // its arrow, by F4 and by Alt+Down: each time it shows the parties as they
+  // are now, the busy party dialled last among them. Picked from the list,
+  // that party is the one selected on the call list.
   const auto box = Control(kMainTitle, kNumberBox);
   ASSERT_TRUE(box) << "the number box did not show";
+  const auto quick_dial_shows = [&](const char* what) -> std::optional<ShownWindow> {
+    std::optional<ShownWindow> shown;
+    std::string seen = "nothing";
+    Await(kMainTitle, kNumberBox, [&](const ShownWindow& w) {
+      std::vector<std::string> texts;
+      for (const ShownWindow::ListItem& item : w.list_items) texts.push_back(item.text);
+      seen = "open " + std::to_string(w.list_open) + ", shown " + std::to_string(w.list_shown) + ", items " +
+             ::testing::PrintToString(w.items) + ", on the screen " + ::testing::PrintToString(texts);
+      const bool cy = std::any_of(texts.begin(), texts.end(),
+                                  [](const std::string& t) { return t.rfind(kCy.name, 0) == 0; });
+      if (w.list_open && w.list_shown == 1 && texts == w.items && cy) shown = w;
+      return shown.has_value();
+    });
+    if (!shown) ADD_FAILURE() << what << ": the quick-dial list did not show the busy party: " << seen;
+    return shown;
+  };
+  ASSERT_TRUE(SelectParty(kAnn));
+  ASSERT_TRUE(rig_.ClickAt(box->x + box->width - 8, box->y + std::min(10, box->height / 2)));
+  const auto by_click = quick_dial_shows("a click on the arrow");
+  ASSERT_TRUE(by_click);
+  for (const ShownWindow::ListItem& item : by_click->list_items) {
+    if (item.text.rfind(kCy.name, 0) != 0) continue;
+    ASSERT_TRUE(rig_.ClickAt(item.box.x + item.box.width / 2, item.box.y + item.box.height / 2));
+    break;
+  }
+  EXPECT_TRUE(Await(
+      kMainTitle, kCallList,
+      [](const ShownWindow& w) {
+        for (const ShownWindow::Row& row : w.rows) {
+          if (row.selected != (!row.cells.empty() && row.cells[0] == kCy.name)) return false;
+        }
+        return true;
+      },
+      "list-view"))
+      << "the party picked from the quick-dial list is not the one selected";
+  EXPECT_TRUE(
+      Await(kMainTitle, kNumberBox, [](const ShownWindow& w) { return !w.list_open && w.list_shown == 0; }));
+  ASSERT_TRUE(rig_.ClickAt(box->x + 20, box->y + std::min(10, box->height / 2)));
+  ASSERT_TRUE(Await(kMainTitle, kNumberBox, [](const ShownWindow& w) { return w.focused; }));
+  for (const char* key : {"F4", "alt+Down"}) {
+    ASSERT_TRUE(rig_.Key(key));
+    quick_dial_shows(key);
+    ASSERT_TRUE(rig_.Key("Escape"));
+    EXPECT_TRUE(Await(kMainTitle, kNumberBox, [](const ShownWindow& w) {
+      return !w.list_open && w.list_shown == 0;
+    })) << key;
+  }
+
+  // A number typed into the number box (a click into its edit, then the
+  // keys) and added: its party joins the call list, selected.
   ASSERT_TRUE(rig_.ClickAt(box->x + 20, box->y + std::min(10, box->height / 2)));
   ASSERT_TRUE(rig_.Type("5550100002"));
   EXPECT_TRUE(Await(kMainTitle, kNumberBox, [](const ShownWindow& w) { return w.text == "5550100002"; }))

@@ -4,6 +4,7 @@
 // (or on a drop-down list's face) goes to our control as the click it is; a
 // key that opens the list (F4, Alt+Down) reaches our control as any key does.
 // The toolkit's list closing (a pick, Esc, a click elsewhere) closes ours.
+// The arrow takes clicks whether or not the list holds items.
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
@@ -138,6 +139,10 @@ void Mirror::WatchComboList(Entry& e) {
   g_signal_connect(combo, "notify::popup-shown", G_CALLBACK(&ComboListHooks::OnListShown), this);
   // The focus stays with our control's widget when the arrow is pressed.
   gtk_widget_set_focus_on_click(GTK_WIDGET(combo), FALSE);
+  // The arrow takes a click while the list is empty: the toolkit's would
+  // not (it greys an empty list's arrow), yet our control's parent fills
+  // the list as it opens.
+  gtk_combo_box_set_button_sensitivity(combo, GTK_SENSITIVITY_ON);
   if (GtkWidget* button = ToggleOf(combo))
     g_signal_connect(button, "event", G_CALLBACK(&ComboListHooks::OnButtonEvent), this);
 }

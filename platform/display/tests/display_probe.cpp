@@ -226,8 +226,7 @@ void Fill(HWND hwnd) {
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
   for (const char* n : {"555-0100", "555-0199"})
     SendMessageA(GetDlgItem(hwnd, kNumbers), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n));
-  for (const char* c : {"+1", "+49"})
-    SendMessageA(GetDlgItem(hwnd, kDialCode), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c));
+  // The dial codes come as the list opens (FillOnDrop): the box starts empty.
   CheckRadioButton(hwnd, kDirect, kOperator, kDirect);
   // The Ask button's tip is the dialog's answer when it is shown.
   HWND tip =
