@@ -284,6 +284,9 @@ BOOL GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
     UiGuard g(UiLock());
     queue->message_keys.reset();
   }
+  // The last message is handled whole (a paint taken is drawn before the
+  // display looks at it again): the toolkit may have its turn.
+  ActiveMessageWait().Breathe();
   for (;;) {
     HandleSentMessages(*queue);
     {
@@ -292,7 +295,6 @@ BOOL GetMessageA(LPMSG msg, HWND filter, UINT first, UINT last) {
     }
     WaitForMessage(queue, f);
   }
-  ActiveMessageWait().Breathe();
   return msg->message == WM_QUIT ? 0 : 1;
 }
 

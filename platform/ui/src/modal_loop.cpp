@@ -37,6 +37,8 @@ INT_PTR RunModalLoop(HWND dialog, const std::function<bool(MSG&)>& pre_translate
       last_activity = std::chrono::steady_clock::now();
       continue;
     }
+    // The last message is handled whole: the toolkit may have its turn.
+    ActiveMessageWait().Breathe();
     MSG msg{};
     bool got;
     {
@@ -46,7 +48,6 @@ INT_PTR RunModalLoop(HWND dialog, const std::function<bool(MSG&)>& pre_translate
     }
     if (got) {
       last_activity = std::chrono::steady_clock::now();
-      ActiveMessageWait().Breathe();
       if (msg.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         quit = true;

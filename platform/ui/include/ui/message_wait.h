@@ -33,7 +33,8 @@ class MessageWait {
   // The queue of `thread_id` received something (called with the lock held).
   virtual void Notify(DWORD thread_id) { (void)thread_id; }
 
-  // A message loop took a message without waiting (called without the lock).
+  // A message loop is about to take its next message, the last one handled
+  // whole (called without the lock).
   // A driver whose toolkit brings the person's input gives it a turn now and
   // then, so that messages that never leave the queue empty (a flood of
   // reports) do not keep that input, and the screen's updates, out.
