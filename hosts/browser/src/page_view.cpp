@@ -175,7 +175,6 @@ void PageView::Lay() {
   GetTextMetricsA(dc, &tm);
   const int line = tm.tmHeight + kLineGap;
   const int right = std::max<int>(kMargin + 1, client.right - kMargin);
-  const auto width = [](const std::string& text) { return ShownWidth(text); };
   int x = kMargin, y = kMargin;
   bool line_used = false;  // a word shows on this line
   int gap = 0;             // white space read since the last word, shown before the next one on its line
@@ -200,7 +199,7 @@ void PageView::Lay() {
       }
       if (c == ' ' || c == '\t' || c == '\r') {
         if (line_used) {
-          gap += width(std::string(1, c == '\r' ? ' ' : c));
+          gap += ShownWidth(std::string(1, c == '\r' ? ' ' : c));
           gap_text += c == '\t' ? ' ' : c;
         }
         ++at;
@@ -209,7 +208,7 @@ void PageView::Lay() {
       const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
       const std::string word = text.substr(at, end - at);
       at = end;
-      const int w = width(word);
+      const int w = ShownWidth(word);
       if (line_used && x + gap + w > right) {
         new_line();
         if (y >= client.bottom) break;
