@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "request_probe_run.h"
 #include "ui/cross_process.h"
 #include "win32/list_controls.h"
+#include "window_proc_hook.h"
 
 namespace {
 
@@ -48,15 +50,15 @@ using kt::console::IDC_QUICK_DIAL;
 class MessageHold {
  public:
   MessageHold(HWND window, UINT message, std::function<bool()> from = {})
-      : window_(window), message_(message), from_(std::move(from)) {
-    previous_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageHold::Proc)));
-    holds_.push_back(this);
-  }
-  ~MessageHold() {
-    Release();
-    std::erase(holds_, this);
-  }
+      : window_(window),
+        message_(message),
+        from_(std::move(from)),
+        hook_(window, [this](HWND, UINT m, WPARAM wparam, LPARAM lparam) -> std::optional<LRESULT> {
+          if (m != message_ || (from_ && !from_())) return std::nullopt;
+          held_.emplace_back(wparam, lparam);
+          return 0;
+        }) {}
+  ~MessageHold() { Release(); }
   MessageHold(const MessageHold&) = delete;
   MessageHold& operator=(const MessageHold&) = delete;
 
@@ -64,34 +66,18 @@ class MessageHold {
   // The window's own procedure back, and the messages kept posted again in
   // their order.
   void Release() {
-    if (!previous_) return;
-    if (::IsWindow(window_)) {
-      SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    if (hook_.Remove()) {
       for (const auto& [wparam, lparam] : held_) ::PostMessageA(window_, message_, wparam, lparam);
     }
     held_.clear();
-    previous_ = nullptr;
   }
 
  private:
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    const auto hold = std::find_if(holds_.begin(), holds_.end(),
-                                   [&](const MessageHold* h) { return h->window_ == window; });
-    if (hold == holds_.end()) return 0;
-    MessageHold& h = **hold;
-    if (message == h.message_ && (!h.from_ || h.from_())) {
-      h.held_.emplace_back(wparam, lparam);
-      return 0;
-    }
-    return CallWindowProcA(h.previous_, window, message, wparam, lparam);
-  }
-
   HWND window_;
   UINT message_;
   std::function<bool()> from_;
-  WNDPROC previous_ = nullptr;
   std::vector<std::pair<WPARAM, LPARAM>> held_;
-  static inline std::vector<MessageHold*> holds_;
+  kt::client::testing::WindowProcHook hook_;
 };
 
 // A dial link's request record, as the copy the link starts sends it.

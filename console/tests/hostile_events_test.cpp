@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "panel_fixture.h"
 #include "test_certs.h"
 #include "tls_acceptor.h"
+#include "window_proc_hook.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KT_ADDRESS_SANITIZER 1
@@ -243,29 +245,16 @@ namespace {
 // Counts the session events the window's procedure is given.
 class EventCount {
  public:
-  explicit EventCount(HWND window) : window_(window) {
-    self_ = this;
-    previous_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventCount::Proc)));
-  }
-  ~EventCount() {
-    if (::IsWindow(window_)) SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
-    self_ = nullptr;
-  }
-  EventCount(const EventCount&) = delete;
-  EventCount& operator=(const EventCount&) = delete;
+  explicit EventCount(HWND window)
+      : hook_(window, [this](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+          if (message == WM_SESSION_EVENT) ++events;
+          return std::nullopt;
+        }) {}
 
   std::atomic<std::uint64_t> events{0};
 
  private:
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_SESSION_EVENT) ++self_->events;
-    return CallWindowProcA(self_->previous_, window, message, wparam, lparam);
-  }
-
-  HWND window_;
-  WNDPROC previous_ = nullptr;
-  static inline EventCount* self_ = nullptr;
+  kt::client::testing::WindowProcHook hook_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "client/SessionClient.h"
 #include "client/SessionEvent.h"
 #include "win32/sync.h"
+#include "window_proc_hook.h"
 
 using namespace kt::console;
 using namespace kt::client;
@@ -890,41 +892,27 @@ class EventsBefore {
   static constexpr UINT kInput = WM_APP + 77;
   static constexpr UINT_PTR kTimer = 0x7e57;
 
-  explicit EventsBefore(HWND window) : window_(window) {
-    self_ = this;
-    previous_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventsBefore::Proc)));
-  }
-  ~EventsBefore() {
-    if (::IsWindow(window_)) SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
-    self_ = nullptr;
-  }
-  EventsBefore(const EventsBefore&) = delete;
-  EventsBefore& operator=(const EventsBefore&) = delete;
+  explicit EventsBefore(HWND window)
+      : hook_(window, [this](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+          if (message == kInput) {
+            before_input = events;
+            return 0;
+          }
+          if (message == WM_TIMER && wparam == kTimer) {
+            ::KillTimer(hwnd, kTimer);
+            before_timer = events;
+            return 0;
+          }
+          if (message == WM_SESSION_EVENT) ++events;
+          return std::nullopt;
+        }) {}
 
   int events = 0;
   int before_input = -1;  // -1: not seen yet
   int before_timer = -1;
 
  private:
-  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    EventsBefore& self = *self_;
-    if (message == kInput) {
-      self.before_input = self.events;
-      return 0;
-    }
-    if (message == WM_TIMER && wparam == kTimer) {
-      ::KillTimer(window, kTimer);
-      self.before_timer = self.events;
-      return 0;
-    }
-    if (message == WM_SESSION_EVENT) ++self.events;
-    return CallWindowProcA(self.previous_, window, message, wparam, lparam);
-  }
-
-  HWND window_;
-  WNDPROC previous_ = nullptr;
-  static inline EventsBefore* self_ = nullptr;
+  kt::client::testing::WindowProcHook hook_;
 };
 
 }  // namespace
