@@ -88,16 +88,15 @@ bool SessionEventRoute::MergeOrDrop(SessionEvent& event, int notice) {
     if (const auto it = waiting_.find(notice); it != waiting_.end()) {
       ++merged_;
       SessionEvent* waiting = it->second;
-      if (waiting == queue_.back()) {
+      if (waiting == queue_.back().get()) {
         // The newest replaces the one waiting, in its place.
         *waiting = std::move(event);
         return true;
       }
       // Records came after the one waiting: it goes, and the newest waits
       // behind them.
-      std::erase(queue_, waiting);
       waiting_.erase(it);
-      delete waiting;
+      std::erase_if(queue_, [waiting](const auto& record) { return record.get() == waiting; });
       return false;
     }
     if (handling_.contains(notice)) {
@@ -115,7 +114,7 @@ bool SessionEventRoute::MergeOrDrop(SessionEvent& event, int notice) {
   if (IsLegState(event)) {
     // The newest record of the leg: a state is replaced by this newer one;
     // anything else stays before it.
-    const auto newest = std::find_if(queue_.rbegin(), queue_.rend(), [&](const SessionEvent* waiting) {
+    const auto newest = std::find_if(queue_.rbegin(), queue_.rend(), [&](const auto& waiting) {
       return waiting->record && waiting->record->LegID == event.record->LegID &&
              waiting->generation == event.generation;
     });
@@ -147,24 +146,23 @@ void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
     unused = std::move(event);
     return;
   }
-  SessionEvent* record = event.release();
-  queue_.push_back(record);
-  if (notice != 0) waiting_[notice] = record;
+  if (notice != 0) waiting_[notice] = event.get();
+  queue_.push_back(std::move(event));
   if (kick_ == 0 && !Kick()) {
     // The window is gone: the record goes with its message.
+    unused = std::move(queue_.back());
     queue_.pop_back();
     if (notice != 0) waiting_.erase(notice);
-    unused.reset(record);
   }
 }
 
-SessionEvent* SessionEventRoute::TakeLocked(LPARAM lparam) {
+std::unique_ptr<SessionEvent> SessionEventRoute::TakeLocked(LPARAM lparam) {
   if (kick_ == 0 || lparam != kick_) return nullptr;
   kick_ = 0;
   if (queue_.empty()) return nullptr;
-  SessionEvent* record = queue_.front();
+  std::unique_ptr<SessionEvent> record = std::move(queue_.front());
   queue_.pop_front();
-  std::erase_if(waiting_, [record](const auto& entry) { return entry.second == record; });
+  std::erase_if(waiting_, [&record](const auto& entry) { return entry.second == record.get(); });
   // The next record's message goes behind what came meanwhile (input too).
   if (!queue_.empty() && window_ != nullptr) Kick();
   return record;
@@ -190,18 +188,18 @@ void SessionEventRoute::ReportMerged() {
 }
 
 std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) {
-  SessionEvent* record = nullptr;
+  std::unique_ptr<SessionEvent> record;
   {
     std::lock_guard<std::mutex> guard(lock_);
     record = TakeLocked(lparam);
   }
   if (record == nullptr) return nullptr;
   ReportMerged();
-  return std::unique_ptr<SessionEvent>(record);
+  return record;
 }
 
 SessionEventRoute::Taken SessionEventRoute::TakeToHandle(LPARAM lparam) {
-  SessionEvent* record = nullptr;
+  std::unique_ptr<SessionEvent> record;
   int notice = 0;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -210,18 +208,18 @@ SessionEventRoute::Taken SessionEventRoute::TakeToHandle(LPARAM lparam) {
     if (notice != 0) ++handling_[notice];
   }
   if (record != nullptr) ReportMerged();
-  return Taken{std::unique_ptr<SessionEvent>(record), Handling(*this, notice)};
+  return Taken{std::move(record), Handling(*this, notice)};
 }
 
 std::size_t SessionEventRoute::DropWaiting() {
-  std::deque<SessionEvent*> dropped;
+  // Freed outside the lock.
+  std::deque<std::unique_ptr<SessionEvent>> dropped;
   {
     std::lock_guard<std::mutex> guard(lock_);
     dropped.swap(queue_);
     waiting_.clear();
     kick_ = 0;
   }
-  for (SessionEvent* record : dropped) delete record;
   return dropped.size();
 }
 
@@ -235,8 +233,6 @@ std::uint64_t SessionEventRoute::Offered() const {
   return offered_;
 }
 
-SessionEventRoute::~SessionEventRoute() {
-  for (SessionEvent* record : queue_) delete record;
-}
+SessionEventRoute::~SessionEventRoute() = default;
 
 }  // namespace kt::client

@@ -110,7 +110,7 @@ class SessionEventRoute {
  private:
   void EndHandling(int notice);
   // Take's step under the lock: the record, when this route posted it.
-  SessionEvent* TakeLocked(LPARAM lparam);
+  std::unique_ptr<SessionEvent> TakeLocked(LPARAM lparam);
   // Logs the repeats and drops counted since the last record was taken.
   void ReportMerged();
   // True when `event` was merged with a record waiting or is to be dropped
@@ -124,11 +124,11 @@ class SessionEventRoute {
   // under way (a post only queues; it never waits for the window's thread).
   mutable std::mutex lock_;
   HWND window_ = nullptr;
-  std::deque<SessionEvent*> queue_;       // the records waiting, oldest first (owned)
-  LPARAM kick_ = 0;                       // the WM_SESSION_EVENT in the window's queue (0: none)
-  LPARAM nextKick_ = 0;                   // the last one's lParam
-  std::map<int, SessionEvent*> waiting_;  // notices waiting, by CallState
-  std::map<int, int> handling_;           // notices being handled (nested), by CallState
+  std::deque<std::unique_ptr<SessionEvent>> queue_;  // the records waiting, oldest first
+  LPARAM kick_ = 0;                                  // the WM_SESSION_EVENT in the window's queue (0: none)
+  LPARAM nextKick_ = 0;                              // the last one's lParam
+  std::map<int, SessionEvent*> waiting_;             // notices waiting, by CallState
+  std::map<int, int> handling_;                      // notices being handled (nested), by CallState
   std::uint64_t offered_ = 0;
   std::uint64_t merged_ = 0;    // repeats since the last report
   std::uint64_t replaced_ = 0;  // leg states replaced past the bound since then
