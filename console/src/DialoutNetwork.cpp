@@ -147,6 +147,8 @@ void CDialout::WatchLogIn() {
 }
 
 void CDialout::OnLoggedIn() {
+  // A new session: no answer of the last one's start can come any more.
+  ConferenceOver();
   if (m_nRestartTimer != 0) {
     KillTimer(m_nRestartTimer);
     m_nRestartTimer = 0;

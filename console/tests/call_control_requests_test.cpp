@@ -70,76 +70,51 @@ class CallControlRequestsTest : public CallControlTest {
 // Three dial links sent at once: the first starts the conference; the two
 // that arrive while that start waits for its first report start nothing.
 // They are dialled into the conference once it is up (the moderator on the
-// line), also when its report comes after the start was given up (its
-// warning closes if still shown, and Cancel Dial stands for the ringing
-// call-back).
+// line), one at a time.
 TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConferenceIsUp) {
-  enum class Report { kInTime, kAfterTheGiveUp, kWhileItsWarningIsShown };
-  for (const Report report : {Report::kInTime, Report::kAfterTheGiveUp, Report::kWhileItsWarningIsShown}) {
-    SCOPED_TRACE(report == Report::kInTime           ? "the start is reported in time"
-                 : report == Report::kAfterTheGiveUp ? "the start is reported after it was given up"
-                                                     : "the start is reported while its warning is shown");
-    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
-      LogIn(main, panel);
-      for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
-        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
-      }
-      ui().RunUntilIdle();
-      ASSERT_EQ(3, parties().GetCount());
-      EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
-      EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
-      EXPECT_NE(0u, panel.StartDialTimerId()) << "the start still waits for its report";
-      EXPECT_EQ(main.m_nPendingAutoDial, 0);
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
+      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+    }
+    ui().RunUntilIdle();
+    ASSERT_EQ(3, parties().GetCount());
+    EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+    EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+    EXPECT_NE(0u, panel.StartDialTimerId()) << "the start still waits for its report";
+    EXPECT_EQ(main.m_nPendingAutoDial, 0);
 
-      if (report == Report::kAfterTheGiveUp) {
-        ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
-        ui().Advance(kStartDialMs);
-        EXPECT_EQ(0, CallId(IdOf("212-555-0101"))) << "the started party, not the one selected since";
-        ui().Advance(kLateStartMs / 2);
-      } else if (report == Report::kWhileItsWarningIsShown) {
-        ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted,
-                                kt::ui::HeadlessInteraction::kLeaveOpen,
-                                [&](HWND) { Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0); });
-        ui().Advance(kStartDialMs);
-        ASSERT_FALSE(ui().script().Boxes().empty());
-        EXPECT_EQ(IDOK, ui().script().Boxes().back().answer) << "the warning is closed";
-        EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
-        EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
-        EXPECT_FALSE(Visible(IDC_DIAL));
-        EXPECT_FALSE(Visible(IDC_START));
-      }
-      const std::size_t boxes = ui().script().Boxes().size();
-      // The moderator's call-back rings: still nothing dialled.
-      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
-      EXPECT_TRUE(Requests().empty());
-      // The moderator answers: the conference is up; the start's own party
-      // is still being dialled.
-      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
-      EXPECT_TRUE(Requests().empty());
-      // One party at a time: each held party once the one before it is on.
-      int leg = 1;
-      for (const char* name : {"212-555-0102", "212-555-0103"}) {
-        SCOPED_TRACE(name);
-        Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
-        EXPECT_TRUE(Requests().empty());
-        session().assignedLeg = leg + 1;
-        Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
-        EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
-        EXPECT_EQ(++leg, CallId(IdOf(name)));
-      }
-      EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
-      // Nothing further is held, and nothing was dropped.
+    const std::size_t boxes = ui().script().Boxes().size();
+    // The moderator's call-back rings: still nothing dialled.
+    Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+    EXPECT_TRUE(Requests().empty());
+    // The moderator answers: the conference is up; the start's own party
+    // is still being dialled.
+    Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+    EXPECT_TRUE(Requests().empty());
+    // One party at a time: each held party once the one before it is on.
+    int leg = 1;
+    for (const char* name : {"212-555-0102", "212-555-0103"}) {
+      SCOPED_TRACE(name);
       Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
-      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
       EXPECT_TRUE(Requests().empty());
-      ui().Advance(kLateStartMs);
-      EXPECT_EQ(boxes, ui().script().Boxes().size());
-    });
-  }
+      session().assignedLeg = leg + 1;
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
+      EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+      EXPECT_EQ(++leg, CallId(IdOf(name)));
+    }
+    EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+    // Nothing further is held, and nothing was dropped.
+    Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
+    Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
+    EXPECT_TRUE(Requests().empty());
+    ui().Advance(kLateStartMs);
+    EXPECT_EQ(boxes, ui().script().Boxes().size());
+  });
 }
 
 // Dial links held for a start that does not come up: a start never reported
-// (its held dials wait a while for a late report), a start the service
+// (given up, its late answer is ended at the service), a start the service
 // refuses, a conference that ends before they go, a start the moderator
 // cancels. Each time the person is told which parties were not called, once,
 // and no network warning blames a refusal on the network.
@@ -176,9 +151,6 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
         case End::kNeverReported:
           ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
           ui().Advance(kStartDialMs);
-          ui().Advance(kLateStartMs - 1);
-          EXPECT_EQ(boxes + 1, ui().script().Boxes().size()) << "the held dials still wait";
-          ui().Advance(1);
           more_boxes = 2;
           break;
         case End::kRefused:
@@ -199,11 +171,14 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
       }
       ASSERT_EQ(boxes + more_boxes, ui().script().Boxes().size());
       Requests();
-      // Nothing is held any more: a later conference dials only its own party.
+      // Nothing is held any more: a conference that comes up dials only its
+      // own party (the given-up start's is ended at once).
       SetModeratorStatus(kPartyOn);
       Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
       ui().Advance(kLateStartMs);
-      EXPECT_TRUE(Requests().empty());
+      EXPECT_EQ(
+          c.end == End::kNeverReported ? std::vector<std::string>{"EndSession"} : std::vector<std::string>{},
+          Requests());
       EXPECT_EQ(boxes + more_boxes, ui().script().Boxes().size());
     });
   }

@@ -412,7 +412,6 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
       // connect (a later "connected" of that leg, as after a hold, dials
       // nothing).
       if (msg.status == KTSTATUS_CONNECTED && msg.legId == 0 && outstanding.firstParty) {
-        outstanding.firstParty = false;
         next.dialFirstParty = true;
       }
       break;
@@ -482,11 +481,15 @@ bool KelmoMessage::dial_first_party(unsigned long generation) {
   if (!legmutex::acquire(legMutex)) return false;
   std::unique_lock<std::mutex> lock(sessionLock);
   JabCon* handler = active_handler();
-  if (pRpcMsg == nullptr || handler == nullptr || handler->generation() != generation) {
+  // Taken here, under the lock: a conference asked to end since (EndSession)
+  // dials nobody.
+  if (pRpcMsg == nullptr || handler == nullptr || handler->generation() != generation ||
+      !outstanding.firstParty) {
     lock.unlock();
     legmutex::release(legMutex);
     return true;
   }
+  outstanding.firstParty = false;
   RpcMsg& msg = *pRpcMsg;
   msg.command = CMD_CALL_PARTY;
   msg.legId = 1;

@@ -117,7 +117,11 @@ int KelmoMessage::EndSession() {
   }
   // Each removal sends on its own, without the lock held across the sends.
   for (int leg : busy) RemoveParticipant(leg);
-  return make_request(CMD_DISCONNECT, "EndSession()\n", [](RpcMsg&) { return KTMSGERR_OK; });
+  return make_request(CMD_DISCONNECT, "EndSession()\n", [this](RpcMsg&) {
+    // A conference ended before its moderator answered dials nobody.
+    outstanding.firstParty = false;
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* legId, const char* note) {
