@@ -59,7 +59,8 @@ void CDialout::EndLateStartWait() {
 
 void CDialout::StartSent(int data_id) {
   // Held for a conference that never came up or has ended: not for this one.
-  if (m_bHeldForConference && !m_heldDials.empty()) DropHeldDials(HeldDropReason::kNewConference, "OnStartbut()");
+  if (m_bHeldForConference && !m_heldDials.empty())
+    DropHeldDials(HeldDropReason::kNewConference, "OnStartbut()");
   m_givenUpLegs.clear();  // legs of an earlier conference
   m_start.Sent(data_id);
   SetStartPendingButtons();
@@ -113,8 +114,9 @@ bool CDialout::CancelStart() {
   if (waiting) {
     // Nothing names the conference yet: its answer does, and it is ended then.
     SetPartyCallId(m_partyList, m_start.Party(), 0);
-    LogMessage("Start of party %d cancelled before its answer; ended at the service once answered (OnCancelbut())",
-               m_start.Party());
+    LogMessage(
+        "Start of party %d cancelled before its answer; ended at the service once answered (OnCancelbut())",
+        m_start.Party());
     StartLateStartWait();
   }
   if (queued != 0) {
@@ -130,14 +132,16 @@ bool CDialout::CancelStart() {
 
 bool CDialout::TakeModeratorReport(const KTMESSAGE_STATUS& record, int session_id, bool& start_answer) {
   const StartPhase before = m_start.Phase();
-  const ReportOutcome outcome = m_start.OnModeratorReport(ClassifyModeratorReport(record.CallState), session_id);
+  const ReportOutcome outcome =
+      m_start.OnModeratorReport(ClassifyModeratorReport(record.CallState), session_id);
   start_answer = before == StartPhase::kWaiting && m_start.Phase() != StartPhase::kWaiting;
   if (start_answer) StopStartDialTimer();
   switch (outcome) {
     case ReportOutcome::kShow:
       return true;
     case ReportOutcome::kDrop:
-      LogMessage("LegID=0: report of the %s start's conference %d; not shown", StartPhaseName(before), session_id);
+      LogMessage("LegID=0: report of the %s start's conference %d; not shown", StartPhaseName(before),
+                 session_id);
       return false;
     case ReportOutcome::kEndConference: {
       LogMessage("The %s start is answered with conference %d: EndSession() called... (HandleSessionEvent())",

@@ -216,7 +216,7 @@ class ClientOutageE2e : public ClientE2e {
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     dir_ = tmpl;
     std::string error;
-    ASSERT_TRUE(service_.start(dir_, KQVSIM_E2E_CONF, &error)) << error;
+    ASSERT_TRUE(service_.start(dir_, SimulatorConfig(), &error)) << error;
     if (const char* shared = getenv("KT_RIG_ENV")) shared_env_ = shared;
     setenv("KT_RIG_ENV", service_.env_file().c_str(), 1);
     ASSERT_TRUE(ktrig::load(rig_, &error)) << error;
@@ -234,6 +234,9 @@ class ClientOutageE2e : public ClientE2e {
     fs::remove_all(dir_, ignored);
     ClientE2e::TearDown();
   }
+
+  // The simulator's configuration (a scenario may write its own into dir_).
+  virtual std::string SimulatorConfig() { return KQVSIM_E2E_CONF; }
 
   // Ends the Jabber server the way a crash or an outage would, without a
   // word to its clients, and reaps it.

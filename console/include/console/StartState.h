@@ -47,7 +47,8 @@ class StartState {
   // A start is at the service whose answer, or whose end's answer, is still
   // to come: no other start may be sent.
   bool Unsettled() const {
-    return phase_ == StartPhase::kWaiting || phase_ == StartPhase::kCancelled || phase_ == StartPhase::kGivenUp;
+    return phase_ == StartPhase::kWaiting || phase_ == StartPhase::kCancelled ||
+           phase_ == StartPhase::kGivenUp;
   }
   // The DataId of the party the start asked for (dialled once the moderator
   // answers); 0 when no start was sent.
