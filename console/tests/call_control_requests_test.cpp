@@ -4,44 +4,19 @@
 // window, the reports as the session client posts them.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "call_control_fixture.h"
 #include "client/Validation.h"
 #include "kelmo/ProtocolTypes.h"
-#include "qvshared/QvContracts.h"
 #include "ui/headless_interaction.h"
 
 using namespace kt::console;
 using namespace kt::client;
 
-namespace {
-
-constexpr char kCallNotCompleted[] =
-    "Your call could not be completed because there was an error connecting to the network.\n"
-    "Please verify your Internet connection and try again.";
-
-// A dial link as a second copy of the client forwards it.
-QV_COPYDATA_COMMAND DialLink(const char* number) {
-  QV_COPYDATA_COMMAND record;
-  std::memset(&record, 0, sizeof record);
-  record.cmdtype = CMD_START_SESSION;
-  std::strcpy(record.phone, number);
-  record.autodialtype = 1;
-  record.source = OUTLOOK_BROWSER_INSPECTOR;
-  return record;
-}
-
-}  // namespace
-
 class CallControlRequestsTest : public CallControlTest {
  protected:
-  LRESULT Send(CTessarovalDlg& main, const QV_COPYDATA_COMMAND& record) {
-    COPYDATASTRUCT cds{0, sizeof record, const_cast<QV_COPYDATA_COMMAND*>(&record)};
-    return main.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-  }
   int IdOf(const char* name) { return parties().GetDataId(parties().FindParty(name, "")); }
   // A running conference (the moderator and Bob, DataId 20, on) into which
   // Ann (DataId 10) is dialled and given leg `leg`.
@@ -75,7 +50,7 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConfer
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);
     for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
     }
     ui().RunUntilIdle();
     ASSERT_EQ(3, parties().GetCount());
@@ -137,7 +112,7 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       LogIn(main, panel);
       for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
-        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+        EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
       }
       ui().RunUntilIdle();
       ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
@@ -192,7 +167,7 @@ TEST_F(CallControlRequestsTest, ABoxOfDroppedDialsNamesTenPartiesAndCountsTheRes
     std::string names;
     for (int i = 10; i <= 22; ++i) {
       const std::string number = "21255501" + std::to_string(i);
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number.c_str())));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number.c_str()));
       if (i > 10 && i <= 20) names += "212-555-01" + std::to_string(i) + "\n";
     }
     ui().RunUntilIdle();
@@ -214,7 +189,7 @@ TEST_F(CallControlRequestsTest, ABusyCallBackLineShowsCancelDialWhichEndsTheStar
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);
     for (const char* number : {"2125550101", "2125550102"}) {
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
     }
     ui().RunUntilIdle();
     ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
@@ -253,7 +228,7 @@ TEST_F(CallControlRequestsTest, ARefusedDialMovesOnAndABusyAnswerShowsCancelDial
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       DialAnnIntoAConference(main, panel, 4);
       for (const char* number : {"2125550101", "2125550102"}) {
-        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+        EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
       }
       ui().RunUntilIdle();
       EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
@@ -301,12 +276,12 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
       LogIn(main, panel);
       std::vector<std::string> numbers;
       for (int i = 1; i <= links; ++i) numbers.push_back("212555010" + std::to_string(i));
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[0].c_str())));
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[1].c_str())));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, numbers[0].c_str()));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, numbers[1].c_str()));
       ui().RunUntilIdle();
       Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
       ASSERT_EQ(0u, panel.StartDialTimerId()) << "the start has its first report";
-      for (int i = 2; i < links; ++i) EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[i].c_str())));
+      for (int i = 2; i < links; ++i) EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, numbers[i].c_str()));
       ui().RunUntilIdle();
       ASSERT_EQ(links, parties().GetCount());
       EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
@@ -337,7 +312,7 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
 TEST_F(CallControlRequestsTest, ADialLinkHeldBehindACancelledDialIsDialled) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     AnnDiallingInAConference(main, panel);
-    EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink("2125550109")));
+    EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, "2125550109"));
     ui().RunUntilIdle();
     EXPECT_TRUE(Requests().empty());
     ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
@@ -355,7 +330,7 @@ TEST_F(CallControlRequestsTest, HeldDialsGoOutOneAtATimeAndCancelDialMovesOnToTh
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     AnnDiallingInAConference(main, panel);
     for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
     }
     ui().RunUntilIdle();
     EXPECT_TRUE(Requests().empty());

@@ -5,23 +5,18 @@
 // dials nobody.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "call_control_fixture.h"
 #include "console/StartState.h"
 #include "kelmo/ProtocolTypes.h"
-#include "qvshared/QvContracts.h"
 
 using namespace kt::console;
 using namespace kt::client;
 
 namespace {
 
-constexpr char kCallNotCompleted[] =
-    "Your call could not be completed because there was an error connecting to the network.\n"
-    "Please verify your Internet connection and try again.";
 constexpr char kCancelDialHint[] = "Click Cancel Dial to cancel this call";
 
 // Each case is a run of steps on one StartState, each with the phase (and,
@@ -127,16 +122,6 @@ class StartLifeTest : public CallControlTest {
     Pick(10);
     ASSERT_TRUE(ui().Click(panel_window(), IDC_START));
     ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
-  }
-  LRESULT SendDialLink(CTessarovalDlg& main, const char* number) {
-    QV_COPYDATA_COMMAND record;
-    std::memset(&record, 0, sizeof record);
-    record.cmdtype = CMD_START_SESSION;
-    std::strcpy(record.phone, number);
-    record.autodialtype = 1;
-    record.source = OUTLOOK_BROWSER_INSPECTOR;
-    COPYDATASTRUCT cds{0, sizeof record, &record};
-    return main.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
   // Cancel Dial stands for the start, and the hint names it.
   void ExpectCancelDialShown() {

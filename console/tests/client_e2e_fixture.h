@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +32,7 @@
 #include "console/ClientParts.h"
 #include "console/Dialout.h"
 #include "main_window_fixture.h"
+#include "qvshared/QvContracts.h"
 #include "rig_env.h"
 #include "ui/headless_interaction.h"
 
@@ -102,6 +104,18 @@ class ClientE2e : public MainWindowTest {
     PutMachine("SvrIp", rig.domain);
     kt_test::PutRegistryDword(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "DirectPort",
                               static_cast<DWORD>(rig.tls_port));
+  }
+
+  // A dial link's request record, as the copy the link starts sends it; the
+  // main window's answer.
+  static LRESULT SendDialLink(HWND main, const std::string& number) {
+    QV_COPYDATA_COMMAND record{};
+    record.cmdtype = CMD_START_SESSION;
+    record.source = OUTLOOK_BROWSER_INSPECTOR;
+    record.autodialtype = 1;
+    std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
+    COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
+    return ::SendMessage(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
   }
 
   CDialout& panel() { return *kt::console::ThePanel(); }
@@ -277,6 +291,19 @@ class ClientOutageE2e : public ClientE2e {
       if (line.rfind("KQVSIM_PID=", 0) == 0) return static_cast<pid_t>(std::atoi(line.c_str() + 11));
     }
     return 0;
+  }
+  // The payloads of the simulator's log lines for the Jabber user `user`
+  // after `marker` ("request from " or " to ").
+  std::vector<std::string> SimulatorPayloads(const std::string& marker, const std::string& user) const {
+    std::ifstream in(service_.log_file());
+    const std::string peer = marker + user + "@";
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(peer);
+      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
+      if (payload != std::string::npos) out.push_back(line.substr(payload + 2));
+    }
+    return out;
   }
   // How often the simulator has logged in to the Jabber server.
   int SimulatorLogIns() const {

@@ -272,13 +272,7 @@ TEST_F(ClientSequenceE2e, DialLinkWhileLoggedOutIsDialledOnceLoggedIn) {
     ui().Advance(kt::client::kDeferredStartMs);
     ASSERT_TRUE(::IsWindowVisible(Dialog()));
     // As a second copy forwards it: the record by WM_COPYDATA.
-    QV_COPYDATA_COMMAND link{};
-    link.cmdtype = CMD_START_SESSION;
-    link.source = OUTLOOK_BROWSER_INSPECTOR;
-    link.autodialtype = 1;
-    std::snprintf(link.phone, sizeof link.phone, "%s", kAnn.number);
-    COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof link), &link};
-    ASSERT_EQ(QV_REPLY_ACCEPTED, ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+    ASSERT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main.m_hWnd, kAnn.number));
     ui().RunUntilIdle();
     const int row = parties().FindParty("555-010-0001", "");
     ASSERT_GE(row, 0);
@@ -308,17 +302,7 @@ TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
   ASSERT_FALSE(account.user.empty());
   // The payloads of the service's log lines for this account after `marker`
   // ("request from ", " to ").
-  const auto payloads = [&](const std::string& marker) {
-    std::ifstream in(service_.log_file());
-    const std::string peer = marker + account.user + "@";
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(peer);
-      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
-      if (payload != std::string::npos) out.push_back(line.substr(payload + 2));
-    }
-    return out;
-  };
+  const auto payloads = [&](const std::string& marker) { return SimulatorPayloads(marker, account.user); };
   // The service's requests from this account whose payload starts with `prefix`.
   const auto requests = [&](const std::string& prefix) {
     int n = 0;
@@ -349,14 +333,7 @@ TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
       FrozenSimulator frozen(SimulatorPid());
       ASSERT_TRUE(frozen.Frozen());
       for (const char* number : numbers) {
-        QV_COPYDATA_COMMAND link{};
-        link.cmdtype = CMD_START_SESSION;
-        link.source = OUTLOOK_BROWSER_INSPECTOR;
-        link.autodialtype = 1;
-        std::snprintf(link.phone, sizeof link.phone, "%s", number);
-        COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof link), &link};
-        ASSERT_EQ(QV_REPLY_ACCEPTED,
-                  ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+        ASSERT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main.m_hWnd, number));
       }
       ui().RunUntilIdle();
       const std::string log = Log();

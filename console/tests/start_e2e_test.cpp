@@ -12,15 +12,12 @@
 // answered, however loaded the machine.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "client/Validation.h"
 #include "client_e2e_fixture.h"
-#include "qvshared/QvContracts.h"
 
 namespace {
 
@@ -56,14 +53,9 @@ class StartE2e : public ClientOutageE2e {
   // The payloads of the simulator's log lines for the account after
   // `marker` ("request from " or " to ") that start with `prefix`.
   std::vector<std::string> Payloads(const std::string& marker, const std::string& prefix) const {
-    std::ifstream in(service_.log_file());
-    const std::string peer = marker + account_.user + "@";
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(peer);
-      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
-      if (payload != std::string::npos && line.compare(payload + 2, prefix.size(), prefix) == 0)
-        out.push_back(line.substr(payload + 2));
+    for (const std::string& payload : SimulatorPayloads(marker, account_.user)) {
+      if (payload.starts_with(prefix)) out.push_back(payload);
     }
     return out;
   }
@@ -79,15 +71,6 @@ class StartE2e : public ClientOutageE2e {
            ::IsWindowEnabled(::GetDlgItem(Panel(), IDC_CANCEL_DIAL)) && !ui().IsVisible(Panel(), IDC_START);
   }
   std::string Hint() { return ui().Text(main_->m_hWnd, kt::client::IDC_STATUS_PANE); }
-  LRESULT SendDialLink(HWND main, const char* number) {
-    QV_COPYDATA_COMMAND link{};
-    link.cmdtype = CMD_START_SESSION;
-    link.source = OUTLOOK_BROWSER_INSPECTOR;
-    link.autodialtype = 1;
-    std::snprintf(link.phone, sizeof link.phone, "%s", number);
-    COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof link), &link};
-    return ::SendMessage(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-  }
   // Waits until the simulator has had `ends` ends and the client has settled
   // as many starts.
   bool WaitSettled(std::size_t ends) {
