@@ -29,9 +29,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 
 int ItemList::AddSorted(std::string_view text) {
   // In the order a person reads (lstrcmpi): case aside, "Émile" with the E's.
-  const std::string key = kt::text::SortKey(text);
-  auto at = std::upper_bound(items_.begin(), items_.end(), key, [](const std::string& k, const Item& item) {
-    return k.compare(kt::text::SortKey(item.text)) < 0;
+  auto at = std::upper_bound(items_.begin(), items_.end(), text, [](std::string_view t, const Item& item) {
+    return kt::text::CompareText(t, item.text) < 0;
   });
   return Insert(static_cast<int>(at - items_.begin()), text);
 }
