@@ -419,12 +419,7 @@ TEST_F(ClientOutageE2e, ServerStoppedMidConferenceForGood) {
       EXPECT_EQ(kPartyOff, Status(kAnn));
       EXPECT_EQ(kPartyOff, ModeratorStatus());
     });
-    // The pause after the loss, then those before the second, third and fourth attempts.
-    for (const std::uint64_t pause :
-         {kReconnectPauseMs, std::uint64_t{10000}, std::uint64_t{20000}, std::uint64_t{30000}}) {
-      ASSERT_TRUE(ui().clock().WaitForDeadline(ui().clock().Ticks() + pause)) << pause << "\n" << Log();
-      ui().Advance(pause);
-    }
+    ASSERT_TRUE(RunOutTheReconnects());
     ASSERT_TRUE(WaitBox("Network Connection Problem")) << Log();
     EXPECT_TRUE(LoggedInOrder({"IP Connection Lost", "IP Connection Problem"}));
     EXPECT_TRUE(ui().RunUntil([&] { return !::IsWindow(main.m_hWnd) || !::IsWindowVisible(main.m_hWnd); }))
@@ -447,11 +442,7 @@ TEST_F(ClientOutageE2e, TheDesktopSessionsEndOverTheLostNetworksBoxStartsNoNewCo
     ui().script().ExpectBox("Network Connection Problem", kNetworkLostText,
                             kt::ui::HeadlessInteraction::kLeaveOpen,
                             [&](HWND) { main.PostMessage(WM_DESKTOP_SESSION_END, SIGTERM); });
-    for (const std::uint64_t pause :
-         {kReconnectPauseMs, std::uint64_t{10000}, std::uint64_t{20000}, std::uint64_t{30000}}) {
-      ASSERT_TRUE(ui().clock().WaitForDeadline(ui().clock().Ticks() + pause)) << pause << "\n" << Log();
-      ui().Advance(pause);
-    }
+    ASSERT_TRUE(RunOutTheReconnects());
     ASSERT_TRUE(WaitBox("Network Connection Problem")) << Log();
     EXPECT_TRUE(ui().RunUntil([&] { return !::IsWindow(main.m_hWnd) || !::IsWindowVisible(main.m_hWnd); }))
         << "the client did not close";

@@ -61,14 +61,18 @@ char32_t Lower(char32_t cp) {
   return cp;
 }
 
-// Past the Latin letters above, the case of every letter with a simple case
-// mapping (Unicode's, not the locale's) is folded: through its upper-case
-// form to that form's lower case, so that the letters whose upper case is
-// shared fold together (σ and final ς, Σ; ſ with s; the Kelvin sign with k).
-char32_t FoldCase(char32_t cp) {
-  if (cp <= kLastLatin || cp == 0xFFFD) return cp;
+// The case of every letter with a simple case mapping (Unicode's, not the
+// locale's) folded: through its upper-case form to that form's lower case,
+// so that the letters whose upper case is shared fold together (σ and final
+// ς, Σ; ſ with s; the Kelvin sign with k).
+char32_t SimpleFold(char32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + 0x20 : cp;
   return static_cast<char32_t>(g_unichar_tolower(g_unichar_toupper(static_cast<gunichar>(cp))));
 }
+
+// For the sort key: the Latin letters above have their base letters and
+// accents; past them, case is folded.
+char32_t FoldCase(char32_t cp) { return cp <= kLastLatin || cp == 0xFFFD ? cp : SimpleFold(cp); }
 
 // What one character adds to the key: one or two letters, and its accent (1
 // for none).
@@ -159,8 +163,20 @@ std::string SortKey(std::string_view text) {
 }
 
 int CompareText(std::string_view a, std::string_view b) {
-  KeyReader x(a);
-  KeyReader y(b);
+  // The ASCII both texts begin with goes a byte at a time: there each
+  // character is one letter of the key without an accent, so the first that
+  // differs decides, and an equal start adds the same to both keys.
+  std::size_t at = 0;
+  for (; at < a.size() && at < b.size(); ++at) {
+    const auto ca = static_cast<unsigned char>(a[at]);
+    const auto cb = static_cast<unsigned char>(b[at]);
+    if (ca >= 0x80 || cb >= 0x80) break;
+    const std::uint32_t ua = UnitOf(ca).letter;
+    const std::uint32_t ub = UnitOf(cb).letter;
+    if (ua != ub) return ua < ub ? -1 : 1;
+  }
+  KeyReader x(a.substr(at));
+  KeyReader y(b.substr(at));
   for (;;) {
     // The end is below every character: a key sorts before its longer forms.
     const std::uint32_t cx = x.Next();
@@ -172,6 +188,37 @@ int CompareText(std::string_view a, std::string_view b) {
     }
     if (cx == KeyReader::kEnd) return 0;
   }
+}
+
+namespace {
+
+// Moves `i` and `j` over the start of `a` and `b` that is the same with
+// case aside; they stop at the first characters that differ.
+void MatchNoCase(std::string_view a, std::string_view b, std::size_t& i, std::size_t& j) {
+  while (i < a.size() && j < b.size()) {
+    const Utf8Char x = DecodeUtf8Char(a, i);
+    const Utf8Char y = DecodeUtf8Char(b, j);
+    if (x.ok != y.ok) return;
+    if (x.ok ? SimpleFold(x.cp) != SimpleFold(y.cp) : a.substr(i, x.length) != b.substr(j, y.length)) return;
+    i += x.length;
+    j += y.length;
+  }
+}
+
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  MatchNoCase(a, b, i, j);
+  return i == a.size() && j == b.size();
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  MatchNoCase(text, prefix, i, j);
+  return j == prefix.size();
 }
 
 }  // namespace kt::text

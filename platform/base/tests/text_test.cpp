@@ -106,7 +106,17 @@ TEST(StringCompare, CaseIsAsideInEveryScript) {
   for (const auto& e : equal) {
     EXPECT_EQ(0, lstrcmpi(e.a, e.b)) << e.a << " / " << e.b;
     EXPECT_EQ(0, lstrcmpi(e.b, e.a)) << e.b << " / " << e.a;
+    EXPECT_TRUE(kt::text::EqualNoCase(e.a, e.b)) << e.a << " / " << e.b;
   }
+  // The finds of the lists match as the compare does: case aside, accents not.
+  EXPECT_TRUE(kt::text::StartsWithNoCase("\xD0\x94\xD0\x98\xD0\x9C\xD0\x90 - 1",
+                                         "\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xB0 -"));
+  EXPECT_FALSE(kt::text::StartsWithNoCase("\xD0\x94\xD0\xB8\xD0\xBC", "\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xB0"));
+  EXPECT_TRUE(kt::text::EqualNoCase("\xC3\x89MILE", "\xC3\xA9mile"));
+  EXPECT_FALSE(kt::text::EqualNoCase("Emile", "\xC3\x89mile"));
+  EXPECT_TRUE(kt::text::EqualNoCase("a\x80", "A\x80"));
+  EXPECT_FALSE(kt::text::EqualNoCase("a\x80", "a\x81"));  // bytes that form no character: only themselves
+  EXPECT_FALSE(kt::text::EqualNoCase("a\xEF\xBF\xBD", "a\x80"));
   // Capitals sort with their small letters: Борис, дима, Дмитрий, Яна.
   const char* const ordered[] = {
       "\xD0\x91\xD0\xBE\xD1\x80\xD0\xB8\xD1\x81",
@@ -145,6 +155,10 @@ TEST(StringCompare, TextsCompareAsTheirKeys) {
       std::string("a\0b", 3),
       std::string("a\0", 2),
       "\xF0\x9F\x98\x80",
+      "Ann\xC3\xA9",  // an accent after a start in ASCII
+      "ANNE",
+      "ANN\xC3\x89",
+      "Anna",
   };
   const auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
   for (const std::string& a : texts) {

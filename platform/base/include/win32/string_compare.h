@@ -26,6 +26,13 @@ std::string SortKey(std::string_view text);
 // compares one text with a few others.
 int CompareText(std::string_view a, std::string_view b);
 
+// Whether `a` and `b` are the same text with case aside, for every letter
+// with a simple case mapping as above ("ДИМА" is "дима"); accents count.
+// Bytes that form no UTF-8 character match only themselves.
+bool EqualNoCase(std::string_view a, std::string_view b);
+// Whether `text` begins with `prefix`, case aside as EqualNoCase.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
 }  // namespace kt::text
 
 // Negative, zero or positive as `a` sorts before, with or after `b`; a null

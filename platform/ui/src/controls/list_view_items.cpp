@@ -1,7 +1,5 @@
 // The list view's rows: inserting, deleting, reading, changing, finding and
 // sorting them.
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -190,8 +188,8 @@ int FindRow(HWND hwnd, int start, const LVFINDINFOA* find) {
     if (find->flags & LVFI_PARAM) return row.data == find->lParam;
     if (!find->psz) return false;
     const std::string& text = CellText(row, 0);
-    if (find->flags & LVFI_PARTIAL) return strncasecmp(text.c_str(), find->psz, std::strlen(find->psz)) == 0;
-    return strcasecmp(text.c_str(), find->psz) == 0;
+    if (find->flags & LVFI_PARTIAL) return kt::text::StartsWithNoCase(text, find->psz);
+    return kt::text::EqualNoCase(text, find->psz);
   };
   const int first = std::max(0, start + 1);
   for (int n = 0; n < count; ++n) {
