@@ -266,6 +266,18 @@ class ClientOutageE2e : public ClientE2e {
     ::close(exited);
     return gone && service_.stop_server();
   }
+  // Runs out, on the fake clock, the library's attempts to reach a server
+  // that is gone for good: the pause after the loss, then those before the
+  // second, third and fourth attempts. The network box comes after them.
+  ::testing::AssertionResult RunOutTheReconnects() {
+    for (const std::uint64_t pause :
+         {kReconnectPauseMs, std::uint64_t{10000}, std::uint64_t{20000}, std::uint64_t{30000}}) {
+      if (!ui().clock().WaitForDeadline(ui().clock().Ticks() + pause))
+        return ::testing::AssertionFailure() << "no attempt after " << pause << " ms\n" << Log();
+      ui().Advance(pause);
+    }
+    return ::testing::AssertionSuccess();
+  }
   // Holds the simulator still (SIGSTOP) while it lives, so that nothing the
   // service answers (the account check) comes meanwhile; it goes on again
   // (SIGCONT) at the end of the scope, whatever way the test leaves it.

@@ -461,6 +461,9 @@ class CDialout : public kt::client::ConferencePanel,
   void Restart();
   // Starts the new copy, which takes over, and closes this one.
   void StartNewCopy();
+  // True (and logged) once the desktop session's end has ended the main
+  // window: a restart then starts nothing.
+  bool EndingWithTheDesktopSession(const char* caller) const;
   // The restart's and the log-in watch's timers; any other timer is left alone.
   void OnRestartTimers(UINT_PTR nIDEvent);
   CWnd* Item(UINT id) { return GetDlgItem(static_cast<int>(id)); }
