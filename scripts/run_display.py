@@ -3,6 +3,7 @@ is no display, and the screenshot of that screen."""
 import os
 import secrets
 import select
+import signal
 import subprocess
 import tempfile
 import time
@@ -31,8 +32,11 @@ def start_xvfb(run_dir):
     number_fd = os.open(number_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o600)
     log_fd = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o600)
     try:
+        # Ended by TERM when the run ends, however it ends: it then removes
+        # its lock file and socket.
         xvfb = rigproc.start(["Xvfb", "-displayfd", str(number_fd), "-auth", auth, "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp"], stdout=log_fd, stderr=log_fd, pass_fds=(number_fd,))
+                              "-nolisten", "tcp"], parent_death=signal.SIGTERM, stdout=log_fd, stderr=log_fd,
+                             pass_fds=(number_fd,))
     finally:
         os.close(number_fd)
         os.close(log_fd)
@@ -73,35 +77,80 @@ def wait_for_paint(paint_fd, client_pid, seconds=60):
     return False
 
 
+def loaded(report):
+    """Whether the display's state report (TESSAROVAL_DISPLAY_STATE) shows
+    the client loaded: its LOADING panel gone from the screen and every
+    window it shows (the main window, the Log In dialog that follows the
+    load) painted."""
+    windows = []
+    for line in report.splitlines():
+        word, _, rest = line.partition(" ")
+        if word == "window":
+            fields = rest.split()
+            windows.append({"kind": fields[1] if len(fields) > 1 else "", "shown": fields[2:3] == ["1"]})
+        elif windows and word == "text":
+            windows[-1]["text"] = rest
+        elif windows and word == "flags":
+            windows[-1]["visible"] = rest.split()[:1] == ["1"]
+    frames = [w for w in windows if w["kind"] == "frame" and w.get("visible")]
+    if not frames or not all(w["shown"] for w in frames):
+        return False
+    return not any(w.get("text") == "LOADING..." and (w["shown"] or w.get("visible")) for w in windows)
+
+
+def wait_until_loaded(report_path, client_pid, seconds=60):
+    """Whether the client has loaded (see loaded()) within <seconds>; gives
+    up early when the client ends."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        rigproc.check()
+        try:
+            with open(report_path, errors="replace") as f:
+                if loaded(f.read(4 << 20)):
+                    return True
+        except OSError:
+            pass
+        if not rigproc.running(client_pid):
+            return False
+        rigproc.pause(0.1)
+    return False
+
+
 class Screenshot:
     """Saves a screenshot of the private display once the client's window
-    has painted. The picture is private (0600), as the client's files: it is
-    taken into a new temporary file beside its place (noted, so that the
-    run's stop removes one left half-made), which then replaces whatever is
-    there."""
+    has painted and loaded its list (its first paint shows "LOADING..."
+    where the list goes). The picture is private (0600), as the client's
+    files: it is taken into a new temporary file beside its place (noted, so
+    that the run's stop removes one left half-made), which then replaces
+    whatever is there."""
 
     def __init__(self):
         self.partial = ""
 
-    def take(self, paint_fd, target, client_pid):
+    def take(self, paint_fd, target, client_pid, report_path, work_dir):
         saved = False
+        still_loading = False
         if wait_for_paint(paint_fd, client_pid):
+            still_loading = not wait_until_loaded(report_path, client_pid)
             folder = os.path.dirname(target) or "."
             try:
                 fd, self.partial = tempfile.mkstemp(prefix="." + os.path.basename(target) + ".", dir=folder)
                 os.close(fd)
             except OSError:
                 self.partial = ""
+            # Their temporary files go into the run's folder, which goes with
+            # the run, whenever a signal stops them.
+            env = dict(os.environ, TMPDIR=work_dir)
             # The screen may lag the paint a moment: a blank picture is taken again.
             for _ in range(10):
                 if not self.partial:
                     break
                 shot = rigproc.run(["import", "-window", "root", "png:" + self.partial], 60, "import",
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
                 if shot.returncode != 0:
                     break
                 check = rigproc.run(["convert", "png:" + self.partial, "-format", "%[fx:standard_deviation>0]",
-                                     "info:"], 60, "convert", capture=True, stderr=subprocess.DEVNULL)
+                                     "info:"], 60, "convert", capture=True, stderr=subprocess.DEVNULL, env=env)
                 if check.output.strip() == "1":
                     os.replace(self.partial, target)
                     self.partial = ""
@@ -109,7 +158,9 @@ class Screenshot:
                     break
                 rigproc.pause(0.2)
             self.remove_partial()
-        if saved:
+        if saved and still_loading:
+            say("Screenshot of the client's window, still loading its list after 60 s: %s" % target)
+        elif saved:
             say("Screenshot of the client's window: %s" % target)
         else:
             say("No screenshot of the client's window (it did not paint within 60 s).", err=True)
