@@ -36,16 +36,6 @@ start_run() { # env arguments...
   run_pid=$!
 }
 
-# Waits (two minutes at most) until <test> holds, the run still running.
-wait_for() { # what test...
-  local what=$1 deadline=$((SECONDS + 120))
-  shift
-  until "$@"; do
-    kill -0 "$run_pid" 2>/dev/null || fail "the run ended before $what"
-    (( SECONDS < deadline )) || fail "no $what within 120 s"
-    rig_pause 0.05
-  done
-}
 env_holds() { # glob text
   local file
   for file in $1; do file_holds "$file" "$2" && return 0; done

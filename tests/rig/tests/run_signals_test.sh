@@ -35,16 +35,6 @@ mkdir -p "$work/xdg-config"
 printf '[Default Applications]\nx-scheme-handler/qvc=other.desktop\n' > "$work/xdg-config/mimeapps.list"
 cp -p "$work/xdg-config/mimeapps.list" "$work/mimeapps.before"
 
-# Waits (two minutes at most) until <test> holds, the run still running.
-wait_for() { # what test...
-  local what=$1 deadline=$((SECONDS + 120))
-  shift
-  until "$@"; do
-    kill -0 "$run_pid" 2>/dev/null || fail "the run ended before $what"
-    (( SECONDS < deadline )) || fail "no $what within 120 s"
-    rig_pause 0.01
-  done
-}
 rig_dir_made() { compgen -G "$tmp/ktrig.*" >/dev/null; }
 sim_starting() { compgen -G "$tmp/tessaroval-run.*/kqvsim.state" >/dev/null; }
 client_starting() { compgen -G "$tmp/tessaroval-run.*/client-output" >/dev/null; }

@@ -31,6 +31,18 @@ run_test_cleanup() {
   rm -rf -- "$work"
 }
 
+# Waits (two minutes at most) until <test> holds, the run ($run_pid) still
+# running; fails (fail) otherwise.
+wait_for() { # what test...
+  local what=$1 deadline=$((SECONDS + 120))
+  shift
+  until "$@"; do
+    kill -0 "$run_pid" 2>/dev/null || fail "the run ended before $what"
+    (( SECONDS < deadline )) || fail "no $what within 120 s"
+    rig_pause 0.01
+  done
+}
+
 # The run's processes that still run, one "what (pid N) ..." line each:
 # those of its session, those working in the test's folder and those naming
 # it (the private X server's cookie, the client's folder, its output's
