@@ -116,59 +116,84 @@ def wait_until_loaded(report_path, client_pid, seconds=60):
     return False
 
 
+def picture_differs(first, second, env):
+    """How many pixels of two pictures differ (by more than 2 % of the
+    scale); None when they cannot be compared."""
+    compared = rigproc.run(["compare", "-metric", "AE", "-fuzz", "2%", "png:" + first, "png:" + second, "null:"], 60,
+                           "compare", capture=True, stderr=subprocess.STDOUT, env=env)
+    text = compared.output.strip()
+    return int(text) if text.isdigit() else None
+
+
 class Screenshot:
     """Saves a screenshot of the private display once the client's window
-    has painted and loaded its list (its first paint shows "LOADING..."
-    where the list goes). The picture is private (0600), as the client's
-    files: it is taken into a new temporary file beside its place (noted, so
-    that the run's stop removes one left half-made), which then replaces
-    whatever is there."""
+    has painted, loaded its list (its first paint shows "LOADING..." where
+    the list goes) and settled: the display draws the list's rows and sets
+    the Log In dialog's fonts a moment after the load, so pictures are taken
+    until two in a row are the same but for a caret. The picture is private
+    (0600), as the client's files: the pictures are taken into new temporary
+    files beside its place (noted, so that the run's stop removes those
+    left), the last of which then replaces whatever is there."""
+
+    TRIES = 20
+    CARET = 100  # pixels two pictures of a settled screen may differ by
 
     def __init__(self):
-        self.partial = ""
+        self.partials = []
 
     def take(self, paint_fd, target, client_pid, report_path, work_dir):
-        saved = False
-        still_loading = False
+        latest = ""
+        settled = still_loading = False
         if wait_for_paint(paint_fd, client_pid):
             still_loading = not wait_until_loaded(report_path, client_pid)
             folder = os.path.dirname(target) or "."
             try:
-                fd, self.partial = tempfile.mkstemp(prefix="." + os.path.basename(target) + ".", dir=folder)
-                os.close(fd)
+                for _ in range(2):
+                    fd, path = tempfile.mkstemp(prefix="." + os.path.basename(target) + ".", dir=folder)
+                    os.close(fd)
+                    self.partials.append(path)
             except OSError:
-                self.partial = ""
+                pass
             # Their temporary files go into the run's folder, which goes with
             # the run, whenever a signal stops them.
             env = dict(os.environ, TMPDIR=work_dir)
-            # The screen may lag the paint a moment: a blank picture is taken again.
-            for _ in range(10):
-                if not self.partial:
+            previous = ""  # the picture before, when it was not blank
+            for n in range(self.TRIES if len(self.partials) == 2 else 0):
+                shot = self.partials[n % 2]
+                taken = rigproc.run(["import", "-window", "root", "png:" + shot], 60, "import",
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+                if taken.returncode != 0:
                     break
-                shot = rigproc.run(["import", "-window", "root", "png:" + self.partial], 60, "import",
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-                if shot.returncode != 0:
-                    break
-                check = rigproc.run(["convert", "png:" + self.partial, "-format", "%[fx:standard_deviation>0]",
-                                     "info:"], 60, "convert", capture=True, stderr=subprocess.DEVNULL, env=env)
-                if check.output.strip() == "1":
-                    os.replace(self.partial, target)
-                    self.partial = ""
-                    saved = True
-                    break
-                rigproc.pause(0.2)
+                # The screen may lag the paint a moment: a blank picture is taken again.
+                check = rigproc.run(["convert", "png:" + shot, "-format", "%[fx:standard_deviation>0]", "info:"],
+                                    60, "convert", capture=True, stderr=subprocess.DEVNULL, env=env)
+                if check.output.strip() != "1":
+                    previous = ""
+                else:
+                    latest = shot
+                    differ = picture_differs(previous, shot, env) if previous else None
+                    if differ is not None and differ < self.CARET:
+                        settled = True
+                        break
+                    previous = shot
+                rigproc.pause(0.5)
+            if latest:
+                os.replace(latest, target)
+                self.partials.remove(latest)
             self.remove_partial()
-        if saved and still_loading:
+        if latest and still_loading:
             say("Screenshot of the client's window, still loading its list after 60 s: %s" % target)
-        elif saved:
+        elif latest and not settled:
+            say("Screenshot of the client's window, still changing after %d pictures: %s" % (self.TRIES, target))
+        elif latest:
             say("Screenshot of the client's window: %s" % target)
         else:
             say("No screenshot of the client's window (it did not paint within 60 s).", err=True)
 
     def remove_partial(self):
-        if self.partial:
+        for path in self.partials:
             try:
-                os.unlink(self.partial)
+                os.unlink(path)
             except OSError:
                 pass
-            self.partial = ""
+        self.partials = []

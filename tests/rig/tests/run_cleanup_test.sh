@@ -6,8 +6,8 @@
 # was closed and stops with status 0, no output shown), sigterm, sighup,
 # sigint, failed-start;
 # display: without a screen the client shows on a private X server, whose
-#   screenshot is saved, private to the user, in place of a link left there;
-#   then Ctrl-C;
+#   screenshot, once its list has loaded, is saved, private to the user, in
+#   place of a link left there; then Ctrl-C;
 # sigint-before-paint: on that X server, Ctrl-C while the run waits for the
 #   client's first paint, held off by stopping the client;
 # hangup-start, hangup-rig, hangup-client: the terminal hangs up (SIGHUP to
@@ -187,13 +187,22 @@ if [ "$how" != failed-start ] && [[ $how != ca-* ]] && [[ $how != hangup-start ]
       kill -INT -- "-$run_pid"
       kill -CONT "$client_pid" ;;
     display)
-      deadline=$((SECONDS + 60))
+      deadline=$((SECONDS + 150))
       until said "Screenshot of the client's window: $work/screen.png"; do
         said "No screenshot" && fail "no screenshot"
-        (( SECONDS < deadline )) || fail "no screenshot within 60 s"
+        (( SECONDS < deadline )) || fail "no screenshot within 150 s"
         rig_pause 0.2
       done
       [ -s "$work/screen.png" ] || fail "the screenshot is empty"
+      # It shows the window as it stays once loaded (its list, the Log In
+      # dialog), not the first paint's "LOADING...": a picture taken now
+      # differs from it by a caret at most.
+      display=$(sed -n 's/.* on the private display \(:[0-9]*\) (Xvfb.*/\1/p' "$out")
+      cookie=$(sed -n 's/.*, its cookie in \(.*\)); screenshot:.*/\1/p' "$out")
+      DISPLAY=$display XAUTHORITY=$cookie import -window root "png:$work/now.png" || fail "no picture of $display"
+      differ=$(compare -metric AE -fuzz 2% "$work/screen.png" "$work/now.png" null: 2>&1) || true
+      [[ $differ =~ ^[0-9]+$ ]] && [ "$differ" -lt 300 ] ||
+        fail "the screenshot is not the loaded window: $differ pixels differ from a picture taken now"
       [ ! -L "$work/screen.png" ] && [ "$(stat -c %a "$work/screen.png")" = 600 ] ||
         fail "the screenshot is a link or has mode $(stat -c %a "$work/screen.png"), not 600"
       [ "$(cat "$work/linked")" = kept ] || fail "the screenshot was written through the link at its place"
