@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "live_heap.h"
 #include "test_certs.h"
 #include "tls_acceptor.h"
+#include "tls_jabber_server.h"
 
 namespace {
 
@@ -314,6 +316,52 @@ TEST_F(HostileServer, EveryKindOfStanzaByVolumeLeavesABoundedOutput) {
       EXPECT_NE(std::string::npos, folder_log_text("log").find("Connection lost: "));
     }
   }
+}
+
+// The server drops the stream, takes the reconnection and never answers its
+// stream header. A request made meanwhile (on the client's window thread, as
+// a moderator's Hold or Start) waits for the session at most 20 s and
+// returns KTMSGERR_TIMEOUT without sending; 30 s after the header the
+// stalled connection ends as a loss, with a line that says why, and the
+// library reconnects. Before, the request waited for as long as the server
+// withheld the header, and nothing ended the connection.
+TEST_F(HostileServer, AStalledReconnectionEndsARequestWithinItsBound) {
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock(clock);
+  TlsJabberServer server(pem);
+  ASSERT_TRUE(server.ok());
+  TestSession session;
+  session.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0);
+  ASSERT_EQ(0, session.Login("4711", "1234", 7));
+  ASSERT_TRUE(session.wait_state(KTSTATUS_VERSIONINFO, KTSTATUS_OK, kPatience));
+  server.drop();
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause, kPatience));
+  clock.Advance(JSH_SSL::kReconnectPause);
+  ASSERT_TRUE(server.wait_stalled_headers(1));
+  const std::uint64_t header = clock.Ticks();  // the clock stands still
+  auto request = std::async(std::launch::async, [&] {
+    return session.StartSession("5551000", nullptr, "5552000", nullptr, nullptr, "");
+  });
+  for (std::uint64_t waited = 0; waited < JSH_SSL::kRequestWaitMs; waited += JSH_SSL::kSendRetryPause) {
+    ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kSendRetryPause, kPatience));
+    clock.Advance(JSH_SSL::kSendRetryPause);
+  }
+  ASSERT_EQ(std::future_status::ready, request.wait_for(kPatience));
+  EXPECT_EQ(KTMSGERR_TIMEOUT, request.get());
+  EXPECT_EQ(header + JSH_SSL::kRequestWaitMs, clock.Ticks());
+  EXPECT_EQ(std::string::npos, server.received().find("<string>20,"));
+  // The stalled connection ends, is reported lost and is reconnected (to
+  // another stalled one).
+  session.clear();
+  ASSERT_TRUE(clock.WaitForDeadline(header + JabCon::kAnswerWaitMs, kPatience));
+  clock.Advance(header + JabCon::kAnswerWaitMs - clock.Ticks());
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause, kPatience));
+  clock.Advance(JSH_SSL::kReconnectPause);
+  EXPECT_TRUE(session.wait_state(KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, kPatience));
+  EXPECT_TRUE(server.wait_stalled_headers(2));
+  session.Logout();
+  EXPECT_NE(std::string::npos,
+            log_text().find("No answer to the stream header within 30 s: Connection timed out"));
 }
 
 // The budget leaves out a flood's lines, not a session's: after each kind of

@@ -6,7 +6,11 @@
 #include "win32/fake_clock.h"  // before ACE's headers (see PlatformClock.h)
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -101,4 +105,36 @@ class SessionTest : public ::testing::Test {
   TransportScript net;
   ScriptedFactory factory{net};
   std::unique_ptr<TestSession> session;
+};
+
+// A SessionTest whose session logs to a file: the test runs in a folder of
+// its own (the current one for the test), removed afterwards.
+class LoggedSessionTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ktnetlogged.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directory("log");
+    SessionTest::SetUp();
+  }
+  void TearDown() override {
+    SessionTest::TearDown();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  // The text of the session's log files.
+  static std::string log_text() {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator("log")) {
+      std::ifstream in(entry.path());
+      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
 };

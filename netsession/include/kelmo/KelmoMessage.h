@@ -204,6 +204,9 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // Sends the filled RpcMsg: formatted under the lock (releasing the given
   // mutex after that), written after it.
   int send_request(std::unique_lock<std::mutex>& lock, void* releaseAfterFormat = nullptr);
+  // A request that was not sent awaits no answer: its marks go (and the leg
+  // it reserved).
+  void forget_unsent(int command, int leg = -1);
   // The frame of a request: with this session's log for the calling thread
   // and sessionLock held, KTMSGERR_NOSESSION without a log-in; otherwise
   // `fill` checks the arguments and fills the RpcMsg, and its KTMSGERR_OK
@@ -237,6 +240,7 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
     bool start = false;       // the conference start
     bool firstParty = false;  // the start's first party, dialled on the moderator's first connect
     bool partyDrops = false;  // the start's parties, dropped when the moderator's leg first drops
+    int versions = 0;         // version requests not yet answered
   } outstanding;
   std::string serverHost;
   int serverPort = 0;
