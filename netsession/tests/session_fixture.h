@@ -48,7 +48,32 @@ inline std::string payload(const std::string& stanza) {
   return stanza.substr(open + 8, close - open - 8);
 }
 
+// Waits until a pause of `ms` on the fake clock has begun (the clock
+// stands still meanwhile, so it ends exactly `ms` from now), then lets it
+// pass.
+inline void pass_pause(kt::clock::FakeClock& clock, std::uint64_t ms) {
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + ms));
+  clock.Advance(ms);
+}
+
+// Logs the session out when the scope ends: declared after a request made
+// on another thread, it ends that request's wait should the test fail
+// before it returned, before the test waits for the request's end.
+class LogOutAtEnd {
+ public:
+  explicit LogOutAtEnd(KelmoMessage& session) : session_(session) {}
+  ~LogOutAtEnd() { session_.Logout(); }
+  LogOutAtEnd(const LogOutAtEnd&) = delete;
+  LogOutAtEnd& operator=(const LogOutAtEnd&) = delete;
+
+ private:
+  KelmoMessage& session_;
+};
+
 }  // namespace fixture
+
+using fixture::LogOutAtEnd;
+using fixture::pass_pause;
 
 class SessionTest : public ::testing::Test {
  protected:

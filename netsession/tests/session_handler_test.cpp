@@ -24,12 +24,6 @@ bool reconnected(const KTMESSAGE_STATUS& r) {
   return r.CallState == KTSTATUS_IGNORE && r.CallStatus == KTSTATUS_OK;
 }
 
-// Waits until a pause of `ms` has begun, then lets it pass.
-void pass_pause(kt::clock::FakeClock& clock, std::uint64_t ms) {
-  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + ms));
-  clock.Advance(ms);
-}
-
 // Drops the connection and lets the dispatcher's reconnection pause pass.
 void lose_and_reconnect(TransportScript& net, kt::clock::FakeClock& clock) {
   net.server_close();
@@ -211,6 +205,7 @@ TEST_F(SessionTest, ARequestWaitsForTheSessionAtMostItsBound) {
   ASSERT_TRUE(net.wait_sent(before + 1));  // the stream header, never answered
   const std::uint64_t start = clock.Ticks();
   auto request = std::async(std::launch::async, [&] { return session->StopRecord(); });
+  const LogOutAtEnd end(*session);
   for (std::uint64_t waited = 0; waited < JSH_SSL::kRequestWaitMs; waited += JSH_SSL::kSendRetryPause) {
     pass_pause(clock, JSH_SSL::kSendRetryPause);
   }
@@ -231,6 +226,7 @@ TEST_F(SessionTest, ARequestWaitingWhenTheReconnectionGivesUpReturnsAtOnce) {
   ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kRetryPauses[0]));
   const std::uint64_t start = clock.Ticks();
   auto request = std::async(std::launch::async, [&] { return session->StopRecord(); });
+  const LogOutAtEnd end(*session);
   ASSERT_TRUE(clock.WaitForWaiters(3));     // heartbeat, retry pause, request
   clock.Advance(JSH_SSL::kRetryPauses[0]);  // the retry fails, and so does the resolution after it
   ASSERT_EQ(std::future_status::ready, request.wait_for(kTestPatience));
