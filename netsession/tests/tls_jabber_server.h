@@ -11,13 +11,7 @@
 //   server.wait_stalled_headers(1) // the reconnection's header, unanswered
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -28,41 +22,29 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "tls_listener.h"
 
 class TlsJabberServer {
  public:
   // How long the server waits for a client, and a test for the server: a
   // bound that only ends a broken test.
-  static constexpr int kPatienceMs = 120000;
+  static constexpr int kPatienceMs = TlsListener::kPatienceMs;
 
   explicit TlsJabberServer(const std::string& pem,
                            std::string account = "60,4711,t2,1,t4,7,6,a@b.c,1,5551234,15")
-      : account_(std::move(account)) {
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    ok_ = ctx_ && SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
-          SSL_CTX_use_PrivateKey_file(ctx_, pem.c_str(), SSL_FILETYPE_PEM) == 1;
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ok_ = ok_ && fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-          ::listen(fd_, 4) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-    port_ = ntohs(addr.sin_port);
-    if (ok_) thread_ = std::thread([this] { serve(); });
+      : listener_(pem, 4), account_(std::move(account)) {
+    if (listener_.ok()) thread_ = std::thread([this] { serve(); });
   }
   ~TlsJabberServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-    SSL_CTX_free(ctx_);
   }
   TlsJabberServer(const TlsJabberServer&) = delete;
   TlsJabberServer& operator=(const TlsJabberServer&) = delete;
 
-  bool ok() const { return ok_; }
-  int port() const { return port_; }
+  bool ok() const { return listener_.ok(); }
+  int port() const { return listener_.port(); }
   // Ends the first connection without a word (from any thread).
   void drop() { drop_ = true; }
   // Waits until `n` connections after the first have sent their stream
@@ -83,10 +65,6 @@ class TlsJabberServer {
            "<query xmlns='jabber:iq:rpc'><methodResponse><params><param><value><string>" +
            text + "</string></value></param></params></methodResponse></query></iq>";
   }
-  static bool wait(int fd, short events, int ms) {
-    pollfd p{fd, events, 0};
-    return ::poll(&p, 1, ms) == 1;
-  }
 
   // One connection: its TLS session and what it received not yet matched.
   struct Peer {
@@ -106,7 +84,7 @@ class TlsJabberServer {
         return true;
       }
       if (stop_ || (first && drop_)) return false;
-      if (!wait(p.fd, POLLIN, 100) && SSL_pending(p.ssl) == 0) continue;
+      if (!TlsListener::wait(p.fd, POLLIN, 100) && SSL_pending(p.ssl) == 0) continue;
       char buffer[1024];
       const int n = SSL_read(p.ssl, buffer, sizeof buffer);
       if (n <= 0) {
@@ -148,25 +126,15 @@ class TlsJabberServer {
   }
 
   void serve() {
-    // A client that hangs up while this side writes: the SIGPIPE is this
-    // thread's, and ends with it.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    TlsListener::block_sigpipe();
     for (bool first = true; !stop_; first = false) {
-      int waited = 0;
-      while (!stop_ && !wait(fd_, POLLIN, 100)) {
-        if ((waited += 100) >= kPatienceMs) return;
-      }
-      if (stop_) return;
       Peer p;
-      p.fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      p.fd = listener_.accept(stop_);
       if (p.fd < 0) return;
       // A client that stops halfway through its handshake ends no test.
-      timeval patience{kPatienceMs / 1000, 0};
+      timeval patience{TlsListener::kPatienceMs / 1000, 0};
       ::setsockopt(p.fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-      p.ssl = SSL_new(ctx_);
+      p.ssl = SSL_new(listener_.ctx());
       SSL_set_fd(p.ssl, p.fd);
       if (SSL_accept(p.ssl) == 1) {
         if (first) {
@@ -180,11 +148,8 @@ class TlsJabberServer {
     }
   }
 
+  TlsListener listener_;
   const std::string account_;
-  SSL_CTX* ctx_ = nullptr;
-  int fd_ = -1;
-  int port_ = 0;
-  bool ok_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<bool> drop_{false};
   std::thread thread_;
