@@ -82,6 +82,7 @@ class TranslationTest : public SessionTest {
       inject("99");
       ASSERT_TRUE(session->wait_records(beforeMarker + 1));
       EXPECT_EQ((Record{KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1}), session->records().back());
+      EXPECT_EQ(records + (row.reported ? 1 : 0) + 1, session->count()) << "a record too many";
       EXPECT_EQ(sent + stanzas, net.sent().size());
       session->clear();
     }
