@@ -10,17 +10,14 @@
 // before it closes (before the main window exists, or once it is gone, the
 // user-interface thread gets WM_QUIT). A main window that closed leaves a
 // note for the run that supervises it (see ExitNote.h).
-#include <pthread.h>
 #include <signal.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "base/signal_watcher.h"
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
 #include "client/TessarovalApp.h"
@@ -33,52 +30,12 @@
 namespace {
 
 // Turns SIGINT, SIGTERM and SIGHUP into the end of the desktop session for
-// the main window, or WM_QUIT for `ui_thread` while there is none. It ends
-// on the SIGUSR1 its destructor sends its thread; before that, a SIGUSR1
-// (from another process, say) is logged and ignored, so that the desktop
-// session's end still reaches the program.
-class SignalWatcher {
- public:
-  explicit SignalWatcher(DWORD ui_thread) {
-    sigemptyset(&signals_);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) sigaddset(&signals_, sig);
-    // Blocked here, before any other thread starts, so every thread inherits it.
-    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-    thread_ = std::thread([this, ui_thread] {
-      for (;;) {
-        siginfo_t info{};
-        const int sig = sigwaitinfo(&signals_, &info);
-        if (sig < 0) {
-          if (errno == EINTR) continue;
-          LogMessage("@E The signal watcher stops: sigwaitinfo failed (errno %d)", errno);
-          return;
-        }
-        if (sig == SIGUSR1) {
-          // Once the destructor asked, any SIGUSR1 will do: its own may
-          // have merged with one still pending from elsewhere.
-          if (stopping_.load()) return;
-          LogMessage("A SIGUSR1 from process %ld is ignored", static_cast<long>(info.si_pid));
-          continue;
-        }
-        const HWND main = kt::client::MainWindowHandle();
-        if (!main || !PostMessageA(main, WM_DESKTOP_SESSION_END, static_cast<WPARAM>(sig), 0))
-          PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
-      }
-    });
-  }
-  ~SignalWatcher() {
-    stopping_.store(true);
-    pthread_kill(thread_.native_handle(), SIGUSR1);
-    thread_.join();
-  }
-  SignalWatcher(const SignalWatcher&) = delete;
-  SignalWatcher& operator=(const SignalWatcher&) = delete;
-
- private:
-  sigset_t signals_{};
-  std::atomic<bool> stopping_{false};  // set by the destructor before its SIGUSR1
-  std::thread thread_;
-};
+// the main window, or WM_QUIT for `ui_thread` while there is none.
+void EndTheSession(DWORD ui_thread, int sig) {
+  const HWND main = kt::client::MainWindowHandle();
+  if (!main || !PostMessageA(main, WM_DESKTOP_SESSION_END, static_cast<WPARAM>(sig), 0))
+    PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
+}
 
 }  // namespace
 
@@ -86,7 +43,10 @@ int main(int argc, char** argv) {
   // The user-interface thread's queue exists before a signal may post to it.
   MSG msg{};
   PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-  SignalWatcher watcher(GetCurrentThreadId());
+  const DWORD ui_thread = GetCurrentThreadId();
+  kt::base::SignalWatcher watcher(
+      {SIGINT, SIGTERM, SIGHUP}, [ui_thread](int sig, pid_t) { EndTheSession(ui_thread, sig); },
+      [](const std::string& line) { LogMessage("%s", line.c_str()); });
 
   // After the signal mask: the toolkit's threads inherit it.
   std::unique_ptr<kt::display::Display> display;

@@ -29,25 +29,28 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "base/signal_watcher.h"
 #include "browser_app.h"
 #include "com/classes.h"
 #include "display/display.h"
 #include "win32/messages.h"
 #include "win32/registry.h"
+#include "win32/thread.h"
 
 namespace {
 
-volatile sig_atomic_t g_stop = 0;
-
-void OnSignal(int) { g_stop = 1; }
+// Set by the signal watcher before it posts WM_QUIT.
+std::atomic<bool> g_stop{false};
 
 int Register(const std::string& library, bool add) {
   // Registering writes HKEY_CLASSES_ROOT and the browser's lists of toolbars and
@@ -79,10 +82,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  // SIGTERM and SIGINT end the browser through WM_QUIT, which also ends a
+  // message box or dialog that is waiting (for the script or the person):
+  // such a box closes unanswered, and the browser ends as after "quit".
+  MSG first{};
+  PeekMessageA(&first, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before a signal posts to it
+  const DWORD ui_thread = GetCurrentThreadId();
+  kt::base::SignalWatcher watcher({SIGTERM, SIGINT}, [ui_thread](int, pid_t) {
+    g_stop.store(true);
+    PostThreadMessageA(ui_thread, WM_QUIT, 0, 0);
+  });
 
   // The display, when there is one, starts before any window is made.
   std::unique_ptr<kt::display::Display> display;
@@ -111,12 +120,12 @@ int main(int argc, char** argv) {
       // With a display the toolkit runs while the window system waits: a
       // tick of the thread's own ends that wait, so the script is read on.
       const UINT_PTR tick = display ? SetTimer(nullptr, 0, 20, nullptr) : 0;
-      while (running && !g_stop) {
+      while (running && !g_stop.load()) {
         pollfd p{input, POLLIN, 0};
         int ready = poll(&p, 1, display ? 0 : 20);
         if (display && ready == 0) WaitMessage();
         app.Pump();
-        if (ready <= 0) continue;
+        if (ready <= 0 || g_stop.load()) continue;
         char buffer[4096];
         ssize_t n = ::read(input, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
@@ -125,7 +134,7 @@ int main(int argc, char** argv) {
           break;
         }
         pending.append(buffer, static_cast<size_t>(n));
-        for (size_t end; running && (end = pending.find('\n')) != std::string::npos;) {
+        for (size_t end; running && !g_stop.load() && (end = pending.find('\n')) != std::string::npos;) {
           std::string line = pending.substr(0, end);
           pending.erase(0, end + 1);
           running = app.RunCommand(line);

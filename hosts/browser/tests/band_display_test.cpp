@@ -8,6 +8,7 @@
 // a box the band shows then waits for the person.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -314,6 +315,31 @@ TEST_F(BandDisplayTest, AClickedNumberTheClientRefusesShowsLogInRequiredUntilThe
       << "OK did not close the box";
   EXPECT_EQ(1u, client.Requests().size());
   EXPECT_EQ(0, Quit(rig_, input));
+}
+
+// SIGTERM while the "Log In Required" box waits for the person: the browser
+// ends at once, as after "quit" (status 0), and the box carries nothing out.
+TEST_F(BandDisplayTest, SigtermOverTheLogInRequiredBoxEndsTheBrowser) {
+  ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
+  const std::filesystem::path page = root_ / "page.html";
+  std::ofstream(page) << "<html><body><p>Call Cy at 212-555-0102.</p></body></html>";
+  ClientProbe client(0, root_ / "requests.txt");
+  const int input = StartOnPage(rig_, root_, page);
+  ASSERT_GE(input, 0);
+  auto linked = WaitForLinkedNumber(rig_, "212-555-0102");
+  ASSERT_TRUE(linked) << "the page did not show its linked number";
+  ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(*ShownOfClass(*linked, "BrowserPage"), "212-555-0102")));
+  ASSERT_TRUE(rig_.WaitFor([](const DisplayState& s) { return s.FindFrame("Log In Required") != nullptr; }))
+      << "the box did not show";
+
+  ASSERT_TRUE(rig_.Signal(SIGTERM));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (rig_.Running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(rig_.Running()) << "SIGTERM did not end the browser while its box was open";
+  close(input);
+  EXPECT_EQ(0, rig_.Stop());
+  EXPECT_EQ(1u, client.Requests().size());
 }
 
 }  // namespace

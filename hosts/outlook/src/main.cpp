@@ -18,8 +18,10 @@
 // runs every automation call (the server's executor sends it to the window)
 // and every script line; the add-ins are connected and disconnected, and
 // every event is fired, on it. Message boxes and modal dialogs are answered
-// by the script (answer, dialog); one left unanswered for 10 s is ended. The input thread reads the script
-// and waits for SIGTERM and SIGINT (blocked in every thread, taken through a signalfd). The server's threads
+// by the script (answer, dialog); one left unanswered for 10 s is ended. The input thread reads the script.
+// SIGTERM and SIGINT are taken by a signal watcher, which stops the input thread and posts WM_QUIT to the
+// main thread: that also ends a message box or dialog left open (unanswered), and no further script line
+// runs; the host then ends as after "quit". The server's threads
 // belong to LocalServerHost. Once serving, "ready" is printed. With stdin, its end ends the host; a script
 // file's end leaves the host serving until a signal or "quit". At the end the server is stopped on a helper
 // thread while the main thread goes on running the calls still in flight, so that no server thread waits on a
@@ -27,7 +29,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,12 +43,14 @@
 #include "AddinHost.h"
 #include "HostClasses.h"
 #include "Script.h"
+#include "base/signal_watcher.h"
 #include "base/unique_fd.h"
 #include "ui/cross_process.h"
 #include "ui/headless_interaction.h"
 #include "win32/messages.h"
 #include "win32/registry.h"
 #include "win32/roots.h"
+#include "win32/thread.h"
 #include "win32/window.h"
 
 namespace {
@@ -55,6 +58,11 @@ namespace {
 using kt::outlookhost::HostState;
 
 constexpr UINT kRunCall = WM_APP + 1;  // lParam: the std::function<void()> to run
+
+// Set by the signal watcher, which then makes g_stop_fd readable for the
+// input thread and posts WM_QUIT to the main thread.
+std::atomic<bool> g_stopping{false};
+kt::base::UniqueFd g_stop_fd;
 
 void WriteOut(const std::string& text) {
   std::size_t done = 0;
@@ -148,21 +156,30 @@ int RegisterAddin(const std::string& library, bool add) {
 }
 
 // Reads script lines (the file's, or stdin's), runs each on the window's
-// thread and prints its answer; watches for SIGTERM and SIGINT.
+// thread and prints its answer, until a signal stops it.
 class InputThread {
  public:
-  InputThread(HWND window, std::shared_ptr<HostState> state, std::string scriptFile, int signals)
-      : window_(window), state_(std::move(state)), script_file_(std::move(scriptFile)), signals_(signals) {
+  InputThread(HWND window, std::shared_ptr<HostState> state, std::string scriptFile)
+      : window_(window), state_(std::move(state)), script_file_(std::move(scriptFile)) {
     thread_ = std::thread([this] { Run(); });
   }
   ~InputThread() { thread_.join(); }
+  // True once it reads no more and sends the window nothing more.
+  bool Done() const { return done_.load(); }
 
  private:
   // Runs one line on the object thread; false when the host should stop reading.
   bool RunLine(const std::string& line, bool* quit) {
     std::string out;
     kt::outlookhost::ScriptOutcome outcome = kt::outlookhost::ScriptOutcome::kContinue;
-    const std::function<void()> call = [&] { outcome = kt::outlookhost::RunScriptLine(*state_, line, &out); };
+    // A line that reaches the window after a signal is not run.
+    const std::function<void()> call = [&] {
+      if (g_stopping.load()) {
+        outcome = kt::outlookhost::ScriptOutcome::kQuit;
+        return;
+      }
+      outcome = kt::outlookhost::RunScriptLine(*state_, line, &out);
+    };
     SendMessageA(window_, kRunCall, 0, reinterpret_cast<LPARAM>(&call));
     WriteOut(out);
     *quit = outcome == kt::outlookhost::ScriptOutcome::kQuit;
@@ -174,19 +191,21 @@ class InputThread {
     if (!script_file_.empty()) {
       std::ifstream file(script_file_);
       std::string line;
-      while (std::getline(file, line) && RunLine(line, &quit)) {
+      while (!g_stopping.load() && std::getline(file, line) && RunLine(line, &quit)) {
       }
     } else {
       quit = ReadStdin();
     }
-    while (!quit && !signalled_) WaitFor(-1);
-    PostMessageA(window_, WM_CLOSE, 0, 0);
+    while (!quit && !g_stopping.load()) WaitFor(-1);
+    done_.store(true);
+    // After a signal the main thread has its WM_QUIT: this only wakes it.
+    PostMessageA(window_, g_stopping.load() ? WM_NULL : WM_CLOSE, 0, 0);
   }
 
   // True when the host should end (end of input or "quit"), false on "wait".
   bool ReadStdin() {
     std::string pending;
-    while (!signalled_) {
+    while (!g_stopping.load()) {
       if (!WaitFor(STDIN_FILENO)) continue;
       char buffer[4096];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -197,7 +216,7 @@ class InputThread {
         return true;
       }
       pending.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      for (std::size_t end; !g_stopping.load() && (end = pending.find('\n')) != std::string::npos;) {
         const std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
         bool quit = false;
@@ -209,22 +228,17 @@ class InputThread {
 
   // Waits until `fd` is readable (true) or a signal came (false).
   bool WaitFor(int fd) {
-    pollfd fds[2] = {{signals_, POLLIN, 0}, {fd, POLLIN, 0}};
+    // The stop descriptor stays readable once written: every later wait returns at once.
+    pollfd fds[2] = {{g_stop_fd.get(), POLLIN, 0}, {fd, POLLIN, 0}};
     if (poll(fds, fd < 0 ? 1 : 2, -1) < 0) return false;
-    if (fds[0].revents & POLLIN) {
-      signalfd_siginfo info;
-      [[maybe_unused]] ssize_t n = read(signals_, &info, sizeof info);
-      signalled_ = true;
-      return false;
-    }
+    if (fds[0].revents & POLLIN) return false;
     return fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
   }
 
   HWND window_;
   std::shared_ptr<HostState> state_;
   std::string script_file_;
-  int signals_;
-  bool signalled_ = false;  // the input thread's own
+  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
@@ -236,8 +250,11 @@ void StopServer(HWND window, std::unique_ptr<kt::com::LocalServerHost> server) {
     stopped = true;
     PostMessageA(window, WM_NULL, 0, 0);
   });
+  // A WM_QUIT still queued (a signal's, after a "quit") does not end this loop.
   MSG msg;
-  while (!stopped && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  while (!stopped) {
+    if (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  }
   stopper.join();
 }
 
@@ -322,18 +339,21 @@ int Serve(const Options& options) {
   state->addins = addins.get();
   addins->LoadAtStartup();
 
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  kt::base::UniqueFd signals(signalfd(-1, &set, SFD_CLOEXEC));
   WriteOut("ready\n");
   {
-    InputThread input(window, state, options.scriptFile, signals.get());
+    InputThread input(window, state, options.scriptFile);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
+    }
+    // The input thread may still be sending a line (which a signal leaves
+    // unrun): answer until it is done.
+    while (!input.Done()) {
+      if (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
     }
   }
   // The add-ins go first, while everything they may still call is there.
@@ -354,13 +374,19 @@ int Serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // SIGTERM and SIGINT are taken by the input thread's signalfd: blocked here,
-  // before any thread starts, so that every thread inherits the mask.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // SIGTERM and SIGINT are taken by the watcher, made before any other
+  // thread starts so that every thread inherits the mask; the main thread's
+  // queue exists before it may post to it.
+  MSG first{};
+  PeekMessageA(&first, nullptr, 0, 0, PM_NOREMOVE);
+  g_stop_fd.reset(eventfd(0, EFD_CLOEXEC));
+  const DWORD main_thread = GetCurrentThreadId();
+  kt::base::SignalWatcher watcher({SIGTERM, SIGINT}, [main_thread](int, pid_t) {
+    g_stopping.store(true);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(g_stop_fd.get(), &one, sizeof one);
+    PostThreadMessageA(main_thread, WM_QUIT, 0, 0);
+  });
   signal(SIGPIPE, SIG_IGN);
 
   Options options;

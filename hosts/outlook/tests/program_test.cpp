@@ -1,9 +1,12 @@
 // The program: registered and started as the client finds it, reached by
 // ProgID over the wire from this process, set up and read back through its
 // script, and ended by SIGTERM with its sockets gone.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "addin_list.h"
@@ -319,6 +322,36 @@ TEST_F(OutlookProgramAddinTest,
   bool failingTried = false;
   EXPECT_EQ(expected, Log(&failingTried));
   EXPECT_TRUE(failingTried);
+}
+
+// SIGTERM while an add-in's box waits for an answer the script did not give:
+// the box closes unanswered, the script line behind it is not run, and the
+// host ends as after "quit", its add-ins disconnected.
+TEST_F(OutlookProgramAddinTest, SigtermOverAnOpenBoxEndsItWithoutRunningTheRestOfTheScript) {
+  outlook_.program().SetEnvironment("KT_TEST_ADDIN_ACTIONS", "box-on-Open");
+  const std::string store = (root_ / "outlook.sqlite").string();
+  ASSERT_TRUE(outlook_.Start({"--store", store}));
+  const std::string jo = outlook_.Command("add-contact FullName=\"Jo Smith\"");
+  // Both lines in one write: the second waits behind the box.
+  outlook_.program().Send("open " + jo + "\nadd-contact FullName=\"After Signal\"");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  auto logged = [&](const std::string& line) {
+    const std::vector<std::string> lines = Log();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  while (!logged("inspector1 item Open") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(logged("inspector1 item Open")) << "the box did not open";
+
+  EXPECT_EQ(0, outlook_.Stop());
+  EXPECT_TRUE(logged("OnDisconnection mode=0"));
+  OutlookProgram again;
+  ASSERT_TRUE(again.Start({"--store", store}));
+  const std::string dump = again.Dump();
+  EXPECT_NE(std::string::npos, dump.find("FullName \"Jo Smith\"")) << dump;
+  EXPECT_EQ(std::string::npos, dump.find("After Signal")) << dump;
+  again.program().CloseInput();
+  EXPECT_EQ(0, again.program().Wait());
 }
 
 TEST_F(OutlookProgramAddinTest, StartedByAutomationItHasNoWindow) {
