@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,8 @@ struct Case {
   bool preferences;  // false: the signal comes over the Log In dialog
   int signal;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SignalDisplayTest : public ::testing::TestWithParam<Case> {
  protected:
