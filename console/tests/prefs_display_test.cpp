@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
 constexpr char kPrefsTitle[] = "Preferences";
-constexpr int kCancel = 2;  // IDCANCEL: the log-in dialog's
+constexpr int kCancel = 2;  // IDCANCEL
 constexpr int kPrefsCancel = 1259;
 constexpr int kTab = 1179;
 
@@ -105,17 +105,9 @@ std::vector<std::string> Faults(const DisplayState& s, const ShownWindow& frame,
 
 TEST_F(PrefsDisplayTest, EveryPageFitsTheTabAreaWithItsTextsWhole) {
   // Logged out, the program offers the log-in dialog; Cancel it.
-  auto login = rig_.WaitFor([](const DisplayState& s) {
-    const ShownWindow* d = s.FindFrame("Log In");
-    return d && s.FindControl(*d, kCancel);
-  });
-  ASSERT_TRUE(login) << "the log-in dialog did not show";
-  ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
-  auto main = rig_.WaitFor([](const DisplayState& s) {
-    const ShownWindow* m = s.FindFrame(kMainTitle);
-    return !s.FindFrame("Log In") && m && m->enabled;
-  });
-  ASSERT_TRUE(main) << "the main window did not take its input back";
+  std::string why;
+  auto main = CancelLogIn(rig_, kMainTitle, &why);
+  ASSERT_TRUE(main) << why;
 
   // "Edit" > "Preferences...", below "Edit Party" and a separator: the
   // separator is much shorter than an item, so the place of the second

@@ -27,17 +27,9 @@ TEST(ProblemsDisplayTest, TheReportShowsWholeAndCancelClosesIt) {
   const fs::path root = InstallForDisplay(rig, "\"SupportEmail\" = sz:\"support@example.com\"\n");
   ASSERT_TRUE(rig.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
 
-  auto login = rig.WaitFor([](const DisplayState& s) {
-    const ShownWindow* d = s.FindFrame("Log In");
-    return d && s.FindControl(*d, kCancel);
-  });
-  ASSERT_TRUE(login) << "the log-in dialog did not show";
-  ASSERT_TRUE(rig.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
-  auto main = rig.WaitFor([](const DisplayState& s) {
-    const ShownWindow* m = s.FindFrame(kMainTitle);
-    return !s.FindFrame("Log In") && m && m->enabled;
-  });
-  ASSERT_TRUE(main) << "the main window did not take its input back";
+  std::string why;
+  auto main = CancelLogIn(rig, kMainTitle, &why);
+  ASSERT_TRUE(main) << why;
 
   // "Help" (the sixth title) > "Problems?" (its second item).
   ASSERT_TRUE(rig.PickMenu(*main->FindFrame(kMainTitle), 5, 1));

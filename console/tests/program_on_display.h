@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "display_rig.h"
@@ -28,4 +29,26 @@ inline std::filesystem::path InstallForDisplay(const DisplayRig& rig, const std:
   std::ofstream(data / "modinfo.cfg") << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
                                       << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
   return root;
+}
+
+// Cancels the Log In dialog that the program, logged out, shows at its start;
+// the display once the main window (`main_title`) takes input again, or
+// nothing (with the reason in *why) when either did not happen.
+inline std::optional<DisplayState> CancelLogIn(DisplayRig& rig, const std::string& main_title,
+                                               std::string* why) {
+  constexpr int kLogInCancel = 2;  // IDCANCEL
+  auto login = rig.WaitFor([](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Log In");
+    return d && s.FindControl(*d, kLogInCancel);
+  });
+  if (!login || !rig.Click(*login->FindControl(*login->FindFrame("Log In"), kLogInCancel))) {
+    *why = "the log-in dialog did not show";
+    return std::nullopt;
+  }
+  auto main = rig.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(main_title);
+    return !s.FindFrame("Log In") && m && m->enabled;
+  });
+  if (!main) *why = "the main window did not take its input back";
+  return main;
 }

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "program_on_display.h"
 
@@ -19,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
-constexpr int kCancel = 2;  // IDCANCEL: the log-in dialog's
 constexpr int kTab = 1179;  // the Preferences dialog's tabs
 
 struct Case {
@@ -42,31 +39,23 @@ TEST_P(SignalDisplayTest, ASignalOverAModalDialogEndsTheProgram) {
   ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
   const fs::path root = InstallForDisplay(rig_);
   ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
-  auto login = rig_.WaitFor([](const DisplayState& s) {
-    const ShownWindow* d = s.FindFrame("Log In");
-    return d && s.FindControl(*d, kCancel);
-  });
-  ASSERT_TRUE(login) << "the log-in dialog did not show";
   if (GetParam().preferences) {
-    ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
-    auto main = rig_.WaitFor([](const DisplayState& s) {
-      const ShownWindow* m = s.FindFrame(kMainTitle);
-      return !s.FindFrame("Log In") && m && m->enabled;
-    });
-    ASSERT_TRUE(main) << "the main window did not take its input back";
+    std::string why;
+    auto main = CancelLogIn(rig_, kMainTitle, &why);
+    ASSERT_TRUE(main) << why;
     // "Edit" > "Preferences...".
     ASSERT_TRUE(rig_.PickMenu(*main->FindFrame(kMainTitle), 1, 1));
     ASSERT_TRUE(rig_.WaitFor([](const DisplayState& s) {
       const ShownWindow* d = s.FindFrame("Preferences");
       return d && s.FindControl(*d, kTab);
     })) << "the Preferences dialog did not show";
+  } else {
+    ASSERT_TRUE(rig_.WaitFor([](const DisplayState& s) { return s.FindFrame("Log In") != nullptr; }))
+        << "the log-in dialog did not show";
   }
 
   ASSERT_TRUE(rig_.Signal(GetParam().signal));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (rig_.Running() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(rig_.Running()) << "the signal did not end the program while its dialog was open";
+  EXPECT_TRUE(rig_.WaitForEnd()) << "the signal did not end the program while its dialog was open";
   EXPECT_EQ(0, rig_.Stop());
   const std::string log = rig_.ProgramLog();
   EXPECT_NE(std::string::npos, log.find("Tessaroval Desktop has ended.")) << log;

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "display_rig.h"
 
@@ -36,10 +34,7 @@ TEST_P(CrmLaunchRegDisplayTest, ASignalOverItsBoxEndsItAsTheBoxWouldWithNothingL
   })) << "the box did not show";
 
   ASSERT_TRUE(rig_.Signal(GetParam()));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (rig_.Running() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(rig_.Running()) << "the signal did not end it while its box was open";
+  EXPECT_TRUE(rig_.WaitForEnd()) << "the signal did not end it while its box was open";
   EXPECT_EQ(0, rig_.Stop());
   std::error_code error;
   for (const auto& entry : fs::recursive_directory_iterator(root, error))

@@ -5,7 +5,8 @@
 // all its texts, and opening it draws no complaint from the toolkit. The
 // band's toolbar and combo box and the page's text with its dial links show
 // in the browser's window, and a person's click on a linked number dials it;
-// a box the band shows then waits for the person.
+// a box the band shows then waits for the person, and a signal over it (or
+// over the band's call confirmation) ends the browser without dialling.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,29 +319,48 @@ TEST_F(BandDisplayTest, AClickedNumberTheClientRefusesShowsLogInRequiredUntilThe
   EXPECT_EQ(0, Quit(rig_, input));
 }
 
-// SIGTERM while the "Log In Required" box waits for the person: the browser
-// ends at once, as after "quit" (status 0), and the box carries nothing out.
-TEST_F(BandDisplayTest, SigtermOverTheLogInRequiredBoxEndsTheBrowser) {
+// A signal while a box or dialog of the band waits for the person: the
+// browser ends at once, as after "quit" (status 0), and what waited is not
+// taken as an answer: nothing more is dialled.
+struct SignalCase {
+  const char* name;
+  bool warn_before_dial;  // the band asks before it dials
+  int client_reply;       // the client stand-in's answer: 0 refuses the number
+  const char* waiting;    // the caption of what waits
+  std::size_t requests;   // the requests the client has at the end
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class BandSignalTest : public BandDisplayTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(BandSignalTest, ASignalOverWhatWaitsEndsTheBrowserWithoutDialling) {
+  const SignalCase& c = GetParam();
   ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
+  ASSERT_EQ(ERROR_SUCCESS,
+            kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "WarnBeforeDial", c.warn_before_dial));
   const std::filesystem::path page = root_ / "page.html";
   std::ofstream(page) << "<html><body><p>Call Cy at 212-555-0102.</p></body></html>";
-  ClientProbe client(0, root_ / "requests.txt");
+  ClientProbe client(c.client_reply, root_ / "requests.txt");
   const int input = StartOnPage(rig_, root_, page);
   ASSERT_GE(input, 0);
   auto linked = WaitForLinkedNumber(rig_, "212-555-0102");
   ASSERT_TRUE(linked) << "the page did not show its linked number";
   ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(*ShownOfClass(*linked, "BrowserPage"), "212-555-0102")));
-  ASSERT_TRUE(rig_.WaitFor([](const DisplayState& s) { return s.FindFrame("Log In Required") != nullptr; }))
-      << "the box did not show";
+  ASSERT_TRUE(rig_.WaitFor([&](const DisplayState& s) { return s.FindFrame(c.waiting) != nullptr; }))
+      << c.waiting << " did not show";
 
   ASSERT_TRUE(rig_.Signal(SIGTERM));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (rig_.Running() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(rig_.Running()) << "SIGTERM did not end the browser while its box was open";
+  EXPECT_TRUE(rig_.WaitForEnd()) << "SIGTERM did not end the browser while " << c.waiting << " was open";
   close(input);
   EXPECT_EQ(0, rig_.Stop());
-  EXPECT_EQ(1u, client.Requests().size());
+  EXPECT_EQ(c.requests, client.Requests().size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Waiting, BandSignalTest,
+                         ::testing::Values(SignalCase{"LogInRequiredBox", false, 0, "Log In Required", 1},
+                                           SignalCase{"ConfirmCallDialog", true, 1, "Confirm Call Request",
+                                                      0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -324,15 +324,15 @@ TEST_F(OutlookProgramAddinTest,
   EXPECT_TRUE(failingTried);
 }
 
-// SIGTERM while an add-in's box waits for an answer the script did not give:
-// the box closes unanswered, the script line behind it is not run, and the
-// host ends as after "quit", its add-ins disconnected.
-TEST_F(OutlookProgramAddinTest, SigtermOverAnOpenBoxEndsItWithoutRunningTheRestOfTheScript) {
-  outlook_.program().SetEnvironment("KT_TEST_ADDIN_ACTIONS", "box-on-Open");
+// SIGTERM while an add-in's modal dialog waits for an answer the script did
+// not give: the dialog ends unanswered, the script line behind it is not run,
+// and the host ends as after "quit", its add-ins disconnected.
+TEST_F(OutlookProgramAddinTest, SigtermOverAWaitingDialogEndsItWithoutRunningTheRestOfTheScript) {
+  outlook_.program().SetEnvironment("KT_TEST_ADDIN_ACTIONS", "dialog-on-Open");
   const std::string store = (root_ / "outlook.sqlite").string();
   ASSERT_TRUE(outlook_.Start({"--store", store}));
   const std::string jo = outlook_.Command("add-contact FullName=\"Jo Smith\"");
-  // Both lines in one write: the second waits behind the box.
+  // Both lines in one write: the second waits behind the dialog.
   outlook_.program().Send("open " + jo + "\nadd-contact FullName=\"After Signal\"");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   auto logged = [&](const std::string& line) {
@@ -341,9 +341,10 @@ TEST_F(OutlookProgramAddinTest, SigtermOverAnOpenBoxEndsItWithoutRunningTheRestO
   };
   while (!logged("inspector1 item Open") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(logged("inspector1 item Open")) << "the box did not open";
+  ASSERT_TRUE(logged("inspector1 item Open")) << "the dialog did not open";
 
   EXPECT_EQ(0, outlook_.Stop());
+  EXPECT_TRUE(logged("inspector1 dialog result=-1"));
   EXPECT_TRUE(logged("OnDisconnection mode=0"));
   OutlookProgram again;
   ASSERT_TRUE(again.Start({"--store", store}));

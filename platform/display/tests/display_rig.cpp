@@ -384,6 +384,15 @@ bool DisplayRig::Running() {
 
 bool DisplayRig::Signal(int sig) { return program_pid_ > 0 && kill(program_pid_, sig) == 0; }
 
+bool DisplayRig::WaitForEnd(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 Display* DisplayRig::OpenDisplay() const {
   if (!ok()) return nullptr;
   // Xlib reads the authority file from the environment.

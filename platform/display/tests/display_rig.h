@@ -125,6 +125,9 @@ class DisplayRig {
   bool Running();
   // Sends the program `sig`.
   bool Signal(int sig);
+  // Waits until the program has ended by itself (Stop() then reads its
+  // exit status); false when it still runs after `limit`.
+  bool WaitForEnd(std::chrono::milliseconds limit = std::chrono::minutes(2));
 
   // Starts a window manager (openbox) on the display and waits until it
   // manages windows; false when it did not. It stops with the display.

@@ -16,6 +16,7 @@
 #include "outlook/dispids.h"
 #include "outlook/office.h"
 #include "win32/bstr.h"
+#include "win32/dialog.h"
 #include "win32/message_box.h"
 
 namespace {
@@ -233,6 +234,12 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
          [this, name, window](DISPID dispid, DISPPARAMS* p) { ItemEvent(name, window.Get(), dispid, p); });
   }
 
+  static INT_PTR CALLBACK OkOnlyDialog(HWND dialog, UINT msg, WPARAM wparam, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_COMMAND && LOWORD(wparam) == IDOK) EndDialog(dialog, IDOK);
+    return msg == WM_COMMAND;
+  }
+
   void ItemEvent(const std::string& name, IDispatch* inspector, DISPID dispid, DISPPARAMS* p) {
     static const std::pair<DISPID, const char*> kNames[] = {
         {ev::kRead, "Read"}, {ev::kWrite, "Write"}, {ev::kOpen, "Open"},         {ev::kItemClose, "Close"},
@@ -246,6 +253,17 @@ class Recorder : public kt::com::DispatchObject<kt::office::IDTExtensibility2> {
       const int answer =
           MessageBoxA(nullptr, (event + " " + Text(inspector, DISPID_VALUE)).c_str(), "Recorder", MB_OK);
       Log(name + " box answer=" + std::to_string(answer));
+    }
+    if (actions_.count("dialog-on-" + event)) {
+      // A modal dialog with only OK: it waits until answered (or ended).
+      kt::ui::DialogTemplate dialog;
+      dialog.caption = "Recorder Dialog";
+      dialog.cx = 120;
+      dialog.cy = 40;
+      dialog.items.push_back(
+          {.id = IDOK, .kind = "Button", .text = "OK", .x = 35, .y = 12, .cx = 50, .cy = 14});
+      const INT_PTR result = DialogBoxIndirectParamA(nullptr, &dialog, nullptr, &OkOnlyDialog, 0);
+      Log(name + " dialog result=" + std::to_string(result));
     }
     if (actions_.count("close-in-" + event)) {
       Variant ignored;

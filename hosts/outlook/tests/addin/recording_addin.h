@@ -13,7 +13,8 @@
 // calls the inspector's Close from that item event (olSave in Send, else
 // olDiscard), as an add-in that closes the window itself does; "box-on-EVENT"
 // shows a message box "EVENT <caption>" (caption "Recorder", OK) in that item
-// event; "bar" adds a temporary bar "Recorder" with one button "Note" to each
+// event; "dialog-on-EVENT" runs a modal dialog "Recorder Dialog" with only
+// OK there and logs "I dialog result=N"; "bar" adds a temporary bar "Recorder" with one button "Note" to each
 // new window (clicks logged as "E Click"), deleted again when the window closes.
 //
 // Log lines: "OnConnection mode=M progid=P explorers=N version=V app-explorers=N"
