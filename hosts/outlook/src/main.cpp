@@ -380,6 +380,10 @@ int main(int argc, char** argv) {
   MSG first{};
   PeekMessageA(&first, nullptr, 0, 0, PM_NOREMOVE);
   g_stop_fd.reset(eventfd(0, EFD_CLOEXEC));
+  if (!g_stop_fd) {
+    std::fprintf(stderr, "outlook: cannot make its stop event: %s\n", std::strerror(errno));
+    return 1;
+  }
   const DWORD main_thread = GetCurrentThreadId();
   kt::base::SignalWatcher watcher({SIGTERM, SIGINT}, [main_thread](int, pid_t) {
     g_stopping.store(true);
