@@ -1,0 +1,140 @@
+// The call list longer than its window, on a real X server (Xvfb, no window
+// manager), scrolled as a person scrolls it: with 25 parties (and with
+// 1,026) its scroll bar shows; a turn of the wheel over the list brings row
+// 20 into view, where a click selects it; the bar's arrow moves it a row and
+// its thumb dragged to the bar's end shows the last row, which a click
+// selects too. No service is needed: the program stays logged out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "program_on_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
+constexpr int kCancel = 2;  // IDCANCEL
+constexpr int kCallList = 1003;
+constexpr int kHeader = 20;  // the list's header above its rows
+constexpr int kArrow = 15;   // an arrow's length at each end of a bar
+constexpr int kWheelDown = 5;
+
+class CallListScrollDisplayTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
+    const fs::path root = InstallForDisplay(rig_);
+    // The parties on the call list ("DialPad"), in the order their names sort.
+    std::ofstream groups(root / "appdata" / "Tessaroval" / "grpitems.dat", std::ios::binary);
+    for (int id = 1; id <= GetParam(); ++id) {
+      char name[32], number[16];
+      std::snprintf(name, sizeof name, "Party %04d", id);
+      std::snprintf(number, sizeof number, "555%07d", id);
+      groups
+          << "ID=" << id << "\r\nCAT=DialPad\r\nNAME=" << name << "\r\nWORK1=" << number
+          << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
+    }
+    groups.close();
+    ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
+    // Logged out, the program offers the log-in dialog; Cancel it.
+    auto login = rig_.WaitFor([](const DisplayState& s) {
+      const ShownWindow* d = s.FindFrame("Log In");
+      return d && s.FindControl(*d, kCancel);
+    });
+    ASSERT_TRUE(login) << "the log-in dialog did not show";
+    ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
+  }
+  void TearDown() override {
+    if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // The call list once `done` holds for it (and the main window takes input).
+  std::optional<ShownWindow> CallList(const std::function<bool(const ShownWindow&)>& done) {
+    std::optional<ShownWindow> list;
+    rig_.WaitFor([&](const DisplayState& s) {
+      const ShownWindow* m = s.FindFrame(kMainTitle);
+      const ShownWindow* l =
+          m && m->enabled && !s.FindFrame("Log In") ? s.FindControl(*m, kCallList) : nullptr;
+      if (l && l->kind == "list-view" && l->visible && done(*l)) list = *l;
+      return list.has_value();
+    });
+    return list;
+  }
+
+  DisplayRig rig_;
+};
+
+// Where row `row` of `list` shows whole below the header, if it does.
+std::optional<ShownWindow::Box> InView(const ShownWindow& list, std::size_t row) {
+  if (row >= list.rows.size()) return std::nullopt;
+  const ShownWindow::Box& b = list.rows[row].box;
+  if (b.height <= 0 || b.y < list.y + kHeader || b.y + b.height > list.y + list.height) return std::nullopt;
+  return b;
+}
+
+bool OnlySelected(const ShownWindow& list, std::size_t row) {
+  for (std::size_t i = 0; i < list.rows.size(); ++i) {
+    if (list.rows[i].selected != (i == row)) return false;
+  }
+  return true;
+}
+
+TEST_P(CallListScrollDisplayTest, TheWheelBarAndThumbReachEveryRowAndAClickSelectsIt) {
+  const std::size_t count = static_cast<std::size_t>(GetParam());
+  auto list = CallList([&](const ShownWindow& l) {
+    return l.rows.size() == count && l.rows[0].box.height > 0 && l.scroll_bar.width > 0;
+  });
+  ASSERT_TRUE(list) << "the call list did not show its parties with a scroll bar";
+  EXPECT_EQ(GetParam(), list->scroll_range);
+  EXPECT_LT(list->scroll_page, 20) << "row 20 shows at first";
+  EXPECT_FALSE(InView(*list, 20));
+
+  // The wheel over the list, a notch at a time, until row 20 shows; a click selects it.
+  const int x = list->x + list->width / 3, y = list->y + list->height / 2;
+  for (int notch = 0; notch < 20 && list && !InView(*list, 20); ++notch) {
+    const int from = list->scroll_position;
+    ASSERT_TRUE(rig_.ClickAt(x, y, kWheelDown));
+    list = CallList([from](const ShownWindow& l) { return l.scroll_position > from; });
+  }
+  ASSERT_TRUE(list && InView(*list, 20)) << "the wheel did not bring row 20 into view";
+  const ShownWindow::Box row = *InView(*list, 20);
+  ASSERT_TRUE(rig_.ClickAt(row.x + 20, row.y + row.height / 2));
+  EXPECT_TRUE(CallList([](const ShownWindow& l) { return OnlySelected(l, 20); }))
+      << "row 20 was not selected";
+
+  // The bar's down arrow: a row.
+  const ShownWindow::Box bar = list->scroll_bar;
+  const int at = list->scroll_position;
+  ASSERT_TRUE(rig_.ClickAt(bar.x + bar.width / 2, bar.y + bar.height - kArrow / 2));
+  list = CallList([at](const ShownWindow& l) { return l.scroll_position == at + 1; });
+  ASSERT_TRUE(list) << "the down arrow did not move the list a row";
+
+  // The thumb dragged past the bar's end: the last row shows, and a click selects it.
+  const int trough = bar.height - 2 * kArrow;
+  const int thumb =
+      bar.y + kArrow +
+      static_cast<int>(static_cast<long long>(trough) * (2 * list->scroll_position + list->scroll_page) /
+                       (2 * static_cast<long long>(list->scroll_range)));
+  ASSERT_TRUE(rig_.Press(bar.x + bar.width / 2, thumb));
+  ASSERT_TRUE(rig_.MoveTo(bar.x + bar.width / 2, thumb + trough / 2));
+  ASSERT_TRUE(rig_.MoveTo(bar.x + bar.width / 2, bar.y + bar.height + 40));
+  ASSERT_TRUE(rig_.Release());
+  list = CallList([&](const ShownWindow& l) { return InView(l, count - 1).has_value(); });
+  ASSERT_TRUE(list) << "the dragged thumb did not show the last row";
+  const ShownWindow::Box last = *InView(*list, count - 1);
+  ASSERT_TRUE(rig_.ClickAt(last.x + 20, last.y + last.height / 2));
+  EXPECT_TRUE(CallList([&](const ShownWindow& l) { return OnlySelected(l, count - 1); }))
+      << "the last row was not selected";
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parties, CallListScrollDisplayTest, ::testing::Values(25, 1026));
+
+}  // namespace
