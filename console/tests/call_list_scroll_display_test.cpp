@@ -8,10 +8,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "program_on_display.h"
 
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kMainTitle[] = "Tessaroval Desktop 3.0";
-constexpr int kCancel = 2;  // IDCANCEL
 constexpr int kCallList = 1003;
 constexpr int kHeader = 20;  // the list's header above its rows
 constexpr int kArrow = 15;   // an arrow's length at each end of a bar
@@ -32,24 +32,16 @@ class CallListScrollDisplayTest : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
     const fs::path root = InstallForDisplay(rig_);
     // The parties on the call list ("DialPad"), in the order their names sort.
-    std::ofstream groups(root / "appdata" / "Tessaroval" / "grpitems.dat", std::ios::binary);
+    std::vector<std::pair<int, std::string>> parties;
     for (int id = 1; id <= GetParam(); ++id) {
-      char name[32], number[16];
+      char name[32];
       std::snprintf(name, sizeof name, "Party %04d", id);
-      std::snprintf(number, sizeof number, "555%07d", id);
-      groups
-          << "ID=" << id << "\r\nCAT=DialPad\r\nNAME=" << name << "\r\nWORK1=" << number
-          << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
+      parties.emplace_back(id, name);
     }
-    groups.close();
+    WriteCallList(root, parties);
     ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
     // Logged out, the program offers the log-in dialog; Cancel it.
-    auto login = rig_.WaitFor([](const DisplayState& s) {
-      const ShownWindow* d = s.FindFrame("Log In");
-      return d && s.FindControl(*d, kCancel);
-    });
-    ASSERT_TRUE(login) << "the log-in dialog did not show";
-    ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
+    ASSERT_TRUE(CancelLogIn(rig_)) << "the log-in dialog did not show";
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());

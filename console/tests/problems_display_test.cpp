@@ -27,12 +27,7 @@ TEST(ProblemsDisplayTest, TheReportShowsWholeAndCancelClosesIt) {
   const fs::path root = InstallForDisplay(rig, "\"SupportEmail\" = sz:\"support@example.com\"\n");
   ASSERT_TRUE(rig.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
 
-  auto login = rig.WaitFor([](const DisplayState& s) {
-    const ShownWindow* d = s.FindFrame("Log In");
-    return d && s.FindControl(*d, kCancel);
-  });
-  ASSERT_TRUE(login) << "the log-in dialog did not show";
-  ASSERT_TRUE(rig.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
+  ASSERT_TRUE(CancelLogIn(rig)) << "the log-in dialog did not show";
   auto main = rig.WaitFor([](const DisplayState& s) {
     const ShownWindow* m = s.FindFrame(kMainTitle);
     return !s.FindFrame("Log In") && m && m->enabled;

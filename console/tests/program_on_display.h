@@ -1,12 +1,15 @@
 // The program tessaroval installed for a test on the display rig: a root of
 // its own in the rig's folder, with the machine values that name the program
 // (and any `more` machine values, as "\"Name\" = sz:\"value\"" lines) and a
-// moderator's details, so that it starts logged out without a question.
+// moderator's details, so that it starts logged out without a question;
+// parties on its call list; the log-in dialog it offers at start cancelled.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display_rig.h"
 
@@ -28,4 +31,28 @@ inline std::filesystem::path InstallForDisplay(const DisplayRig& rig, const std:
   std::ofstream(data / "modinfo.cfg") << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
                                       << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
   return root;
+}
+
+// The call list ("DialPad") of the program installed at `root`: each party's
+// DataId and name, with a number of its own.
+inline void WriteCallList(const std::filesystem::path& root,
+                          const std::vector<std::pair<int, std::string>>& parties) {
+  std::ofstream groups(root / "appdata" / "Tessaroval" / "grpitems.dat", std::ios::binary);
+  for (const auto& [id, name] : parties) {
+    const std::string digits = std::to_string(id);
+    groups << "ID=" << id << "\r\nCAT=DialPad\r\nNAME=" << name << "\r\nWORK1=555"
+           << std::string(7 - std::min<std::size_t>(7, digits.size()), '0') << digits
+           << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
+  }
+}
+
+// Cancels the log-in dialog the program offers at start, once it shows;
+// false when it did not show.
+inline bool CancelLogIn(DisplayRig& rig) {
+  constexpr int kCancel = 2;  // IDCANCEL
+  auto login = rig.WaitFor([](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Log In");
+    return d && s.FindControl(*d, kCancel);
+  });
+  return login && rig.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel));
 }
