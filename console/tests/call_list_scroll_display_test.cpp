@@ -25,6 +25,8 @@ constexpr int kCallList = 1003;
 constexpr int kHeader = 20;  // the list's header above its rows
 constexpr int kArrow = 15;   // an arrow's length at each end of a bar
 constexpr int kWheelDown = 5;
+constexpr std::size_t kNumberColumn = 2;  // NUMBER
+constexpr int kChooser = 101;             // the list's number chooser
 
 class CallListScrollDisplayTest : public ::testing::TestWithParam<int> {
  protected:
@@ -124,6 +126,49 @@ TEST_P(CallListScrollDisplayTest, TheWheelBarAndThumbReachEveryRowAndAClickSelec
   ASSERT_TRUE(rig_.ClickAt(last.x + 20, last.y + last.height / 2));
   EXPECT_TRUE(CallList([&](const ShownWindow& l) { return OnlySelected(l, count - 1); }))
       << "the last row was not selected";
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+// The number chooser opens under the pointer over a row's number: a turn of
+// the wheel there scrolls the list, not the chooser's choice, and the
+// chooser, which stood over that row, goes; no party's number changes.
+TEST_P(CallListScrollDisplayTest, TheWheelOverTheNumberChooserScrollsTheListAndLeavesTheNumbers) {
+  auto list = CallList([](const ShownWindow& l) {
+    return l.rows.size() > 2 && l.rows[2].box.height > 0 && l.columns.size() > kNumberColumn &&
+           l.scroll_bar.width > 0;
+  });
+  ASSERT_TRUE(list) << "the call list did not show its parties with a scroll bar";
+  const ShownWindow before = *list;
+  int x = list->rows[2].box.x + list->columns[kNumberColumn].first / 2;
+  for (std::size_t c = 0; c < kNumberColumn; ++c) x += list->columns[c].first;
+  const int y = list->rows[2].box.y + list->rows[2].box.height / 2;
+  // The chooser: our list's child combo box over the number cell.
+  const auto chooser = [&](const DisplayState& s) -> const ShownWindow* {
+    for (const ShownWindow& w : s.windows) {
+      if (w.kind == "combo-box" && w.id == kChooser && w.x <= x && x < w.x + w.width && w.y >= before.y &&
+          w.y < before.y + before.height)
+        return &w;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(rig_.MoveTo(x - 8, y));
+  ASSERT_TRUE(rig_.MoveTo(x, y));
+  ASSERT_TRUE(rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* c = chooser(s);
+    return c && c->visible && c->shown;
+  })) << "the number chooser did not open over the number";
+
+  ASSERT_TRUE(rig_.ClickAt(x, y, kWheelDown));
+  // (CallList waits for the main window to take input: no dialog opened.)
+  list = CallList([](const ShownWindow& l) { return l.scroll_position > 0; });
+  ASSERT_TRUE(list) << "the wheel over the chooser did not scroll the list";
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* c = chooser(s);
+    return !c || !c->visible;
+  })) << "the chooser stayed over a row that moved";
+  ASSERT_EQ(before.rows.size(), list->rows.size());
+  for (std::size_t i = 0; i < list->rows.size(); ++i)
+    EXPECT_EQ(before.rows[i].cells, list->rows[i].cells) << "row " << i;
   EXPECT_EQ(0, rig_.Stop());
 }
 

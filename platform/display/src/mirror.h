@@ -151,6 +151,10 @@ class Mirror {
   // box's, an edit's, a combo box's list's) whenever its content is longer
   // than its window.
   static void ShowNativeScrollBars(GtkWidget* scrolled);
+  // The wheel over the closed combo box `e`: it turns the box's choice only
+  // while the box holds the keyboard focus; otherwise it scrolls the window
+  // the box stands in (a choice the person never clicked stays as it was).
+  static void WheelToParentUnlessFocused(Entry& e);
   // The items of the toolkit's list `list` (a tree view: a list box's, a
   // combo box's open list's) in view, where they show on the screen, with
   // the toolkit's `text` of each (by index).

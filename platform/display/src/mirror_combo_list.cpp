@@ -157,6 +157,7 @@ void Mirror::WatchComboList(Entry& e) {
   gtk_combo_box_set_button_sensitivity(combo, GTK_SENSITIVITY_ON);
   if (GtkWidget* button = ToggleOf(combo))
     g_signal_connect(button, "event", G_CALLBACK(&ComboListHooks::OnButtonEvent), this);
+  WheelToParentUnlessFocused(e);
 }
 
 void Mirror::UnwatchComboList(Entry& e) {

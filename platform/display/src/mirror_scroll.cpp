@@ -20,6 +20,7 @@
 #include "native_look.h"
 #include "replay_panel.h"
 #include "scroll_input.h"
+#include "win32/messages.h"
 #include "win32/scroll_bar.h"
 
 namespace kt::display {
@@ -210,6 +211,23 @@ void Mirror::ShowNativeScrollBars(GtkWidget* scrolled) {
   GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
   ArrowClicks::Attach(gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(scrolled)),
                       [adjustment](int direction) { StepAdjustment(adjustment, direction); });
+}
+
+void Mirror::WheelToParentUnlessFocused(Entry& e) {
+  if (!e.window) return;
+  e.window->Bind(wxEVT_MOUSEWHEEL, [hwnd = e.hwnd, box = e.window](wxMouseEvent& ev) {
+    const HWND focus = GetFocus();
+    const HWND parent = GetParent(hwnd);
+    if (ev.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || !parent ||
+        (focus && (focus == hwnd || IsChild(hwnd, focus)))) {
+      ev.Skip();
+      return;
+    }
+    const wxPoint at = box->ClientToScreen(ev.GetPosition());
+    const WPARAM keys = (ev.ShiftDown() ? MK_SHIFT : 0) | (ev.ControlDown() ? MK_CONTROL : 0);
+    input::Wheel(parent, ev.GetWheelRotation() * WHEEL_DELTA / std::max(1, ev.GetWheelDelta()),
+                 POINT{at.x, at.y}, keys);
+  });
 }
 
 void Mirror::ReportScrollBar(const Entry& e, StateReport::Window* w) const {
