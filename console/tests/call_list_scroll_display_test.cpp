@@ -129,7 +129,7 @@ TEST_P(CallListScrollDisplayTest, TheWheelBarAndThumbReachEveryRowAndAClickSelec
   EXPECT_EQ(0, rig_.Stop());
 }
 
-// The number chooser opens under the pointer over a row's number: a turn of
+// The number chooser opens over a row's number clicked: a turn of
 // the wheel there scrolls the list, not the chooser's choice, and the
 // chooser, which stood over that row, goes; no party's number changes.
 TEST_P(CallListScrollDisplayTest, TheWheelOverTheNumberChooserScrollsTheListAndLeavesTheNumbers) {
@@ -151,12 +151,11 @@ TEST_P(CallListScrollDisplayTest, TheWheelOverTheNumberChooserScrollsTheListAndL
     }
     return nullptr;
   };
-  ASSERT_TRUE(rig_.MoveTo(x - 8, y));
-  ASSERT_TRUE(rig_.MoveTo(x, y));
+  ASSERT_TRUE(rig_.ClickAt(x, y));
   ASSERT_TRUE(rig_.WaitFor([&](const DisplayState& s) {
     const ShownWindow* c = chooser(s);
     return c && c->visible && c->shown;
-  })) << "the number chooser did not open over the number";
+  })) << "the number chooser did not open over the number clicked";
 
   ASSERT_TRUE(rig_.ClickAt(x, y, kWheelDown));
   // (CallList waits for the main window to take input: no dialog opened.)
