@@ -8,6 +8,7 @@
 #include "console/CallListHost.h"
 #include "console/GroupDialList.h"
 #include "console/PartyList.h"
+#include "win32/scroll_bar.h"
 
 using namespace kt::console;
 
@@ -19,6 +20,8 @@ ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, &CPartyList::OnEndLabelEdit)
 ON_REFLECTED_MESSAGE(WM_MEASUREITEM, &CPartyList::OnMeasureItem)
 ON_WM_PAINT()
 ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_VSCROLL, &CPartyList::OnScrolled)
+ON_MESSAGE(WM_MOUSEWHEEL, &CPartyList::OnScrolled)
 END_MESSAGE_MAP()
 
 BOOL CPartyList::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
@@ -166,6 +169,15 @@ void CPartyList::OnMouseMove(UINT nFlags, CPoint point) {
     OpenNumberChooser(hit.iItem, kPartyNumber);
   }
   CListCtrl::OnMouseMove(nFlags, point);
+}
+
+LRESULT CPartyList::OnScrolled(WPARAM, LPARAM) {
+  // The number chooser stands over a row: once the rows move under it, it
+  // would offer one party's numbers over another's row.
+  const int top = GetTopIndex();
+  const LRESULT result = Default();
+  if (GetTopIndex() != top) HideNumberChooser();
+  return result;
 }
 
 void CPartyList::OpenNumberChooser(int row, int column) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,22 +29,11 @@ class PartyMenuDisplayTest : public ::testing::Test {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
     const fs::path root = InstallForDisplay(rig_);
     // Two parties on the call list ("DialPad").
-    std::ofstream groups(root / "appdata" / "Tessaroval" / "grpitems.dat", std::ios::binary);
-    const std::pair<int, const char*> parties[] = {{1, "Ann Answer"}, {2, "Cy Busy"}};
-    for (const auto& [id, name] : parties) {
-      groups
-          << "ID=" << id << "\r\nCAT=DialPad\r\nNAME=" << name << "\r\nWORK1=555010000" << id
-          << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
-    }
-    groups.close();
+    WriteCallList(root, {{1, "Ann Answer"}, {2, "Cy Busy"}});
     ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
     // Logged out, the program offers the log-in dialog; Cancel it.
-    auto login = rig_.WaitFor([](const DisplayState& s) {
-      const ShownWindow* d = s.FindFrame("Log In");
-      return d && s.FindControl(*d, kCancel);
-    });
-    ASSERT_TRUE(login) << "the log-in dialog did not show";
-    ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
+    std::string why;
+    ASSERT_TRUE(CancelLogIn(rig_, kMainTitle, &why)) << why;
     ASSERT_TRUE(MainTakesInput()) << "the main window did not take its input back";
   }
   void TearDown() override {

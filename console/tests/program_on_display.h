@@ -1,13 +1,16 @@
 // The program tessaroval installed for a test on the display rig: a root of
 // its own in the rig's folder, with the machine values that name the program
 // (and any `more` machine values, as "\"Name\" = sz:\"value\"" lines) and a
-// moderator's details, so that it starts logged out without a question.
+// moderator's details, so that it starts logged out without a question;
+// parties on its call list; the log-in dialog it offers at start cancelled.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display_rig.h"
 
@@ -29,6 +32,19 @@ inline std::filesystem::path InstallForDisplay(const DisplayRig& rig, const std:
   std::ofstream(data / "modinfo.cfg") << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\nWORK1EXT=\n"
                                       << "WORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\nDEF=1\n";
   return root;
+}
+
+// The call list ("DialPad") of the program installed at `root`: each party's
+// DataId and name, with a number of its own.
+inline void WriteCallList(const std::filesystem::path& root,
+                          const std::vector<std::pair<int, std::string>>& parties) {
+  std::ofstream groups(root / "appdata" / "Tessaroval" / "grpitems.dat", std::ios::binary);
+  for (const auto& [id, name] : parties) {
+    const std::string digits = std::to_string(id);
+    groups << "ID=" << id << "\r\nCAT=DialPad\r\nNAME=" << name << "\r\nWORK1=555"
+           << std::string(7 - std::min<std::size_t>(7, digits.size()), '0') << digits
+           << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
+  }
 }
 
 // Cancels the Log In dialog that the program, logged out, shows at its start;

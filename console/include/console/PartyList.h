@@ -126,6 +126,7 @@ class CPartyList : public CListCtrl {
   afx_msg LRESULT OnMeasureItem(WPARAM wParam, LPARAM lParam);
   afx_msg void OnPaint();
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg LRESULT OnScrolled(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -8,6 +8,8 @@
 
 #include "com/variant_value.h"
 #include "win32/messages.h"
+#include "win32/scroll_bar.h"
+#include "win32/system_parameters.h"
 
 namespace browserhost {
 namespace {
@@ -157,6 +159,7 @@ void PageView::Show(kt::browser::HtmlDocument* page) {
   std::size_t left = kReadLimit;
   if (page) ReadAll(page, 0, &pieces, &left);
   if (page == page_.Get() && SamePieces(pieces, pieces_)) return;
+  if (page != page_.Get()) top_ = 0;
   page_ = page;
   pieces_ = std::move(pieces);
   pressed_ = nullptr;
@@ -174,6 +177,7 @@ void PageView::Lay() {
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   const int line = tm.tmHeight + kLineGap;
+  line_ = std::max(1, line);
   const int right = std::max<int>(kMargin + 1, client.right - kMargin);
   int x = kMargin, y = kMargin;
   bool line_used = false;  // a word shows on this line
@@ -188,9 +192,9 @@ void PageView::Lay() {
     gap_text.clear();
     open = runs_.size();
   };
-  for (std::size_t i = 0; i < pieces_.size() && y < client.bottom; ++i) {
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
     const std::string text = kt::com::Utf8FromUtf16(pieces_[i].text);
-    for (std::size_t at = 0; at < text.size() && y < client.bottom;) {
+    for (std::size_t at = 0; at < text.size();) {
       const char c = text[at];
       if (c == '\n') {
         new_line();
@@ -209,10 +213,7 @@ void PageView::Lay() {
       const std::string word = text.substr(at, end - at);
       at = end;
       const int w = ShownWidth(word);
-      if (line_used && x + gap + w > right) {
-        new_line();
-        if (y >= client.bottom) break;
-      }
+      if (line_used && x + gap + w > right) new_line();
       x += line_used ? gap : 0;
       if (open < runs_.size() && runs_[open].piece == i) {
         runs_[open].text += gap_text + word;
@@ -231,6 +232,71 @@ void PageView::Lay() {
   }
   SelectObject(dc, old);
   DeleteDC(dc);
+  // The page's lines, its margins included, for the scroll bar.
+  lines_ = (y + (line_used ? line : 0) + kMargin + line_ - 1) / line_;
+  ScrollTo(top_);
+}
+
+int PageView::PageLines() const {
+  RECT client{};
+  GetClientRect(window_, &client);
+  return std::max(1, static_cast<int>(client.bottom) / line_);
+}
+
+void PageView::ScrollTo(int line) {
+  if (!window_) return;
+  SCROLLINFO bar{sizeof bar,
+                 SIF_RANGE | SIF_PAGE | SIF_POS,
+                 0,
+                 std::max(0, lines_ - 1),
+                 static_cast<UINT>(PageLines()),
+                 line,
+                 0};
+  // The bar keeps the line within what the page leaves; its coming or going
+  // lays the page out again (WM_SIZE), which may move it again.
+  SetScrollInfo(window_, SB_VERT, &bar, TRUE);
+  SCROLLINFO now{sizeof now, SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(window_, SB_VERT, &now);
+  if (now.nPos == top_) return;
+  top_ = now.nPos;
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void PageView::Scroll(WORD request) {
+  switch (request) {
+    case SB_LINEUP:
+      return ScrollTo(top_ - 1);
+    case SB_LINEDOWN:
+      return ScrollTo(top_ + 1);
+    case SB_PAGEUP:
+      return ScrollTo(top_ - PageLines());
+    case SB_PAGEDOWN:
+      return ScrollTo(top_ + PageLines());
+    case SB_TOP:
+      return ScrollTo(0);
+    case SB_BOTTOM:
+      return ScrollTo(lines_);
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO bar{sizeof bar, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      if (GetScrollInfo(window_, SB_VERT, &bar)) ScrollTo(bar.nTrackPos);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void PageView::Wheel(int delta) {
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  if (lines == 0 || lines > 100) return;
+  // A turn smaller than a notch (a smooth wheel) counts once it makes a line.
+  const int per_line = std::max(1, WHEEL_DELTA / static_cast<int>(lines));
+  wheel_ += delta;
+  const int moved = wheel_ / per_line;
+  wheel_ -= moved * per_line;
+  if (moved != 0) ScrollTo(top_ - moved);
 }
 
 void PageView::Paint() {
@@ -242,12 +308,17 @@ void PageView::Paint() {
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, font_);
+  const int offset = top_ * line_;
   for (const Run& run : runs_) {
+    // The lines in view, each whole.
+    if (run.box.top < offset || run.box.bottom - offset > client.bottom) continue;
     const kt::browser::PagePiece& piece = pieces_[run.piece];
     const bool link = piece.link != nullptr;
     SelectObject(dc, link && Underlined(piece.link_style) ? link_font_ : font_);
     SetTextColor(dc, link ? LinkColour(piece.link_style) : GetSysColor(COLOR_WINDOWTEXT));
     RECT box = run.box;
+    box.top -= offset;
+    box.bottom -= offset;
     DrawTextA(dc, run.text.c_str(), static_cast<int>(run.text.size()), &box,
               DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   }
@@ -256,6 +327,7 @@ void PageView::Paint() {
 }
 
 const kt::browser::PagePiece* PageView::LinkAt(POINT at) const {
+  at.y += top_ * line_;
   for (const Run& run : runs_) {
     const kt::browser::PagePiece& piece = pieces_[run.piece];
     if (piece.link && at.x >= run.box.left && at.x < run.box.right && at.y >= run.box.top &&
@@ -275,6 +347,12 @@ LRESULT CALLBACK PageView::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpara
     case WM_SIZE:
       self->Lay();
       InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_VSCROLL:
+      self->Scroll(LOWORD(wparam));
+      return 0;
+    case WM_MOUSEWHEEL:
+      self->Wheel(GET_WHEEL_DELTA_WPARAM(wparam));
       return 0;
     case WM_LBUTTONDOWN: {
       const kt::browser::PagePiece* piece = self->LinkAt(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});

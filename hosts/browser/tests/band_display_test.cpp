@@ -6,7 +6,8 @@
 // band's toolbar and combo box and the page's text with its dial links show
 // in the browser's window, and a person's click on a linked number dials it;
 // a box the band shows then waits for the person, and a signal over it (or
-// over the band's call confirmation) ends the browser without dialling.
+// over the band's call confirmation) ends the browser without dialling. A
+// long page scrolls.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -362,5 +364,78 @@ INSTANTIATE_TEST_SUITE_P(Waiting, BandSignalTest,
                                            SignalCase{"ConfirmCallDialog", true, 1, "Confirm Call Request",
                                                       0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A page longer than the browser's window shows its scroll bar; the wheel
+// over the page, the bar's arrows and its dragged thumb move it by lines,
+// and the wheel brings the number at its end into view, where a click dials it.
+TEST_F(BandDisplayTest, ALongPageScrollsByWheelArrowsAndThumbAndItsLastNumberDials) {
+  ASSERT_EQ(ERROR_SUCCESS, kt_test::PutRegistryDword(HKEY_CURRENT_USER, kPluginKey, "EnableLinking", 1));
+  const std::filesystem::path page = root_ / "long.html";
+  {
+    std::ofstream out(page);
+    out << "<html><body><p>Branch list</p>";
+    for (int i = 1; i <= 80; ++i) out << "<p>Branch " << i << " opens at nine.</p>";
+    out << "<p>Call Ann at 212-555-0177.</p></body></html>";
+  }
+  ClientProbe client(1, root_ / "requests.txt");
+  const int input = StartOnPage(rig_, root_, page);
+  ASSERT_GE(input, 0);
+  // The page view once `done` holds for it.
+  const auto view =
+      [this](const std::function<bool(const ShownWindow&)>& done) -> std::optional<ShownWindow> {
+    std::optional<ShownWindow> found;
+    rig_.WaitFor([&](const DisplayState& s) {
+      const ShownWindow* v = ShownOfClass(s, "BrowserPage");
+      if (v && done(*v)) found = *v;
+      return found.has_value();
+    });
+    return found;
+  };
+  auto now = view([](const ShownWindow& v) {
+    return DrawnBox(v, "Branch list") && v.scroll_bar.width > 0 && v.scroll_range > v.scroll_page;
+  });
+  ASSERT_TRUE(now) << "the page did not show with its scroll bar";
+  EXPECT_FALSE(DrawnBox(*now, "212-555-0177")) << "the end of the page shows at first";
+  const ShownWindow::Box bar = now->scroll_bar;
+  const int x = now->x + now->width / 3, y = now->y + now->height / 2;
+  constexpr int kArrow = 15;
+
+  // A notch of the wheel: three lines.
+  ASSERT_TRUE(rig_.ClickAt(x, y, 5));
+  now = view([](const ShownWindow& v) { return v.scroll_position == 3 && !DrawnBox(v, "Branch list"); });
+  ASSERT_TRUE(now) << "the wheel did not scroll the page";
+  // An arrow: a line.
+  ASSERT_TRUE(rig_.ClickAt(bar.x + bar.width / 2, bar.y + bar.height - kArrow / 2));
+  EXPECT_TRUE(view([](const ShownWindow& v) { return v.scroll_position == 4; })) << "the down arrow";
+  ASSERT_TRUE(rig_.ClickAt(bar.x + bar.width / 2, bar.y + kArrow / 2));
+  EXPECT_TRUE(view([](const ShownWindow& v) { return v.scroll_position == 3; })) << "the up arrow";
+  // The thumb dragged half way down the bar.
+  const int trough = bar.height - 2 * kArrow;
+  const int thumb = bar.y + kArrow + trough * (2 * 3 + now->scroll_page) / (2 * now->scroll_range);
+  ASSERT_TRUE(rig_.Press(bar.x + bar.width / 2, thumb));
+  ASSERT_TRUE(rig_.MoveTo(bar.x + bar.width / 2, thumb + trough / 4));
+  ASSERT_TRUE(rig_.MoveTo(bar.x + bar.width / 2, thumb + trough / 2));
+  ASSERT_TRUE(rig_.Release());
+  now = view([](const ShownWindow& v) { return v.scroll_position > v.scroll_range / 4; });
+  ASSERT_TRUE(now) << "the dragged thumb did not scroll the page";
+
+  // The wheel, on to the page's end: its number shows, and a click dials it.
+  for (int notch = 0; notch < 60 && now && !DrawnBox(*now, "212-555-0177"); ++notch) {
+    const int from = now->scroll_position;
+    ASSERT_TRUE(rig_.ClickAt(x, y, 5));
+    now = view([from](const ShownWindow& v) {
+      return v.scroll_position > from || v.scroll_position + v.scroll_page >= v.scroll_range;
+    });
+  }
+  ASSERT_TRUE(now && DrawnBox(*now, "212-555-0177")) << "the wheel did not reach the page's end";
+  ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(*now, "212-555-0177")));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (client.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::vector<std::string> requests = client.Requests();
+  ASSERT_EQ(1u, requests.size()) << "the click on the number did not dial it";
+  EXPECT_NE(std::string::npos, requests[0].find("phone=2125550177")) << requests[0];
+  EXPECT_EQ(0, Quit(rig_, input));
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "glib_wait.h"
 #include "input.h"
 #include "mirror.h"
+#include "native_look.h"
 #include "popup_presenter.h"
 #include "tooltip_input.h"
 #include "ui/interaction.h"
@@ -89,6 +90,7 @@ std::unique_ptr<Display> Display::Start(int /*argc*/, char** argv, std::string* 
   auto impl = std::make_unique<Impl>();
   impl->previous_log = wxLog::SetActiveTarget(new wxLogStderr);
   wxTheApp->CallOnInit();
+  InstallNativeLook();
   LetThePointerThroughTips();
   impl->mirror = std::make_unique<Mirror>();
   Mirror* mirror = impl->mirror.get();

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -379,6 +380,7 @@ void Mirror::Update(Entry& e, const WindowView& now, bool fresh) {
   if (e.canvas) {
     if (repainted) TakePicture(e);
     e.canvas->SetView(now);
+    ShowScrollBar(e, now);
     e.canvas->Refresh();
   }
   e.view = now;
@@ -497,10 +499,19 @@ void Mirror::WriteState() {
     if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) w.shown_caret = combo->GetInsertionPoint();
     if (e->view.kind == Kind::kComboBox && !e->canvas)
       w.list_shown = ComboListShown(*e, &w.list_items) ? 1 : 0;
+    if (auto* list = dynamic_cast<wxListBox*>(e->window); list && GTK_IS_BIN(list->GetHandle())) {
+      ItemsInView(
+          gtk_bin_get_child(GTK_BIN(list->GetHandle())),
+          [list](int i) {
+            return i < static_cast<int>(list->GetCount()) ? list->GetString(i).utf8_string() : "";
+          },
+          &w.list_items);
+    }
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_HAND) w.cursor = "hand";
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_WAIT) w.cursor = "wait";
     if (!e->frame && e->window->GetToolTip()) w.tip = e->window->GetToolTipText().utf8_string();
     if (e->view.kind == Kind::kListView) w.row_boxes = RowBoxes(e->view, r.x, r.y);
+    ReportScrollBar(*e, &w);
     if (e->frame && e->frame->GetMenuBar()) {
       const wxRect bar = e->frame->GetMenuBar()->GetScreenRect();
       w.menu_bar = {bar.x, bar.y, bar.width, bar.height};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -23,6 +24,7 @@ class wxFrame;
 class wxMenu;
 class wxMenuBar;
 class wxRadioButton;
+class wxScrollBar;
 typedef struct _GtkWidget GtkWidget;
 typedef union _GdkEvent GdkEvent;
 typedef struct _GtkComboBox GtkComboBox;
@@ -34,6 +36,8 @@ class ReplayPanel;
 // How long a list that opens waits again for the toolkit to have seen the
 // end of the last one's grab.
 inline constexpr unsigned kGrabSettleMs = 20;
+// The most items a combo box's open list shows at a time.
+inline constexpr int kMostVisibleItems = 30;
 
 class Mirror {
  public:
@@ -61,6 +65,7 @@ class Mirror {
     wxWindow* window = nullptr;     // the control, the panel, or the frame
     wxFrame* frame = nullptr;       // top-level windows
     ReplayPanel* canvas = nullptr;  // where its children live and its drawing shows
+    wxScrollBar* vbar = nullptr;    // a drawn window's vertical scroll bar, once it had one
     bool stale = false;             // the toolkit may show a change our window refused
     // A radio button's hidden partner in its toolkit group: a toolkit group
     // always has one button on, so ours shows off by turning the partner on.
@@ -122,18 +127,41 @@ class Mirror {
   void OpenListByPress(HWND hwnd, GdkEvent* press);
   // Opens `hwnd`'s toolkit list by the input that opened our control's.
   void OpenToolkitList(HWND hwnd, GtkComboBox* combo);
+  // Keeps the open toolkit list of `combo` to at most kMostVisibleItems
+  // items, scrolled to its selected one, its scroll bar shown.
+  void FitToolkitList(GtkComboBox* combo);
   // Wakes the loop again shortly (a catch-up waits for the toolkit).
   void SettleSoon();
   void UnwatchComboList(Entry& e);
   // Opens and closes the toolkit's lists as our controls' are (after the
   // catch-up has given them their items, focus and stacking).
   void ShowComboLists();
+  // The scrolled window of `e`'s toolkit list while it shows, else null.
+  GtkWidget* ComboListScroller(const Entry& e) const;
   // Whether `e`'s toolkit list shows, with its items on the screen.
   bool ComboListShown(const Entry& e, std::vector<StateReport::Window::ListItem>* items) const;
   // The tip of the control `hwnd` as its tooltip gives it now, asking the
   // tool's owner when its text is a callback (the pointer came onto it).
   void ShowToolTip(HWND hwnd);
   void WriteState();
+  // Scroll bars (mirror_scroll.cpp). Shows the vertical bar of the drawn
+  // window `e` as `now` has it, and takes the person's use of it.
+  void ShowScrollBar(Entry& e, const WindowView& now);
+  // Shows the bars of the toolkit's scrolled window `scrolled` (a list
+  // box's, an edit's, a combo box's list's) whenever its content is longer
+  // than its window.
+  static void ShowNativeScrollBars(GtkWidget* scrolled);
+  // The wheel over the closed combo box `e`: it turns the box's choice only
+  // while the box holds the keyboard focus; otherwise it scrolls the window
+  // the box stands in (a choice the person never clicked stays as it was).
+  static void WheelToParentUnlessFocused(Entry& e);
+  // The items of the toolkit's list `list` (a tree view: a list box's, a
+  // combo box's open list's) in view, where they show on the screen, with
+  // the toolkit's `text` of each (by index).
+  static void ItemsInView(GtkWidget* list, const std::function<std::string(int)>& text,
+                          std::vector<StateReport::Window::ListItem>* items);
+  // The vertical bar the toolkit shows for `e`, if any, in the report.
+  void ReportScrollBar(const Entry& e, StateReport::Window* w) const;
 
   std::map<HWND, std::unique_ptr<Entry>> entries_;
   TrayMirror tray_;

@@ -4,7 +4,9 @@
 // (or on a drop-down list's face) goes to our control as the click it is; a
 // key that opens the list (F4, Alt+Down) reaches our control as any key does.
 // The toolkit's list closing (a pick, Esc, a click elsewhere) closes ours.
-// The arrow takes clicks whether or not the list holds items.
+// The arrow takes clicks whether or not the list holds items. The list shows
+// at most kMostVisibleItems items at a time (as a Windows combo box's does)
+// and scrolls, its scroll bar shown.
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
@@ -20,6 +22,16 @@ namespace {
 GtkComboBox* ToolkitCombo(wxWindow* w) {
   auto* widget = w ? static_cast<GtkWidget*>(w->GetHandle()) : nullptr;
   return widget && GTK_IS_COMBO_BOX(widget) ? GTK_COMBO_BOX(widget) : nullptr;
+}
+
+// The toolkit's list of `combo` (a tree view in a scrolled window of its
+// pop-up window, as the display's look asks for: appears-as-list).
+GtkWidget* PopupList(GtkComboBox* combo) {
+  AtkObject* accessible = gtk_combo_box_get_popup_accessible(combo);
+  GtkWidget* popup = accessible && GTK_IS_ACCESSIBLE(accessible)
+                         ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible))
+                         : nullptr;
+  return popup && GTK_IS_TREE_VIEW(popup) ? popup : nullptr;
 }
 
 bool ListShown(GtkComboBox* combo) {
@@ -145,6 +157,7 @@ void Mirror::WatchComboList(Entry& e) {
   gtk_combo_box_set_button_sensitivity(combo, GTK_SENSITIVITY_ON);
   if (GtkWidget* button = ToggleOf(combo))
     g_signal_connect(button, "event", G_CALLBACK(&ComboListHooks::OnButtonEvent), this);
+  WheelToParentUnlessFocused(e);
 }
 
 void Mirror::UnwatchComboList(Entry& e) {
@@ -185,12 +198,82 @@ void Mirror::OpenToolkitList(HWND hwnd, GtkComboBox* combo) {
     gtk_main_do_event(press);
     replaying_ = false;
     gdk_event_free(press);
-    if (ListShown(combo)) return;
+    if (ListShown(combo)) return FitToolkitList(combo);
   }
   // Opened by a key: the toolkit places its list by that key.
-  if (keys_.ReplayListKey([combo] { gtk_combo_box_popup(combo); }) && ListShown(combo)) return;
+  if (keys_.ReplayListKey([combo] { gtk_combo_box_popup(combo); }) && ListShown(combo))
+    return FitToolkitList(combo);
   // Opened by the program: by no input (the toolkit warns of it).
   gtk_combo_box_popup(combo);
+  FitToolkitList(combo);
+}
+
+namespace {
+
+// Keeps the open toolkit list of `combo` to at most kMostVisibleItems items
+// (the toolkit sizes it again as its model changes); false when it shows
+// no more than those.
+bool BoundToolkitList(GtkComboBox* combo) {
+  GtkWidget* list = PopupList(combo);
+  GtkWidget* scrolled = list ? gtk_widget_get_parent(list) : nullptr;
+  GtkWidget* popup = list ? gtk_widget_get_toplevel(list) : nullptr;
+  GtkTreeModel* model = gtk_combo_box_get_model(combo);
+  if (!scrolled || !GTK_IS_SCROLLED_WINDOW(scrolled) || !GTK_IS_WINDOW(popup) || !model) return false;
+  const int count = gtk_tree_model_iter_n_children(model, nullptr);
+  if (count <= kMostVisibleItems) return false;
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(list, nullptr, &natural);
+  const int height = natural.height / count * kMostVisibleItems;
+  // The toolkit sizes its list by a size request: it may show another
+  // size still, or already.
+  int width = 0, shown_height = 0, asked_width = -1, asked_height = -1;
+  gtk_window_get_size(GTK_WINDOW(popup), &width, &shown_height);
+  gtk_widget_get_size_request(popup, &asked_width, &asked_height);
+  if (asked_width > 0) width = asked_width;
+  if (height <= 0 || (shown_height <= height && asked_height <= height)) return true;
+  GtkPolicyType across = GTK_POLICY_NEVER;
+  gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(scrolled), &across, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), across, GTK_POLICY_AUTOMATIC);
+  gtk_widget_set_size_request(popup, width, height);
+  gtk_window_resize(GTK_WINDOW(popup), width, height);
+  // A list above the box keeps its bottom at the box's top.
+  int x = 0, y = 0, box_x = 0, box_y = 0;
+  gtk_window_get_position(GTK_WINDOW(popup), &x, &y);
+  if (GdkWindow* box = gtk_widget_get_window(GTK_WIDGET(combo))) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(combo), &a);
+    gdk_window_get_origin(box, &box_x, &box_y);
+    if (y < box_y + a.y) gtk_window_move(GTK_WINDOW(popup), x, box_y + a.y - height);
+  }
+  return true;
+}
+
+// The toolkit asks for another size of its open list (the combo box was
+// laid out again): bounded again before it shows so.
+void OnPopupSizeAsked(GObject*, GParamSpec*, gpointer combo) {
+  auto* box = static_cast<GtkComboBox*>(combo);
+  if (ListShown(box)) BoundToolkitList(box);
+}
+
+}  // namespace
+
+void Mirror::FitToolkitList(GtkComboBox* combo) {
+  GtkWidget* list = PopupList(combo);
+  if (!list) return;
+  ShowNativeScrollBars(gtk_widget_get_parent(list));
+  GtkWidget* popup = gtk_widget_get_toplevel(list);
+  static const char kKey[] = "kt-bounded";
+  if (GTK_IS_WINDOW(popup) && !g_object_get_data(G_OBJECT(popup), kKey)) {
+    g_object_set_data(G_OBJECT(popup), kKey, popup);
+    g_signal_connect(popup, "notify::height-request", G_CALLBACK(&OnPopupSizeAsked), combo);
+  }
+  if (!BoundToolkitList(combo)) return;
+  // The selected item in view.
+  if (const int active = gtk_combo_box_get_active(combo); active >= 0) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(active, -1);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(list), path, nullptr, FALSE, 0, 0);
+    gtk_tree_path_free(path);
+  }
 }
 
 void Mirror::SettleSoon() {
@@ -204,38 +287,33 @@ void Mirror::SettleSoon() {
       this);
 }
 
+GtkWidget* Mirror::ComboListScroller(const Entry& e) const {
+  GtkComboBox* combo = ToolkitCombo(e.window);
+  GtkWidget* list = combo && ListShown(combo) ? PopupList(combo) : nullptr;
+  return list ? gtk_widget_get_parent(list) : nullptr;
+}
+
 bool Mirror::ComboListShown(const Entry& e, std::vector<StateReport::Window::ListItem>* items) const {
   GtkComboBox* combo = ToolkitCombo(e.window);
   if (!combo || !ListShown(combo)) return false;
-  // The toolkit's list as the person sees it: each item's place on the
-  // screen and its text in the toolkit's model.
-  AtkObject* accessible = gtk_combo_box_get_popup_accessible(combo);
-  GtkWidget* popup = accessible && GTK_IS_ACCESSIBLE(accessible)
-                         ? gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible))
-                         : nullptr;
+  // The toolkit's list as the person sees it: the items in view, with their
+  // texts in the toolkit's model.
   GtkTreeModel* model = gtk_combo_box_get_model(combo);
-  if (!popup || !GTK_IS_MENU_SHELL(popup) || !model || gtk_tree_model_get_n_columns(model) < 1 ||
+  if (!model || gtk_tree_model_get_n_columns(model) < 1 ||
       gtk_tree_model_get_column_type(model, 0) != G_TYPE_STRING)
     return true;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(popup));
-  int index = 0;
-  for (GList* c = children; c; c = c->next, ++index) {
-    GtkWidget* item = GTK_WIDGET(c->data);
-    GdkWindow* window = gtk_widget_get_window(item);
-    GtkTreeIter iter;
-    if (!window || !gtk_widget_get_mapped(item) ||
-        !gtk_tree_model_iter_nth_child(model, &iter, nullptr, index))
-      continue;
-    gchar* text = nullptr;
-    gtk_tree_model_get(model, &iter, 0, &text, -1);
-    GtkAllocation a;
-    gtk_widget_get_allocation(item, &a);
-    int x = 0, y = 0;
-    gdk_window_get_origin(window, &x, &y);
-    items->push_back({{x + a.x, y + a.y, a.width, a.height}, text ? text : ""});
-    g_free(text);
-  }
-  g_list_free(children);
+  ItemsInView(
+      PopupList(combo),
+      [model](int index) {
+        GtkTreeIter iter;
+        gchar* text = nullptr;
+        if (gtk_tree_model_iter_nth_child(model, &iter, nullptr, index))
+          gtk_tree_model_get(model, &iter, 0, &text, -1);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+      },
+      items);
   return true;
 }
 

@@ -221,6 +221,7 @@ void Mirror::CreateControl(Entry& e) {
     }
   }
   keys_.RouteCharacters(e.window);
+  ShowNativeScrollBars(static_cast<GtkWidget*>(e.window->GetHandle()));
   // Its tip is asked for as the pointer comes onto it: a tool's text may be
   // the owner's answer at that moment (TTN_NEEDTEXT), and may have changed.
   e.window->Bind(wxEVT_ENTER_WINDOW, [this, hwnd](wxMouseEvent& ev) {

@@ -71,24 +71,37 @@ std::string CssOf(const Look& look) {
 }
 
 // Thin padding for the toolkit's widgets that mirror ours, as a Windows
-// control keeps: a push button's label may use all but a few pixels of its
-// width, an edit's text all but its border; check boxes and radio buttons
+// control keeps: a push button's label (and a combo box's arrow) may use all
+// but a few pixels of its width, an edit's text all but its border (a scroll
+// bar's arrows keep the theme's size); check boxes and radio buttons
 // take a 13-pixel box, 3 pixels from their label, and their label the rest
 // (the theme's own margins beside the label go).
 constexpr char kCss[] =
-    "button.kt-mirror, .kt-mirror button { padding: 1px 3px; min-height: 0; min-width: 0; }\n"
+    "button.kt-mirror, .kt-mirror button.combo { padding: 1px 3px; min-height: 0; min-width: 0; }\n"
     "checkbutton.kt-mirror, radiobutton.kt-mirror { padding: 0; }\n"
     "checkbutton.kt-mirror check, radiobutton.kt-mirror radio"
     " { min-width: 13px; min-height: 13px; margin: 0 3px 0 0; padding: 0; }\n"
     "checkbutton.kt-mirror label, radiobutton.kt-mirror label { margin: 0; }\n"
-    "entry.kt-mirror, .kt-mirror entry { padding: 0 2px; min-height: 0; }\n";
+    "entry.kt-mirror, .kt-mirror entry { padding: 0 2px; min-height: 0; }\n"
+    // Every scroll bar has its arrows at both ends, as a Windows one has; a
+    // combo box's list is a list that scrolls (with its bar), not a menu.
+    "scrollbar { -GtkScrollbar-has-backward-stepper: true; -GtkScrollbar-has-forward-stepper: true; }\n"
+    "combobox.kt-mirror { -GtkComboBox-appears-as-list: true; }\n";
+
+// Each arrow kScrollArrow long and wide (the display takes their clicks there).
+std::string ArrowCss() {
+  const std::string size = std::to_string(kScrollArrow) + "px";
+  return "scrollbar button { min-width: " + size + "; min-height: " + size +
+         "; margin: 0; padding: 0; border-width: 0; }\n";
+}
 
 void InstallCssOnce() {
   static const bool installed = [] {
     GdkScreen* screen = gdk_screen_get_default();
     if (!screen) return false;
     GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kCss, -1, nullptr);
+    const std::string css = kCss + ArrowCss();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);  // the screen keeps it
@@ -98,6 +111,8 @@ void InstallCssOnce() {
 }
 
 }  // namespace
+
+void InstallNativeLook() { InstallCssOnce(); }
 
 const LOGFONTA& DialogFont() {
   static const LOGFONTA font = [] {

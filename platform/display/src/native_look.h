@@ -22,6 +22,11 @@ wxFont FontFor(const std::string& face, LONG cell_height, LONG weight, bool unde
 // The dialog font (DEFAULT_GUI_FONT).
 const LOGFONTA& DialogFont();
 
+// The display's rules for the toolkit's widgets (thin padding, scroll bars
+// with arrows kScrollArrow long), once for the screen.
+void InstallNativeLook();
+inline constexpr int kScrollArrow = 15;
+
 // Gives the toolkit widget `w` (which mirrors a window of ours) the font
 // `font` and the display's thin padding.
 void FitNativeWidget(wxWindow* w, const LOGFONTA& font);

@@ -13,6 +13,7 @@
 #include "display_text.h"
 #include "input.h"
 #include "native_look.h"
+#include "scroll_input.h"
 #include "win32/controls.h"
 #include "win32/cursor.h"
 #include "win32/dialog.h"
@@ -20,6 +21,7 @@
 #include "win32/list_view.h"
 #include "win32/messages.h"
 #include "win32/olectl.h"
+#include "win32/scroll_bar.h"
 
 namespace kt::display {
 namespace {
@@ -161,6 +163,15 @@ ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const w
   for (auto type :
        {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
     Bind(type, &ReplayPanel::OnMouse, this);
+  // The wheel turns the window under the pointer (a child that does not
+  // scroll hands it to its parent).
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+    const wxPoint at = ClientToScreen(event.GetPosition());
+    const WPARAM keys = (event.ShiftDown() ? MK_SHIFT : 0) | (event.ControlDown() ? MK_CONTROL : 0);
+    input::Wheel(hwnd_, event.GetWheelRotation() * WHEEL_DELTA / std::max(1, event.GetWheelDelta()),
+                 POINT{at.x, at.y}, keys);
+  });
 }
 
 void ReplayPanel::OnMouse(wxMouseEvent& event) {

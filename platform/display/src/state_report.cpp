@@ -79,6 +79,12 @@ std::string StateReport::Render() const {
                     item.box.height);
       out += line + Escaped(item.text) + "\n";
     }
+    if (w.scroll_bar.width > 0) {
+      std::snprintf(line, sizeof line, "scrollbar %d %d %d %d %d %d %d\n", w.scroll_bar.x, w.scroll_bar.y,
+                    w.scroll_bar.width, w.scroll_bar.height, w.scroll_position, w.scroll_page,
+                    w.scroll_range);
+      out += line;
+    }
     if (v.kind != Kind::kHeader) {
       for (const std::string& item : v.items) out += "item " + Escaped(item) + "\n";
       for (const ListColumn& c : v.columns)

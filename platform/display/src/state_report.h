@@ -34,10 +34,15 @@
 //                                              list is open, and the toolkit's shows)
 //   listitem <x> <y> <width> <height> <escaped text>
 //                                             (each item of the toolkit's list while
-//                                              it shows, as the toolkit holds it)
+//                                              it shows, as the toolkit holds it; a
+//                                              list box's items in view)
 //   column <width> <escaped text>             (list view)
 //   row <selected 0|1> <escaped cell>\t...    (list view)
 //   rowbox <x> <y> <width> <height>           (list view: the row above, on the screen)
+//   scrollbar <x> <y> <width> <height> <position> <page> <range>
+//                                             (the vertical scroll bar the toolkit shows
+//                                              for it, in the bar's units: rows of a list
+//                                              view, pixels of a toolkit widget)
 //   end
 //
 // Co-ordinates are the screen's (a frame's: its client area's). A frame is
@@ -78,6 +83,8 @@ struct StateReport {
     };
     int list_shown = -1;               // a combo box: whether the toolkit's list shows
     std::vector<ListItem> list_items;  // its items on the screen while it shows
+    Box scroll_bar;                    // its vertical scroll bar on the screen (none: 0 wide)
+    int scroll_position = 0, scroll_page = 0, scroll_range = 0;
   };
   bool popup_open = false;
   bool menu_open = false;  // a drop-down of a menu bar shows

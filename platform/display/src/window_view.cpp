@@ -241,11 +241,14 @@ bool SameLook(const WindowView& a, const WindowView& b) {
          x.visible == y.visible && x.focused == y.focused && x.window_rect.left == y.window_rect.left &&
          x.window_rect.top == y.window_rect.top && x.window_rect.right == y.window_rect.right &&
          x.window_rect.bottom == y.window_rect.bottom && x.client_rect.right == y.client_rect.right &&
-         x.client_rect.bottom == y.client_rect.bottom && x.paints == y.paints && a.check == b.check &&
-         a.sel_start == b.sel_start && a.sel_end == b.sel_end && a.caret == b.caret && a.items == b.items &&
-         a.selection == b.selection && a.dropped == b.dropped && a.rows == b.rows &&
-         a.selected == b.selected && a.background == b.background && a.range_low == b.range_low &&
-         a.range_high == b.range_high && a.position == b.position && a.client_origin.x == b.client_origin.x &&
+         x.client_rect.bottom == y.client_rect.bottom && x.paints == y.paints &&
+         x.vscroll_shown == y.vscroll_shown && x.vscroll_min == y.vscroll_min &&
+         x.vscroll_max == y.vscroll_max && x.vscroll_page == y.vscroll_page &&
+         x.vscroll_pos == y.vscroll_pos && a.check == b.check && a.sel_start == b.sel_start &&
+         a.sel_end == b.sel_end && a.caret == b.caret && a.items == b.items && a.selection == b.selection &&
+         a.dropped == b.dropped && a.rows == b.rows && a.selected == b.selected &&
+         a.background == b.background && a.range_low == b.range_low && a.range_high == b.range_high &&
+         a.position == b.position && a.client_origin.x == b.client_origin.x &&
          a.client_origin.y == b.client_origin.y && memcmp(&a.font, &b.font, sizeof a.font) == 0 && [&] {
            if (a.columns.size() != b.columns.size()) return false;
            for (std::size_t i = 0; i < a.columns.size(); ++i)

@@ -2,9 +2,11 @@
 // of every control kind the display mirrors, a menu bar, a message box, a
 // modal dialog whose timer ticks while its pop-up menu is open, combo boxes
 // whose lists are filled as they open, and a modeless owned window that
-// hides, shows and raises its owner. The display tests drive it through the
-// X server; SIGUSR2 makes its main window the foreground window, as a
-// companion's request to come to the front does.
+// hides, shows and raises its owner; with PROBE_SCROLL set, beside them, a
+// window of every control that scrolls, each holding more than it shows.
+// The display tests drive it through the X server; SIGUSR2 makes its main
+// window the foreground window, as a companion's request to come to the
+// front does.
 #include <pthread.h>
 #include <signal.h>
 
@@ -34,6 +36,7 @@ enum : int {
   kModalTemplate = 1001,
   kOwnedTemplate = 1002,
   kOtherTemplate = 1003,
+  kScrollTemplate = 1004,
   kUserId = 101,
   kPasscode = 102,
   kRemember = 103,
@@ -66,6 +69,10 @@ enum : int {
   kOpenOther = 703,
   kForegroundOwner = 704,
   kThinLetters = 801,
+  kLongList = 901,
+  kLongListBox = 902,
+  kLongCombo = 903,
+  kLongEdit = 904,
 };
 
 // A line of thin letters apart, drawn by a window of the program's own class
@@ -128,6 +135,21 @@ const kt::ui::DialogTemplate kTemplates[] = {
          {kForegroundOwner, "Button", "Foreground owner", 7, 61, 100, 14, kChild},
      }},
     {kOtherTemplate, "Other probe", 80, 30, WS_POPUP | WS_CAPTION | WS_VISIBLE, {}},
+    // Every control that scrolls, each with more than its window shows.
+    {kScrollTemplate,
+     "Scroll probe",
+     300,
+     160,
+     WS_POPUP | WS_CAPTION | WS_VISIBLE,
+     {
+         {kLongList, "SysListView32", "", 7, 7, 140, 80, kChild | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS},
+         {kLongListBox, "ListBox", "", 155, 7, 60, 80, kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY},
+         {kLongCombo, "ComboBox", "", 222, 7, 70, 100, kChild | CBS_DROPDOWNLIST | WS_VSCROLL},
+         {kLongEdit, "Edit", "", 7, 95, 140, 50,
+          kChild | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL},
+     },
+     320,
+     0},
 };
 
 int g_ticks = 0;
@@ -297,6 +319,34 @@ void Fill(HWND hwnd) {
   SetMenu(hwnd, bar);
 }
 
+INT_PTR CALLBACK ScrollProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_INITDIALOG) return FALSE;
+  HWND list = GetDlgItem(hwnd, kLongList);
+  LVCOLUMNA column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.pszText = const_cast<char*>("Party");
+  column.cx = 150;
+  SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+  std::string lines;
+  for (int i = 0; i < 40; ++i) {
+    const std::string row = "Row " + std::to_string(i);
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = const_cast<char*>(row.c_str());
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    const std::string entry = "Item " + std::to_string(i);
+    SendDlgItemMessageA(hwnd, kLongListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    lines += (i ? "\r\n" : "") + std::string("Line ") + std::to_string(i);
+  }
+  for (int i = 0; i < 200; ++i) {
+    const std::string choice = "Choice " + std::to_string(i);
+    SendDlgItemMessageA(hwnd, kLongCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.c_str()));
+  }
+  SetDlgItemTextA(hwnd, kLongEdit, lines.c_str());
+  return TRUE;
+}
+
 // With PROBE_FLOOD set, the main window posts itself this message again
 // each time it handles it, so that its queue is never empty, as under a
 // flood of reports from a server.
@@ -433,6 +483,9 @@ int main(int argc, char** argv) {
   RegisterClassA(&thin_letters);
   HWND main_window = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kMainTemplate), nullptr, &MainProc, 0);
   if (!main_window) return 1;
+  // With PROBE_SCROLL set, a window of controls that scroll beside it.
+  if (std::getenv("PROBE_SCROLL"))
+    CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kScrollTemplate), nullptr, &ScrollProc, 0);
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == kComeForward && !msg.hwnd) {
       if (IsWindow(main_window)) SetForegroundWindow(main_window);

@@ -239,6 +239,9 @@ DisplayState DisplayState::Parse(const std::string& text) {
       if (in.get() == ' ') std::getline(in, text);
       item.text = Unescaped(text);
       w->list_items.push_back(std::move(item));
+    } else if (key == "scrollbar") {
+      in >> w->scroll_bar.x >> w->scroll_bar.y >> w->scroll_bar.width >> w->scroll_bar.height >>
+          w->scroll_position >> w->scroll_page >> w->scroll_range;
     } else if (key == "item") {
       w->items.push_back(Unescaped(rest));
     } else if (key == "column") {

@@ -59,7 +59,11 @@ struct ShownWindow {
     Box box;
     std::string text;
   };
-  std::vector<ListItem> list_items;
+  std::vector<ListItem> list_items;  // (a list box: its items in view)
+  // The vertical scroll bar the toolkit shows for it (a combo box: for its
+  // open list), in the bar's units; none: 0 wide.
+  Box scroll_bar;
+  int scroll_position = 0, scroll_page = 0, scroll_range = 0;
   std::vector<std::string> items;
   std::vector<std::pair<int, std::string>> columns;
   struct Row {

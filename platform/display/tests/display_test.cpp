@@ -250,12 +250,15 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
     return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && w.rows[2].selected;
   }));
 
-  // The combo box's drop-down is GTK's, its first item over the box; the
-  // second item picked is our combo box's selection.
+  // The combo box's drop-down is GTK's list; the second item picked is our
+  // combo box's selection.
   const ShownWindow combo = Control(kCountry);
   ASSERT_TRUE(rig_.Click(combo));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(rig_.ClickAt(combo.x + 40, combo.y + combo.height / 2 + 30));
+  const auto dropped =
+      Await("Display probe", kCountry, [](const ShownWindow& w) { return w.list_items.size() >= 2; });
+  ASSERT_TRUE(dropped) << "the list did not drop";
+  const ShownWindow::Box second = dropped->list_items[1].box;
+  ASSERT_TRUE(rig_.ClickAt(second.x + second.width / 2, second.y + second.height / 2));
   EXPECT_TRUE(Await("Display probe", kCountry, [](const ShownWindow& w) { return w.selection == 1; }));
 
   // The second tab.

@@ -4,6 +4,7 @@
 
 #include "ui_lock.h"
 #include "win32/messages.h"
+#include "win32/scroll_bar.h"
 #include "win32/utf8.h"
 #include "window_internal.h"
 #include "window_table.h"
@@ -85,9 +86,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (!inside) SetFocus(hwnd);
       return 0;
     }
-    case WM_CONTEXTMENU: {
+    case WM_CONTEXTMENU:
+    case WM_MOUSEWHEEL: {
+      // A child that does not take it hands it to its parent.
       HWND parent = GetAncestor(hwnd, GA_PARENT);
-      if (parent) return SendMessageA(parent, WM_CONTEXTMENU, wparam, lparam);
+      if (parent) return SendMessageA(parent, msg, wparam, lparam);
       return 0;
     }
     case WM_SETFONT: {

@@ -24,6 +24,10 @@ BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT win_ini) {
     if (win_ini & SPIF_SENDCHANGE) PostMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, action, 0);
     return TRUE;
   }
+  if (action == SPI_GETWHEELSCROLLLINES && param) {
+    *static_cast<UINT*>(param) = 3;
+    return TRUE;
+  }
   if (action == SPI_GETWORKAREA && param) {
     *static_cast<RECT*>(param) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return TRUE;

@@ -30,6 +30,16 @@ struct WindowClass {
   int windows = 0;  // live windows of this class
 };
 
+// A window's vertical scroll bar (SetScrollInfo).
+struct ScrollBarState {
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+  int pos = 0;
+  int track_pos = 0;
+  bool shown = false;
+};
+
 struct WindowObject {
   HWND hwnd = nullptr;
   std::uint64_t sequence = 0;  // creation order
@@ -77,6 +87,7 @@ struct WindowObject {
   int default_id = 0;    // set by DM_SETDEFID; 0: the BS_DEFPUSHBUTTON child
   UINT template_id = 0;  // the template it was made from
   bool in_modal_loop = false;
+  ScrollBarState vscroll;
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
 };
@@ -85,6 +96,7 @@ struct WindowObject {
 inline constexpr int kCaptionHeight = 23;
 inline constexpr int kFrameWidth = 3;
 inline constexpr int kBorderWidth = 1;
+inline constexpr int kScrollBarWidth = 17;  // SM_CXVSCROLL
 inline constexpr int kScreenWidth = 1280;
 inline constexpr int kScreenHeight = 1024;
 

@@ -299,6 +299,11 @@ bool GetWindowSnapshot(HWND hwnd, WindowSnapshot* out) {
   s.raised = w->raised;
   s.foregrounded = w->foregrounded;
   s.children = w->children;
+  s.vscroll_shown = w->vscroll.shown;
+  s.vscroll_min = w->vscroll.min;
+  s.vscroll_max = w->vscroll.max;
+  s.vscroll_page = w->vscroll.page;
+  s.vscroll_pos = w->vscroll.pos;
   *out = std::move(s);
   return true;
 }

@@ -19,6 +19,7 @@ RECT ClientArea(const WindowObject& w) {
   }
   const LONG caption = (w.style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
   RECT r{frame, frame + caption, width - frame, height - frame};
+  if (w.vscroll.shown) r.right -= kScrollBarWidth;
   r.right = std::max(r.right, r.left);
   r.bottom = std::max(r.bottom, r.top);
   return r;
@@ -418,7 +419,7 @@ int GetSystemMetrics(int index) {
       return kScreenHeight;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
-      return 17;
+      return kScrollBarWidth;
     case SM_CYCAPTION:
       return kCaptionHeight;
     case SM_CXBORDER:

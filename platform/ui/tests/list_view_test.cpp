@@ -10,6 +10,7 @@
 #include "afx/afxwin.h"
 #include "afx/list_ctrl.h"
 #include "ui_test_root.h"
+#include "win32/scroll_bar.h"
 
 namespace {
 
@@ -564,6 +565,90 @@ TEST_F(ListViewTest, GeometryHitTestsScrollingAndOwnerDrawnRows) {
   EXPECT_EQ("P04", ops[1].text);
   EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), ops[1].color) << "the selected row drawn highlighted";
   list().SetImageList(nullptr, LVSIL_SMALL);
+}
+
+// The list keeps its top row within its rows and tells its window's bar: the
+// bar shows while the rows pass a page, taking its width from the client
+// area and the header; the wheel (on the list or its header) and each of
+// the bar's requests move the top row, and rows going put it back.
+TEST_F(ListViewTest, TheBarShowsWhileRowsPassAPageAndTheWheelAndBarMoveTheTopRow) {
+  const auto bar = [&] {
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(GetScrollInfo(list(), SB_VERT, &si));
+    kt::ui::WindowSnapshot snap;
+    EXPECT_TRUE(kt::ui::GetWindowSnapshot(list(), &snap));
+    return std::to_string(snap.vscroll_shown) + " " + std::to_string(si.nMax) + "/" +
+           std::to_string(si.nPage) + "@" + std::to_string(si.nPos);
+  };
+  const auto width = [](HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return static_cast<int>(r.right);
+  };
+  const int per_page = list().GetCountPerPage();
+  const int full_width = width(list());
+  HWND header = list().GetHeaderCtrl()->m_hWnd;
+  for (int i = 0; i < per_page; ++i) Add(("P" + std::to_string(100 + i)).c_str(), "", i + 1);
+  EXPECT_EQ("0 " + std::to_string(per_page - 1) + "/" + std::to_string(per_page) + "@0", bar());
+  EXPECT_EQ(full_width, width(list()));
+
+  for (int i = per_page; i < 40; ++i) Add(("P" + std::to_string(100 + i)).c_str(), "", i + 1);
+  const int last = 40 - per_page;
+  EXPECT_EQ("1 39/" + std::to_string(per_page) + "@0", bar());
+  EXPECT_EQ(full_width - GetSystemMetrics(SM_CXVSCROLL), width(list())) << "the bar takes its width";
+  EXPECT_EQ(width(list()), width(header)) << "the header spans the client area beside the bar";
+
+  // A notch away from the person: three rows down; on the header too.
+  list().SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(3, list().GetTopIndex());
+  SendMessageA(header, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(6, list().GetTopIndex());
+  // Half a notch twice makes the same three rows (a smooth wheel).
+  for (int i = 0; i < 2; ++i) list().SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA / 2), 0);
+  EXPECT_EQ(3, list().GetTopIndex());
+  for (int i = 0; i < 3; ++i) list().SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(0, list().GetTopIndex()) << "no higher than the first row";
+  EXPECT_EQ("1 39/" + std::to_string(per_page) + "@0", bar());
+
+  struct Step {
+    WORD request;
+    int thumb;  // the dragged thumb's position (SB_THUMBTRACK, SB_THUMBPOSITION)
+    int top;
+  };
+  const Step steps[] = {
+      {SB_LINEDOWN, 0, 1},
+      {SB_PAGEDOWN, 0, 1 + per_page},
+      {SB_BOTTOM, 0, last},
+      {SB_LINEDOWN, 0, last},
+      {SB_THUMBTRACK, 7, 7},
+      {SB_LINEUP, 0, 6},
+      {SB_THUMBPOSITION, 500, last},
+      {SB_PAGEUP, 0, last - per_page},
+      {SB_TOP, 0, 0},
+      {SB_LINEUP, 0, 0},
+      {SB_ENDSCROLL, 0, 0},
+  };
+  for (const Step& step : steps) {
+    if (step.request == SB_THUMBTRACK || step.request == SB_THUMBPOSITION) {
+      ASSERT_TRUE(kt::ui::SetScrollTrackPos(list(), SB_VERT, step.thumb));
+    }
+    list().SendMessage(WM_VSCROLL, MAKEWPARAM(step.request, step.thumb), 0);
+    EXPECT_EQ(step.top, list().GetTopIndex()) << "request " << step.request;
+    EXPECT_EQ("1 39/" + std::to_string(per_page) + "@" + std::to_string(step.top), bar());
+  }
+  CRect first;
+  list().SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+  ASSERT_TRUE(list().GetItemRect(last, first, LVIR_BOUNDS));
+  EXPECT_EQ(20, first.top) << "the top row shows first, under the header";
+
+  // Rows going: the last page stays full, and with one page the bar goes.
+  for (int i = 0; i < 10; ++i) list().DeleteItem(0);
+  EXPECT_EQ(30 - per_page, list().GetTopIndex());
+  while (list().GetItemCount() > per_page) list().DeleteItem(0);
+  EXPECT_EQ(0, list().GetTopIndex());
+  EXPECT_EQ("0 " + std::to_string(per_page - 1) + "/" + std::to_string(per_page) + "@0", bar());
+  EXPECT_EQ(full_width, width(list()));
+  EXPECT_EQ(full_width, width(header));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #define SPI_GETNONCLIENTMETRICS 0x0029u
 #define SPI_GETWORKAREA 0x0030u
+#define SPI_GETWHEELSCROLLLINES 0x0068u
 #define SPI_GETFOREGROUNDLOCKTIMEOUT 0x2000u
 #define SPI_SETFOREGROUNDLOCKTIMEOUT 0x2001u
 // fWinIni: broadcast WM_SETTINGCHANGE (wParam the action) after a change.
@@ -40,9 +41,10 @@ using NONCLIENTMETRICS = NONCLIENTMETRICSA;
 // size, and `size` that size too. SPI_GETFOREGROUNDLOCKTIMEOUT writes the
 // time-out to the DWORD at `param`; SPI_SETFOREGROUNDLOCKTIMEOUT takes the
 // value in `param` itself. SPI_GETWORKAREA writes the work area (the whole
-// screen: there is no taskbar) to the RECT at `param`. Anything else: FALSE with ERROR_INVALID_PARAMETER. The
-// fonts are the default font of a device context (the captions bold); the sizes are those of
-// GetSystemMetrics.
+// screen: there is no taskbar) to the RECT at `param`. SPI_GETWHEELSCROLLLINES
+// writes the lines a notch of the mouse wheel scrolls (3) to the UINT at `param`. Anything else: FALSE with
+// ERROR_INVALID_PARAMETER. The fonts are the default font of a device context (the captions bold); the sizes
+// are those of GetSystemMetrics.
 BOOL SystemParametersInfoA(UINT action, UINT size, LPVOID param, UINT win_ini);
 inline BOOL SystemParametersInfo(UINT a, UINT s, LPVOID p, UINT w) {
   return SystemParametersInfoA(a, s, p, w);

@@ -466,6 +466,13 @@ struct WindowSnapshot {
   std::uint64_t raised = 0;        // top-level: when it last came to the top (later is higher)
   std::uint64_t foregrounded = 0;  // top-level: when it was last made the foreground window (0: never)
   std::vector<HWND> children;      // in creation order
+  // Its vertical scroll bar (win32/scroll_bar.h): whether it shows, its
+  // range, page and position.
+  bool vscroll_shown = false;
+  int vscroll_min = 0;
+  int vscroll_max = 0;
+  UINT vscroll_page = 0;
+  int vscroll_pos = 0;
 };
 
 // False for a window that is not a live window of this process.

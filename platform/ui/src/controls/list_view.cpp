@@ -8,6 +8,7 @@
 #include "gdi/gdi_objects.h"
 #include "list_view_state.h"
 #include "win32/dialog.h"
+#include "win32/scroll_bar.h"
 
 namespace kt::ui::detail {
 namespace list_view {
@@ -168,12 +169,45 @@ void Paint(HWND hwnd) {
   EndPaint(hwnd, &ps);
 }
 
+// Messages after which the rows, their height, the client area or the top
+// row may have changed.
+bool MayScroll(UINT msg) {
+  switch (msg) {
+    case WM_CREATE:
+    case WM_SETFONT:
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED:
+    case WM_KEYDOWN:
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case LVM_INSERTITEMA:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS:
+    case LVM_ENSUREVISIBLE:
+    case LVM_SETIMAGELIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
 }  // namespace
 }  // namespace list_view
 
 using namespace list_view;
 
 LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = Handle(hwnd, msg, wparam, lparam);
+  if (MayScroll(msg) && IsWindow(hwnd)) SyncScrollBar(hwnd);
+  return result;
+}
+
+namespace list_view {
+namespace {
+
+LRESULT Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_CREATE: {
       ListViewState* st = State(hwnd);
@@ -225,6 +259,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       return 0;
     case WM_KEYDOWN:
       MoveFocus(hwnd, static_cast<UINT>(wparam));
+      return 0;
+    case WM_VSCROLL:
+      Scroll(hwnd, LOWORD(wparam));
+      return 0;
+    case WM_MOUSEWHEEL:
+      Wheel(hwnd, wparam);
       return 0;
     case WM_NOTIFY: {
       // The header's click on a column becomes the list's column click.
@@ -367,4 +407,6 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
   }
 }
 
+}  // namespace
+}  // namespace list_view
 }  // namespace kt::ui::detail

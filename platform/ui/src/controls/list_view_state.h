@@ -31,6 +31,8 @@ struct ListViewState {
   DWORD ex_style = 0;
   int row_height = 0;  // 0: from the font
   int top = 0;         // the first visible row
+  int wheel = 0;       // a turn of the wheel not yet a whole row
+  bool syncing_bar = false;
   int selection_mark = -1;
   unsigned generation = 0;  // counts changes of rows (a sort checks it)
   COLORREF background = RGB(255, 255, 255);
@@ -97,6 +99,18 @@ int PerPage(HWND hwnd);
 // The row and column under a point of the client area.
 int HitTest(HWND hwnd, LVHITTESTINFO* info);
 bool EnsureVisible(HWND hwnd, int index);
+
+// Scrolling (list_view_scroll.cpp).
+// Makes `top` the first visible row, kept within what the rows leave; false
+// when it already was.
+bool ScrollTo(HWND hwnd, int top);
+// WM_VSCROLL's request (SB_*).
+void Scroll(HWND hwnd, WORD request);
+// WM_MOUSEWHEEL's turn.
+void Wheel(HWND hwnd, WPARAM wparam);
+// Keeps the top row within the rows and tells the window's scroll bar the
+// rows, the page and the top row; the header spans the client area.
+void SyncScrollBar(HWND hwnd);
 
 }  // namespace list_view
 }  // namespace kt::ui::detail
