@@ -20,18 +20,21 @@ LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
   const std::uint64_t slice_end = kt::clock::Get().Ticks() + kSessionEventSliceMs;
   // Only the panel's session posts event records.
   if (!m_pDialout || !HandleOneSessionEvent(lParam)) {
+    // Another program may post the message at will: the line counts against
+    // the budget of the lines others decide.
+    const ServerCausedLines lines;
     LogMessage("Event ignored: not posted by this client's session (OnSessionEvent())");
     return 0;
   }
   // While the next record's message is the first in the queue, the records
-  // are taken one after the other for a slice of time: the messages posted
-  // meanwhile (input too) end it at once, a sent message or a timer due ends
-  // it, and the drawing waits for its end, so that the rows a record changed
-  // are drawn once a slice, not once a record.
+  // are taken one after the other for a slice of time: a message posted
+  // meanwhile (input too) or a timer due ends it at once (a message sent from
+  // another thread is answered between two records), and the drawing waits
+  // for its end, so that the rows a record changed are drawn once a slice,
+  // not once a record.
   MSG next;
-  while (m_pDialout && m_pDialout->Session().EventRoute().Pending() > 0 &&
-         kt::clock::Get().Ticks() < slice_end && GetQueueStatus(QS_SENDMESSAGE | QS_TIMER) == 0 &&
-         TakeNextSessionEvent(next)) {
+  while (m_pDialout && kt::clock::Get().Ticks() < slice_end &&
+         !PeekMessage(&next, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) && TakeNextSessionEvent(next)) {
     HandleOneSessionEvent(next.lParam);
   }
   // The next record's message is queued already, and posted messages come

@@ -6,6 +6,7 @@
 // when the window closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -874,6 +875,29 @@ TEST_F(SessionEventsTest, TheBoundKeepsTheNewestOfEachSubjectInOrder) {
                 std::vector<Seen>(taken.end() - static_cast<std::ptrdiff_t>(c.tail.size()), taken.end()));
       route.SetWindow(nullptr);
     }
+  });
+}
+
+// Whatever a server reports (any leg, state, status or recording answer, in
+// any mix), what waits for the window stays within the bound and the few
+// subjects past it.
+TEST_F(SessionEventsTest, WhatWaitsStaysBoundedWhateverComes) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    SessionEventRoute route;
+    route.SetWindow(main.m_hWnd);
+    // Every leg from -10 to 289 with every state from 0 to 39, three times
+    // over. Nothing is taken: what waits only grows.
+    for (int i = 0; i < 36'000; ++i) {
+      auto event =
+          MakeEvent((i / 300) % 40, i % 7 == 0 ? KTSTATUS_OK : i % 31, i % 300 - 10, route.Generation());
+      event->record->RecordOn = i % 3 - 1;
+      route.Post(std::move(event));
+    }
+    const std::size_t most = route.Pending();
+    EXPECT_GT(most, kSessionEventsPendingMax);
+    EXPECT_LE(most, kSessionEventsPendingMax + kSessionEventSubjectsMax);
+    route.SetWindow(nullptr);
+    EXPECT_EQ(most, route.DropWaiting());
   });
 }
 
