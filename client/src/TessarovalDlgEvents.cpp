@@ -16,7 +16,16 @@
 
 using namespace kt::client;
 
-LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
+namespace {
+
+// The wParam of a WM_SESSION_EVENT dispatched within a slice of records:
+// its handler takes that one record; the slice goes on in the handler that
+// dispatched it. (The route posts its messages with 0.)
+constexpr WPARAM kTakenInSlice = 1;
+
+}  // namespace
+
+LRESULT CTessarovalDlg::OnSessionEvent(WPARAM wParam, LPARAM lParam) {
   const std::uint64_t slice_end = kt::clock::Get().Ticks() + kSessionEventSliceMs;
   // Only the panel's session posts event records.
   if (!m_pDialout || !HandleOneSessionEvent(lParam)) {
@@ -26,16 +35,19 @@ LRESULT CTessarovalDlg::OnSessionEvent(WPARAM, LPARAM lParam) {
     LogMessage("Event ignored: not posted by this client's session (OnSessionEvent())");
     return 0;
   }
+  if (wParam == kTakenInSlice) return 0;
   // While the next record's message is the first in the queue, the records
   // are taken one after the other for a slice of time: a message posted
   // meanwhile (input too) or a timer due ends it at once (a message sent from
   // another thread is answered between two records), and the drawing waits
   // for its end, so that the rows a record changed are drawn once a slice,
-  // not once a record.
+  // not once a record. Each record's message still goes through the window's
+  // procedure.
   MSG next;
   while (m_pDialout && kt::clock::Get().Ticks() < slice_end &&
          !PeekMessage(&next, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) && TakeNextSessionEvent(next)) {
-    HandleOneSessionEvent(next.lParam);
+    next.wParam = kTakenInSlice;
+    DispatchMessage(&next);
   }
   // The next record's message is queued already, and posted messages come
   // before drawing and timers: those due get their turn between two slices,

@@ -37,8 +37,8 @@
 #include "client/TessarovalDlg.h"
 #include "console/Dialout.h"
 #include "kt_registry_values.h"
-#include "scripted_session.h"
 #include "qvshared/QvSettings.h"
+#include "scripted_session.h"
 #include "skin/skin_control.h"
 #include "ui/harness.h"
 #include "win32/clock.h"
@@ -127,7 +127,8 @@ void RunMainWindow(const std::function<void(CTessarovalDlg&, CDialout&)>& body) 
   const kt::com::ClassRegistration skin = kt::skin::RegisterSkinControl();
   kt::client::RegisterMainWindowResources();
   kt::console::RegisterDialoutResources();
-  kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "InstallPath", (root.path / "install").string());
+  kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "InstallPath",
+                           (root.path / "install").string());
   kt_test::PutRegistryText(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "AppExecName", "tessaroval");
   kt::client::MainWindowParts parts;
   CDialout* panel = nullptr;

@@ -27,6 +27,7 @@
 #include "client/ServerLines.h"
 #include "client/SessionClient.h"
 #include "client/SessionEvent.h"
+#include "ui/message_wait.h"
 #include "win32/fake_clock.h"
 #include "win32/sync.h"
 #include "window_proc_hook.h"
@@ -1125,12 +1126,37 @@ class SlowPanel : public CDialout {
   std::uint64_t ms_;
 };
 
+// Notes, at each turn the display would give its toolkit (a message loop
+// about to take its next message), how many records the window had taken.
+class TurnsWait : public kt::ui::MessageWait {
+ public:
+  explicit TurnsWait(const SessionEventRoute& route)
+      : route_(route), previous_(kt::ui::SetMessageWait(this)) {}
+  ~TurnsWait() override { kt::ui::SetMessageWait(previous_); }
+  TurnsWait(const TurnsWait&) = delete;
+  TurnsWait& operator=(const TurnsWait&) = delete;
+
+  void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed, std::uint64_t deadline,
+            const std::function<bool()>& ready, std::chrono::milliseconds poll) override {
+    kt::ui::HeadlessMessageWait().Wait(lock, changed, deadline, ready, poll);
+  }
+  void Breathe() override { taken_at_turns.push_back(route_.TakenSoFar()); }
+
+  std::vector<std::uint64_t> taken_at_turns;
+
+ private:
+  const SessionEventRoute& route_;
+  kt::ui::MessageWait* previous_;
+};
+
 }  // namespace
 
-// While records wait, the window takes them for a slice of time and draws
-// the rows once a slice: 200 changes of a row, a millisecond each, are drawn
-// about 40 times, not 200 (before, the rows one record changed were drawn
-// before the next was taken, half of the window's time under a flood).
+// While records wait, the window takes them for a slice of time, then draws
+// the rows and returns to its loop, whose wait gives the display's toolkit
+// its turn: 200 changes of a row, a millisecond each, are drawn about 40
+// times, not 200 (before, the rows one record changed were drawn before the
+// next was taken, half of the window's time under a flood), and the
+// toolkit's turn comes at least once a slice.
 TEST_F(SessionEventsTest, TheRowsAreDrawnOnceASliceWhileAFloodRuns) {
   make_panel_ = [this](CTessarovalDlg& main,
                        std::unique_ptr<SessionApi> session) -> std::unique_ptr<CDialout> {
@@ -1148,6 +1174,20 @@ TEST_F(SessionEventsTest, TheRowsAreDrawnOnceASliceWhileAFloodRuns) {
       r.CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_BUSY;
       r.LegID = 3;
     });
+    {
+      // The program's own loop.
+      TurnsWait turns(panel().Session().EventRoute());
+      MSG msg;
+      while (Pending() > 0 && ::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+      ASSERT_GE(turns.taken_at_turns.size(), 2u);
+      std::uint64_t most = 0;
+      for (std::size_t i = 1; i < turns.taken_at_turns.size(); ++i)
+        most = std::max(most, turns.taken_at_turns[i] - turns.taken_at_turns[i - 1]);
+      EXPECT_LE(most, kSessionEventSliceMs);
+    }
     ui().RunUntilIdle();
     EXPECT_EQ(0u, Pending());
     EXPECT_EQ(kPartyBusy, Status(10));
