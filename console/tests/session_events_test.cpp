@@ -947,23 +947,17 @@ struct Shown {
 }  // namespace
 
 // What the window shows after a flood is what it would show had it taken
-// every record: twice the bound's number of states of one party, then another party dialled and
-// connected, the first party's drop and then the conference's end. The
-// records are handed to the panel one by one, and then, from the start
-// again, reported through the route faster than the window takes them, up to
-// the drop and up to the end: the rows, the moderator's, the hook, the call
-// clock and the buttons end the same. Before, past the bound only states
+// every record: 6,000 states of one party (far past the bound), then another
+// party dialled and connected, the first party's drop and then the
+// conference's end. The records are handed to the panel one by one, and
+// then, from the start again, reported through the route faster than the
+// window takes them, up to the drop and up to the end: the rows, the
+// moderator's, the hook, the call clock and the buttons end the same. Before, past the bound only states
 // were kept: the drop and the end were lost (the party stayed on hold, the
 // clock ran), and so was the dialling of the other party (its connected then
 // changed nothing).
 TEST_F(SessionEventsTest, TheLastStateOfEveryLegAndTheConferenceSurvivesAFlood) {
-  struct Shown {
-    int ann_status, ann_leg, bob_status, bob_leg, moderator_status;
-    bool off_hook, clock_running;
-    std::vector<bool> buttons;  // enabled, and Cancel Dial shown
-    bool operator==(const Shown&) const = default;
-  };
-  constexpr int kFlood = 2 * static_cast<int>(kSessionEventsPendingMax);
+  constexpr int kFlood = 6'000;
   const struct {
     int state, status, leg;
   } tail[] = {{KTSTATUS_DIALING, KTSTATUS_MSGACK, 4},
