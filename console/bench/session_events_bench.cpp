@@ -173,9 +173,10 @@ void BM_WindowUnderAFlood(benchmark::State& state) {
     }
     kt::client::SessionEventRoute& route = panel.Session().EventRoute();
     Flood flood(route);
-    Prober prober(main.m_hWnd);
-    // The flood is ahead of the window before it is measured.
+    // The flood is ahead of the window before it is measured; only then are
+    // messages posted (one posted meanwhile would wait for the fill).
     while (route.Pending() < kt::client::kSessionEventsPendingMax) std::this_thread::yield();
+    Prober prober(main.m_hWnd);
     const std::uint64_t taken_before = route.TakenSoFar();
     const double cpu_before = ThreadCpuSeconds();
     MSG msg;
