@@ -227,25 +227,28 @@ void LogMessage(const char* format, ...) {
   line += '\n';
 
   Held held(TheLock());
+  ServerLineBudget& budget = TheServerBudget();
+  const unsigned long long left = budget.Roll(when);
+  const bool server = InServerCausedLines();
+  // Past the budget a line of the server's is only counted: under a flood it
+  // touches no file.
+  const bool admitted = !server || budget.Admit(line.size());
+  if (!admitted && left == 0) return;
   const std::filesystem::path folder_path = DataFolder();
   if (folder_path.empty()) return;
   const Fd folder = OpenFolder(folder_path);
   if (!folder) return;
   RestartIfStale(folder.get(), {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday});
   // What the server's lines left out in a window that is over is said first.
-  ServerLineBudget& budget = TheServerBudget();
-  if (const unsigned long long left = budget.Roll(when)) {
+  if (left != 0) {
     std::string said(stamp, static_cast<std::size_t>(stamp_size));
     said += std::to_string(left) + " line(s) of the network's reports left out of the log (LogMessage())\n";
     Append(folder.get(), kLogName, said);
   }
-  const bool server = InServerCausedLines();
-  if (server) {
-    if (AtServerCap(folder.get(), kLogName)) {
-      budget.LeaveOut();
-      return;
-    }
-    if (!budget.Admit(line.size())) return;
+  if (!admitted) return;
+  if (server && AtServerCap(folder.get(), kLogName)) {
+    budget.LeaveOut();
+    return;
   }
   // Only a line that reached "KQV.LOG" is copied.
   if (!Append(folder.get(), kLogName, line)) return;

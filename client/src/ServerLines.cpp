@@ -8,6 +8,9 @@ thread_local int server_depth = 0;
 ServerCausedLines::ServerCausedLines() { ++server_depth; }
 ServerCausedLines::~ServerCausedLines() { --server_depth; }
 
+ClientOwnLines::ClientOwnLines() : saved_depth_(server_depth) { server_depth = 0; }
+ClientOwnLines::~ClientOwnLines() { server_depth = saved_depth_; }
+
 bool InServerCausedLines() { return server_depth > 0; }
 
 unsigned long long ServerLineBudget::Roll(std::time_t now) {

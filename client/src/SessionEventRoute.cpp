@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
-#include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
 #include "client/SessionEvent.h"
 #include "win32/messages.h"
@@ -24,23 +24,83 @@ bool SameRecord(const KTMESSAGE_STATUS& a, const KTMESSAGE_STATUS& b) {
          a.RecordSession == b.RecordSession && a.RecordOn == b.RecordOn;
 }
 
-// A leg's state as a status report gives it (its handling changes what the
-// leg's row shows, and nothing else).
-bool IsLegState(const SessionEvent& event) {
-  if (!event.record) return false;
-  const KTMESSAGE_STATUS& r = *event.record;
-  if (r.LegID < 0 || r.LegID >= kSessionEventLegs || r.CallStatus != KTSTATUS_OK) return false;
+// What a record is about (SessionEventRoute.h): the kind of subject in the
+// high bits, which one in the low bits.
+enum SubjectKind : std::uint32_t { kOtherReport = 1, kConferenceEnd = 2, kRecordAnswer = 3, kLegChange = 4 };
+
+constexpr std::uint32_t Subject(SubjectKind kind, std::uint32_t which) { return kind << 16 | which; }
+
+// The kinds of change a leg's record makes to its row and the buttons.
+enum LegChange : std::uint32_t {
+  kDial,
+  kConnect,
+  kBadNumber,
+  kHold,
+  kBusy,
+  kDrop,
+  kDropBadNumber,
+  kDropOther,
+  kLogOnly,  // a report that changes nothing but the log
+  kLegChanges
+};
+
+// The leg change a record makes; none for a record of another kind.
+std::optional<LegChange> LegChangeOf(const KTMESSAGE_STATUS& r) {
   switch (r.CallState) {
+    case KTSTATUS_DIALING:
+      return kDial;
     case KTSTATUS_CONNECTED:
-    case KTSTATUS_LISTENONLY:
+      return kConnect;
+    case KTSTATUS_BADNUMBER:
+      return kBadNumber;
     case KTSTATUS_HOLD:
+      return kHold;
     case KTSTATUS_BUSY:
+      return kBusy;
+    case KTSTATUS_IDLE:
+    case KTSTATUS_WAITINGTODIAL:
+    case KTSTATUS_LISTENONLY:
     case KTSTATUS_RINGING:
     case KTSTATUS_CALLERROR:
-      return true;
+      return kLogOnly;
+    case KTSTATUS_LEGDROPPED:
+      switch (r.CallStatus) {
+        case KTSTATUS_CALLENDED:
+        case KTSTATUS_LEGDROPPED:
+          return kDrop;
+        case KTSTATUS_BADNUMBER:
+          return kDropBadNumber;
+        case KTSTATUS_MSGACK:
+          return kLogOnly;
+        default:
+          return kDropOther;
+      }
     default:
-      return false;
+      return std::nullopt;
   }
+}
+
+std::uint32_t SubjectOf(const SessionEvent& event) {
+  constexpr std::uint32_t kOtherStates = 32;
+  if (!event.record) return Subject(kOtherReport, kOtherStates);
+  const KTMESSAGE_STATUS& r = *event.record;
+  // The handling takes a negative leg for the moderator's (0).
+  const bool conference_leg = r.LegID <= 0;
+  if (r.CallState == KTSTATUS_CALLENDED ||
+      (r.CallState == KTSTATUS_LEGDROPPED && conference_leg && r.CallStatus == KTSTATUS_CALLENDED)) {
+    return Subject(kConferenceEnd, 0);
+  }
+  if (r.CallState == KTSTATUS_RECORDRESULT) {
+    return Subject(kRecordAnswer, (r.RecordOn == 1 ? 2u : 0u) | (r.CallStatus == KTSTATUS_OK ? 1u : 0u));
+  }
+  if (const std::optional<LegChange> change = LegChangeOf(r)) {
+    // Legs the records cannot name share one subject per change.
+    const int leg = conference_leg ? 0 : std::min(r.LegID, kSessionEventLegs);
+    return Subject(kLegChange, static_cast<std::uint32_t>(leg) * kLegChanges + *change);
+  }
+  return Subject(kOtherReport, r.CallState >= 0 && static_cast<std::uint32_t>(r.CallState) < kOtherStates
+                                   ? static_cast<std::uint32_t>(r.CallState)
+                                   : kOtherStates);
 }
 
 bool SameEvent(const SessionEvent& a, const SessionEvent& b) {
@@ -83,50 +143,43 @@ void SessionEventRoute::SetWindow(HWND window) {
   if (other && window_ != nullptr && !queue_.empty()) Kick();
 }
 
-bool SessionEventRoute::MergeOrDrop(SessionEvent& event, int notice) {
+bool SessionEventRoute::Coalesce(const SessionEvent& event, int notice, std::uint32_t subject,
+                                 std::unique_ptr<SessionEvent>& gone) {
+  const auto newest = newest_.find(subject);
   if (notice != 0) {
-    if (const auto it = waiting_.find(notice); it != waiting_.end()) {
-      ++merged_;
-      SessionEvent* waiting = it->second;
-      if (waiting == queue_.back().get()) {
-        // The newest replaces the one waiting, in its place.
-        *waiting = std::move(event);
-        return true;
-      }
-      // Records came after the one waiting: it goes, and the newest waits
-      // behind them.
-      waiting_.erase(it);
-      std::erase_if(queue_, [waiting](const auto& record) { return record.get() == waiting; });
+    if (newest != newest_.end()) {
+      // The repeat waits last, in place of the one waiting: it overtakes
+      // nothing that came after that one.
+      ++coalesced_.merged;
+      gone = Remove(newest->second);
       return false;
     }
     if (handling_.contains(notice)) {
-      ++merged_;
+      ++coalesced_.merged;
       return true;
     }
     // One of each kind waits at most: past the bound too.
     return false;
   }
-  if (!queue_.empty() && SameEvent(*queue_.back(), event)) {
-    ++merged_;
+  if (!queue_.empty() && SameEvent(*queue_.back().event, event)) {
+    ++coalesced_.merged;
     return true;
   }
-  if (queue_.size() < kSessionEventsPendingMax) return false;
-  if (IsLegState(event)) {
-    // The newest record of the leg: a state is replaced by this newer one;
-    // anything else stays before it.
-    const auto newest = std::find_if(queue_.rbegin(), queue_.rend(), [&](const auto& waiting) {
-      return waiting->record && waiting->record->LegID == event.record->LegID &&
-             waiting->generation == event.generation;
-    });
-    if (newest != queue_.rend() && IsLegState(**newest)) {
-      **newest = std::move(event);
-      ++replaced_;
-      return true;
-    }
-    return false;
+  if (queue_.size() < kSessionEventsPendingMax || newest == newest_.end()) return false;
+  // Past the bound: the newer record about the subject waits last, in place
+  // of the one waiting.
+  ++coalesced_.replaced;
+  gone = Remove(newest->second);
+  return false;
+}
+
+std::unique_ptr<SessionEvent> SessionEventRoute::Remove(Queue::iterator at) {
+  if (const auto newest = newest_.find(at->subject); newest != newest_.end() && newest->second == at) {
+    newest_.erase(newest);
   }
-  ++dropped_;
-  return true;
+  std::unique_ptr<SessionEvent> event = std::move(at->event);
+  queue_.erase(at);
+  return event;
 }
 
 bool SessionEventRoute::Kick() {
@@ -138,64 +191,36 @@ bool SessionEventRoute::Kick() {
 void SessionEventRoute::Post(std::unique_ptr<SessionEvent> event) {
   if (!event) return;
   const int notice = NoticeOf(*event);
-  // Freed outside the lock, once the record is no longer needed.
+  const std::uint32_t subject = SubjectOf(*event);
+  // Freed outside the lock, once the records are no longer needed.
   std::unique_ptr<SessionEvent> unused;
+  std::unique_ptr<SessionEvent> gone;
   std::lock_guard<std::mutex> guard(lock_);
   ++offered_;
-  if (window_ == nullptr || MergeOrDrop(*event, notice)) {
+  if (window_ == nullptr || Coalesce(*event, notice, subject, gone)) {
     unused = std::move(event);
     return;
   }
-  if (notice != 0) waiting_[notice] = event.get();
-  queue_.push_back(std::move(event));
-  if (kick_ == 0 && !Kick()) {
-    // The window is gone: the record goes with its message.
-    unused = std::move(queue_.back());
-    queue_.pop_back();
-    if (notice != 0) waiting_.erase(notice);
-  }
+  queue_.push_back(Waiting{std::move(event), subject});
+  newest_[subject] = std::prev(queue_.end());
+  // The window is gone when the post fails: the record goes with its message.
+  if (kick_ == 0 && !Kick()) unused = Remove(std::prev(queue_.end()));
 }
 
 std::unique_ptr<SessionEvent> SessionEventRoute::TakeLocked(LPARAM lparam) {
   if (kick_ == 0 || lparam != kick_) return nullptr;
   kick_ = 0;
   if (queue_.empty()) return nullptr;
-  std::unique_ptr<SessionEvent> record = std::move(queue_.front());
-  queue_.pop_front();
-  std::erase_if(waiting_, [&record](const auto& entry) { return entry.second == record.get(); });
+  std::unique_ptr<SessionEvent> record = Remove(queue_.begin());
+  ++taken_;
   // The next record's message goes behind what came meanwhile (input too).
   if (!queue_.empty() && window_ != nullptr) Kick();
   return record;
 }
 
-void SessionEventRoute::ReportMerged() {
-  std::uint64_t merged = 0;
-  std::uint64_t replaced = 0;
-  std::uint64_t dropped = 0;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::swap(merged, merged_);
-    std::swap(replaced, replaced_);
-    std::swap(dropped, dropped_);
-  }
-  if (merged != 0 || dropped != 0 || replaced != 0) {
-    LogMessage(
-        "%llu repeated event(s) merged, %llu dropped for a full queue, %llu leg state(s) replaced by a newer "
-        "one (SessionEventRoute::Take())",
-        static_cast<unsigned long long>(merged), static_cast<unsigned long long>(dropped),
-        static_cast<unsigned long long>(replaced));
-  }
-}
-
 std::unique_ptr<SessionEvent> SessionEventRoute::Take(LPARAM lparam) {
-  std::unique_ptr<SessionEvent> record;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    record = TakeLocked(lparam);
-  }
-  if (record == nullptr) return nullptr;
-  ReportMerged();
-  return record;
+  std::lock_guard<std::mutex> guard(lock_);
+  return TakeLocked(lparam);
 }
 
 SessionEventRoute::Taken SessionEventRoute::TakeToHandle(LPARAM lparam) {
@@ -207,17 +232,16 @@ SessionEventRoute::Taken SessionEventRoute::TakeToHandle(LPARAM lparam) {
     if (record != nullptr) notice = NoticeOf(*record);
     if (notice != 0) ++handling_[notice];
   }
-  if (record != nullptr) ReportMerged();
   return Taken{std::move(record), Handling(*this, notice)};
 }
 
 std::size_t SessionEventRoute::DropWaiting() {
   // Freed outside the lock.
-  std::deque<std::unique_ptr<SessionEvent>> dropped;
+  Queue dropped;
   {
     std::lock_guard<std::mutex> guard(lock_);
     dropped.swap(queue_);
-    waiting_.clear();
+    newest_.clear();
     kick_ = 0;
   }
   return dropped.size();
@@ -231,6 +255,16 @@ std::size_t SessionEventRoute::Pending() const {
 std::uint64_t SessionEventRoute::Offered() const {
   std::lock_guard<std::mutex> guard(lock_);
   return offered_;
+}
+
+std::uint64_t SessionEventRoute::TakenSoFar() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return taken_;
+}
+
+SessionEventRoute::Coalesced SessionEventRoute::CoalescedSoFar() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return coalesced_;
 }
 
 SessionEventRoute::~SessionEventRoute() = default;

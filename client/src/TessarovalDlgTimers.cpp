@@ -1,6 +1,7 @@
 // The main window's timers: the call clock (1), the moderator-alone end (2),
 // the recording acknowledgement (3), the deferred start (4), the update
-// check (5) and the bound on a log-in's completion (6). All run on the
+// check (5), the bound on a log-in's completion (6) and the report of the
+// network's records a flood merged (7, TessarovalDlgEvents.cpp). All run on the
 // user-interface thread on the installed clock.
 #include <cstdio>
 #include <string>
@@ -117,6 +118,8 @@ void CTessarovalDlg::OnTimer(UINT_PTR nIDEvent) {
     ReportMissingRecordAck(*this);
   } else if (m_nLoginCompletionTimer && nIDEvent == m_nLoginCompletionTimer) {
     EndLoginCompletionWait();
+  } else if (m_nCoalescedReportTimer && nIDEvent == m_nCoalescedReportTimer) {
+    OnCoalescedReportTick();
   }
   CDialog::OnTimer(nIDEvent);
 }

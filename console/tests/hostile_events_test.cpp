@@ -19,11 +19,11 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "client/CoalescedReport.h"
 #include "client/LogMessage.h"
 #include "client/MainWindowMessages.h"
 #include "client/Message.h"
@@ -32,7 +32,6 @@
 #include "panel_fixture.h"
 #include "test_certs.h"
 #include "tls_acceptor.h"
-#include "window_proc_hook.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KT_ADDRESS_SANITIZER 1
@@ -240,25 +239,6 @@ TEST_F(HostileServerEvents, EndlessErrorsKeepMemoryFlatAndTheWindowAnswering) {
   EXPECT_TRUE(server.client_hung_up());
 }
 
-namespace {
-
-// Counts the session events the window's procedure is given.
-class EventCount {
- public:
-  explicit EventCount(HWND window)
-      : hook_(window, [this](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-          if (message == WM_SESSION_EVENT) ++events;
-          return std::nullopt;
-        }) {}
-
-  std::atomic<std::uint64_t> events{0};
-
- private:
-  kt::client::testing::WindowProcHook hook_;
-};
-
-}  // namespace
-
 // Record answers nothing asked for, without end (start and stop in turn, so
 // that none repeats the one before): the window handles each and logs that
 // it ignores it, an error line copied to "ERROR.LOG". Those lines are the
@@ -278,15 +258,15 @@ TEST_F(HostileServerEvents, EndlessReportsKeepTheLogWithinItsBudget) {
 
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     kt::client::Message& session = panel.Session();
+    const kt::client::SessionEventRoute& route = session.EventRoute();
     ASSERT_EQ(0, session.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0));
-    EventCount handled(main.m_hWnd);
-    FloodGuard guard(server, [&] { return handled.events >= kHandled; });
+    FloodGuard guard(server, [&] { return route.TakenSoFar() >= kHandled; });
     std::string user = "4711";
     ASSERT_EQ(0, session.Login(user, "1234", 7));
     EXPECT_TRUE(ui().RunUntil([&] { return guard.Ended(); }));
     ui().RunUntilIdle();
     guard.Stop();
-    EXPECT_GE(handled.events.load(), kHandled);
+    EXPECT_GE(route.TakenSoFar(), kHandled);
     EXPECT_LT(guard.LogGrowth(), kLogGrowthMax);
     RecordProperty("log_growth_bytes", std::to_string(guard.LogGrowth()));
 
@@ -295,6 +275,71 @@ TEST_F(HostileServerEvents, EndlessReportsKeepTheLogWithinItsBudget) {
     for (int i = 0; i < kAcks; ++i) ::PostMessageA(main.m_hWnd, WM_RECORD_ACK, 0, 0);
     ui().RunUntilIdle();
     EXPECT_LT(LogBytes() - before, 64u << 10);
+    EXPECT_EQ(0, session.Logout());
+    ui().RunUntilIdle();
+  });
+  server.received();
+}
+
+// A party's states without end, then the party's drop and the conference's
+// end: the window, behind the flood, still ends the conference as it would
+// had it taken every report (the rows off, the moderator's too, on hook,
+// the call clock stopped), and says once the flood is over how many reports
+// it merged or replaced. Before, past 1,024 waiting reports only states were
+// kept: the drop and the end never reached the panel.
+TEST_F(HostileServerEvents, AFloodOfStatesHidesNeitherADropNorTheEnd) {
+  constexpr int kStates = 6'000;
+  std::string states;
+  for (int i = 0; i < kStates; ++i) states += Answer(i % 2 == 0 ? "7,5,3,103,0" : "4,5,3,103,0");
+  // The party's dial answer (its leg's call id 103), the flood, the drop of
+  // call 103 and the conference's end.
+  const std::string chunks[] = {Answer("3,5,3,103,0,16"), states, Answer("17,5,103,11") + Answer("12,5")};
+  // Then the server keeps the connection, sending nothing more.
+  std::size_t next = 0;
+  std::atomic<TlsAcceptor*> self{nullptr};
+  TlsAcceptor server(certs_.server("localhost", "DNS:localhost"),
+                     {kStreamHeader, "", std::numeric_limits<std::size_t>::max()}, [&]() -> std::string {
+                       if (next < std::size(chunks)) return chunks[next++];
+                       self.load()->stop_flood();
+                       return "";
+                     });
+  self = &server;
+  ASSERT_TRUE(server.ok());
+
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    kt::client::Message& session = panel.Session();
+    const kt::client::SessionEventRoute& route = session.EventRoute();
+    ASSERT_EQ(0, session.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0));
+    CPartyList& list = panel.Parties();
+    AddParty(10, "Ann");
+    list.SetCallId(list.FindByDataId(10), 3);  // being dialled
+    AddParty(20, "Bob", kt::client::kPartyOn);
+    list.SetCallId(list.FindByDataId(20), 4);
+    panel.ModeratorRow().SetStatus(0, kt::client::PartyStatusText(kt::client::kPartyOn));
+    std::string user = "4711";
+    ASSERT_EQ(0, session.Login(user, "1234", 7));
+    // The window takes nothing until the flood is far past the bound (a
+    // real-time guard only ends a broken test).
+    const auto guard = std::chrono::steady_clock::now() + kTestLimit;
+    while (route.Offered() < static_cast<std::uint64_t>(kStates) &&
+           std::chrono::steady_clock::now() < guard) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(route.Offered(), static_cast<std::uint64_t>(kStates));
+    // Only the conference's end sets the moderator's row off.
+    const auto ended = [&] { return panel.ModeratorRow().GetStatus(0) == kt::client::kPartyOff; };
+    EXPECT_TRUE(ui().RunUntil(ended));
+    ui().RunUntilIdle();
+    for (const int data_id : {10, 20}) {
+      const int row = list.FindByDataId(data_id);
+      EXPECT_EQ(kt::client::kPartyOff, list.GetStatus(row)) << data_id;
+      EXPECT_EQ(0, list.GetCallId(row)) << data_id;
+    }
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(main.m_hWnd, kt::client::IDC_OFFHOOK)));
+    EXPECT_FALSE(main.CallTimerRunning());
+    EXPECT_GT(route.CoalescedSoFar().replaced, 0u);
+    ui().Advance(kt::client::CoalescedReport::kTickMs);
+    EXPECT_TRUE(Logged("The window was behind the network's reports:"));
     EXPECT_EQ(0, session.Logout());
     ui().RunUntilIdle();
   });

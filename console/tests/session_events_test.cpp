@@ -6,22 +6,29 @@
 // when the window closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "call_control_fixture.h"
+#include "client/CoalescedReport.h"
 #include "client/LoginEvents.h"
 #include "client/MainWindowMessages.h"
+#include "client/ServerLines.h"
 #include "client/SessionClient.h"
 #include "client/SessionEvent.h"
+#include "ui/message_wait.h"
+#include "win32/fake_clock.h"
 #include "win32/sync.h"
 #include "window_proc_hook.h"
 
@@ -637,8 +644,9 @@ TEST_F(SessionEventsTest, CallbackPostsFromAnotherThread) {
 // A server repeats events at will, far faster than the window handles them:
 // a notice waits once (the newest in its place), a record equal to the one
 // waiting last is merged into it, and whatever else comes waits up to the
-// queue's bound, past which a leg's state replaces the newest one waiting;
-// the repeats, replacements and drops are counted in one log line.
+// queue's bound, past which a record replaces the newest one waiting about
+// the same subject; the repeats and replacements are counted in one log line
+// once the flood is over.
 TEST_F(SessionEventsTest, RepeatedEventsWaitOnce) {
   constexpr int kFlood = 20'000;
   struct Case {
@@ -648,20 +656,20 @@ TEST_F(SessionEventsTest, RepeatedEventsWaitOnce) {
     const char* counted;
   } cases[] = {
       {"service unavailable", Each(KTSTATUS_SERVER_UNAVAILABLE, 0), 1,
-       "19999 repeated event(s) merged, 0 dropped"},
+       "19999 repeated report(s) merged, 0 replaced"},
       {"callback rejected",
        [](int i, KTMESSAGE_STATUS& r) {
          r.CallState = KTSTATUS_CALLBACKREJECTED;
          r.LegID = i % 7;  // answers for any leg: one report
        },
-       1, "19999 repeated event(s) merged"},
-      {"one leg's state", Each(KTSTATUS_RINGING, 3), 1, "19999 repeated event(s) merged"},
+       1, "19999 repeated report(s) merged, 0 replaced"},
+      {"one leg's state", Each(KTSTATUS_RINGING, 3), 1, "19999 repeated report(s) merged, 0 replaced"},
       {"two states in turn",
        [](int i, KTMESSAGE_STATUS& r) {
          r.CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_LISTENONLY;
          r.LegID = 3;
        },
-       kSessionEventsPendingMax, "leg state(s) replaced by a newer one (SessionEventRoute::Take())"},
+       kSessionEventsPendingMax, "0 repeated report(s) merged, 18976 replaced by a newer one"},
   };
   UseProblemsReport();
   for (const Case& c : cases) {
@@ -681,6 +689,7 @@ TEST_F(SessionEventsTest, RepeatedEventsWaitOnce) {
       ui().RunUntilIdle();
       ui().clock().SetAutoAdvance(false);
       EXPECT_EQ(0u, Pending());
+      ui().Advance(CoalescedReport::kTickMs);
       EXPECT_TRUE(Wrote(c.counted));
       // The window answers, and the next record is handled as ever.
       EXPECT_EQ(static_cast<LRESULT>(main.GetWindowTextLength()),
@@ -714,14 +723,17 @@ TEST_F(SessionEventsTest, ANoticeRepeatedWhileItShowsIsNotQueued) {
     Deliver(KTSTATUS_SERVER_UNAVAILABLE, KTSTATUS_OK, -1);
     ui().clock().SetAutoAdvance(false);
     EXPECT_EQ(1u, ui().script().Boxes().size());
+    ui().Advance(CoalescedReport::kTickMs);
+    EXPECT_TRUE(Wrote("20000 repeated report(s) merged"));
 
     ui().script().ExpectBox("Problems?", "", IDOK, [&](HWND) {
       Flood(2'000, Each(KTSTATUS_CALLBACKREJECTED, 0));
       ui().RunUntilIdle();
     });
     Deliver(KTSTATUS_CALLBACKREJECTED, KTSTATUS_OK, 0);
-    // Counted when the window took the next record.
-    EXPECT_TRUE(Wrote("20000 repeated event(s) merged"));
+    ui().Advance(CoalescedReport::kTickMs);
+    // The first waits; each repeat takes its place.
+    EXPECT_TRUE(Wrote("1999 repeated report(s) merged"));
     EXPECT_EQ(2u, ui().script().Boxes().size());
     EXPECT_TRUE(Wrote("Callback rejected again while its report is shown (OnCallbackRejected())"));
     EXPECT_EQ(0u, Pending());
@@ -788,16 +800,18 @@ TEST_F(SessionEventsTest, AConferencesStatesAreKeptInOrder) {
       ASSERT_NE(std::string::npos, at) << s.leg << " " << s.state;
       ++at;
     }
-    EXPECT_FALSE(Wrote("repeated event(s) merged"));
+    ui().Advance(CoalescedReport::kTickMs);
+    EXPECT_FALSE(Wrote("repeated report(s) merged"));
   });
 }
 
-// Past the queue's bound a leg's newest state takes the place of the newest
-// state of that leg still waiting, and a notice still waits; anything else
-// is dropped. A notice repeated after other records waits behind them. The
+// Past the queue's bound a record takes the place of the newest one waiting
+// about the same subject (a leg's kind of change, the conference's end, a
+// notice), and waits last; a record about a subject none waits for is
+// queued. A notice repeated after other records waits behind them. The
 // records come out in this order (one message in the window's queue at a
 // time, each take posting the next).
-TEST_F(SessionEventsTest, TheBoundKeepsEachLegsNewestStateAndTheOrder) {
+TEST_F(SessionEventsTest, TheBoundKeepsTheNewestOfEachSubjectInOrder) {
   using Seen = std::pair<int, int>;  // state, leg
   const auto fill_queue = [](int count) {
     std::vector<Seen> out;
@@ -812,12 +826,13 @@ TEST_F(SessionEventsTest, TheBoundKeepsEachLegsNewestStateAndTheOrder) {
   };
   const int full = static_cast<int>(kSessionEventsPendingMax);
   std::vector<Seen> past_bound = fill_queue(full);
-  for (const Seen& s : std::vector<Seen>{{KTSTATUS_CONNECTED, 3},
-                                         {KTSTATUS_DIALING, 4},  // not a state: dropped
-                                         {KTSTATUS_HOLD, 5},     // the leg's first: kept
-                                         {KTSTATUS_LISTENONLY, 3},
+  for (const Seen& s : std::vector<Seen>{{KTSTATUS_CONNECTED, 3},  // leg 3's first connected: kept
+                                         {KTSTATUS_HOLD, 3},       // in place of leg 3's newest hold
+                                         {KTSTATUS_DIALING, 4},    // leg 4's first: kept
                                          {KTSTATUS_STREAMCLOSED, -1},
-                                         {KTSTATUS_BUSY, 5}}) {
+                                         {KTSTATUS_BUSY, 3},  // in place of leg 3's newest busy
+                                         {KTSTATUS_CALLENDED, 0},
+                                         {KTSTATUS_HOLD, 3}}) {  // in place of the hold above
     past_bound.push_back(s);
   }
   const Case cases[] = {
@@ -831,8 +846,13 @@ TEST_F(SessionEventsTest, TheBoundKeepsEachLegsNewestStateAndTheOrder) {
        2},
       {"past the bound",
        past_bound,
-       {{KTSTATUS_LISTENONLY, 3}, {KTSTATUS_BUSY, 5}, {KTSTATUS_STREAMCLOSED, -1}},
-       kSessionEventsPendingMax + 2},
+       {{KTSTATUS_CONNECTED, 3},
+        {KTSTATUS_DIALING, 4},
+        {KTSTATUS_STREAMCLOSED, -1},
+        {KTSTATUS_BUSY, 3},
+        {KTSTATUS_CALLENDED, 0},
+        {KTSTATUS_HOLD, 3}},
+       kSessionEventsPendingMax + 4},
   };
   RunPanel([&](CTessarovalDlg& main, CDialout&) {
     for (const Case& c : cases) {
@@ -856,6 +876,29 @@ TEST_F(SessionEventsTest, TheBoundKeepsEachLegsNewestStateAndTheOrder) {
                 std::vector<Seen>(taken.end() - static_cast<std::ptrdiff_t>(c.tail.size()), taken.end()));
       route.SetWindow(nullptr);
     }
+  });
+}
+
+// Whatever a server reports (any leg, state, status or recording answer, in
+// any mix), what waits for the window stays within the bound and the few
+// subjects past it.
+TEST_F(SessionEventsTest, WhatWaitsStaysBoundedWhateverComes) {
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    SessionEventRoute route;
+    route.SetWindow(main.m_hWnd);
+    // Every leg from -10 to 289 with every state from 0 to 39, three times
+    // over. Nothing is taken: what waits only grows.
+    for (int i = 0; i < 36'000; ++i) {
+      auto event =
+          MakeEvent((i / 300) % 40, i % 7 == 0 ? KTSTATUS_OK : i % 31, i % 300 - 10, route.Generation());
+      event->record->RecordOn = i % 3 - 1;
+      route.Post(std::move(event));
+    }
+    const std::size_t most = route.Pending();
+    EXPECT_GT(most, kSessionEventsPendingMax);
+    EXPECT_LE(most, kSessionEventsPendingMax + kSessionEventSubjectsMax);
+    route.SetWindow(nullptr);
+    EXPECT_EQ(most, route.DropWaiting());
   });
 }
 
@@ -885,41 +928,313 @@ TEST_F(SessionEventsTest, TheRowsShowTheLastStateAfterAFlood) {
 
 namespace {
 
-// Counts the session events the main window handles until a message posted
-// to it, and until a timer of its own, reach its procedure.
+// What the window shows of a conference: two parties' rows, the moderator's,
+// the hook, the call clock and the buttons.
+struct Shown {
+  int ann_status, ann_leg, bob_status, bob_leg, moderator_status;
+  bool off_hook, clock_running;
+  std::vector<bool> buttons;  // enabled, and Cancel Dial shown
+  bool operator==(const Shown&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Shown& s) {
+    out << "Ann " << s.ann_status << "/" << s.ann_leg << ", Bob " << s.bob_status << "/" << s.bob_leg
+        << ", moderator " << s.moderator_status << (s.off_hook ? ", off hook" : ", on hook")
+        << (s.clock_running ? ", clock running" : "") << ", buttons";
+    for (const bool b : s.buttons) out << " " << b;
+    return out;
+  }
+};
+
+}  // namespace
+
+// What the window shows after a flood is what it would show had it taken
+// every record: 6,000 states of one party (far past the bound), then another
+// party dialled and connected, the first party's drop and then the
+// conference's end. The records are handed to the panel one by one, and
+// then, from the start again, reported through the route faster than the
+// window takes them, up to the drop and up to the end: the rows, the
+// moderator's, the hook, the call clock and the buttons end the same. Before, past the bound only states
+// were kept: the drop and the end were lost (the party stayed on hold, the
+// clock ran), and so was the dialling of the other party (its connected then
+// changed nothing).
+TEST_F(SessionEventsTest, TheLastStateOfEveryLegAndTheConferenceSurvivesAFlood) {
+  constexpr int kFlood = 6'000;
+  const struct {
+    int state, status, leg;
+  } tail[] = {{KTSTATUS_DIALING, KTSTATUS_MSGACK, 4},
+              {KTSTATUS_RINGING, KTSTATUS_OK, 4},
+              {KTSTATUS_CONNECTED, KTSTATUS_OK, 4},
+              {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 3},
+              {KTSTATUS_LEGDROPPED, KTSTATUS_CALLENDED, 0}};
+  const int to_the_end = kFlood + static_cast<int>(std::size(tail));
+  const int to_the_drop = to_the_end - 1;
+  const auto fill = [&](int i, KTMESSAGE_STATUS& r) {
+    r.CallStatus = KTSTATUS_OK;
+    if (i < kFlood) {
+      r.CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_BUSY;
+      r.LegID = 3;
+      return;
+    }
+    r.CallState = tail[i - kFlood].state;
+    r.CallStatus = tail[i - kFlood].status;
+    r.LegID = tail[i - kFlood].leg;
+  };
+  const auto start = [&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    AddParty(20, "Bob");
+    PlaceParty(10, 3, kPartyOn);
+    PlaceParty(20, 4, kPartyOff);  // being dialled
+    SetModeratorStatus(kPartyOn);
+    panel.ModeratorRow().SetCallId(0, 1);
+    main.SetCallStatus("Off Hook");
+    main.StartCallTimer();
+  };
+  const auto shown = [&](CTessarovalDlg& main, CDialout& panel) {
+    std::vector<bool> buttons;
+    for (const UINT id : {IDC_ADD, IDC_DIAL, IDC_DROP, IDC_DROP_ALL, IDC_HOLD, IDC_MUTE, IDC_RECORD})
+      buttons.push_back(Enabled(id));
+    buttons.push_back(Visible(IDC_CANCEL_DIAL));
+    return Shown{Status(10),
+                 CallId(10),
+                 Status(20),
+                 CallId(20),
+                 panel.ModeratorRow().GetStatus(0),
+                 OffHook(),
+                 main.CallTimerRunning(),
+                 buttons};
+  };
+
+  // Every record taken.
+  Shown after_drop, after_end;
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    start(main, panel);
+    for (int i = 0; i < to_the_end; ++i) {
+      Handle(0, 0, 0, [&](KTMESSAGE_STATUS& r) { fill(i, r); });
+      if (i == to_the_drop - 1) after_drop = shown(main, panel);
+    }
+    after_end = shown(main, panel);
+  });
+  EXPECT_EQ((Shown{kPartyOff, 0, kPartyOn, 4, kPartyOn, true, true, after_drop.buttons}), after_drop);
+  EXPECT_EQ((Shown{kPartyOff, 0, kPartyOff, 0, kPartyOff, false, false, after_end.buttons}), after_end);
+
+  for (const auto& [records, expected] :
+       {std::pair{to_the_drop, after_drop}, std::pair{to_the_end, after_end}}) {
+    SCOPED_TRACE(records == to_the_end ? "up to the end" : "up to the drop");
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      start(main, panel);
+      Flood(records, fill);
+      ui().RunUntilIdle();
+      EXPECT_EQ(0u, Pending());
+      const Shown flooded = shown(main, panel);
+      EXPECT_EQ(expected, flooded);
+    });
+  }
+}
+
+// The count of what a flood merged and replaced is written once the flood is
+// over, by the report's timer (no further record is needed), although the
+// flood spent the budget of the server's lines; a flood that goes on is
+// counted once a minute meanwhile. Before, the count was written as the next
+// record was taken, as one of the server's lines: past the budget, never.
+TEST_F(SessionEventsTest, AFloodIsCountedOnceItIsOverOutsideTheServersBudget) {
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    AddParty(10, "Ann");
+    PlaceParty(10, 3, kPartyOn);
+    {
+      // The server's lines have spent the minute's budget.
+      const ServerCausedLines server;
+      const std::string line(7'000, 'x');
+      for (std::size_t spent = 0; spent <= ServerLineBudget::kBudget; spent += line.size())
+        LogMessage("%s", line.c_str());
+    }
+    // The log since the mark, read from there (it holds the spent budget).
+    const auto counts = [&] {
+      std::ifstream in(DataFolder() / "KQV.LOG", std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(log_mark_));
+      const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      std::size_t n = 0;
+      for (std::size_t at = log.find("The window was behind"); at != std::string::npos;
+           at = log.find("The window was behind", at + 1)) {
+        ++n;
+      }
+      return n;
+    };
+    Mark();
+    Flood(static_cast<int>(kSessionEventsPendingMax) + 100, [](int i, KTMESSAGE_STATUS& r) {
+      r.CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_BUSY;
+      r.LegID = 3;
+    });
+    ui().RunUntilIdle();
+    EXPECT_EQ(0u, counts());
+    ui().Advance(CoalescedReport::kTickMs);
+    EXPECT_TRUE(
+        Wrote("The window was behind the network's reports: 0 repeated report(s) merged, 100 replaced"));
+    EXPECT_EQ(1u, counts());
+
+    // A repeat every half second: the flood goes on, counted once a minute.
+    const auto repeat = [&] {
+      Flood(2, Each(KTSTATUS_RINGING, 3));
+      ui().RunUntilIdle();
+    };
+    repeat();
+    const std::uint64_t minute_ticks = CoalescedReport::kEveryMs / CoalescedReport::kTickMs;
+    for (std::uint64_t tick = 1; tick <= minute_ticks; ++tick) {
+      ui().Advance(CoalescedReport::kTickMs / 2);
+      repeat();
+      ui().Advance(CoalescedReport::kTickMs / 2);
+      EXPECT_EQ(tick < minute_ticks ? 1u : 2u, counts()) << tick;
+    }
+    EXPECT_TRUE(
+        Wrote("The window was behind the network's reports: 61 repeated report(s) merged, 0 replaced"));
+    // The last repeat is counted once a tick has passed without another.
+    ui().Advance(CoalescedReport::kTickMs / 2);
+    repeat();
+    ui().Advance(CoalescedReport::kTickMs / 2);
+    EXPECT_EQ(2u, counts());
+    ui().Advance(CoalescedReport::kTickMs);
+    EXPECT_EQ(3u, counts());
+    EXPECT_TRUE(
+        Wrote("The window was behind the network's reports: 1 repeated report(s) merged, 0 replaced"));
+    ui().Advance(10 * CoalescedReport::kTickMs);
+    EXPECT_EQ(3u, counts());
+  });
+}
+
+namespace {
+
+// The conference panel, each record's handling taking `ms` of the test's
+// clock.
+class SlowPanel : public CDialout {
+ public:
+  SlowPanel(CTessarovalDlg& main, std::unique_ptr<SessionApi> session, kt::clock::FakeClock& clock,
+            std::uint64_t ms)
+      : CDialout(&main, std::move(session)), clock_(clock), ms_(ms) {}
+  void HandleSessionEvent(SessionEvent& event) override {
+    CDialout::HandleSessionEvent(event);
+    clock_.Advance(ms_);
+  }
+
+ private:
+  kt::clock::FakeClock& clock_;
+  std::uint64_t ms_;
+};
+
+// Notes, at each turn the display would give its toolkit (a message loop
+// about to take its next message), how many records the window had taken.
+class TurnsWait : public kt::ui::MessageWait {
+ public:
+  explicit TurnsWait(const SessionEventRoute& route)
+      : route_(route), previous_(kt::ui::SetMessageWait(this)) {}
+  ~TurnsWait() override { kt::ui::SetMessageWait(previous_); }
+  TurnsWait(const TurnsWait&) = delete;
+  TurnsWait& operator=(const TurnsWait&) = delete;
+
+  void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed, std::uint64_t deadline,
+            const std::function<bool()>& ready, std::chrono::milliseconds poll) override {
+    kt::ui::HeadlessMessageWait().Wait(lock, changed, deadline, ready, poll);
+  }
+  void Breathe() override { taken_at_turns.push_back(route_.TakenSoFar()); }
+
+  std::vector<std::uint64_t> taken_at_turns;
+
+ private:
+  const SessionEventRoute& route_;
+  kt::ui::MessageWait* previous_;
+};
+
+}  // namespace
+
+// While records wait, the window takes them for a slice of time, then draws
+// the rows and returns to its loop, whose wait gives the display's toolkit
+// its turn: 200 changes of a row, a millisecond each, are drawn about 40
+// times, not 200 (before, the rows one record changed were drawn before the
+// next was taken, half of the window's time under a flood), and the
+// toolkit's turn comes at least once a slice.
+TEST_F(SessionEventsTest, TheRowsAreDrawnOnceASliceWhileAFloodRuns) {
+  make_panel_ = [this](CTessarovalDlg& main,
+                       std::unique_ptr<SessionApi> session) -> std::unique_ptr<CDialout> {
+    return std::make_unique<SlowPanel>(main, std::move(session), ui().clock(), 1);
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    LogIn(main, panel());
+    AddParty(10, "Ann");
+    PlaceParty(10, 3, kPartyOn);
+    ui().RunUntilIdle();
+    const HWND list = parties().m_hWnd;
+    const int paints_before = ui().State(list).paints;
+    constexpr int kRecords = 200;
+    Flood(kRecords, [](int i, KTMESSAGE_STATUS& r) {
+      r.CallState = i % 2 == 0 ? KTSTATUS_HOLD : KTSTATUS_BUSY;
+      r.LegID = 3;
+    });
+    {
+      // The program's own loop.
+      TurnsWait turns(panel().Session().EventRoute());
+      MSG msg;
+      while (Pending() > 0 && ::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+      }
+      ASSERT_GE(turns.taken_at_turns.size(), 2u);
+      std::uint64_t most = 0;
+      for (std::size_t i = 1; i < turns.taken_at_turns.size(); ++i)
+        most = std::max(most, turns.taken_at_turns[i] - turns.taken_at_turns[i - 1]);
+      EXPECT_LE(most, kSessionEventSliceMs);
+    }
+    ui().RunUntilIdle();
+    EXPECT_EQ(0u, Pending());
+    EXPECT_EQ(kPartyBusy, Status(10));
+    const int paints = ui().State(list).paints - paints_before;
+    constexpr int kSlices = kRecords / static_cast<int>(kSessionEventSliceMs);
+    EXPECT_GE(paints, kSlices - 2);
+    EXPECT_LE(paints, kSlices + 2);
+    RecordProperty("paints", paints);
+  });
+}
+
+namespace {
+
+// Counts the session event records the main window takes until a message
+// posted to it, and until a timer of its own, reach its procedure.
 class EventsBefore {
  public:
   static constexpr UINT kInput = WM_APP + 77;
   static constexpr UINT_PTR kTimer = 0x7e57;
 
-  explicit EventsBefore(HWND window)
-      : hook_(window, [this](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+  EventsBefore(HWND window, const SessionEventRoute& route)
+      : route_(route),
+        start_(route.TakenSoFar()),
+        hook_(window, [this](HWND hwnd, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
           if (message == kInput) {
-            before_input = events;
+            before_input = Taken();
             return 0;
           }
           if (message == WM_TIMER && wparam == kTimer) {
             ::KillTimer(hwnd, kTimer);
-            before_timer = events;
+            before_timer = Taken();
             return 0;
           }
-          if (message == WM_SESSION_EVENT) ++events;
           return std::nullopt;
         }) {}
 
-  int events = 0;
-  int before_input = -1;  // -1: not seen yet
-  int before_timer = -1;
+  std::int64_t before_input = -1;  // -1: not seen yet
+  std::int64_t before_timer = -1;
 
  private:
+  std::int64_t Taken() const { return static_cast<std::int64_t>(route_.TakenSoFar() - start_); }
+
+  const SessionEventRoute& route_;
+  const std::uint64_t start_;
   kt::client::testing::WindowProcHook hook_;
 };
 
 }  // namespace
 
 // While a server floods the window with a leg's states, input posted to the
-// window is handled after at most one of them, and a timer that falls due
-// gets its turn as soon: the window answers however long the flood runs.
+// window is handled after at most two of them (it ends the window's slice of
+// records), and a timer that falls due gets its turn as soon: the window
+// answers however long the flood runs, also on a clock that stands still.
 // Before, the input waited behind every record queued (a thousand and more)
 // and the timer behind all of them and whatever the flood added meanwhile.
 TEST_F(SessionEventsTest, TheWindowAnswersWhileAFloodRuns) {
@@ -950,26 +1265,29 @@ TEST_F(SessionEventsTest, TheWindowAnswersWhileAFloodRuns) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(kSessionEventsPendingMax, Pending());
-    {
-      EventsBefore watch(main.m_hWnd);
-      ::PostMessageA(main.m_hWnd, EventsBefore::kInput, 0, 0);
-      ::SetTimer(main.m_hWnd, EventsBefore::kTimer, 10, nullptr);
-      ui().clock().Advance(10);
-      // One message at a time: the flood goes on meanwhile.
+    // Input alone, then a timer alone: each ends the window's slice of
+    // records. One message at a time: the flood goes on meanwhile.
+    for (const bool input : {true, false}) {
+      SCOPED_TRACE(input ? "input" : "timer");
+      EventsBefore watch(main.m_hWnd, panel().Session().EventRoute());
+      const std::int64_t& before = input ? watch.before_input : watch.before_timer;
+      if (input) {
+        ::PostMessageA(main.m_hWnd, EventsBefore::kInput, 0, 0);
+      } else {
+        ::SetTimer(main.m_hWnd, EventsBefore::kTimer, 10, nullptr);
+        ui().clock().Advance(10);
+      }
       MSG msg;
-      while ((watch.before_input < 0 || watch.before_timer < 0) && std::chrono::steady_clock::now() < guard) {
+      while (before < 0 && std::chrono::steady_clock::now() < guard) {
         if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
       }
-      EXPECT_GE(watch.before_input, 0);
-      EXPECT_GE(watch.before_timer, 0);
-      stop = true;
-      flood.join();
-      EXPECT_LE(watch.before_input, 1);
-      EXPECT_LE(watch.before_timer, 1);
-      RecordProperty("events_before_input", watch.before_input);
-      RecordProperty("events_before_timer", watch.before_timer);
-      ui().RunUntilIdle();
+      EXPECT_GE(before, 0);
+      EXPECT_LE(before, 2);
+      RecordProperty(input ? "events_before_input" : "events_before_timer", static_cast<int>(before));
     }
+    stop = true;
+    flood.join();
+    ui().RunUntilIdle();
     EXPECT_GT(sent.load(), static_cast<int>(kSessionEventsPendingMax));
     EXPECT_EQ(0u, Pending());
   });

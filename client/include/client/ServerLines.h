@@ -20,7 +20,22 @@ class ServerCausedLines {
   ServerCausedLines& operator=(const ServerCausedLines&) = delete;
 };
 
-// Whether a ServerCausedLines lives on this thread.
+// While one lives, the lines this thread logs are the client's own, even
+// inside a ServerCausedLines (a timer handed its turn between two of the
+// server's reports): they never count against the budget.
+class ClientOwnLines {
+ public:
+  ClientOwnLines();
+  ~ClientOwnLines();
+  ClientOwnLines(const ClientOwnLines&) = delete;
+  ClientOwnLines& operator=(const ClientOwnLines&) = delete;
+
+ private:
+  int saved_depth_;
+};
+
+// Whether a ServerCausedLines lives on this thread (and no ClientOwnLines
+// made since).
 bool InServerCausedLines();
 
 // kBudget bytes of the server's lines per kWindowSeconds; past it a line is

@@ -10,30 +10,40 @@
 // many wait.
 //
 // A server can repeat events at will, far faster than the window handles
-// them; what waits for the window stays bounded whatever it sends:
+// them; what waits for the window stays bounded whatever it sends, and what
+// the window shows once it has caught up is what the records it was sent
+// would have left:
 // - a notice (service unavailable, network problem, stream closed, callback
-//   rejected) is pending at most once: a repeat replaces the waiting one (in
-//   its place when nothing came after it, else the waiting one goes and the
-//   repeat waits last, so that it overtakes nothing), and a repeat while one
-//   is being handled (its box may be up) is dropped;
-// - any other record that equals the one posted last, still waiting, is
-//   dropped (a conference's states in order are all kept);
-// - at most kSessionEventsPendingMax records wait. Past that bound a leg's
-//   state (connected, listen-only, hold, busy, ringing, call error) replaces
-//   the newest record of its leg when that is a state, and otherwise waits
-//   too (one a leg, so at most kSessionEventLegs more); notices wait as
-//   ever; anything else is dropped.
-// Repeats, replacements and drops are counted and logged when the window
-// takes the next.
+//   rejected) is pending at most once: a repeat takes the place of the one
+//   waiting (the one waiting goes and the repeat waits last, so that it
+//   overtakes nothing), and a repeat while one is being handled (its box may
+//   be up) is not queued;
+// - any other record that equals the one posted last, still waiting, is not
+//   queued (a conference's states in order are all kept);
+// - at most kSessionEventsPendingMax records wait; past that bound a record
+//   takes the place of the newest one waiting about the same subject (that
+//   one goes, and the newer waits last). A subject is what a record changes:
+//   a leg's row with one kind of change (dialling, connected, bad number,
+//   hold, busy, its drop, a dial refused by number, an unknown drop, or a
+//   report that changes nothing but the log), the conference's end, a
+//   recording answer (start or stop, success or failure), or one kind of
+//   connection or log-in report. So each leg keeps its newest record of
+//   every kind in their order (a connected after its dialling still finds
+//   the row dialling), and the conference's end, its start's answer and the
+//   recording answers are never lost; the subjects are few, so at most
+//   kSessionEventSubjectsMax more records wait.
+// The records merged or replaced are counted (CoalescedSoFar); the window
+// says how many once the flood is over.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "win32/window.h"
 
@@ -44,6 +54,11 @@ struct SessionEvent;
 inline constexpr std::size_t kSessionEventsPendingMax = 1024;
 // The legs a record can name (0, the moderator's, to 255).
 inline constexpr int kSessionEventLegs = 256;
+// The most subjects the records past kSessionEventsPendingMax can be about:
+// the nine kinds of change of every leg (a leg outside 0..255 counting as
+// one more), the conference's end, the four recording answers and the other
+// reports by their state (0 to 31, and one for any other).
+inline constexpr std::size_t kSessionEventSubjectsMax = (kSessionEventLegs + 1) * 9 + 1 + 4 + 33;
 
 class SessionEventRoute {
  public:
@@ -101,21 +116,42 @@ class SessionEventRoute {
 
   // Records posted and not taken yet.
   std::size_t Pending() const;
-  // Records offered to Post so far, merged and dropped ones included.
+  // Records offered to Post so far, merged and replaced ones included.
   std::uint64_t Offered() const;
+  // Records taken for the window so far.
+  std::uint64_t TakenSoFar() const;
+
+  // The records not queued as a repeat (merged) and those that a newer one
+  // about the same subject took the place of (replaced), since the route
+  // was made.
+  struct Coalesced {
+    std::uint64_t merged = 0;
+    std::uint64_t replaced = 0;
+    bool operator==(const Coalesced&) const = default;
+  };
+  Coalesced CoalescedSoFar() const;
 
   // The record's CallState when it is a notice (above), else 0.
   static int NoticeOf(const SessionEvent& event);
 
  private:
+  // A record waiting, with what it is about.
+  struct Waiting {
+    std::unique_ptr<SessionEvent> event;
+    std::uint32_t subject;
+  };
+  using Queue = std::list<Waiting>;
+
   void EndHandling(int notice);
   // Take's step under the lock: the record, when this route posted it.
   std::unique_ptr<SessionEvent> TakeLocked(LPARAM lparam);
-  // Logs the repeats and drops counted since the last record was taken.
-  void ReportMerged();
-  // True when `event` was merged with a record waiting or is to be dropped
-  // (counted either way); under the lock.
-  bool MergeOrDrop(SessionEvent& event, int notice);
+  // True when `event` is not to be queued (counted); otherwise the record
+  // it takes the place of, if any, is moved to `gone`. Under the lock.
+  bool Coalesce(const SessionEvent& event, int notice, std::uint32_t subject,
+                std::unique_ptr<SessionEvent>& gone);
+  // Takes the record at `at` out of the queue (and out of newest_); under
+  // the lock.
+  std::unique_ptr<SessionEvent> Remove(Queue::iterator at);
   // Posts the window's next WM_SESSION_EVENT (lock held); false when the
   // post failed.
   bool Kick();
@@ -124,15 +160,15 @@ class SessionEventRoute {
   // under way (a post only queues; it never waits for the window's thread).
   mutable std::mutex lock_;
   HWND window_ = nullptr;
-  std::deque<std::unique_ptr<SessionEvent>> queue_;  // the records waiting, oldest first
-  LPARAM kick_ = 0;                                  // the WM_SESSION_EVENT in the window's queue (0: none)
-  LPARAM nextKick_ = 0;                              // the last one's lParam
-  std::map<int, SessionEvent*> waiting_;             // notices waiting, by CallState
-  std::map<int, int> handling_;                      // notices being handled (nested), by CallState
+  Queue queue_;  // the records waiting, oldest first
+  // The newest record waiting about each subject.
+  std::unordered_map<std::uint32_t, Queue::iterator> newest_;
+  LPARAM kick_ = 0;              // the WM_SESSION_EVENT in the window's queue (0: none)
+  LPARAM nextKick_ = 0;          // the last one's lParam
+  std::map<int, int> handling_;  // notices being handled (nested), by CallState
   std::uint64_t offered_ = 0;
-  std::uint64_t merged_ = 0;    // repeats since the last report
-  std::uint64_t replaced_ = 0;  // leg states replaced past the bound since then
-  std::uint64_t dropped_ = 0;   // drops for a full queue since then
+  std::uint64_t taken_ = 0;
+  Coalesced coalesced_;
   std::atomic<unsigned> generation_{1};
 };
 

@@ -20,6 +20,7 @@
 // Lives on the user-interface thread; other threads only post to it.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "afx/menu.h"
 #include "afx/tool_tip_ctrl.h"
 #include "client/ClientSettings.h"
+#include "client/CoalescedReport.h"
 #include "client/InstanceChecker.h"
 #include "client/MainWindowHost.h"
 #include "client/MainWindowParts.h"
@@ -103,6 +105,13 @@ inline constexpr UINT_PTR kUpdateCheckTimer = 5;
 // The bound on a log-in's completion: dials held for the version answer go
 // ahead when it has not come by then.
 inline constexpr UINT_PTR kLoginCompletionTimer = 6;
+// The report of the network's records merged or replaced while the window
+// was behind them (CoalescedReport).
+inline constexpr UINT_PTR kCoalescedReportTimer = 7;
+// How long the main window takes the network's event records in a row before
+// the drawing and the timers due get their turn (on the installed clock), as
+// the display's own loop gives the screen its turn.
+inline constexpr std::uint64_t kSessionEventSliceMs = 5;
 inline constexpr UINT kCallTimerMs = 1000;
 inline constexpr UINT kModeratorOnlyMs = 60000;
 inline constexpr UINT kRecordAckMs = 5000;
@@ -394,10 +403,20 @@ class CTessarovalDlg : public CDialog,
   void WriteJournal(int data_id, int completed);
   // Frees the event records still queued for this window (it is going).
   void DropQueuedSessionEvents();
-  // Hands out the drawing and timers due (at most kPaintAndTimersPerRecord)
-  // between two session events.
+  // Handles the session event record of the WM_SESSION_EVENT with `lparam`;
+  // false when there is none (another program posted the message).
+  bool HandleOneSessionEvent(LPARAM lparam);
+  // Whether the next message in this thread's queue is the route's
+  // WM_SESSION_EVENT (nothing else waits before it); takes it into `msg`.
+  bool TakeNextSessionEvent(MSG& msg);
+  // Hands out the drawing and timers due (at most kPaintAndTimersPerSlice)
+  // between two slices of session events.
   void LetPaintAndTimersIn();
-  static constexpr int kPaintAndTimersPerRecord = 16;
+  static constexpr int kPaintAndTimersPerSlice = 16;
+  // Starts the report timer when the session's route merged or replaced
+  // records that no line has counted yet; its tick.
+  void WatchCoalescedEvents();
+  void OnCoalescedReportTick();
   // Other threads stop posting to this window (it is going).
   void ForgetMainWindowHandle();
   // The close rule of WM_CLOSE: hide to the tray from the caption's close
@@ -477,6 +496,8 @@ class CTessarovalDlg : public CDialog,
   UINT_PTR m_nRecordAckTimer = 0;
   UINT_PTR m_nUpdateCheckTimer = 0;
   UINT_PTR m_nLoginCompletionTimer = 0;
+  UINT_PTR m_nCoalescedReportTimer = 0;
+  kt::client::CoalescedReport m_coalescedReport;
   std::time_t m_tCallStart = 0;
   char m_szLatestVersion[4][64] = {};
 };
