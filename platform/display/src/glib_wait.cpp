@@ -137,7 +137,11 @@ void GlibWait::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_
   }
 }
 
-void GlibWait::Breathe() {
+void GlibWait::Breathe() { Turn(true); }
+
+void GlibWait::Refresh() { Turn(false); }
+
+void GlibWait::Turn(bool deliver_input) {
   // Inside a blocking toolkit call the toolkit runs already; inside the
   // mirror's catching up or a turn of our own, not again.
   if (GetCurrentThreadId() != ui_thread_ || blocking_.load(std::memory_order_acquire) != 0 ||
@@ -158,8 +162,9 @@ void GlibWait::Breathe() {
   for (int i = 0; i < kBreathEvents && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
   in_breath_ = false;
-  // Input taken meanwhile is delivered; a loop it opens breathes too.
-  if (after_pump_) after_pump_();
+  // Input taken meanwhile is delivered at a loop's turn (a loop it opens
+  // breathes too); in the middle of the program's work it waits for the loop.
+  if (deliver_input && after_pump_) after_pump_();
 }
 
 GlibWait::Blocking::Blocking(GlibWait& wait) : wait_(wait) {

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -495,6 +496,7 @@ void Mirror::WriteState() {
       w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
     }
     if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) w.shown_caret = combo->GetInsertionPoint();
+    if (auto* gauge = dynamic_cast<wxGauge*>(e->window)) w.shown_value = gauge->GetValue();
     if (e->view.kind == Kind::kComboBox && !e->canvas)
       w.list_shown = ComboListShown(*e, &w.list_items) ? 1 : 0;
     if (e->canvas && e->canvas->shown_cursor() == wxCURSOR_HAND) w.cursor = "hand";
