@@ -9,7 +9,8 @@
 //
 // Long work that keeps the UI thread from its loop still shows: a window
 // drawn at once or a progress bar that moves gives GLib a short turn, at most
-// every 20 ms (Refresh); the input taken then waits for the loop.
+// every 20 ms and after the work has had four times as long as the last turn
+// took (Refresh); the input taken then waits for the loop.
 #pragma once
 
 #include <atomic>
@@ -71,6 +72,11 @@ class GlibWait : public kt::ui::MessageWait {
   // When the toolkit last had a turn (UI thread only): Breathe and Refresh
   // give it one when that was long enough ago.
   std::chrono::steady_clock::time_point last_pump_{};
+  // When the last turn ended and what it took (UI thread only): a turn in
+  // the middle of the program's work waits for the work to have had its
+  // share since.
+  std::chrono::steady_clock::time_point last_turn_end_{};
+  std::chrono::steady_clock::duration last_turn_cost_{};
 };
 
 }  // namespace kt::display
