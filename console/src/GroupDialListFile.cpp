@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
-#include <utility>
 
 #include "client/AsideCopy.h"
 #include "client/LogMessage.h"
@@ -55,10 +54,7 @@ bool GroupDialList::FileExists() const {
 
 bool GroupDialList::SaveItems() {
   if (loading_) return false;
-  if (batches_ > 0) {
-    batch_behind_ = true;
-    return false;
-  }
+  if (saves_.Defer()) return false;
   if (!loaded_ && FileExists()) {
     // The file on disk holds records this store has not read yet: the save
     // waits for the load, which keeps both.
@@ -78,18 +74,6 @@ bool GroupDialList::SaveItems() {
   SetFileAttributes(file.c_str(), FILE_ATTRIBUTE_HIDDEN);
   loaded_ = true;
   return true;
-}
-
-GroupDialList::SaveBatch::~SaveBatch() {
-  if (--store_.batches_ == 0 && store_.batch_behind_) {
-    store_.batch_behind_ = false;
-    store_.SaveItems();
-  }
-}
-
-GroupDialList::BatchPause::BatchPause(GroupDialList& store)
-    : store_(store), batches_(std::exchange(store.batches_, 0)) {
-  if (std::exchange(store_.batch_behind_, false)) store_.SaveItems();
 }
 
 void GroupDialList::LoadItems() {

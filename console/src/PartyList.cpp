@@ -6,7 +6,6 @@
 #include <cmath>
 #include <new>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "client/LogMessage.h"
@@ -469,22 +468,8 @@ void CPartyList::RefreshButtons() {
   m_host.UpdateHint();
 }
 
-CPartyList::SortHold::~SortHold() {
-  if (--list_.m_nSortHolds > 0 || !list_.m_bSortBehind) return;
-  list_.m_bSortBehind = false;
-  if (list_.m_hWnd) list_.Resort();
-}
-
-CPartyList::HoldPause::HoldPause(CPartyList& list)
-    : list_(list), holds_(std::exchange(list.m_nSortHolds, 0)) {
-  if (std::exchange(list_.m_bSortBehind, false) && list_.m_hWnd) list_.Resort();
-}
-
 void CPartyList::Resort() {
-  if (m_nSortHolds > 0) {
-    m_bSortBehind = true;
-    return;
-  }
+  if (m_sorts.Defer()) return;
   if (m_nSortColumn == kPartyName) {
     SortOnce(kPartyCompany);
     SortOnce(kPartyName);

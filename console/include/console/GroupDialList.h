@@ -9,7 +9,7 @@
 //
 // Persistence: after the load every change of a record is saved at once,
 // except inside a change of many records in one go (an import of many
-// contacts: SaveBatch), which is written once, at its end. A
+// contacts: Saves()), which is written once, at its end. A
 // save writes the whole file beside the old one and renames it over it, so
 // the previous contents stay until the new file is complete. A save asked for
 // before the load, while a file exists, is held: the load then keeps the
@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "console/DeferredWork.h"
 #include "console/GroupItem.h"
 
 class CPartyList;
@@ -94,32 +95,9 @@ class GroupDialList {
   // Persistence.
   bool FileExists() const;
   bool SaveItems();
-  // While one lives, saves wait: a change of many records in one go writes
-  // the file once, when the last batch ends, rather than once a record.
-  class SaveBatch {
-   public:
-    explicit SaveBatch(GroupDialList& store) : store_(store) { ++store_.batches_; }
-    ~SaveBatch();
-    SaveBatch(const SaveBatch&) = delete;
-    SaveBatch& operator=(const SaveBatch&) = delete;
-
-   private:
-    GroupDialList& store_;
-  };
-  // Lifts the batches for its life (a message box lets the rest of the
-  // program run): a save held back is written at once, and later ones as
-  // they come, until it ends.
-  class BatchPause {
-   public:
-    explicit BatchPause(GroupDialList& store);
-    ~BatchPause() { store_.batches_ = batches_; }
-    BatchPause(const BatchPause&) = delete;
-    BatchPause& operator=(const BatchPause&) = delete;
-
-   private:
-    GroupDialList& store_;
-    int batches_;
-  };
+  // Saves held while a change of many records in one go (an import) is made:
+  // the file is written once, at its end (DeferredWork).
+  DeferredWork& Saves() { return saves_; }
   void LoadItems();
   bool IsLoading() const { return loading_; }
   bool IsLoaded() const { return loaded_; }
@@ -155,9 +133,8 @@ class GroupDialList {
   int sort_direction_ = 0;
   bool loading_ = false;
   bool loaded_ = false;
-  bool save_held_ = false;     // a save was asked for before the load
-  int batches_ = 0;            // SaveBatch objects alive
-  bool batch_behind_ = false;  // a save waits for the batches' end
+  bool save_held_ = false;  // a save was asked for before the load
+  DeferredWork saves_{[this] { SaveItems(); }};
 };
 
 }  // namespace kt::console

@@ -25,6 +25,7 @@
 #include "afx/image_list.h"
 #include "afx/list_ctrl.h"
 #include "client/PartyStatus.h"
+#include "console/DeferredWork.h"
 #include "console/InPlaceList.h"
 
 class CModeratorList;
@@ -108,33 +109,10 @@ class CPartyList : public CListCtrl {
   void SetSortColumn(int column) { m_nSortColumn = column; }
   int GetSortColumn() const { return m_nSortColumn; }
   void Resort();
-  // While one lives, re-sorts wait: rows added in one go (an import of many
-  // contacts) are sorted once, when the last hold ends. Rows taken meanwhile
-  // are found again by DataId afterwards.
-  class SortHold {
-   public:
-    explicit SortHold(CPartyList& list) : list_(list) { ++list_.m_nSortHolds; }
-    ~SortHold();
-    SortHold(const SortHold&) = delete;
-    SortHold& operator=(const SortHold&) = delete;
-
-   private:
-    CPartyList& list_;
-  };
-  // Lifts the holds for its life (a message box lets the rest of the
-  // program run): a re-sort held back is made at once, and later ones as
-  // they come, until it ends.
-  class HoldPause {
-   public:
-    explicit HoldPause(CPartyList& list);
-    ~HoldPause() { list_.m_nSortHolds = holds_; }
-    HoldPause(const HoldPause&) = delete;
-    HoldPause& operator=(const HoldPause&) = delete;
-
-   private:
-    CPartyList& list_;
-    int holds_;
-  };
+  // Re-sorts held while rows are added in one go (an import of many
+  // contacts): the list is sorted once, at its end (DeferredWork). Rows
+  // taken meanwhile are found again by DataId afterwards.
+  kt::console::DeferredWork& Sorts() { return m_sorts; }
 
   // The number chooser over the NUMBER cell.
   void OpenNumberChooser(int row, int column);
@@ -173,8 +151,9 @@ class CPartyList : public CListCtrl {
   CModeratorList& m_moderator;
   std::unique_ptr<CInPlaceList> m_pInPlace;
   int m_nSortColumn = 0;
-  int m_nSortHolds = 0;        // SortHold objects alive
-  bool m_bSortBehind = false;  // a re-sort waits for the holds' end
+  kt::console::DeferredWork m_sorts{[this] {
+    if (m_hWnd) Resort();
+  }};
   CImageList m_images;
   CFont m_chooserFont;
   int m_nChooserDataId = 0;  // the party the chooser was last opened for
