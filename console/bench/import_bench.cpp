@@ -73,9 +73,10 @@ class Root {
         << "\"InstallPath\" = sz:\"" << program.parent_path().string() << "\"\n"
         << "\"AppExecName\" = sz:\"" << program.filename().string() << "\"\nEND\n";
     fs::create_directories(data());
-    std::ofstream(data() / "modinfo.cfg") << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\n"
-                                          << "WORK1EXT=\nWORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\n"
-                                          << "DEF=1\n";
+    std::ofstream(data() / "modinfo.cfg")
+        << "NAME=Mo Derator\nCOMPANY=Example Inc\nWORK1=5550100000\n"
+        << "WORK1EXT=\nWORK2=\nWORK2EXT=\nMOBILE=\nHOME=\nOTHER=\nOTHEREXT=\n"
+        << "DEF=1\n";
     linked_ = kt::ui::StartCrossProcessMessages();
   }
   ~Root() {
@@ -176,7 +177,6 @@ class Client {
   pid_t pid_ = -1;
 };
 
-
 // Sends `line` `count` times in rounds of a hundred, reading each answer (of
 // `lines` lines) between rounds, so that neither pipe fills while the other
 // side waits; the first line of each answer, in order.
@@ -223,11 +223,11 @@ void TimeImports(benchmark::State& state, const Root& root, const std::function<
 struct Host {
   const char* program;
   const char* store;
-  int answer_lines;                          // an added contact's answer
-  std::function<std::string(int)> contact;   // the script line that adds contact i
-  const char* show;                          // the view or folder the contacts are in
-  const char* select;                        // the command that selects ids
-  std::function<bool()> request;             // the client's request for the selection
+  int answer_lines;                         // an added contact's answer
+  std::function<std::string(int)> contact;  // the script line that adds contact i
+  const char* show;                         // the view or folder the contacts are in
+  const char* select;                       // the command that selects ids
+  std::function<bool()> request;            // the client's request for the selection
 };
 
 void TimeImportsFrom(benchmark::State& state, const Host& spec) {
@@ -256,7 +256,8 @@ void BM_OutlookSelectionImport(benchmark::State& state) {
                                    std::to_string(i % 37) + "\" BusinessTelephoneNumber=\"" + Number(i) +
                                    "\" Email1Address=p" + std::to_string(i) + "@example.com";
                           },
-                          "explorer folder Contacts", "select", [] {
+                          "explorer folder Contacts", "select",
+                          [] {
                             // The add-in's "Add Parties": the contacts selected (an empty EntryID).
                             QV_COPYDATA_COMMAND record{};
                             record.cmdtype = CMD_ADD_CONTACT;
@@ -264,8 +265,8 @@ void BM_OutlookSelectionImport(benchmark::State& state) {
                             COPYDATASTRUCT data{0, 804, &record};
                             DWORD_PTR reply = 0;
                             return SendMessageTimeoutA(PublishedWindow(), WM_COPYDATA, 0,
-                                                       reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5'000,
-                                                       &reply) != 0;
+                                                       reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                                                       5'000, &reply) != 0;
                           }});
 }
 BENCHMARK(BM_OutlookSelectionImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -276,7 +277,8 @@ void BM_ActDialSelectedContacts(benchmark::State& state) {
                             return "contact 26=\"" + Name(i) + "\" 25=\"Company " + std::to_string(i % 37) +
                                    "\" 35=\"" + Number(i) + "\" 200=p" + std::to_string(i) + "@example.com";
                           },
-                          "view list", "select list", [] {
+                          "view list", "select list",
+                          [] {
                             // What a second start with "99" hands the running client.
                             return PostMessageA(PublishedWindow(), WM_REFRESH_ACTSEL, 0, 0) != 0;
                           }});
@@ -284,4 +286,3 @@ void BM_ActDialSelectedContacts(benchmark::State& state) {
 BENCHMARK(BM_ActDialSelectedContacts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
-
