@@ -56,6 +56,19 @@ void Pause() {
   nanosleep(&pause, nullptr);
 }
 
+// Set by Ctrl-C, a hang-up or TERM: the waits give up, so that the client
+// and the host are ended and the folder removed as on any other end.
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 // A TESSAROVAL_ROOT of its own with the client installed and its moderator
 // set up, the client's windows headless; removed at the end.
 class Root {
@@ -103,7 +116,7 @@ class LogTail {
   // Waits until `text` is written after what was read so far; false after `limit`.
   bool WaitFor(const std::string& text, Clock::duration limit) {
     const Clock::time_point end = Clock::now() + limit;
-    while (Clock::now() < end) {
+    while (Clock::now() < end && !g_interrupted) {
       if (fd_ < 0) fd_ = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd_ >= 0) {
         char chunk[65536];
@@ -231,6 +244,11 @@ struct Host {
 };
 
 void TimeImportsFrom(benchmark::State& state, const Host& spec) {
+  CatchInterrupts();
+  if (g_interrupted) {
+    state.SkipWithError("interrupted");
+    return;
+  }
   Root root;
   KtHostProgram host(spec.program);
   if (!root.ok() || KtHostProgram::Run(spec.program, {"--register"}) != 0 ||
