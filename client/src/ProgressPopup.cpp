@@ -1,11 +1,13 @@
 #include "client/ProgressPopup.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
 #include "afx/dc.h"
 #include "afx/win_app.h"
+#include "ui/message_wait.h"
 #include "win32/images.h"
 #include "win32/system_parameters.h"
 
@@ -17,6 +19,8 @@ constexpr int kBarId = 12;
 constexpr int kMargin = 10;
 constexpr int kCreateWidth = 390;
 constexpr int kCreateHeight = 130;
+// How long one PumpMessages may run the queue.
+constexpr auto kPumpSlice = std::chrono::milliseconds(20);
 
 bool RegisterPopupWindowClass() {
   WNDCLASSA wc{};
@@ -166,6 +170,10 @@ void CProgressPopup::SetText(LPCSTR pszFormat, ...) {
 
 void CProgressPopup::PumpMessages() {
   if (!m_hWnd) return;
+  // The display's turn first, as the message loop gives it: the screen shows
+  // the last step, and what the person did meanwhile becomes messages.
+  kt::ui::BreatheBeforeTaking();
+  const auto until = std::chrono::steady_clock::now() + kPumpSlice;
   MSG msg;
   while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -178,6 +186,9 @@ void CProgressPopup::PumpMessages() {
       ::TranslateMessage(&msg);
       ::DispatchMessageA(&msg);
     }
+    // Messages that keep coming (a flood of reports) wait for the next call:
+    // the caller's work goes on.
+    if (std::chrono::steady_clock::now() >= until) return;
   }
 }
 

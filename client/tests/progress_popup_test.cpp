@@ -6,6 +6,7 @@
 
 #include "afx/afxwin.h"
 #include "client/ProgressPopup.h"
+#include "ui/message_wait.h"
 #include "ui_harness_root.h"
 #include "win32/common_controls.h"
 #include "win32/gdi.h"
@@ -239,6 +240,59 @@ TEST_F(ProgressPopupTest, PumpingRunsWaitingMessagesAndLeavesAQuitForTheCallersL
   ASSERT_TRUE(::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
   EXPECT_EQ(3u, msg.wParam);
+}
+
+// Re-posts each message it handles, up to `limit`: a flood that never
+// leaves the queue empty.
+class CFloodWnd : public CWnd {
+ public:
+  int m_nHandled = 0;
+  int m_nLimit = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_USER + 2) {
+      if (++m_nHandled < m_nLimit) PostMessage(WM_USER + 2);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// Offers the display its turn as a loop does; waits as the headless wait.
+class BreathCount : public kt::ui::MessageWait {
+ public:
+  void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed, std::uint64_t deadline,
+            const std::function<bool()>& ready, std::chrono::milliseconds poll) override {
+    kt::ui::HeadlessMessageWait().Wait(lock, changed, deadline, ready, poll);
+  }
+  void Breathe() override { ++breaths; }
+  int breaths = 0;
+};
+
+// A stream of messages that never empties the queue does not keep the
+// caller's work: pumping returns with the flood still waiting, and it gave
+// the display its turn first.
+TEST_F(ProgressPopupTest, PumpingReturnsUnderAFloodAfterTheDisplaysTurn) {
+  CProgressPopup popup;
+  ASSERT_EQ(1, popup.Create(nullptr, "Removing parties", 1));
+  CFloodWnd flood;
+  ASSERT_TRUE(flood.CreateEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  ui().RunUntilIdle();
+  flood.m_nLimit = 1'000'000;
+  flood.PostMessage(WM_USER + 2);
+  BreathCount breaths;
+  kt::ui::MessageWait* previous = kt::ui::SetMessageWait(&breaths);
+  popup.PumpMessages();
+  kt::ui::SetMessageWait(previous);
+  EXPECT_EQ(1, breaths.breaths);
+  EXPECT_GT(flood.m_nHandled, 0);
+  EXPECT_LT(flood.m_nHandled, flood.m_nLimit);
+  MSG msg{};
+  EXPECT_TRUE(::PeekMessageA(&msg, flood.m_hWnd, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+  flood.m_nLimit = 0;  // the next one ends it
+  ui().RunUntilIdle();
+  flood.DestroyWindow();
 }
 
 }  // namespace

@@ -33,9 +33,9 @@
 
 #include "client/InstanceChecker.h"
 #include "interleaved_main.h"
+#include "published_window.h"
 #include "qvshared/QvContracts.h"
 #include "ui/cross_process.h"
-#include "win32/filemapping.h"
 #include "win32/messages.h"
 #include "win32/registry.h"
 
@@ -75,19 +75,6 @@ class BenchRoot {
   }
   fs::path root_;
 };
-
-// The window handle the running program published, or null.
-HWND PublishedWindow() {
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, QV_INSTANCE_MAPPING_NAME);
-  if (!mapping) return nullptr;
-  DWORD value = 0;
-  if (const auto* view = static_cast<const unsigned char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4))) {
-    for (int i = 0; i < 4; ++i) value |= static_cast<DWORD>(view[i]) << (8 * i);
-    UnmapViewOfFile(view);
-  }
-  CloseHandle(mapping);
-  return kt::ui::HwndFromValue(value);
-}
 
 // Starts `program`, waits until its window answers, and answers whether it did.
 bool StartUntilReady(const fs::path& program, pid_t& pid) {

@@ -95,6 +95,23 @@ std::string SelectedContactIds(Object& list) {
   return contacts;
 }
 
+// Runs `import`, which imports many contacts and answers the DataId of the
+// last one's party (-1: that one was not imported), as one batch: the store's
+// file is written and the call list sorted once, at its end. Answers that
+// party's call-list row then, or -1.
+int ImportInOneGo(CDialout& panel, const std::function<int()>& import) {
+  int data_id = -1;
+  {
+    CDialout::ImportBatch batch(panel);
+    data_id = import();
+  }
+  return data_id < 0 ? -1 : panel.Parties().FindByDataId(data_id);
+}
+
+// The DataId of the party on call-list row `row`; -1 for none. Rows move
+// (a box in the middle of an import lets the list sort), DataIds do not.
+int PartyOf(CDialout& panel, int row) { return row < 0 ? -1 : panel.Parties().GetDataId(row); }
+
 // Looks `ids` up in the contact view and imports every row of the contact
 // list view (opened when it is not); a progress window over more than five
 // rows when `progress_text` is given. `task_view`: the task view to show
@@ -112,21 +129,22 @@ int ImportLookedUp(CDialout& panel, Object& views, const std::string& ids, const
   }
   Object list = list_view.Child(dispid::kViewList);
   const long count = list.Long(dispid::kRowCount, {}, 0);
-  CProgressPopup progress;
-  if (progress_text && count > 5 && progress.Create(nullptr, progress_text, 1)) {
-    progress.SetRange(0, static_cast<int>(count), 1);
-    progress.SetText("%s", progress_text);
-  }
-  list.Call(dispid::kList1813);
-  int result = -1;
-  bool failed = FAILED(list.Failure());
-  for (long row = 0; row < count && !failed; ++row) {
-    const int imported = ImportActRow(panel, list, static_cast<int>(row), &failed);
-    if (!failed) result = imported;
-    progress.StepIt();
-  }
-  if (progress.m_hWnd) progress.DestroyWindow();
-  return result;
+  return ImportInOneGo(panel, [&] {
+    CProgressPopup progress;
+    if (progress_text && count > 5 && progress.Create(nullptr, progress_text, 1)) {
+      progress.SetRange(0, static_cast<int>(count), 1);
+      progress.SetText("%s", progress_text);
+    }
+    list.Call(dispid::kList1813);
+    int last = -1;
+    bool failed = FAILED(list.Failure());
+    for (long row = 0; row < count && !failed; ++row) {
+      const int imported = ImportActRow(panel, list, static_cast<int>(row), &failed);
+      if (!failed) last = PartyOf(panel, imported);
+      progress.StepIt();
+    }
+    return last;
+  });
 }
 
 }  // namespace
@@ -174,13 +192,17 @@ int CDialout::ImportActView(IDispatch* view_dispatch, IDispatch* views_dispatch)
         view.Call(dispid::kShowTab, {Variant("Contacts")});
         Object list = view.Child(dispid::kGroupContacts);
         if (list.Long(dispid::kSelectedRow) < 0) break;
-        for (const std::string& id : SplitIds(list.Text(dispid::kSelectedIds, {}, kActIdsMax))) {
-          const long row = list.Long(dispid::kRowOfId, {Variant(id)});
-          if (row < 0) continue;
-          const int imported = ImportActRow(*this, list, static_cast<int>(row), &failed);
-          if (failed) break;
-          result = imported;
-        }
+        result = ImportInOneGo(*this, [&] {
+          int last = -1;
+          for (const std::string& id : SplitIds(list.Text(dispid::kSelectedIds, {}, kActIdsMax))) {
+            const long row = list.Long(dispid::kRowOfId, {Variant(id)});
+            if (row < 0) continue;
+            const int imported = ImportActRow(*this, list, static_cast<int>(row), &failed);
+            if (failed) break;
+            last = PartyOf(*this, imported);
+          }
+          return last;
+        });
       } else if (tab == "Activities") {
         LogMessage("User is viewing activities");
         view.Call(dispid::kShowTab, {Variant("Activities")});

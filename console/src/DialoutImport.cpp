@@ -113,6 +113,16 @@ int CDialout::ImportContact(const ImportedContact& contact) {
   const auto clear_pending_dial = [&] {
     if (m_pMainWnd) m_pMainWnd->m_nPendingAutoDial = 0;
   };
+  const auto refuse = [&](const char* text) {
+    {
+      // The box lets the rest of the program run: what was imported so far
+      // is saved and sorted first.
+      ImportPause pause(*this);
+      MessageBox(text, kImportCaption, MB_ICONWARNING);
+    }
+    clear_pending_dial();
+    return -1;
+  };
 
   ImportedNumber work1 = CleanNumber(contact[kContactBusiness], true, allow_intl);
   ImportedNumber work2 = CleanNumber(contact[kContactBusiness2], true, allow_intl);
@@ -199,9 +209,7 @@ int CDialout::ImportContact(const ImportedContact& contact) {
         who.empty()
             ? std::string("A contact could not be added because they did not have a valid phone number.")
             : who + " could not be added because they did not have a valid phone number.";
-    MessageBox(box.c_str(), kImportCaption, MB_ICONWARNING);
-    clear_pending_dial();
-    return -1;
+    return refuse(box.c_str());
   }
 
   if (name.empty()) name = company;
@@ -210,10 +218,7 @@ int CDialout::ImportContact(const ImportedContact& contact) {
     kt::client::FormatPhoneNumber(name);
   }
   if (TrimStoredName(name) != kt::client::kValid || ValidateStoredText(name) != kt::client::kValid) {
-    MessageBox("A contact could not be added because the contact's name is invalid.", kImportCaption,
-               MB_ICONWARNING);
-    clear_pending_dial();
-    return -1;
+    return refuse("A contact could not be added because the contact's name is invalid.");
   }
 
   // A slot holds its cleaned number; an invalid number left it empty, except

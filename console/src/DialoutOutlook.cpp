@@ -127,24 +127,33 @@ void CDialout::LoadOutlookContact(const char* eid, const char* sid, int* number_
       if (folder && !folder.WebViewOn()) {
         const kt::outlook::Selection selection = explorer.Selection();
         const long count = selection.Count();
-        CProgressPopup progress;
-        if (count >= 6) {
-          progress.Create(nullptr, "Adding selected Outlook contacts...", 1);
-          progress.SetRange(0, static_cast<int>(count), 1);
-        }
-        for (long index = 1; index <= count; ++index) {
-          const int row = ImportOutlookItem(selection.Item(index).Dispatch());
-          if (row >= 0 && !m_partyList.IsDialing()) {
-            if (last_data_id == 0) {
-              m_partyList.ClearSelection();
-              m_partyList.SelectParty(row);
-            } else {
-              m_partyList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
-            }
+        int first_data_id = 0;
+        {
+          // The store's file is written and the call list sorted once, after the last contact.
+          ImportBatch batch(*this);
+          CProgressPopup progress;
+          if (count >= 6) {
+            progress.Create(nullptr, "Adding selected Outlook contacts...", 1);
+            progress.SetRange(0, static_cast<int>(count), 1);
           }
-          loaded(row);
-          progress.StepIt();
+          for (long index = 1; index <= count; ++index) {
+            const int row = ImportOutlookItem(selection.Item(index).Dispatch());
+            if (row >= 0 && !m_partyList.IsDialing()) {
+              if (last_data_id == 0) {
+                m_partyList.ClearSelection();
+                m_partyList.SelectParty(row);
+                first_data_id = m_partyList.GetDataId(row);
+              } else {
+                m_partyList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+              }
+            }
+            loaded(row);
+            progress.StepIt();
+          }
         }
+        // The first party selected shows where the sort put it.
+        if (const int first = m_partyList.FindByDataId(first_data_id); first_data_id != 0 && first >= 0)
+          m_partyList.EnsureVisible(first, TRUE);
       }
     } else if (entry_id == "6") {
       // The contact open in Outlook's item window.

@@ -54,6 +54,7 @@ bool GroupDialList::FileExists() const {
 
 bool GroupDialList::SaveItems() {
   if (loading_) return false;
+  if (saves_.Defer()) return false;
   if (!loaded_ && FileExists()) {
     // The file on disk holds records this store has not read yet: the save
     // waits for the load, which keeps both.

@@ -247,14 +247,16 @@ int CPartyList::FindParty(std::string_view name, std::string_view company) const
   // The rows' texts as they stand (cut as GetName and GetCompany cut them):
   // those readers answer empty for a text outside the validators'
   // characters, which would never find an imported "José" again and list
-  // that party twice. The company is read only for a row of that name.
-  std::string row_name;
-  std::string row_company;
-  for (int row = 0, rows = GetItemCount(); row < rows; ++row) {
-    row_name = GetItemText(row, kPartyName).substr(0, kNameMax);
-    if (row_name != name) continue;
-    row_company = GetItemText(row, kPartyCompany).substr(0, kNameMax);
-    if (row_company == company) return row;
+  // that party twice. The control finds the rows whose name begins with
+  // `name` (case aside) without a message a row; each is then compared
+  // exactly, and its company read only then.
+  const std::string wanted(name);
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING | LVFI_PARTIAL;
+  find.psz = wanted.c_str();
+  for (int row = FindItem(&find, -1); row >= 0; row = FindItem(&find, row)) {
+    if (GetItemText(row, kPartyName).substr(0, kNameMax) != name) continue;
+    if (GetItemText(row, kPartyCompany).substr(0, kNameMax) == company) return row;
   }
   return -1;
 }
@@ -467,6 +469,7 @@ void CPartyList::RefreshButtons() {
 }
 
 void CPartyList::Resort() {
+  if (m_sorts.Defer()) return;
   if (m_nSortColumn == kPartyName) {
     SortOnce(kPartyCompany);
     SortOnce(kPartyName);

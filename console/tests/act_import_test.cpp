@@ -103,6 +103,27 @@ TEST_F(ActImportTest, AContactWithoutANumberIsRefusedAndTheImportGoesOn) {
   EXPECT_NE(std::string::npos, Log().find("Couldn't add contact to call list [Nobody | Acme]"));
 }
 
+// The list is sorted once, after the last contact (and before a box on the
+// way), by name and then company: the party of the last contact is the one
+// selected, wherever the sort put it (a row taken before the sort is not).
+TEST_F(ActImportTest, TheLastContactsPartyIsSelectedWhereTheSortPutIt) {
+  const std::string al_zeta = Script("contact 26=Al 25=Zeta 35=2125550123");
+  const std::string nobody = Script("contact 26=Nobody 25=Acme");
+  const std::string al_acme = Script("contact 26=Al 25=Acme 35=2125550124");
+  Script("view list");
+  Script("select list " + al_zeta + " " + nobody + " " + al_acme);
+  ui().script().ExpectBox("Import Contacts",
+                          "Nobody could not be added because they did not have a valid phone number.", IDOK);
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    panel.LoadActContacts();
+    ASSERT_EQ(2, parties().GetCount());
+    EXPECT_EQ("Acme", std::string(parties().GetItemText(0, kt::console::kPartyCompany)));
+    EXPECT_EQ("Zeta", std::string(parties().GetItemText(1, kt::console::kPartyCompany)));
+    EXPECT_EQ(0, parties().GetSelectedRow());
+    EXPECT_EQ(1u, parties().GetSelectedCount());
+  });
+}
+
 TEST_F(ActImportTest, TasksOfTwoContactsImportBothAndShowTheTaskViewAgain) {
   const std::string ann = Contact("Ann");
   const std::string bob = Contact("Bob", "2125550122");

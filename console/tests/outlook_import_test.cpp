@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "console/GroupItemsFile.h"
 #include "outlook_fixture.h"
 
 using namespace kt::console;
@@ -113,6 +115,58 @@ TEST_F(OutlookImportTest, TheLastLoadedPartyIsSelectedAfterALaterBoxReSortsTheLi
     panel.LoadOutlookContact("", "", &main.m_nPendingAutoDial);
     EXPECT_EQ((std::vector<std::string>{"Bo", "Cy"}), Names());
     EXPECT_EQ(std::vector<std::string>{"Bo"}, Names(true));
+  });
+}
+
+// A selection goes into grpitems.dat once and the call list is sorted once,
+// at the end, not once a contact; a box on the way (a contact without a
+// number) lets the rest of the program run, so the contacts before it are
+// written and sorted first.
+TEST_F(OutlookImportTest, ASelectionIsSavedAndSortedOnceAndBeforeABoxOnTheWay) {
+  FreshCallList();
+  Host({"explorer folder Contacts", "webview off"});
+  std::string select = "select";
+  for (const char* name : {"Cy", "Ann", "Bo"})
+    select += " " + AddContact(std::string("FullName=") + name + " BusinessTelephoneNumber=\"212-555-0150\"");
+  select += " " + AddContact("FullName=Zed");
+  select += " " + AddContact("FullName=Al BusinessTelephoneNumber=\"212-555-0151\"");
+  Host({select});
+  const auto rows = [&] {
+    std::vector<std::string> names;
+    for (int row = 0; row < parties().GetCount(); ++row)
+      names.push_back(parties().GetItemText(row, kPartyName));
+    return names;
+  };
+  const auto saved = [] {
+    std::ifstream in(kt::client::DataFolder() / kGroupItemsFile, std::ios::binary);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("NAME=", 0) == 0) names.push_back(line.substr(5, line.find('\r') - 5));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto saves = [&] {
+    const std::string log = Log();
+    std::size_t count = 0;
+    for (std::size_t at = log.find("numitems="); at != std::string::npos; at = log.find("numitems=", at + 1))
+      ++count;
+    return count;
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    main.m_nPendingAutoDial = 0;
+    const std::size_t saves_before = saves();
+    ui().script().ExpectBox("Import Contacts",
+                            "Zed could not be added because they did not have a valid phone number.", IDOK,
+                            [&](HWND) {
+                              EXPECT_EQ((std::vector<std::string>{"Ann", "Bo", "Cy"}), saved());
+                              EXPECT_EQ((std::vector<std::string>{"Ann", "Bo", "Cy"}), rows());
+                            });
+    panel.LoadOutlookContact("", "", &main.m_nPendingAutoDial);
+    EXPECT_EQ((std::vector<std::string>{"Al", "Ann", "Bo", "Cy"}), saved());
+    EXPECT_EQ((std::vector<std::string>{"Al", "Ann", "Bo", "Cy"}), rows());
+    EXPECT_EQ((std::vector<std::string>{"Al", "Ann", "Bo", "Cy"}), Names(true));
+    EXPECT_EQ(saves_before + 2, saves()) << "one save before the box, one at the end";
   });
 }
 

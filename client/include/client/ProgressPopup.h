@@ -29,8 +29,10 @@ class CProgressPopup : public CWnd {
   int StepIt();
   // printf-style, cut at 511 characters.
   void SetText(LPCSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
-  // Runs the messages waiting in this thread's queue; a WM_QUIT met on the
-  // way is posted again for the caller's loop.
+  // Gives the display its turn, then runs the messages waiting in this
+  // thread's queue, for at most 20 ms (a flood that never empties the queue
+  // does not hold the caller); a WM_QUIT met on the way is posted again for
+  // the caller's loop.
   void PumpMessages();
 
   BOOL DestroyWindow() override;

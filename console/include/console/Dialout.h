@@ -359,6 +359,25 @@ class CDialout : public kt::client::ConferencePanel,
   UINT_PTR DialReportTimerId() const { return m_nDialReportTimer; }
 
   CPartyList& Parties() { return m_partyList; }
+  // The call list's sorts and the store's saves, held or lifted together
+  // (DeferredWork's Hold or Pause) for as long as it lives.
+  template <class Step>
+  class ImportScope {
+   public:
+    explicit ImportScope(CDialout& panel)
+        : sorts_(panel.m_partyList.Sorts()), saves_(panel.m_groupList.Saves()) {}
+
+   private:
+    Step sorts_;
+    Step saves_;
+  };
+  // Many contacts imported in one go: the store's file is written and the
+  // call list sorted once, when the batch ends, rather than once a contact.
+  using ImportBatch = ImportScope<kt::console::DeferredWork::Hold>;
+  // Lifts the batch for its life: a message box in the middle of an import
+  // lets the rest of the program run, which finds the file written and the
+  // list sorted as outside an import.
+  using ImportPause = ImportScope<kt::console::DeferredWork::Pause>;
   CTessarovalDlg* MainWindow() const { return m_pMainWnd; }
   CModeratorList& ModeratorRow() { return m_moderatorList; }
   kt::console::GroupDialList& Store() { return m_groupList; }

@@ -7,7 +7,9 @@
 // store loads; "Last Dialed" holds at most 15 records, the lowest DataId
 // replaced first.
 //
-// Persistence: after the load every change of a record is saved at once. A
+// Persistence: after the load every change of a record is saved at once,
+// except inside a change of many records in one go (an import of many
+// contacts: Saves()), which is written once, at its end. A
 // save writes the whole file beside the old one and renames it over it, so
 // the previous contents stay until the new file is complete. A save asked for
 // before the load, while a file exists, is held: the load then keeps the
@@ -24,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "console/DeferredWork.h"
 #include "console/GroupItem.h"
 
 class CPartyList;
@@ -92,6 +95,9 @@ class GroupDialList {
   // Persistence.
   bool FileExists() const;
   bool SaveItems();
+  // Saves held while a change of many records in one go (an import) is made:
+  // the file is written once, at its end (DeferredWork).
+  DeferredWork& Saves() { return saves_; }
   void LoadItems();
   bool IsLoading() const { return loading_; }
   bool IsLoaded() const { return loaded_; }
@@ -128,6 +134,7 @@ class GroupDialList {
   bool loading_ = false;
   bool loaded_ = false;
   bool save_held_ = false;  // a save was asked for before the load
+  DeferredWork saves_{[this] { SaveItems(); }};
 };
 
 }  // namespace kt::console

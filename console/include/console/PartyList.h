@@ -25,6 +25,7 @@
 #include "afx/image_list.h"
 #include "afx/list_ctrl.h"
 #include "client/PartyStatus.h"
+#include "console/DeferredWork.h"
 #include "console/InPlaceList.h"
 
 class CModeratorList;
@@ -108,6 +109,10 @@ class CPartyList : public CListCtrl {
   void SetSortColumn(int column) { m_nSortColumn = column; }
   int GetSortColumn() const { return m_nSortColumn; }
   void Resort();
+  // Re-sorts held while rows are added in one go (an import of many
+  // contacts): the list is sorted once, at its end (DeferredWork). Rows
+  // taken meanwhile are found again by DataId afterwards.
+  kt::console::DeferredWork& Sorts() { return m_sorts; }
 
   // The number chooser over the NUMBER cell.
   void OpenNumberChooser(int row, int column);
@@ -147,6 +152,9 @@ class CPartyList : public CListCtrl {
   CModeratorList& m_moderator;
   std::unique_ptr<CInPlaceList> m_pInPlace;
   int m_nSortColumn = 0;
+  kt::console::DeferredWork m_sorts{[this] {
+    if (m_hWnd) Resort();
+  }};
   CImageList m_images;
   CFont m_chooserFont;
   int m_nChooserDataId = 0;  // the party the chooser was last opened for

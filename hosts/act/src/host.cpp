@@ -42,12 +42,8 @@ void Host::CloseView(int type) {
 
 std::vector<std::string> Host::LookedUp() const {
   if (lookup_all_) return store_->Ids(RecordType::kContact);
-  // Contacts are never deleted, but keep only what still exists.
-  std::vector<std::string> out;
-  for (const std::string& id : lookup_) {
-    if (auto record = store_->Get(id); record && record->type == RecordType::kContact) out.push_back(id);
-  }
-  return out;
+  // LookUp kept contacts only, and records are never deleted.
+  return lookup_;
 }
 
 bool Host::LookUp(const std::vector<std::string>& ids) {
@@ -111,6 +107,15 @@ std::vector<std::string> Host::Rows(ListKind kind, const std::string& owner) con
     }
   }
   return {};
+}
+
+std::string Host::RowAt(ListKind kind, const std::string& owner, long row) const {
+  if (row < 0) return {};
+  const auto at = static_cast<std::size_t>(row);
+  if (kind == ListKind::kContactList && !lookup_all_)
+    return at < lookup_.size() ? lookup_[at] : std::string();
+  const std::vector<std::string> rows = Rows(kind, owner);
+  return at < rows.size() ? rows[at] : std::string();
 }
 
 std::set<std::string>& Host::Selection(ListKind kind, const std::string& owner) {

@@ -66,11 +66,7 @@ ListObject::ListObject(std::shared_ptr<Host> host, ListKind kind, std::string ow
   });
 }
 
-std::string ListObject::RowId(long row) const {
-  const std::vector<std::string> rows = host_->Rows(kind_, owner_);
-  if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return {};
-  return rows[static_cast<std::size_t>(row)];
-}
+std::string ListObject::RowId(long row) const { return host_->RowAt(kind_, owner_, row); }
 
 HRESULT ListObject::SelectedRow(VARIANT* result) const {
   const std::vector<std::string> rows = host_->Rows(kind_, owner_);

@@ -181,15 +181,35 @@ class Folder : public kt::com::DispatchObject<IDispatch> {
 // A list of items by EntryID, read when asked: the Items of a folder and an explorer's Selection.
 class ItemList : public kt::com::DispatchObject<IDispatch> {
  public:
+  // `ids` gives the list afresh at each call (a folder's items).
   ItemList(StatePtr state, std::function<std::vector<std::string>()> ids)
-      : state_(std::move(state)), ids_(ids) {
+      : state_(std::move(state)), ids_(std::move(ids)) {
+    AddMembers();
+  }
+  // A list that stays as given (a selection as it was when asked for).
+  ItemList(StatePtr state, std::vector<std::string> ids) : state_(std::move(state)), fixed_(std::move(ids)) {
+    AddMembers();
+  }
+
+ protected:
+  StatePtr state_;
+
+ private:
+  // The list now: a fixed one is not copied at each call (a loop over a
+  // selection of thousands asks for each item in turn).
+  const std::vector<std::string>& Ids() {
+    if (ids_) fixed_ = ids_();
+    return fixed_;
+  }
+
+  void AddMembers() {
     Members().Property("Count", d::kCount, [this](const DispArgs&, VARIANT* r) {
-      return ReturnLong(r, static_cast<long>(ids_().size()));
+      return ReturnLong(r, static_cast<long>(Ids().size()));
     });
     MethodOrGet(Members(), "Item", d::kItem, 1, 1, [this](const DispArgs& a, VARIANT* r) {
       LONG index = 0;
       if (HRESULT hr = a.GetLong(0, &index); FAILED(hr)) return hr;
-      const std::vector<std::string> ids = ids_();
+      const std::vector<std::string>& ids = Ids();
       if (index < 1 || static_cast<std::size_t>(index) > ids.size()) return DISP_E_BADINDEX;
       std::shared_ptr<ItemRecord> item = state_->LoadItem(ids[static_cast<std::size_t>(index) - 1]);
       if (!item) return DISP_E_BADINDEX;
@@ -197,11 +217,8 @@ class ItemList : public kt::com::DispatchObject<IDispatch> {
     });
   }
 
- protected:
-  StatePtr state_;
-
- private:
   std::function<std::vector<std::string>()> ids_;
+  std::vector<std::string> fixed_;
 };
 
 class Items : public ItemList {
@@ -230,7 +247,7 @@ ComPtr<IDispatch> NewItems(StatePtr state, std::int64_t folder) {
 }
 ComPtr<IDispatch> NewSelection(StatePtr state, std::vector<std::string> entryIds) {
   // A snapshot: the selection as it was when the caller asked for it.
-  return kt::com::Make<ItemList>(std::move(state), [ids = std::move(entryIds)] { return ids; });
+  return kt::com::Make<ItemList>(std::move(state), std::move(entryIds));
 }
 
 std::int64_t FolderOfItems(HostState& state, IDispatch* items) {

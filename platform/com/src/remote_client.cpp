@@ -2,9 +2,12 @@
 // in remote_wire.cpp).
 #include "remote_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,27 @@ constexpr std::chrono::seconds kHelloTimeout{5};
 
 std::mutex g_connections_lock;
 std::map<std::uint64_t, std::weak_ptr<Connection>> g_connections;  // guarded by g_connections_lock
+
+// The connection made for a class, and the identity of the class's socket
+// then: the next creation of that class takes the connection again, without
+// connecting and greeting anew, while the same socket stands there.
+struct ClassRoute {
+  CLSID clsid;
+  dev_t device;
+  ino_t inode;
+  std::weak_ptr<Connection> connection;
+};
+std::vector<ClassRoute> g_routes;  // guarded by g_connections_lock
+
+// The identity of the socket that serves `clsid`; false when none stands there.
+bool ClassSocketId(REFCLSID clsid, dev_t* device, ino_t* inode) {
+  const std::filesystem::path path = ClassSocketPath(clsid);
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+  *device = info.st_dev;
+  *inode = info.st_ino;
+  return true;
+}
 
 }  // namespace
 
@@ -178,7 +202,26 @@ Connection::~Connection() {
   if (found != g_connections.end() && found->second.expired()) g_connections.erase(found);
 }
 
+bool Connection::Usable() const {
+  if (broken_) return false;
+  pollfd p{fd_.get(), POLLRDHUP, 0};
+  return poll(&p, 1, 0) == 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
 HRESULT Connection::ForClass(REFCLSID clsid, std::shared_ptr<Connection>* out) {
+  dev_t device = 0;
+  ino_t inode = 0;
+  const bool identified = ClassSocketId(clsid, &device, &inode);
+  if (identified) {
+    std::lock_guard<std::mutex> hold(g_connections_lock);
+    for (const ClassRoute& route : g_routes) {
+      if (route.clsid != clsid || route.device != device || route.inode != inode) continue;
+      if (std::shared_ptr<Connection> known = route.connection.lock(); known && known->Usable()) {
+        *out = std::move(known);
+        return S_OK;
+      }
+    }
+  }
   // The host's accepting thread says hello at once, whatever its objects are
   // doing: a host that does not within a few seconds is stopped or gone, and
   // the caller (often a window's thread) is not held for a whole call's timeout.
@@ -205,6 +248,12 @@ HRESULT Connection::ForClass(REFCLSID clsid, std::shared_ptr<Connection>* out) {
     // The new socket stays unused when this process already talks to that host.
     shared = std::make_shared<Connection>(std::move(fd), instance);
     slot = shared;
+  }
+  if (identified) {
+    const auto same_class = [&](const ClassRoute& route) { return route.clsid == clsid; };
+    std::erase_if(g_routes,
+                  [&](const ClassRoute& route) { return same_class(route) || route.connection.expired(); });
+    g_routes.push_back(ClassRoute{clsid, device, inode, shared});
   }
   *out = shared;
   return S_OK;

@@ -45,6 +45,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void ProxyGone(Proxy* proxy, std::uint64_t id);
 
   bool Broken() const { return broken_; }
+  // Not broken, and the host has not closed its end (checked without waiting).
+  bool Usable() const;
   std::uint64_t Instance() const { return instance_; }
 
  private:

@@ -44,18 +44,25 @@ int Wait(int fd, short events, std::optional<Clock::time_point> deadline, int st
   }
 }
 
+// `rest_of_frame`: what is read is the rest of a frame whose start was read,
+// usually there already, so it is read before any wait. Otherwise a stop
+// asked for is seen before anything is read.
 HRESULT ReadExactly(int fd, std::uint8_t* out, std::size_t size, std::optional<Clock::time_point> deadline,
-                    int stopFd) {
+                    int stopFd, bool rest_of_frame) {
   std::size_t done = 0;
+  bool wait = !rest_of_frame;
   while (done < size) {
-    int ready = Wait(fd, POLLIN, deadline, stopFd);
-    if (ready == 0) return RPC_E_TIMEOUT;
-    if (ready == -1) return E_ABORT;
-    if (ready < 0) return RPC_E_DISCONNECTED;
+    if (wait) {
+      int ready = Wait(fd, POLLIN, deadline, stopFd);
+      if (ready == 0) return RPC_E_TIMEOUT;
+      if (ready == -1) return E_ABORT;
+      if (ready < 0) return RPC_E_DISCONNECTED;
+    }
     ssize_t n = recv(fd, out + done, size - done, MSG_DONTWAIT);
     if (n == 0) return RPC_E_DISCONNECTED;
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      wait = errno == EAGAIN || errno == EWOULDBLOCK;
+      if (errno == EINTR || wait) continue;
       return RPC_E_DISCONNECTED;
     }
     done += static_cast<std::size_t>(n);
@@ -138,22 +145,25 @@ std::chrono::milliseconds CallTimeout() { return std::chrono::milliseconds(g_tim
 
 HRESULT SendFrame(int fd, const std::vector<std::uint8_t>& body, Clock::time_point deadline) {
   if (body.size() > wire::kMaxMessage) return RPC_E_INVALID_DATAPACKET;
-  wire::Writer header;
-  header.U32(static_cast<std::uint32_t>(body.size()));
-  const std::vector<std::uint8_t>* parts[2] = {&header.Bytes(), &body};
-  for (const auto* part : parts) {
-    std::size_t done = 0;
-    while (done < part->size()) {
+  // The length and the body go in one write: a reader woken by the length
+  // alone would only wait again for the body.
+  wire::Writer frame;
+  frame.U32(static_cast<std::uint32_t>(body.size()));
+  frame.Bytes().insert(frame.Bytes().end(), body.begin(), body.end());
+  const std::vector<std::uint8_t>& bytes = frame.Bytes();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return RPC_E_DISCONNECTED;
+      // The peer's buffer is full: wait until it takes more.
       int ready = Wait(fd, POLLOUT, deadline, -1);
       if (ready == 0) return RPC_E_TIMEOUT;
       if (ready < 0) return RPC_E_DISCONNECTED;
-      ssize_t n = send(fd, part->data() + done, part->size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-        return RPC_E_DISCONNECTED;
-      }
-      done += static_cast<std::size_t>(n);
+      continue;
     }
+    done += static_cast<std::size_t>(n);
   }
   return S_OK;
 }
@@ -161,13 +171,13 @@ HRESULT SendFrame(int fd, const std::vector<std::uint8_t>& body, Clock::time_poi
 HRESULT ReceiveFrame(int fd, std::vector<std::uint8_t>* body, std::optional<Clock::time_point> deadline,
                      int stopFd) {
   std::uint8_t header[4];
-  if (HRESULT hr = ReadExactly(fd, header, sizeof header, deadline, stopFd); FAILED(hr)) return hr;
+  if (HRESULT hr = ReadExactly(fd, header, sizeof header, deadline, stopFd, false); FAILED(hr)) return hr;
   wire::Reader reader(header, sizeof header);
   std::uint32_t size = 0;
   reader.U32(&size);
   if (size == 0 || size > wire::kMaxMessage) return RPC_E_INVALID_DATAPACKET;
   body->resize(size);
-  return ReadExactly(fd, body->data(), size, deadline, stopFd);
+  return ReadExactly(fd, body->data(), size, deadline, stopFd, true);
 }
 
 }  // namespace kt::com::remote

@@ -508,6 +508,30 @@ TEST_F(RemoteTest, AHostProcessServesAndItsDeathFailsEveryLaterCall) {
   EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, Create(&app));
 }
 
+// Creating a class again takes the connection its host already has, but
+// never one to a host that has ended since, even before a call failed on it:
+// the next host to serve the class is reached.
+TEST_F(RemoteTest, CreatingAgainReachesTheHostThatServesTheClassNow) {
+  ComPtr<IDispatch> first_app, again;
+  Variant live;
+  {
+    HostProgram first("serve");
+    ASSERT_EQ("ready", first.ReadLine());
+    ASSERT_EQ(S_OK, Create(&first_app));
+    ASSERT_EQ(S_OK, Create(&again));
+    EXPECT_EQ(S_OK, Call(again.Get(), remote_test::kLive, DISPATCH_PROPERTYGET, &live));
+    EXPECT_EQ(2, live.ToLong());
+    first.Signal(SIGKILL);
+  }
+  HostProgram second("serve");
+  ASSERT_EQ("ready", second.ReadLine());
+  ComPtr<IDispatch> now;
+  ASSERT_EQ(S_OK, Create(&now));
+  EXPECT_EQ(S_OK, Call(now.Get(), remote_test::kLive, DISPATCH_PROPERTYGET, &live));
+  EXPECT_EQ(1, live.ToLong());
+  EXPECT_EQ(RPC_E_DISCONNECTED, Call(first_app.Get(), remote_test::kLive, DISPATCH_PROPERTYGET, &live));
+}
+
 // Below a runtime folder of 60 characters or more, up to the longest one
 // there may be, a class's socket path no longer fits a socket's address: a
 // host process serves the class and a client reaches it all the same.

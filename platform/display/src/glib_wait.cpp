@@ -23,6 +23,10 @@ constexpr guint kBlockingTickMs = 10;
 // the screen's updates) waiting, and how many of its events one turn takes.
 constexpr auto kBreathEvery = std::chrono::milliseconds(20);
 constexpr int kBreathEvents = 64;
+// In the middle of the program's work a turn comes only after the work has
+// had this many times as long as the last turn took: catching up with a
+// window of thousands of rows must not take the work's time.
+constexpr int kWorkPerTurn = 4;
 
 gboolean EventFdReady(gint /*fd*/, GIOCondition /*condition*/, gpointer self) {
   static_cast<GlibWait*>(self)->OnWake();
@@ -137,7 +141,15 @@ void GlibWait::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_
   }
 }
 
-void GlibWait::Breathe() {
+void GlibWait::Breathe() { Turn(true); }
+
+void GlibWait::Refresh() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_turn_end_ < kWorkPerTurn * last_turn_cost_) return;
+  Turn(false);
+}
+
+void GlibWait::Turn(bool deliver_input) {
   // Inside a blocking toolkit call the toolkit runs already; inside the
   // mirror's catching up or a turn of our own, not again.
   if (GetCurrentThreadId() != ui_thread_ || blocking_.load(std::memory_order_acquire) != 0 ||
@@ -158,8 +170,11 @@ void GlibWait::Breathe() {
   for (int i = 0; i < kBreathEvents && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
   in_breath_ = false;
-  // Input taken meanwhile is delivered; a loop it opens breathes too.
-  if (after_pump_) after_pump_();
+  last_turn_end_ = std::chrono::steady_clock::now();
+  last_turn_cost_ = last_turn_end_ - now;
+  // Input taken meanwhile is delivered at a loop's turn (a loop it opens
+  // breathes too); in the middle of the program's work it waits for the loop.
+  if (deliver_input && after_pump_) after_pump_();
 }
 
 GlibWait::Blocking::Blocking(GlibWait& wait) : wait_(wait) {

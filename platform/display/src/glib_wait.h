@@ -6,6 +6,11 @@
 // While the driver is inside a blocking toolkit call (a pop-up menu), GLib's
 // loop is the toolkit's, not ours: then the eventfd and a short timeout
 // dispatch our queue themselves, as the system's own menu loop does.
+//
+// Long work that keeps the UI thread from its loop still shows: a window
+// drawn at once or a progress bar that moves gives GLib a short turn, at most
+// every 20 ms and after the work has had four times as long as the last turn
+// took (Refresh); the input taken then waits for the loop.
 #pragma once
 
 #include <atomic>
@@ -31,6 +36,7 @@ class GlibWait : public kt::ui::MessageWait {
             const std::function<bool()>& ready, std::chrono::milliseconds poll) override;
   void Notify(DWORD thread_id) override;
   void Breathe() override;
+  void Refresh() override;
 
   // For its GLib sources: empties the eventfd; dispatches everything our
   // queue holds when inside a blocking call.
@@ -51,6 +57,9 @@ class GlibWait : public kt::ui::MessageWait {
 
  private:
   void DispatchQueue();
+  // A turn of the toolkit of at most a few events, at most every 20 ms;
+  // `deliver_input`: the input taken meanwhile is delivered after it.
+  void Turn(bool deliver_input);
 
   const DWORD ui_thread_;
   std::function<void()> before_block_;
@@ -60,9 +69,14 @@ class GlibWait : public kt::ui::MessageWait {
   std::atomic<int> blocking_{0};
   bool in_before_block_ = false;  // UI thread only
   bool in_breath_ = false;        // UI thread only
-  // When the toolkit last had a turn (UI thread only): Breathe gives it one
-  // when that was long enough ago.
+  // When the toolkit last had a turn (UI thread only): Breathe and Refresh
+  // give it one when that was long enough ago.
   std::chrono::steady_clock::time_point last_pump_{};
+  // When the last turn ended and what it took (UI thread only): a turn in
+  // the middle of the program's work waits for the work to have had its
+  // share since.
+  std::chrono::steady_clock::time_point last_turn_end_{};
+  std::chrono::steady_clock::duration last_turn_cost_{};
 };
 
 }  // namespace kt::display

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -497,6 +498,7 @@ void Mirror::WriteState() {
       w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
     }
     if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) w.shown_caret = combo->GetInsertionPoint();
+    if (auto* gauge = dynamic_cast<wxGauge*>(e->window)) w.shown_value = gauge->GetValue();
     if (e->view.kind == Kind::kComboBox && !e->canvas)
       w.list_shown = ComboListShown(*e, &w.list_items) ? 1 : 0;
     if (auto* list = dynamic_cast<wxListBox*>(e->window); list && GTK_IS_BIN(list->GetHandle())) {

@@ -50,6 +50,7 @@ std::string StateReport::Render() const {
     }
     if (w.shown_password >= 0) out += "shown-password " + std::to_string(w.shown_password) + "\n";
     if (w.shown_caret >= 0) out += "shown-caret " + std::to_string(w.shown_caret) + "\n";
+    if (w.shown_value >= 0) out += "shown-value " + std::to_string(w.shown_value) + "\n";
     for (std::size_t i = 0; i < w.drawn.size(); ++i) {
       out += "drawn " + Escaped(w.drawn[i]) + "\n";
       if (i < w.drawn_boxes.size()) {

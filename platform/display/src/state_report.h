@@ -19,6 +19,8 @@
 //   shown-password 0|1                         (an edit: whether the toolkit's masks it)
 //   shown-caret <characters>                   (an edit, a combo box's edit: where
 //                                              the toolkit's caret is)
+//   shown-value <value>                        (a progress bar: the value the
+//                                              toolkit's bar shows, from its range's start)
 //   drawn <escaped text>                      (a line of text the window system
 //                                              drew, as the display shows it)
 //   drawnbox <x> <y> <width> <height>         (where the line above shows)
@@ -74,6 +76,7 @@ struct StateReport {
     std::vector<std::string> cut;         // those shown cut, whole
     int shown_password = -1;              // an edit: whether the toolkit's masks it
     long shown_caret = -1;                // an edit: the toolkit's caret, in characters
+    int shown_value = -1;                 // a progress bar: the toolkit's bar's value
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
     std::vector<Box> row_boxes;    // a list view's rows, in order

@@ -208,6 +208,8 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_password;
     } else if (key == "shown-caret") {
       in >> w->shown_caret;
+    } else if (key == "shown-value") {
+      in >> w->shown_value;
     } else if (key == "drawn") {
       w->drawn.push_back(Unescaped(rest));
     } else if (key == "drawnbox") {

@@ -45,6 +45,7 @@ struct ShownWindow {
   std::vector<std::string> cut;         // those that show cut, whole
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
   long shown_caret = -1;                // an edit or combo box: where GTK's caret is, in characters
+  int shown_value = -1;                 // a progress bar: the value GTK's bar shows (-1: not one)
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;

@@ -45,6 +45,8 @@ MessageWait& HeadlessMessageWait() {
   return *headless;
 }
 
+void BreatheBeforeTaking() { detail::ActiveMessageWait().Breathe(); }
+
 namespace detail {
 
 MessageWait& ActiveMessageWait() {

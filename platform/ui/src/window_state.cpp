@@ -1,6 +1,7 @@
 // Enabled, visible, minimised and maximised state; geometry; painting.
 #include <algorithm>
 
+#include "message_wait_impl.h"
 #include "ui_lock.h"
 #include "win32/messages.h"
 #include "window_internal.h"
@@ -473,16 +474,31 @@ BOOL ValidateRect(HWND hwnd, LPCRECT) {
   return TRUE;
 }
 
-BOOL UpdateWindow(HWND hwnd) {
+namespace {
+
+// Paints `hwnd` at once when it has something to paint. False when it is no
+// window; *shown tells whether it shows (what it drew may go on the screen).
+bool PaintNow(HWND hwnd, bool* shown) {
   {
     UiGuard g(UiLock());
     auto w = FindWindowObject(hwnd);
-    if (!w) return FALSE;
-    if (!w->invalid || !IsVisibleChain(*w)) return TRUE;
+    if (!w) return false;
+    *shown = IsVisibleChain(*w);
+    if (!w->invalid || !*shown) return true;
     w->invalid = false;
     ++w->paints;
   }
   SendMessageA(hwnd, WM_PAINT, 0, 0);
+  return true;
+}
+
+}  // namespace
+
+BOOL UpdateWindow(HWND hwnd) {
+  bool shown = false;
+  if (!PaintNow(hwnd, &shown)) return FALSE;
+  // What the window shows goes on the screen now, also during long work.
+  if (shown) ActiveMessageWait().Refresh();
   return TRUE;
 }
 
@@ -496,7 +512,13 @@ BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT flags) {
     if (flags & RDW_ALLCHILDREN) all.insert(all.end(), w->children.begin(), w->children.end());
   }
   if (flags & RDW_UPDATENOW) {
-    for (HWND h : all) UpdateWindow(h);
+    bool any_shown = false;
+    for (HWND h : all) {
+      bool shown = false;
+      PaintNow(h, &shown);
+      any_shown = any_shown || shown;
+    }
+    if (any_shown) ActiveMessageWait().Refresh();
   }
   return TRUE;
 }

@@ -1,11 +1,14 @@
 // Drawing into a recording device context: text layout with the font model,
 // colours and modes, fills with system colours, frame controls, objects.
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "afx/afxwin.h"
 #include "afx/dc.h"
+#include "ui/message_wait.h"
 #include "ui_test_root.h"
+#include "win32/common_controls.h"
 
 namespace {
 
@@ -158,6 +161,58 @@ TEST_F(DrawingTest, TheLogsOfDestroyedWindowsAreDropped) {
   EXPECT_EQ(1u, kt::ui::DrawnOps(windows[0]).size()) << "kept until many windows have logs";
   ReleaseDC(window_, GetDC(window_));
   for (HWND w : windows) EXPECT_TRUE(kt::ui::DrawnOps(w).empty());
+}
+
+// Counts the turns the window system offers the installed wait; waits as
+// the headless wait does.
+class CountingWait : public kt::ui::MessageWait {
+ public:
+  void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed, std::uint64_t deadline,
+            const std::function<bool()>& ready, std::chrono::milliseconds poll) override {
+    kt::ui::HeadlessMessageWait().Wait(lock, changed, deadline, ready, poll);
+  }
+  void Refresh() override { ++refreshes; }
+  int refreshes = 0;
+};
+
+// Long work on the window's thread shows only when the wait gets its turn:
+// a shown window drawn at once, and a shown progress bar that moves, offer
+// it one (a window drawn with its children, once); hidden ones and a bar
+// that stays do not.
+TEST_F(DrawingTest, DrawingAtOnceOffersTheWaitATurnForShownWindowsOnly) {
+  HWND child = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window_, nullptr,
+                               nullptr, nullptr);
+  HWND hidden = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+  HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 40, 100, 10, window_, nullptr,
+                             nullptr, nullptr);
+  HWND hidden_bar =
+      CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 0, 40, 100, 10, window_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(child && hidden && bar && hidden_bar);
+  SendMessageA(bar, PBM_SETPOS, 5, 0);
+  struct Case {
+    const char* label;
+    std::function<void()> act;
+    int refreshes;
+  } const cases[] = {
+      {"UpdateWindow of a shown window", [&] { UpdateWindow(window_); }, 1},
+      {"UpdateWindow of a hidden window", [&] { UpdateWindow(hidden); }, 0},
+      {"RedrawWindow drawing at once with the children",
+       [&] { RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); }, 1},
+      {"RedrawWindow that only invalidates", [&] { RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE); },
+       0},
+      {"a shown bar that moves", [&] { SendMessageA(bar, PBM_SETPOS, 6, 0); }, 1},
+      {"a shown bar that steps", [&] { SendMessageA(bar, PBM_STEPIT, 0, 0); }, 1},
+      {"a shown bar set where it is", [&] { SendMessageA(bar, PBM_SETPOS, 16, 0); }, 0},
+      {"a hidden bar that moves", [&] { SendMessageA(hidden_bar, PBM_SETPOS, 7, 0); }, 0},
+  };
+  CountingWait counting;
+  kt::ui::MessageWait* previous = kt::ui::SetMessageWait(&counting);
+  for (const Case& c : cases) {
+    counting.refreshes = 0;
+    c.act();
+    EXPECT_EQ(c.refreshes, counting.refreshes) << c.label;
+  }
+  kt::ui::SetMessageWait(previous);
 }
 
 }  // namespace

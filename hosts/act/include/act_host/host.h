@@ -93,6 +93,9 @@ class Host : public std::enable_shared_from_this<Host> {
   // Lists: rows (record ids) and the selection. `owner`: the group or contact
   // the list belongs to.
   std::vector<std::string> Rows(ListKind kind, const std::string& owner) const;
+  // The record id of one row ("" when there is no such row), without making
+  // the whole list: a loop over a list of thousands reads each row in turn.
+  std::string RowAt(ListKind kind, const std::string& owner, long row) const;
   std::set<std::string>& Selection(ListKind kind, const std::string& owner);
 
   // The classes to serve, or to register in this process for tests.

@@ -39,6 +39,14 @@ class MessageWait {
   // then, so that messages that never leave the queue empty (a flood of
   // reports) do not keep that input, and the screen's updates, out.
   virtual void Breathe() {}
+
+  // A window was drawn at once (UpdateWindow, RedrawWindow with
+  // RDW_UPDATENOW) or a progress bar moved, maybe in the middle of long work
+  // that keeps the thread from its loop (called without the lock). A driver
+  // whose screen changes only while its toolkit runs gives it a turn now and
+  // then, so that the picture moves; the person's input that would run the
+  // program's code waits for the loop.
+  virtual void Refresh() {}
 };
 
 // Installs `wait` for every UI thread (nullptr: the headless wait) and
@@ -47,5 +55,10 @@ MessageWait* SetMessageWait(MessageWait* wait);
 
 // The headless wait, for a driver's threads that have nothing to pump.
 MessageWait& HeadlessMessageWait();
+
+// For a loop of the program's own that takes the thread's messages with
+// PeekMessage in the middle of long work: the installed wait's Breathe, as
+// GetMessage gives it before it takes a message.
+void BreatheBeforeTaking();
 
 }  // namespace kt::ui

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "controls/control_procs.h"
+#include "message_wait_impl.h"
 #include "win32/common_controls.h"
 
 namespace kt::ui::detail {
@@ -21,12 +22,16 @@ int Clamp(const ProgressState* s, int value) {
   return std::clamp(value, s->low, s->high);
 }
 
-// Sets the position and answers the one before.
+// Sets the position and answers the one before. A bar that moves shows it
+// at once: the long work it stands for keeps the thread from its loop.
 LRESULT Move(HWND hwnd, int pos) {
   ProgressState* s = State(hwnd);
   const int old = s->pos;
   s->pos = Clamp(s, pos);
-  if (s->pos != old) InvalidateRect(hwnd, nullptr, FALSE);
+  if (s->pos != old) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    if (IsWindowVisible(hwnd)) ActiveMessageWait().Refresh();
+  }
   return old;
 }
 
