@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -50,6 +51,13 @@ void AssertToStderr(const wxString& file, int line, const wxString& func, const 
                static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(func.utf8_str()));
 }
 
+// GTK selects an entry's whole text whenever it takes the focus; our edits
+// decide their selection (what typing replaces), and the mirror shows it.
+void LeaveSelectionsToOurEdits() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+}
+
 }  // namespace
 
 struct Display::Impl {
@@ -90,6 +98,7 @@ std::unique_ptr<Display> Display::Start(int /*argc*/, char** argv, std::string* 
   impl->previous_log = wxLog::SetActiveTarget(new wxLogStderr);
   wxTheApp->CallOnInit();
   LetThePointerThroughTips();
+  LeaveSelectionsToOurEdits();
   impl->mirror = std::make_unique<Mirror>();
   Mirror* mirror = impl->mirror.get();
   impl->interaction.mirror = mirror;

@@ -60,6 +60,21 @@ void ShowSelection(wxTextEntry* entry, const WindowView& now) {
   entry->SetSelection(chars(now.caret), chars(anchor));
 }
 
+// Where the mouse put the toolkit's caret or selection becomes our edit's
+// (a combo box's edit's): the toolkit has placed it by the release (on the
+// press, or as the mouse moved). Our caret goes to the end given second: the
+// toolkit's, where the drag ended.
+void TakeShownSelection(HWND hwnd, wxTextEntry* entry) {
+  long from = 0, to = 0;
+  entry->GetSelection(&from, &to);
+  if (from != to && entry->GetInsertionPoint() == from) std::swap(from, to);
+  const wxString value = entry->GetValue();
+  const auto bytes = [&](long chars) {
+    return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
+  };
+  PostMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
+}
+
 bool UsesCanvas(const WindowView& v) {
   if (v.kind == Kind::kPushButton) return TooSmallForButton(v);
   switch (v.kind) {
@@ -148,20 +163,9 @@ void Mirror::CreateControl(Entry& e) {
           input::Mouse(hwnd, WM_LBUTTONDOWN, ev.GetX(), ev.GetY());
           ev.Skip();
         });
-        // Where the mouse put the toolkit's caret or selection becomes our
-        // edit's: the toolkit has placed it by the release (on the press, or
-        // as the mouse moved). Our caret goes to the end given second: the
-        // toolkit's, where the drag ended.
         t->Bind(wxEVT_LEFT_UP, [hwnd, t](wxMouseEvent& ev) {
           ev.Skip();
-          long from = 0, to = 0;
-          t->GetSelection(&from, &to);
-          if (from != to && t->GetInsertionPoint() == from) std::swap(from, to);
-          const wxString value = t->GetValue();
-          const auto bytes = [&](long chars) {
-            return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
-          };
-          PostMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
+          TakeShownSelection(hwnd, t);
         });
         // Our edit's text is the truth: what the toolkit changed on its own
         // (a middle-click paste) goes back.
@@ -186,6 +190,11 @@ void Mirror::CreateControl(Entry& e) {
           c->Bind(wxEVT_LEFT_DOWN, [hwnd](wxMouseEvent& ev) {
             input::FocusComboEdit(hwnd);
             ev.Skip();
+          });
+          auto* combo = static_cast<wxComboBox*>(c);
+          c->Bind(wxEVT_LEFT_UP, [hwnd, combo](wxMouseEvent& ev) {
+            ev.Skip();
+            TakeShownSelection(hwnd, combo);
           });
         }
         KeepNaturalHeight(c);

@@ -19,6 +19,9 @@
 //   shown-password 0|1                         (an edit: whether the toolkit's masks it)
 //   shown-caret <characters>                   (an edit, a combo box's edit: where
 //                                              the toolkit's caret is)
+//   selection <from> <to>                      (an edit, a combo box's edit: our
+//                                              selection, in characters)
+//   shown-selection <from> <to>                (the toolkit's, in characters)
 //   drawn <escaped text>                      (a line of text the window system
 //                                              drew, as the display shows it)
 //   drawnbox <x> <y> <width> <height>         (where the line above shows)
@@ -69,6 +72,9 @@ struct StateReport {
     std::vector<std::string> cut;         // those shown cut, whole
     int shown_password = -1;              // an edit: whether the toolkit's masks it
     long shown_caret = -1;                // an edit: the toolkit's caret, in characters
+    // An edit: our selection and the toolkit's, in characters (-1: not one).
+    long selection_from = -1, selection_to = -1;
+    long shown_from = -1, shown_to = -1;
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
     std::vector<Box> row_boxes;    // a list view's rows, in order

@@ -208,6 +208,10 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_password;
     } else if (key == "shown-caret") {
       in >> w->shown_caret;
+    } else if (key == "selection") {
+      in >> w->selection_from >> w->selection_to;
+    } else if (key == "shown-selection") {
+      in >> w->shown_from >> w->shown_to;
     } else if (key == "drawn") {
       w->drawn.push_back(Unescaped(rest));
     } else if (key == "drawnbox") {

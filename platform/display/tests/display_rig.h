@@ -45,6 +45,9 @@ struct ShownWindow {
   std::vector<std::string> cut;         // those that show cut, whole
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
   long shown_caret = -1;                // an edit or combo box: where GTK's caret is, in characters
+  // An edit or combo box's edit: our selection and GTK's, in characters (-1: not one).
+  long selection_from = -1, selection_to = -1;
+  long shown_from = -1, shown_to = -1;
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;

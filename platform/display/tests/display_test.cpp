@@ -264,6 +264,30 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   EXPECT_TRUE(Await("Display probe", kTabs, [](const ShownWindow& w) { return w.selection == 1; }));
 }
 
+// A click into a combo box's text puts our caret where GTK shows it, as in
+// an edit: what is typed next goes in there.
+TEST_F(DisplayProbeTest, AClickInAComboBoxsTextPutsOurCaretWhereItShows) {
+  const ShownWindow dial_code = Control(kDialCode);
+  const int middle = dial_code.y + std::min(10, dial_code.height / 2);
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 20, middle));
+  ASSERT_TRUE(rig_.Type("4412"));
+  ASSERT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) { return w.text == "4412"; }));
+  // Between the first digits: GTK's caret there, and ours with it.
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 8, middle));
+  std::string seen;
+  const auto placed = Await("Display probe", kDialCode, [&](const ShownWindow& w) {
+    seen = "GTK's caret " + std::to_string(w.shown_caret) + ", ours at " + std::to_string(w.selection_from) +
+           "-" + std::to_string(w.selection_to);
+    return w.shown_caret > 0 && w.shown_caret < 4 && w.selection_from == w.shown_caret &&
+           w.selection_to == w.shown_caret;
+  });
+  ASSERT_TRUE(placed) << seen;
+  ASSERT_TRUE(rig_.Type("+"));
+  std::string want = "4412";
+  want.insert(static_cast<std::size_t>(placed->shown_caret), "+");
+  EXPECT_TRUE(Await("Display probe", kDialCode, [&](const ShownWindow& w) { return w.text == want; }));
+}
+
 // Every way of opening a combo box's list tells the program first (the
 // probe fills the list as it opens, its last item counting the openings),
 // and the list on the screen then holds the items of this opening; Esc
