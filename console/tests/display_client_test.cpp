@@ -181,10 +181,13 @@ class DisplayClientTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // Once it takes a click: shown and enabled (the call list, say, takes
+  // none while a dial or the end of a call is still unanswered).
   std::optional<ShownWindow> Control(const std::string& title, int id, const std::string& kind = "") {
     std::optional<ShownWindow> found;
     rig_.WaitFor([&](const DisplayState& s) {
-      if (const ShownWindow* c = Find(s, title, id, kind); c && c->visible && c->width > 0) found = *c;
+      if (const ShownWindow* c = Find(s, title, id, kind); c && c->visible && c->enabled && c->width > 0)
+        found = *c;
       return found.has_value();
     });
     return found;
@@ -216,10 +219,11 @@ class DisplayClientTest : public ::testing::Test {
     return out;
   }
 
-  // Clicks the call list's row of `party` and waits until it alone is selected.
+  // Clicks the call list's row of `party` once the list takes clicks, and
+  // waits until that row alone is selected.
   ::testing::AssertionResult SelectParty(const Party& party) {
     const auto list = Control(kMainTitle, kCallList, "list-view");
-    if (!list) return ::testing::AssertionFailure() << "the call list did not show";
+    if (!list) return ::testing::AssertionFailure() << "the call list did not show, or stayed disabled";
     for (const ShownWindow::Row& r : list->rows) {
       if (r.cells.empty() || r.cells[0] != party.name) continue;
       if (r.box.width == 0) return ::testing::AssertionFailure() << "no place reported for " << party.name;
