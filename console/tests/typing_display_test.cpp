@@ -139,4 +139,76 @@ TEST_F(TypingDisplayTest, TypingReplacesTheTextEachDialogShowsSelectedAsItOpens)
   EXPECT_EQ(0, rig_.Stop());
 }
 
+// The log-in dialog, at start and opened again from "File" > "Log In",
+// takes the keys typed at once into its User ID box, with no click first:
+// on a bare screen (the keyboard goes to the window under the pointer,
+// which is on the dialog) and under a window manager (which gives the
+// dialog the keyboard as it opens). The parameter: under a window manager.
+class LogInTypingDisplayTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
+    if (GetParam()) {
+      ASSERT_TRUE(rig_.StartWindowManager()) << "openbox did not start (scripts/deps.sh installs it)";
+    }
+    ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + InstallForDisplay(rig_).string()}));
+  }
+  void TearDown() override {
+    if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+
+  // Once the log-in dialog shows with its User ID box focused, types `text`
+  // and waits until the box holds it.
+  ::testing::AssertionResult TypeUserId(const std::string& text) {
+    std::optional<ShownWindow> dialog;
+    rig_.WaitFor([&](const DisplayState& s) {
+      const ShownWindow* d = s.FindFrame("Log In");
+      const ShownWindow* user = d ? s.FindControl(*d, kUserId) : nullptr;
+      if (user && user->focused && d->enabled) dialog = *d;
+      return dialog.has_value();
+    });
+    if (!dialog)
+      return ::testing::AssertionFailure() << "the log-in dialog did not show with User ID focused";
+    if (!GetParam() && !rig_.MoveTo(dialog->x + dialog->width / 2, dialog->y + 4))
+      return ::testing::AssertionFailure() << "xdotool failed";
+    if (!rig_.Type(text)) return ::testing::AssertionFailure() << "xdotool failed";
+    std::string shown = "(none)";
+    const bool typed = rig_.WaitFor([&](const DisplayState& s) {
+                             const ShownWindow* d = s.FindFrame("Log In");
+                             const ShownWindow* user = d ? s.FindControl(*d, kUserId) : nullptr;
+                             if (user) shown = user->text;
+                             return user && user->text == text;
+                           })
+                           .has_value();
+    if (!typed) return ::testing::AssertionFailure() << "User ID shows \"" << shown << "\"";
+    return ::testing::AssertionSuccess();
+  }
+
+  static constexpr int kUserId = 1048;
+  DisplayRig rig_;
+};
+
+TEST_P(LogInTypingDisplayTest, TheLogInDialogTakesTypedKeysWithNoClickFirst) {
+  EXPECT_TRUE(TypeUserId("demo")) << "at start";
+  const auto shown = rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* d = s.FindFrame("Log In");
+    return d && s.FindControl(*d, kCancel);
+  });
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(rig_.Click(*shown->FindControl(*shown->FindFrame("Log In"), kCancel)));
+  const auto main = rig_.WaitFor([](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    return m && m->enabled && !s.FindFrame("Log In");
+  });
+  ASSERT_TRUE(main) << "the log-in dialog did not close";
+  ASSERT_TRUE(rig_.PickMenu(*main->FindFrame(kMainTitle), 0, 0));  // "File" > "Log In"
+  EXPECT_TRUE(TypeUserId("ann")) << "opened from the menu";
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LogInTypingDisplayTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("UnderAWindowManager") : std::string("Bare");
+                         });
+
 }  // namespace
