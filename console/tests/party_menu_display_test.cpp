@@ -32,25 +32,9 @@ class PartyMenuDisplayTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
     const fs::path root = InstallForDisplay(rig_);
-    // The parties on the call list ("DialPad").
-    std::ofstream groups(root / "appdata" / "Tessaroval" / "grpitems.dat", std::ios::binary);
-    int id = 0;
-    for (const std::string& name : Parties()) {
-      ++id;
-      groups
-          << "ID=" << id << "\r\nCAT=DialPad\r\nNAME=" << name << "\r\nWORK1=555010000" << id
-          << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
-    }
-    groups.close();
+    WriteCallList(root, Parties());
     ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
-    // Logged out, the program offers the log-in dialog; Cancel it.
-    auto login = rig_.WaitFor([](const DisplayState& s) {
-      const ShownWindow* d = s.FindFrame("Log In");
-      return d && s.FindControl(*d, kCancel);
-    });
-    ASSERT_TRUE(login) << "the log-in dialog did not show";
-    ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
-    ASSERT_TRUE(MainTakesInput()) << "the main window did not take its input back";
+    ASSERT_TRUE(CancelTheStartLogIn(rig_)) << "the log-in dialog did not show, or did not close";
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -30,32 +30,14 @@ class TypingDisplayTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
     const fs::path root = InstallForDisplay(rig_);
-    std::ofstream(root / "appdata" / "Tessaroval" / "grpitems.dat", std::ios::binary)
-        << "ID=1\r\nCAT=DialPad\r\nNAME=Jos\xC3\xA9 "
-           "N\xC3\xBA\xC3\xB1\x65z\r\nWORK1=5550100001\r\nWORK1EXT=\r\n"
-        << "WORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
+    WriteCallList(root, {"Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z"});
     ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
-    // Logged out, the program offers the log-in dialog; Cancel it.
-    auto login = rig_.WaitFor([](const DisplayState& s) {
-      const ShownWindow* d = s.FindFrame("Log In");
-      return d && s.FindControl(*d, kCancel);
-    });
-    ASSERT_TRUE(login) << "the log-in dialog did not show";
-    ASSERT_TRUE(rig_.Click(*login->FindControl(*login->FindFrame("Log In"), kCancel)));
-    ASSERT_TRUE(MainTakesInput()) << "the main window did not take its input back";
+    ASSERT_TRUE(CancelTheStartLogIn(rig_)) << "the log-in dialog did not show, or did not close";
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
 
-  bool MainTakesInput() {
-    return rig_
-        .WaitFor([](const DisplayState& s) {
-          const ShownWindow* m = s.FindFrame(kMainTitle);
-          return m && m->enabled && !s.FindFrame("Log In") && !s.popup_open;
-        })
-        .has_value();
-  }
   std::optional<ShownWindow> Shown(const std::string& title, int id) {
     std::optional<ShownWindow> found;
     rig_.WaitFor([&](const DisplayState& s) {
@@ -190,17 +172,9 @@ class LogInTypingDisplayTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(LogInTypingDisplayTest, TheLogInDialogTakesTypedKeysWithNoClickFirst) {
   EXPECT_TRUE(TypeUserId("demo")) << "at start";
-  const auto shown = rig_.WaitFor([](const DisplayState& s) {
-    const ShownWindow* d = s.FindFrame("Log In");
-    return d && s.FindControl(*d, kCancel);
-  });
-  ASSERT_TRUE(shown);
-  ASSERT_TRUE(rig_.Click(*shown->FindControl(*shown->FindFrame("Log In"), kCancel)));
-  const auto main = rig_.WaitFor([](const DisplayState& s) {
-    const ShownWindow* m = s.FindFrame(kMainTitle);
-    return m && m->enabled && !s.FindFrame("Log In");
-  });
-  ASSERT_TRUE(main) << "the log-in dialog did not close";
+  ASSERT_TRUE(CancelTheStartLogIn(rig_)) << "the log-in dialog did not close";
+  const auto main = rig_.WaitFor([](const DisplayState& s) { return s.FindFrame(kMainTitle) != nullptr; });
+  ASSERT_TRUE(main);
   ASSERT_TRUE(rig_.PickMenu(*main->FindFrame(kMainTitle), 0, 0));  // "File" > "Log In"
   EXPECT_TRUE(TypeUserId("ann")) << "opened from the menu";
   EXPECT_EQ(0, rig_.Stop());

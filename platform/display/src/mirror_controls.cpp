@@ -10,6 +10,8 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include <utility>
+
 #include "display_text.h"
 #include "input.h"
 #include "mirror.h"
@@ -187,14 +189,23 @@ void Mirror::CreateControl(Entry& e) {
           c->Bind(wxEVT_COMBOBOX, [this, hwnd](wxCommandEvent& ev) { PickLater(hwnd, ev.GetSelection()); });
           // The toolkit's entry takes a click itself: our combo box takes the
           // focus with it, or typed characters would go to its dialog.
-          c->Bind(wxEVT_LEFT_DOWN, [hwnd](wxMouseEvent& ev) {
+          // A click that gives it the focus leaves its whole text selected,
+          // as our combo box selects it on taking the focus (the screen shows
+          // that again); a click into it while it has the focus puts our
+          // caret where the toolkit put its own, as in an edit.
+          c->Bind(wxEVT_LEFT_DOWN, [this, hwnd](wxMouseEvent& ev) {
+            if (Entry* e = Find(hwnd)) e->click_focuses = GetFocus() != hwnd;
             input::FocusComboEdit(hwnd);
             ev.Skip();
           });
           auto* combo = static_cast<wxComboBox*>(c);
-          c->Bind(wxEVT_LEFT_UP, [hwnd, combo](wxMouseEvent& ev) {
+          c->Bind(wxEVT_LEFT_UP, [this, hwnd, combo](wxMouseEvent& ev) {
             ev.Skip();
-            TakeShownSelection(hwnd, combo);
+            Entry* e = Find(hwnd);
+            if (e && std::exchange(e->click_focuses, false))
+              Touch(hwnd);
+            else
+              TakeShownSelection(hwnd, combo);
           });
         }
         KeepNaturalHeight(c);
@@ -298,8 +309,9 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       const bool changed = combo->GetValue() != Text(now.snap.text);
       if (changed) combo->ChangeValue(Text(now.snap.text));
       // Its edit's caret as an edit's (a new text puts the toolkit's at the
-      // start, over the first character).
-      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
+      // start, over the first character), and again where the toolkit moved
+      // its own on a click that only gave the focus.
+      if (fresh || changed || e.stale || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
           was.caret != now.caret)
         ShowSelection(static_cast<wxTextEntry*>(combo), now);
       break;

@@ -264,26 +264,42 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
   EXPECT_TRUE(Await("Display probe", kTabs, [](const ShownWindow& w) { return w.selection == 1; }));
 }
 
-// A click into a combo box's text puts our caret where GTK shows it, as in
-// an edit: what is typed next goes in there.
-TEST_F(DisplayProbeTest, AClickInAComboBoxsTextPutsOurCaretWhereItShows) {
+// A click into a combo box's text that gives it the focus leaves its whole
+// text selected, as the control selects it on taking the focus, and GTK shows
+// that; a click into it while it has the focus puts our caret where GTK
+// shows its own, as in an edit. What is typed next goes there.
+TEST_F(DisplayProbeTest, AClickInAComboBoxsTextSelectsItOrPutsOurCaretWhereItShows) {
   const ShownWindow dial_code = Control(kDialCode);
   const int middle = dial_code.y + std::min(10, dial_code.height / 2);
   ASSERT_TRUE(rig_.ClickAt(dial_code.x + 20, middle));
   ASSERT_TRUE(rig_.Type("4412"));
   ASSERT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) { return w.text == "4412"; }));
-  // Between the first digits: GTK's caret there, and ours with it.
-  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 8, middle));
   std::string seen;
+  const auto selection = [&](const ShownWindow& w) {
+    seen = "GTK's " + std::to_string(w.shown_from) + "-" + std::to_string(w.shown_to) + ", ours " +
+           std::to_string(w.selection_from) + "-" + std::to_string(w.selection_to);
+    return std::make_pair(w.selection_from, w.selection_to);
+  };
+  // Away, and back by a click between the digits: all of it selected.
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.focused; }));
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 8, middle));
+  EXPECT_TRUE(Await("Display probe", kDialCode, [&](const ShownWindow& w) {
+    return w.focused && selection(w) == std::make_pair(0L, 4L) && w.shown_from == 0 && w.shown_to == 4;
+  })) << seen;
+  ASSERT_TRUE(rig_.Type("33"));
+  ASSERT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) { return w.text == "33"; }));
+  ASSERT_TRUE(rig_.Type("4412"));
+  ASSERT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) { return w.text == "334412"; }));
+  // Clicked again between the first digits: GTK's caret there, and ours.
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 8, middle));
   const auto placed = Await("Display probe", kDialCode, [&](const ShownWindow& w) {
-    seen = "GTK's caret " + std::to_string(w.shown_caret) + ", ours at " + std::to_string(w.selection_from) +
-           "-" + std::to_string(w.selection_to);
-    return w.shown_caret > 0 && w.shown_caret < 4 && w.selection_from == w.shown_caret &&
-           w.selection_to == w.shown_caret;
+    return w.shown_caret > 0 && w.shown_caret < 6 &&
+           selection(w) == std::make_pair(w.shown_caret, w.shown_caret);
   });
   ASSERT_TRUE(placed) << seen;
   ASSERT_TRUE(rig_.Type("+"));
-  std::string want = "4412";
+  std::string want = "334412";
   want.insert(static_cast<std::size_t>(placed->shown_caret), "+");
   EXPECT_TRUE(Await("Display probe", kDialCode, [&](const ShownWindow& w) { return w.text == want; }));
 }
