@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -314,10 +313,9 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   EXPECT_EQ(main->table_height, main->height);
   EXPECT_GT(main->bar_height, 0) << "its menu bar shows";
   std::string why;
-  bool shows = false;
-  for (int i = 0; i < 50 && !(shows = rig_.ScreenshotShows(*main, &why)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(shows) << why;
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState&) { return rig_.ScreenshotShows(*main, &why); },
+                           std::chrono::minutes(2)))
+      << why;
   // The status strip's buttons show their whole labels.
   std::vector<std::string> unfitted{"nothing reported"};
   rig_.WaitFor([&](const DisplayState& s) {
@@ -443,8 +441,11 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   const ShownWindow* help_frame = help->FindFrame("Tessaroval Help");
   const int picture_x = help_frame->x + static_cast<int>(0.02 * help_frame->table_width);
   std::string blue;
-  for (int i = 0; i < 50 && (blue = rig_.PixelAt(picture_x + 24, help_frame->y + 16 + 5)) != "42,93,176"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  rig_.WaitFor(
+      [&](const DisplayState&) {
+        return (blue = rig_.PixelAt(picture_x + 24, help_frame->y + 16 + 5)) == "42,93,176";
+      },
+      std::chrono::minutes(2));
   EXPECT_EQ("42,93,176", blue) << "help.gif not drawn";
   ASSERT_TRUE(Press("Tessaroval Help", kOk));
   EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {

@@ -114,12 +114,12 @@ class DisplayProbeTest : public ::testing::Test {
 };
 
 TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
-  // Painting follows the first report; a blank window is retried a while.
+  // Painting follows the first report: a blank window is looked at again
+  // (only a broken test waits two minutes).
   std::string why;
-  bool shows = false;
-  for (int i = 0; i < 50 && !(shows = rig_.ScreenshotShows(main_, &why)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(shows) << why;
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState&) { return rig_.ScreenshotShows(main_, &why); },
+                           std::chrono::minutes(2)))
+      << why;
   // 300 x 190 dialog units at the dialog font's base units.
   EXPECT_EQ(kt::ui::DialogUnitsToPixelsX(300), main_.width);
   EXPECT_EQ(kt::ui::DialogUnitsToPixelsY(190), main_.height);
@@ -250,13 +250,18 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
     return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && w.rows[2].selected;
   }));
 
-  // The combo box's drop-down is GTK's, its first item over the box; the
-  // second item picked is our combo box's selection.
+  // The combo box's drop-down is GTK's; its second item, clicked once the
+  // list shows, is our combo box's selection, and the list closes.
   const ShownWindow combo = Control(kCountry);
   ASSERT_TRUE(rig_.Click(combo));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(rig_.ClickAt(combo.x + 40, combo.y + combo.height / 2 + 30));
-  EXPECT_TRUE(Await("Display probe", kCountry, [](const ShownWindow& w) { return w.selection == 1; }));
+  const auto dropped = Await("Display probe", kCountry, [](const ShownWindow& w) {
+    return w.list_shown == 1 && w.list_items.size() > 1;
+  });
+  ASSERT_TRUE(dropped) << "the list did not show";
+  const ShownWindow::Box second = dropped->list_items[1].box;
+  ASSERT_TRUE(rig_.ClickAt(second.x + second.width / 2, second.y + second.height / 2));
+  EXPECT_TRUE(Await("Display probe", kCountry,
+                    [](const ShownWindow& w) { return w.selection == 1 && w.list_shown == 0; }));
 
   // The second tab.
   const ShownWindow tabs = Control(kTabs);
@@ -607,12 +612,14 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
   // The frames' titles in the X stacking, bottom first, once it is `want`.
   auto stacked = [this](const std::vector<std::string>& want) {
     std::vector<std::string> now;
-    for (int i = 0; i < 100 && now != want; ++i) {
-      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      now.clear();
-      for (const std::string& title : rig_.Stacking())
-        if (title.ends_with(" probe")) now.push_back(title);
-    }
+    rig_.WaitFor(
+        [&](const DisplayState&) {
+          now.clear();
+          for (const std::string& title : rig_.Stacking())
+            if (title.ends_with(" probe")) now.push_back(title);
+          return now == want;
+        },
+        std::chrono::minutes(2));
     return now;
   };
   auto click = [this](int id) {
