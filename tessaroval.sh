@@ -36,6 +36,36 @@ install_deps() { bash scripts/deps.sh; }
 # shellcheck source=tests/rig/rig_procs.sh
 . tests/rig/rig_procs.sh
 
+# --- long steps ------------------------------------------------------------
+
+# A long step (a build, the tests) runs in a session of its own, so that this
+# script's traps run at once when a signal comes (bash runs a trap only once
+# its foreground command has ended) and can end the whole step: end_step. Its
+# leader, a shell, has a parent-death signal: should this script end without
+# its traps (SIGKILL), the leader ends every process of the step's session.
+# No step outlives the command, printing after the prompt. The step itself
+# takes SIGINT and SIGQUIT as usual (a shell's background command would
+# ignore them), as the tests expect of the programs they start.
+step_pid=""
+run_step() { # command...
+  # shellcheck disable=SC2016
+  setsid setpriv --pdeathsig TERM -- bash -c \
+    'trap "trap - TERM; pkill -TERM -s 0" TERM; env --default-signal=INT,QUIT "$@" & wait $!' step "$@" &
+  step_pid=$!
+  local status=0
+  wait "$step_pid" || status=$?
+  step_pid=""
+  return "$status"
+}
+
+# Ends the step under way, if any: TERM to every process of its session,
+# KILL to what is left after 10 s.
+end_step() {
+  [ -n "$step_pid" ] || return 0
+  stop_pids "$step_pid"
+  step_pid=""
+}
+
 # --- test ---------------------------------------------------------------
 
 # The test run's temporary folder: every rig of the run (the tests' shared one
@@ -47,6 +77,7 @@ stop_test() { # exit status
   trap '' INT TERM HUP PIPE
   trap - EXIT
   set +e
+  end_step
   if [ -n "$test_tmp" ]; then
     if [ -n "$(procs_below "$test_tmp")" ]; then
       echo "Stopping what the interrupted tests left running..." >&2
@@ -72,27 +103,27 @@ cmd_test() {
   chmod 711 "$test_tmp"   # as root, the rig's user passes through to its folder
   export TMPDIR=$test_tmp
   # The tree stays formatted: a file that is not fails the run at once.
-  bash scripts/check_format.sh
+  run_step bash scripts/check_format.sh
   # Every parser of outside input is fuzzed for a while first (clang, libFuzzer):
   # each target for 20 s on 8 cores or more, for less on fewer (5 s on 2), so
   # that the stage takes about the same time on any machine.
   local fuzz_seconds=$(( jobs >= 8 ? 20 : (jobs * 20 + 7) / 8 ))
   [ "$fuzz_seconds" -ge 5 ] || fuzz_seconds=5
-  cmake --preset fuzz -DKT_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
-  cmake --build --preset fuzz --target all_fuzzers
+  run_step cmake --preset fuzz -DKT_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
+  run_step cmake --build --preset fuzz --target all_fuzzers
   if ctest --test-dir build/fuzz -N -L fuzz | grep -q '^Total Tests: [1-9]'; then
-    ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
+    run_step ctest --test-dir build/fuzz -L fuzz -j "$jobs" --output-on-failure
   fi
   # The tests run on the sanitized build, which compiles every target with
   # g++ (the fuzz stage's are clang's), the benchmarks too, to keep them
   # building (they are measured optimised, by hand: see the README).
-  cmake --preset debug >/dev/null
-  cmake --build --preset debug --target all all_benchmarks
+  run_step cmake --preset debug >/dev/null
+  run_step cmake --build --preset debug --target all all_benchmarks
   # Programs the tests start stay headless; the display's own tests say otherwise.
   export TESSAROVAL_HEADLESS=1
   # Many tests mostly wait (for servers, other processes, the display): two
   # more than the cores keep the processors busy.
-  ctest --preset debug -j "$((jobs + 2))" --timeout 600 "$@"
+  run_step ctest --preset debug -j "$((jobs + 2))" --timeout 600 "$@"
 }
 
 # --- run ----------------------------------------------------------------
@@ -100,6 +131,13 @@ cmd_test() {
 # Builds what the run needs, then hands over to the run's supervisor
 # (scripts/run_supervisor.py), which starts the local service and the client,
 # watches them and stops everything it started, however the run ends.
+# A signal during the build ends the build with the run.
+stop_build() { # exit status
+  trap '' INT TERM HUP
+  end_step
+  exit "$1"
+}
+
 cmd_run() {
   [ $# -eq 0 ] || usage_error "run takes no arguments (got: $*)"
   echo "Preparing the local service: installing what is missing, building the simulator and the client..."
@@ -108,8 +146,12 @@ cmd_run() {
   # they are; otherwise the optimised ones are built (only they), configured
   # as the test command configures them, so that each reuses the other's objects.
   if [ -z "${KQVSIM_BIN:-}" ] || [ -z "${TESSAROVAL_BIN:-}" ]; then
-    cmake --preset release >/dev/null
-    cmake --build --preset release --target kqvsim tessaroval
+    trap 'stop_build 130' INT
+    trap 'stop_build 143' TERM
+    trap 'stop_build 129' HUP
+    run_step cmake --preset release >/dev/null
+    run_step cmake --build --preset release --target kqvsim tessaroval
+    trap - INT TERM HUP
     KQVSIM_BIN=${KQVSIM_BIN:-build/release/tools/kqvsim/kqvsim}
     TESSAROVAL_BIN=${TESSAROVAL_BIN:-build/release/console/tessaroval}
   fi

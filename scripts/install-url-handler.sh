@@ -101,23 +101,29 @@ exec_arg() {
   printf '%s' "${arg//%/%%}"
 }
 
-# The default for qvc links in mimeapps.list, when it is ours, goes.
+# The default for qvc links in mimeapps.list, when it is ours, goes (the file
+# keeps its mode; one without that line is left untouched).
 remove_default() {
   local list="$config/mimeapps.list"
   [ -f "$list" ] || return 0
+  grep -q -x -F -e "$mime=$entry;" -e "$mime=$entry" "$list" || return 0
   local tmp
   tmp=$(mktemp "$list.XXXXXX")
-  grep -v -x -F "$mime=$entry;" "$list" | grep -v -x -F "$mime=$entry" >"$tmp" || true
+  grep -v -x -F -e "$mime=$entry;" -e "$mime=$entry" "$list" >"$tmp" || true
+  chmod --reference="$list" -- "$tmp" 2>/dev/null || true
   mv -f -- "$tmp" "$list"
 }
 
 if [ "$remove" -eq 1 ]; then
   [ $# -eq 0 ] || usage
   rm -f -- "$apps/$entry"
-  restored=""
-  [ -z "$saved" ] || [ ! -d "$saved" ] || restored=$(restore_files "$saved")
-  grep -qx mimeapps.list <<<"$restored" || remove_default
-  if ! grep -qx mimeinfo.cache <<<"$restored" && command -v update-desktop-database >/dev/null; then
+  [ -z "$saved" ] || [ ! -d "$saved" ] || restore_files "$saved" >/dev/null
+  # The entry is gone, so a default or cache line naming it is never wanted:
+  # not even in a file put back as it was, when what was saved as "before"
+  # was what an earlier install left.
+  remove_default
+  if [ -f "$apps/mimeinfo.cache" ] && grep -q -F "$entry" "$apps/mimeinfo.cache" &&
+    command -v update-desktop-database >/dev/null; then
     update-desktop-database -q "$apps" 2>/dev/null || true
   fi
   if [ -n "$saved" ] && [ -d "$saved" ]; then

@@ -11,6 +11,8 @@ import time
 from rigproc import say
 
 CA_LIMIT = 4 << 20
+# In a kept logs folder while its run goes on, locked by the run.
+RUNNING = ".running"
 
 
 class Refused(Exception):

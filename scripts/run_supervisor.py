@@ -12,6 +12,12 @@ The client tells of a clean exit itself: it writes "closed <pid>" into the
 file TESSAROVAL_EXIT_NOTE names when its main window closes, so that the run
 knows it for any copy it follows, its own child or not.
 
+A run killed outright (SIGKILL) stops nothing itself: each child it starts
+has a parent-death signal, so that the kernel ends it with the run, and the
+run keeps a record of what it started and changed (run_record), from which
+the next run of the same user ends what is left, puts back the dial-link
+handler state and removes the folders.
+
 Environment: KQVSIM_BIN and TESSAROVAL_BIN (the programs; set by
 tessaroval.sh), TESSAROVAL_HEADLESS, DISPLAY, TESSAROVAL_SCREENSHOT,
 TESSAROVAL_RUN_LOGS, TESSAROVAL_FRESH, XDG_DATA_HOME, TMPDIR.
@@ -28,6 +34,7 @@ import rigproc  # noqa: E402
 
 rigproc.catch_signals()
 
+import fcntl  # noqa: E402
 import re  # noqa: E402
 import shlex  # noqa: E402
 import shutil  # noqa: E402
@@ -39,6 +46,7 @@ import time  # noqa: E402
 import rig  # noqa: E402
 import run_client_files as files  # noqa: E402
 import run_display  # noqa: E402
+import run_record  # noqa: E402
 from rigproc import Failed, Stopped, say  # noqa: E402
 from run_client_copies import ClientCopies  # noqa: E402
 
@@ -54,10 +62,39 @@ def headless():
     return os.environ.get("TESSAROVAL_HEADLESS", "") not in ("", "0")
 
 
+def hold_running(logs):
+    """Marks a kept logs folder as its run's while the run goes on: the file
+    .running there, locked by the run (the lock goes with the run, however it
+    ends). Returns the descriptor that holds the lock."""
+    fd = os.open(os.path.join(logs, files.RUNNING), os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    return fd
+
+
+def still_running(logs):
+    """Whether the run of a kept logs folder still goes on (it holds the lock
+    of its .running file); a folder whose state cannot be told is taken for
+    running."""
+    try:
+        fd = os.open(os.path.join(logs, files.RUNNING), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+    except FileNotFoundError:
+        return False
+    except OSError:
+        return True
+    try:
+        fcntl.flock(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
+        return False
+    except OSError:
+        return True
+    finally:
+        os.close(fd)
+
+
 def make_run_logs(run_dir):
     """A folder of its own below TESSAROVAL_RUN_LOGS (default
     build/run-logs) for this run's client logs, kept after the run; only the
-    ten newest runs' are kept."""
+    ten newest runs' are kept, and never that of a run still going. Returns
+    the folder and the descriptor that marks it as this run's."""
     base = os.environ.get("TESSAROVAL_RUN_LOGS") or os.path.join(ROOT, "build", "run-logs")
     try:
         os.makedirs(base, exist_ok=True)
@@ -67,6 +104,7 @@ def make_run_logs(run_dir):
             "they stay in the run's folder and go with it." % base, err=True)
         logs = os.path.join(run_dir, "logs")
         os.mkdir(logs, 0o700)
+    held = hold_running(logs)
     os.mkdir(os.path.join(logs, "log"), 0o700)
     if logs != os.path.join(run_dir, "logs"):
         pattern = re.compile(r"run-\d{8}-\d{6}\.")
@@ -76,8 +114,9 @@ def make_run_logs(run_dir):
             if pattern.match(name) and os.path.isdir(path) and not os.path.islink(path):
                 runs.append((os.stat(path).st_mtime, path))
         for _, path in sorted(runs, reverse=True)[10:]:
-            shutil.rmtree(path, ignore_errors=True)
-    return logs
+            if not still_running(path):
+                shutil.rmtree(path, ignore_errors=True)
+    return logs, held
 
 
 class Run:
@@ -101,31 +140,46 @@ class Run:
         self.screenshot = run_display.Screenshot()
         self.url_handler = False
         self.exit_note = ""
+        self.record = run_record.Record()
+        self.logs_held = None  # the lock that marks the kept logs folder as this run's
+        self.sim = None  # the simulator's script, its parent while it runs
+        self.sim_ready = False
 
     # --- the start ----------------------------------------------------------
 
     def start(self):
+        # Every child ends with the run, however it ends, and is recorded
+        # once the record is made.
+        rigproc.tie_children(self.record)
+        # What an earlier run killed outright left goes first: its handler
+        # state is put back before this run saves the user's files as they
+        # were before it.
+        run_record.clean_up_killed_runs()
+        try:
+            self.record.create(kept=files.kept_data_place())
+        except OSError as e:
+            say("The run cannot keep its record in %s (%s): were it killed outright, the next run could not "
+                "clean up after it." % (run_record.records_place(), e.strerror or e), err=True)
         # The folder is made while a signal only notes itself: it is named
         # before anything can stop the run.
         self.run_dir = tempfile.mkdtemp(prefix="tessaroval-run.", dir=rig.tmpdir())
-        self.run_logs = make_run_logs(self.run_dir)
+        self.record.set(run_dir=self.run_dir)
+        self.run_logs, self.logs_held = make_run_logs(self.run_dir)
+        self.record.set(run_logs=self.run_logs)
         env_file = os.path.join(self.run_dir, "rig.env")
-        rig.start(env_file)
+        rig.start(env_file, on_folder=lambda folder: self.record.set(rig_dir=folder))
         # The service simulator plays the conference service for the demo
         # account. The update site's signing key and the public key the
         # client trusts stay in the run's folder, this user's: the simulator
         # gets only signatures.
         state = os.path.join(self.run_dir, "kqvsim.state")
-        sim = rigproc.run(["bash", os.path.join(ROOT, "tools/kqvsim/sim.sh"), "start", env_file,
-                           os.path.join(ROOT, "tools/kqvsim/demo.conf"), state], 300, "the simulator's start")
-        if sim.returncode != 0:
-            raise Failed("the simulator did not start")
+        self.start_simulator(env_file, state)
         self.env = rigproc.read_env(env_file)
-        self.sim_state = rigproc.read_env(state)
         self.client_ca = os.path.join(self.run_dir, "ca.pem")
         files.copy_rig_ca(self.env["RIG_CA_FILE"], self.client_ca)
         self.client_root = os.path.join(self.run_dir, "client")
         self.copies = ClientCopies(self.program, self.client_root)
+        self.record.set(client_root=self.client_root, program=self.program)
         files.write_client_install(self.client_root, os.path.dirname(self.program), os.path.basename(self.program),
                                    self.env["RIG_DOMAIN"], int(self.env["RIG_TLS_PORT"]),
                                    self.sim_state.get("KQVSIM_SITE", "") + "/qvupdate.exe",
@@ -140,10 +194,12 @@ class Run:
             client_env["TESSAROVAL_HEADLESS"] = os.environ["TESSAROVAL_HEADLESS"]
         # Dial links ("qvc://<number>", as in mails) start this client: it
         # hands the number to the one running. The user's files it changes
-        # are saved first.
+        # are saved first, in the run's record (the user's own folder), so
+        # that they are put back even after a run killed outright.
         self.url_handler = True
+        self.record.set(handler=True)
         handler = rigproc.run(["bash", os.path.join(HERE, "install-url-handler.sh"), "--saved",
-                               os.path.join(self.run_dir, "url-handler"), self.program]
+                               self.handler_saved(), self.program]
                               + ["%s=%s" % kv for kv in client_env.items()], 120, "the link handler's install")
         if handler.returncode != 0:
             raise Failed("the link handler could not be installed")
@@ -173,8 +229,36 @@ class Run:
         self.write_client_env(client_env, output)
         self.banner(env_file, shows)
         if paint_fd is not None:
-            self.screenshot.take(paint_fd, screenshot, self.client_pid)
+            self.screenshot.take(paint_fd, screenshot, self.client_pid, self.display_report(), self.run_dir)
             os.close(paint_fd)
+
+    def display_report(self):
+        return os.path.join(self.run_dir, "display-state")
+
+    def handler_saved(self):
+        if self.record.folder:
+            return self.record.handler_saved()
+        return os.path.join(self.run_dir, "url-handler")
+
+    def start_simulator(self, env_file, state):
+        """Starts the simulator through its script, which stays its parent
+        (the simulator ends when the script does, and the script with the
+        run), and waits until it has logged in: 300 s at most."""
+        self.sim = rigproc.start(["bash", os.path.join(ROOT, "tools/kqvsim/sim.sh"), "run", env_file,
+                                  os.path.join(ROOT, "tools/kqvsim/demo.conf"), state])
+        end = time.monotonic() + 300
+        while True:
+            self.sim_state = rigproc.read_env(state)
+            if self.sim_state.get("KQVSIM_READY") == "1":
+                break
+            if not rigproc.running(self.sim.pid):
+                raise Failed("the simulator did not start")
+            if time.monotonic() >= end:
+                raise Failed("the simulator's start did not end within 300 s")
+            rigproc.pause(0.05)
+        self.sim_ready = True
+        if self.sim_state.get("KQVSIM_PID", "").isdigit():
+            self.record.note_pid(int(self.sim_state["KQVSIM_PID"]))
 
     def start_client(self, client_env, paint_fd):
         """The client works in the logs folder, where the network library
@@ -192,15 +276,21 @@ class Run:
         self.output_fd = os.open(fifo, os.O_RDWR | os.O_CLOEXEC)
         reader = os.open(fifo, os.O_RDONLY | os.O_CLOEXEC)
         try:
+            # The writer ends by itself once every copy of the client and the
+            # run have closed the FIFO, having written all they wrote: no
+            # parent-death signal cuts the client's last lines.
             self.writer = rigproc.start([python(), os.path.join(HERE, "bounded_output.py"), log, str(OUTPUT_LIMIT)],
-                                        stdin=reader, stdout=subprocess.DEVNULL)
+                                        parent_death=None, stdin=reader, stdout=subprocess.DEVNULL)
         finally:
             os.close(reader)
         env = dict(os.environ)
         env.update(client_env)
         pass_fds = ()
         if paint_fd is not None:
+            # The first paint, then the display's report of what it shows,
+            # tell when the screenshot shows the window loaded.
             env["TESSAROVAL_FIRST_PAINT_FD"] = str(paint_fd)
+            env["TESSAROVAL_DISPLAY_STATE"] = self.display_report()
             pass_fds = (paint_fd,)
         out = os.open(fifo, os.O_WRONLY | os.O_CLOEXEC)
         try:
@@ -277,15 +367,15 @@ The local service is running (Ctrl-C stops it):
     def ended(self):
         """Names the first of the run's processes that has ended and shows
         the end of its log; False while all run. A client that ended while a
-        copy of it runs in its folder (it restarted itself) is followed to
-        that copy."""
+        copy of it runs in its folder (it restarted itself, or a copy was
+        started by hand) is followed to that copy."""
         for name, pid, logs in self.watched():
             if pid is None or rigproc.running(pid):
                 continue
             if name == "the client":
                 copies = [p for p in self.copies.pids() if p != pid]
                 if copies:
-                    say("The client (pid %d) ended; it runs on as pid %d (it restarted itself): the run follows it."
+                    say("The client (pid %d) ended; a new copy of it runs as pid %d: the run follows it."
                         % (pid, copies[0]))
                     self.client_pid = copies[0]
                     continue
@@ -391,17 +481,33 @@ The local service is running (Ctrl-C stops it):
         # and the user's files it changed are as they were.
         if self.url_handler:
             self.bounded(["bash", os.path.join(HERE, "install-url-handler.sh"), "--remove", "--saved",
-                          os.path.join(self.run_dir, "url-handler")], "the link handler's removal")
+                          self.handler_saved()], "the link handler's removal")
+        # A simulator's start cut short is ended by its script, which stops
+        # what it started; a simulator that runs is stopped by pid.
+        if self.sim and not self.sim_ready:
+            rigproc.end_child(self.sim, 15, signal.SIGINT)
         if self.run_dir:
             env_file = os.path.join(self.run_dir, "rig.env")
             self.bounded(["bash", os.path.join(ROOT, "tools/kqvsim/sim.sh"), "stop", env_file,
                           os.path.join(ROOT, "tools/kqvsim/demo.conf"), os.path.join(self.run_dir, "kqvsim.state")],
                          "the simulator's stop")
-            rig.stop(env_file)
+        if self.sim:
+            rigproc.end_child(self.sim, 5)
+        if self.run_dir:
+            rig.stop(os.path.join(self.run_dir, "rig.env"))
         files.keep_client_data(self.client_root, self.kept)
         files.keep_client_logs(self.client_root, self.run_logs, self.run_dir)
+        if self.logs_held is not None:
+            try:
+                os.unlink(os.path.join(self.run_logs, files.RUNNING))
+            except OSError:
+                pass
+            os.close(self.logs_held)
+            self.logs_held = None
         if self.run_dir:
             shutil.rmtree(self.run_dir, ignore_errors=True)
+        # Everything is stopped and put back: nothing is left to record.
+        self.record.remove()
 
     @staticmethod
     def bounded(argv, what):

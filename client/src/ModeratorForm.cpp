@@ -83,8 +83,10 @@ bool ValidateAndSaveModerator(CWnd& form, const ModeratorFormIds& ids, CTessarov
 
   std::string company = Read(form, ids.company, kNameRead);
   // A leading letter beyond ASCII ("Émile") is a letter; a company the
-  // file's reader would refuse is none.
-  if (TrimStoredName(company) != kValid || ValidateStoredText(company) != kValid) company.clear();
+  // file's reader would refuse is none, and the form says so once it stores.
+  const bool has_company = TrimStoredName(company) == kValid;
+  const bool company_left_out = has_company && ValidateStoredText(company) != kValid;
+  if (!has_company || company_left_out) company.clear();
 
   ModeratorNumbers numbers;
   bool any_number = false;
@@ -137,6 +139,9 @@ bool ValidateAndSaveModerator(CWnd& form, const ModeratorFormIds& ids, CTessarov
   }
   if (def_index == 0) def_index = PickDefaultNumber(numbers, def, defext);
 
+  if (company_left_out) {
+    form.MessageBox("Your company was left out because it is invalid.", kCaption, MB_ICONWARNING);
+  }
   main.SetModeratorInfo(name.c_str(), company.c_str(), def.c_str(), defext.c_str(), numbers);
   main.SaveModeratorInfo(name.c_str(), company.c_str(), numbers, def_index);
   main.m_bSetupRequired = 0;

@@ -112,6 +112,9 @@ void CTessarovalDlg::OnEndSession(BOOL bEnding) {
 
 LRESULT CTessarovalDlg::OnDesktopSessionEnd(WPARAM wParam, LPARAM) {
   LogMessage("The desktop session ends (signal %d) (OnDesktopSessionEnd())", static_cast<int>(wParam));
+  // A restart waiting behind a box that this ends (a lost network, a log-in
+  // elsewhere) is called off with it: the program ends, no new copy follows.
+  m_bDesktopSessionEnding = 1;
   // Nobody is there to answer a question: the parties are dropped as when
   // the user says Yes at the end of a Windows session.
   if (AnyPartyActive()) {

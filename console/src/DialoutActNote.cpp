@@ -1,7 +1,5 @@
 // ACT!: the history note a party's completed or attempted call leaves on the
 // party's ACT! contact.
-#include <strings.h>
-
 #include <cstdio>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "client/LogMessage.h"
 #include "client/TessarovalApp.h"
 #include "console/Dialout.h"
+#include "win32/string_compare.h"
 
 using namespace kt::console;
 using kt::act::Object;
@@ -21,7 +20,7 @@ namespace {
 
 constexpr char kViewrecFile[] = "viewrec.qvc";
 
-bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameText(const std::string& a, const std::string& b) { return kt::text::EqualNoCase(a, b); }
 
 // Whether the contact the contact view shows is the party's.
 bool ShowsParty(Object& view, const std::string& name, const std::string& company) {

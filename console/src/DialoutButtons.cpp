@@ -182,10 +182,10 @@ int CDialout::NextDataId() {
 void CDialout::ApplyButtonRule(bool click) {
   if (!m_partyList.m_hWnd) return;
   if (click && m_partyList.IsDialing()) return;
-  if (!click && !m_partyList.IsWindowEnabled()) {
-    // The list waits for a start's (or a dial's) first report: Cancel Dial.
-    // A refresh is no report, so the start-dial timer keeps watching; a
-    // request's selection refreshes the buttons while the start waits.
+  if (StartPending() || (!click && !m_partyList.IsWindowEnabled())) {
+    // A start waits for its answer (or the list for a dial's first report):
+    // Cancel Dial, whichever row is selected. A refresh is no report, so the
+    // start-dial timer keeps watching.
     ShowCancelDialButton();
     UpdateHint();
     return;

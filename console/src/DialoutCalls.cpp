@@ -109,15 +109,21 @@ bool CDialout::LookUpParty(DialTarget& target) {
 }
 
 void CDialout::OnStartbut() {
-  // A start already waits for the network's first report (Ctrl+D reaches
-  // here while Start is disabled): a second one would call the party twice.
-  if (m_nStartDialTimer != 0) return;
+  // A start already waits for its answer (Ctrl+D reaches here while Cancel
+  // Dial shows): a second one would call the party twice.
+  if (m_start.Waiting()) return;
   if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
     LogInFirst();
     return;
   }
   if (IsModeratorSetupIncomplete()) {
     OnModeratorSetup();
+    return;
+  }
+  // One start at a time: a cancelled or given-up start's answer is still to
+  // come (and would be taken for this one's).
+  if (m_start.Unsettled()) {
+    QueueStart();
     return;
   }
   EnableStart(false);
@@ -149,16 +155,7 @@ void CDialout::OnStartbut() {
   }
   switch (result) {
     case KTMSGERR_OK:
-      if (m_bHeldForConference && !m_heldDials.empty()) {
-        // Held for a conference that never came up or has ended: not for this one.
-        DropHeldDials(HeldDropReason::kNewConference, "OnStartbut()");
-      }
-      EndLateStartWait();
-      ForgetGivenUpLegs();  // legs of an earlier conference
-      SetStartPendingButtons();
-      PartyPlaced(*this, t.data_id, 1);
-      StartStartDialTimer();
-      UpdateHint();
+      StartSent(t.data_id);
       return;
     case KTMSGERR_INPROGRESS: {
       LogMessage("StartSession() failed: INPROGRESS / Calling AddParticipant() instead");
@@ -262,6 +259,12 @@ void CDialout::OnDialbut() {
     ShowDialRefused(t.data_id, result);
     return;
   }
+  if (leg == 1) {
+    // The session client started the conference with the party (leg 1 is a
+    // start's party; a dial into a conference gets leg 2 or above).
+    StartSent(t.data_id);
+    return;
+  }
   PartyPlaced(*this, t.data_id, leg);
   StartDialReportTimer();
   UpdateHint();
@@ -299,7 +302,8 @@ void CDialout::AddToLastDialed(int data_id) {
 }
 
 bool CDialout::DialUnderWay() {
-  if (StartPending() || m_partyList.IsDialing()) return true;
+  // A start waits, or one cancelled or given up is still to be settled.
+  if (m_start.Unsettled() || m_partyList.IsDialing()) return true;
   // A row still off that holds a leg was dialled and waits for the network's
   // first report.
   for (int row = 0; row < m_partyList.GetCount(); ++row) {
@@ -337,7 +341,8 @@ void CDialout::DialSelectedParty(int* pending_flag) {
 void CDialout::HoldDial(int row) {
   if (row < 0 || row >= m_partyList.GetCount()) return;
   const int data_id = m_partyList.GetDataId(row);
-  // A dial held while a conference runs or starts is for that conference.
+  // A dial held while a conference runs or starts is for that conference;
+  // one held while a start is queued is for the queued start's.
   if (m_heldDials.empty()) m_bHeldForConference = m_bHeldConferenceUp = false;
   if (StartPending() || m_partyList.CountActive() > 0) m_bHeldForConference = true;
   if (m_partyList.CountActive() > 0) m_bHeldConferenceUp = true;
@@ -345,31 +350,33 @@ void CDialout::HoldDial(int row) {
   m_heldDials.push_back(data_id);
   if (m_pMessage->GetConnectionState() != kStateLoggedIn) {
     LogMessage("Dial of party %d held until the log-in has completed (HoldDial())", data_id);
+  } else if (StartPending()) {
+    LogMessage("Dial of party %d held until the conference is up (HoldDial())", data_id);
+  } else if (m_start.Unsettled()) {
+    LogMessage("Dial of party %d held until the %s start is settled (HoldDial())", data_id,
+               StartPhaseName(m_start.Phase()));
   } else {
-    LogMessage(StartPending() ? "Dial of party %d held until the conference is up (HoldDial())"
-                              : "Dial of party %d held until no party is dialling (HoldDial())",
-               data_id);
+    LogMessage("Dial of party %d held until no party is dialling (HoldDial())", data_id);
   }
 }
 
 void CDialout::DialHeldParties() {
   if (m_heldDials.empty()) {
     m_bHeldForConference = m_bHeldConferenceUp = false;
-    EndLateStartWait();
     return;
   }
-  if (StartPending()) {
+  if (m_start.Waiting()) {
     m_bHeldForConference = true;
     return;
   }
+  // No start before the one cancelled or given up is settled: its answer
+  // would be taken for the new one's.
+  if (m_start.Unsettled()) return;
   if (m_pMessage->GetConnectionState() != kStateLoggedIn || m_pMainWnd->m_bLoginCompleting) return;
   if (m_partyList.CountActive() > 0) {
     m_bHeldForConference = true;
     m_bHeldConferenceUp = true;
-    EndLateStartWait();  // the conference they waited for is up
-  } else if (m_bHeldForConference) {
-    // A given-up start may still come up: its dials wait for it a while.
-    if (m_nLateStartTimer != 0) return;
+  } else if (m_bHeldForConference && m_start.Queued() == 0) {
     DropHeldDials(m_bHeldConferenceUp ? HeldDropReason::kEnded : HeldDropReason::kNotStarted,
                   "DialHeldParties()");
     return;
@@ -397,6 +404,11 @@ void CDialout::DialHeldParties() {
       OnDialbut();
     }
   }
+  // A queued start whose party was skipped (gone, or called since) is no
+  // longer waiting.
+  const int queued = m_start.Queued();
+  if (queued != 0 && std::find(m_heldDials.begin(), m_heldDials.end(), queued) == m_heldDials.end())
+    m_start.Queue(0);
   if (m_heldDials.empty()) m_bHeldForConference = m_bHeldConferenceUp = false;
 }
 
@@ -439,12 +451,20 @@ const char* DropBoxText(HeldDropReason why) {
 }  // namespace
 
 void CDialout::DropHeldDials(HeldDropReason why, const char* caller) {
-  EndLateStartWait();
-  // Taken before the box: its message loop may run reports that hold or
+  NameDroppedDials(TakeHeldDials(), why, caller);
+}
+
+std::vector<int> CDialout::TakeHeldDials() {
+  // Taken before any box: its message loop may run reports that hold or
   // dial again.
   std::vector<int> dropped;
   dropped.swap(m_heldDials);
   m_bHeldForConference = m_bHeldConferenceUp = false;
+  m_start.Queue(0);  // a queued start is a held dial too
+  return dropped;
+}
+
+void CDialout::NameDroppedDials(const std::vector<int>& dropped, HeldDropReason why, const char* caller) {
   if (dropped.empty()) return;
   LogMessage("%zu held dial(s) dropped: %s (%s)", dropped.size(), DropLogText(why), caller);
   std::string names;

@@ -31,6 +31,7 @@ struct EventContext {
   int data_id;  // the party's, for a leg of 1 or more (rows move on re-sorts)
   int session_id;
   int call_id;
+  bool start_answer;  // the record answers the start that waited
 
   CPartyList& list() { return panel.Parties(); }
   CModeratorList& moderator() { return panel.ModeratorRow(); }
@@ -74,7 +75,7 @@ void EndOfCall(EventContext& e, bool moderator) {
   } else {
     LogMessage("All parties already disconnected");
   }
-  e.panel.ForgetGivenUpLegs();
+  e.panel.ConferenceOver();
   e.panel.SetIdleButtons();
   e.main.SetCallStatus("On Hook");
   e.main.StopCallTimer();
@@ -137,9 +138,8 @@ void OnDialRefused(EventContext& e) {
     kt::console::SetPartyCallId(e.list(), e.data_id, 0);
     e.SetRowStatus(kPartyOff);
   } else {
-    if (!e.panel.StartPending()) return;
+    if (!e.start_answer) return;
     LogMessage("The start is refused; the conference does not start");
-    e.panel.StopStartDialTimer();
     // The start's row gives up its leg: it can be dialled again, and it
     // holds back no later dial.
     std::vector<int> started;
@@ -386,10 +386,10 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
              record.CallStatus);
 
   const int leg = record.LegID < 0 ? 0 : record.LegID;
-  // The conference of a start given up unreported comes up after all.
-  if (record.LegID == 0 && (record.CallState == KTSTATUS_DIALING || record.CallState == KTSTATUS_CONNECTED)) {
-    RejoinGivenUpStart();
-  }
+  // The moderator's leg tells what became of the start: the answer of one
+  // cancelled or given up ends its conference, and nothing shows it.
+  bool start_answer = false;
+  if (record.LegID == 0 && !TakeModeratorReport(record, event.session_id, start_answer)) return;
   int data_id = 0;
   if (leg > 0) {
     int row = FindRowByCallId(m_partyList, leg);
@@ -401,15 +401,9 @@ void CDialout::HandleSessionEvent(kt::client::SessionEvent& event) {
     }
     data_id = m_partyList.GetDataId(row);
   }
-  EventContext context{*this, *m_pMainWnd, record, leg, data_id, event.session_id, event.call_id};
+  EventContext context{*this,   *m_pMainWnd,      record,        leg,
+                       data_id, event.session_id, event.call_id, start_answer};
   if (!Apply(context)) return;
-  // A refused start, or the end of the conference, settles the wait of the
-  // held dials for a given-up start: they are dropped below.
-  if (record.LegID == 0 &&
-      (record.CallState == KTSTATUS_CALLBACKREJECTED || record.CallState == KTSTATUS_CALLENDED ||
-       record.CallState == KTSTATUS_LEGDROPPED)) {
-    EndLateStartWait();
-  }
   UpdateHint();
   // The first reports of a start decide what becomes of the dials held for it.
   DialHeldParties();

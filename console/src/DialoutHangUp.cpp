@@ -45,20 +45,31 @@ void CDialout::ResetCallList(HeldDropReason why) {
   m_pMainWnd->SetCallStatus("On Hook");
   m_pMainWnd->StopCallTimer();
   DropHeldDials(why, "ResetCallList()");  // the conference they waited for is over
-  ForgetGivenUpLegs();
+  ConferenceOver();
 }
 
 void CDialout::OnCancelbut() {
+  const int moderator = m_moderatorList.GetStatus(0);
+  // A start not yet answered (or queued behind one) is cancelled whichever
+  // row is selected; its answer, once it comes, ends its conference. Once
+  // the call-back dials, the conference is ended below.
+  if (!IsDialingStatus(moderator) && CancelStart()) {
+    if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
+      OnDropallbut();
+      return;
+    }
+    DialHeldParties();
+    return;
+  }
   // Dials held for the start being cancelled go with it; those held while a
   // party of a running conference was dialling are dialled once it is not.
-  const bool start_cancelled = StartPending() || IsDialingStatus(m_moderatorList.GetStatus(0));
+  const bool start_cancelled = IsDialingStatus(moderator);
   StopStartDialTimer();
   if (start_cancelled && !m_heldDials.empty()) DropHeldDials(HeldDropReason::kCancelled, "OnCancelbut()");
   if (m_pMessage->GetConnectionState() == kStateLoggedOut) {
     OnDropallbut();
     return;
   }
-  const int moderator = m_moderatorList.GetStatus(0);
   const int row = m_partyList.GetSelectedRow();
   if (row < 0) {
     UpdateHint();
@@ -88,6 +99,7 @@ void CDialout::OnCancelbut() {
     } else {
       LogRequestFailure("EndConference", RequestKind::kEnd, result);
     }
+    ConferenceOver();
     requested = true;
   } else if (IsDialingStatus(status)) {
     SetPartyCallId(m_partyList, data_id, 0);

@@ -1,8 +1,7 @@
-// The hint line in the main window's status pane, the start-dial timer that
-// gives up on a conference start the network never reported (and the dial
-// report timer that does the same for a dial into a running conference, and
-// what becomes of a given-up dial that the network reports after all), and the
-// check that the moderator's set-up is complete.
+// The hint line in the main window's status pane, the panel's timers (the
+// dial report timer gives up on a dial into a running conference that the
+// network never reports; what becomes of a given-up dial that the network
+// reports after all), and the check that the moderator's set-up is complete.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -85,37 +84,17 @@ const char* ListHint(int rows, int active) {
   return active == rows ? kAddParty : select_party;
 }
 
-void ShowWaitCursor(bool wait) {
-  static const HCURSOR wait_cursor = LoadCursor(nullptr, IDC_WAIT);
-  static const HCURSOR arrow_cursor = LoadCursor(nullptr, IDC_ARROW);
-  SetCursor(wait ? wait_cursor : arrow_cursor);
-}
-
 }  // namespace
 
 void CDialout::UpdateHint() {
   if (m_pMessage->GetConnectionState() != kStateLoggedIn) return;
   const int row = m_partyList.GetSelectedRow();
   const int active = m_partyList.CountActive();
-  const char* hint = row >= 0 ? RowHint(m_partyList.GetStatus(row), m_partyList.IsDialing(), active == 0)
-                              : ListHint(m_partyList.GetCount(), active);
+  // While a start waits Cancel Dial stands for it, whichever row is selected.
+  const char* hint = StartPending() ? kCancelDial
+                     : row >= 0 ? RowHint(m_partyList.GetStatus(row), m_partyList.IsDialing(), active == 0)
+                                : ListHint(m_partyList.GetCount(), active);
   m_pMainWnd->SetMiscInfo(hint);
-}
-
-void CDialout::StartStartDialTimer() {
-  if (m_nStartDialTimer == 0) {
-    LogMessage("DEBUG: Start dial timer started");
-    m_nStartDialTimer = SetTimer(kt::console::kStartDialTimer, kt::console::kStartDialMs);
-  }
-  ShowWaitCursor(true);
-}
-
-void CDialout::StopStartDialTimer() {
-  if (m_nStartDialTimer == 0) return;
-  LogMessage("DEBUG: Start dial timer stopped");
-  KillTimer(m_nStartDialTimer);
-  m_nStartDialTimer = 0;
-  ShowWaitCursor(false);
 }
 
 void CDialout::StartDialReportTimer() {
@@ -139,9 +118,11 @@ void CDialout::OnTimer(UINT_PTR nIDEvent) {
       DialHeldParties();  // the given-up dial no longer holds back the next
     }
   } else if (m_nLateStartTimer != 0 && nIDEvent == m_nLateStartTimer) {
-    LogMessage("The given-up start has not come up: its held dials are not made (OnTimer())");
+    LogMessage("The %s start is not answered: it counts as lost (OnTimer())",
+               kt::console::StartPhaseName(m_start.Phase()));
     EndLateStartWait();
-    DialHeldParties();
+    m_start.End();
+    StartSettled("OnTimer()");
   } else {
     OnRestartTimers(nIDEvent);
   }
@@ -210,46 +191,4 @@ bool CDialout::TakeBackGivenUpLeg(int leg, int call_state) {
     kt::console::LogRequestFailure("RemoveParty", kt::console::RequestKind::kLeg, result);
   }
   return false;
-}
-
-void CDialout::ForgetGivenUpLegs() { m_givenUpLegs.clear(); }
-
-void CDialout::StartDialFailed() {
-  // The start may yet come up (its report is only late): the dials held for
-  // its conference wait for it, before the warning's message loop runs.
-  if (!m_heldDials.empty() && m_bHeldForConference) StartLateStartWait();
-  const bool warned = ReleaseUnreportedDials("StartDialFailed()");
-  // The warning's message loop may have run the start's late reports: a dial
-  // they show under way keeps the buttons they set (Cancel Dial).
-  if (!warned || !m_partyList.IsDialing()) SetIdleButtons();
-  UpdateHint();
-  DialHeldParties();
-}
-
-void CDialout::StartLateStartWait() {
-  if (m_nLateStartTimer != 0) return;
-  LogMessage("%zu held dial(s) wait for the given-up start's late report", m_heldDials.size());
-  m_nLateStartTimer = SetTimer(kt::console::kLateStartTimer, kt::console::kLateStartMs);
-}
-
-void CDialout::EndLateStartWait() {
-  if (m_nLateStartTimer == 0) return;
-  KillTimer(m_nLateStartTimer);
-  m_nLateStartTimer = 0;
-}
-
-void CDialout::RejoinGivenUpStart() {
-  // The start's party has leg 1.
-  const auto given_up = m_givenUpLegs.find(1);
-  if (given_up == m_givenUpLegs.end()) return;
-  const int row = m_partyList.FindByDataId(given_up->second);
-  if (row < 0 || m_partyList.GetStatus(row) != kPartyOff || m_partyList.GetCallId(row) != 0) return;
-  // A start made since holds leg 1: the late leg's own report settles it.
-  for (int other = 0; other < m_partyList.GetCount(); ++other) {
-    if (m_partyList.GetCallId(other) == 1) return;
-  }
-  LogMessage("The given-up start is reported after all; party %d's row takes leg 1 back", given_up->second);
-  m_partyList.SetCallId(row, 1);
-  m_givenUpLegs.erase(given_up);
-  CloseDialWarning();
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/DialPermissions.h"
 #include "client/LogMessage.h"
@@ -73,6 +74,27 @@ void Fill(ImportedNumber& slot, Secondary& from) {
   slot.number = from.value.number;  // the slot's extension stays as it was
   slot.valid = true;
   from.used = true;
+}
+
+// "the contact's company and first e-mail address"
+std::string Naming(const std::vector<const char*>& texts) {
+  std::string out = "the contact's ";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += i + 1 == texts.size() ? " and " : ", ";
+    out += texts[i];
+  }
+  return out;
+}
+
+// Names what the import left out of the party `name`: texts the list file
+// could not keep (a control character, bytes that are no UTF-8).
+void TellLeftOut(CWnd& owner, const std::string& name, const std::vector<const char*>& texts) {
+  const std::string what = Naming(texts);
+  LogMessage("%s is left out of %s: it holds characters that cannot be stored (ImportContact())",
+             what.c_str(), name.c_str());
+  const std::string box = name + " was added without " + what + " because " +
+                          (texts.size() == 1 ? "it is" : "they are") + " invalid.";
+  owner.MessageBox(box.c_str(), kImportCaption, MB_ICONWARNING);
 }
 
 }  // namespace
@@ -144,11 +166,16 @@ int CDialout::ImportContact(const ImportedContact& contact) {
     }
   }
 
-  // The store keeps a name or company only as its text rule allows: a company
-  // it could not keep is left out here, so the call list and the next start agree.
+  // The store keeps a name, a company and a first e-mail address only as its
+  // text rule allows: a company or address it could not keep is left out
+  // here, so the call list and the next start agree, and the box below says so.
   std::string name = text(kContactName);
   std::string company = text(kContactCompany);
-  if (ValidateStoredText(company) != kt::client::kValid) company.clear();
+  std::vector<const char*> left_out;
+  if (ValidateStoredText(company) != kt::client::kValid) {
+    if (!company.empty()) left_out.push_back("company");
+    company.clear();
+  }
   const std::array<std::pair<const ImportedNumber*, const std::string*>, 5> order{{
       {&work1, &work1.extension},
       {&work2, &work2.extension},
@@ -204,34 +231,49 @@ int CDialout::ImportContact(const ImportedContact& contact) {
   values.home = home.number;
   values.other = other.number;
   values.otherext = other.extension;
+  values.defeml = email(kContactDefaultEmail);
   values.email1 = email(kContactEmail1);
+  if (!values.email1.empty() && ValidateStoredText(values.email1) != kt::client::kValid) {
+    left_out.push_back("first e-mail address");
+    if (values.defeml == values.email1) values.defeml.clear();
+    values.email1.clear();
+  }
   values.email2 = email(kContactEmail2);
   values.email3 = email(kContactEmail3);
-  values.defeml = email(kContactDefaultEmail);
 
-  const int on_list = m_partyList.m_hWnd ? m_partyList.FindParty(name, company) : -1;
-  if (on_list >= 0) {
-    if (IsActiveStatus(m_partyList.GetStatus(on_list)) || m_partyList.GetCallId(on_list) != 0) return on_list;
-    values.data_id = m_partyList.GetDataId(on_list);
-    std::string groups;
-    m_groupList.GetGroups(m_groupList.FindByDataId(values.data_id), groups);
-    values.groups = kGroupDialPad;
-    if (!groups.empty() && groups != kGroupDialPad) {
-      m_groupList.EditParty(values, true);
-      return m_partyList.FindByDataId(values.data_id);
+  // Nothing changes for a party in a call; otherwise the party is stored,
+  // and a text left out of it is named.
+  bool stored = true;
+  const int row = [&] {
+    const int on_list = m_partyList.m_hWnd ? m_partyList.FindParty(name, company) : -1;
+    if (on_list >= 0) {
+      if (IsActiveStatus(m_partyList.GetStatus(on_list)) || m_partyList.GetCallId(on_list) != 0) {
+        stored = false;
+        return on_list;
+      }
+      values.data_id = m_partyList.GetDataId(on_list);
+      std::string groups;
+      m_groupList.GetGroups(m_groupList.FindByDataId(values.data_id), groups);
+      values.groups = kGroupDialPad;
+      if (!groups.empty() && groups != kGroupDialPad) {
+        m_groupList.EditParty(values, true);
+        return m_partyList.FindByDataId(values.data_id);
+      }
+      return UpdatePartyFromImport(values);
     }
-    return UpdatePartyFromImport(values);
-  }
-  const int duplicate = m_groupList.FindDuplicate(name, company, true, 0);
-  if (duplicate >= 0) {
-    values.data_id = m_groupList.GetItemDataId(duplicate);
-    values.groups = kGroupDialPad;
-    m_groupList.EditParty(values, true);
-    return m_partyList.m_hWnd ? m_partyList.FindByDataId(values.data_id) : -1;
-  }
-  return AddNewParty(name.c_str(), number.c_str(), extension.c_str(), values.work1.c_str(),
-                     values.work1ext.c_str(), values.work2.c_str(), values.work2ext.c_str(),
-                     values.home.c_str(), values.mobile.c_str(), values.other.c_str(),
-                     values.otherext.c_str(), company.c_str(), "", 1, values.email1.c_str(),
-                     values.email2.c_str(), values.email3.c_str(), values.defeml.c_str(), nullptr);
+    const int duplicate = m_groupList.FindDuplicate(name, company, true, 0);
+    if (duplicate >= 0) {
+      values.data_id = m_groupList.GetItemDataId(duplicate);
+      values.groups = kGroupDialPad;
+      m_groupList.EditParty(values, true);
+      return m_partyList.m_hWnd ? m_partyList.FindByDataId(values.data_id) : -1;
+    }
+    return AddNewParty(name.c_str(), number.c_str(), extension.c_str(), values.work1.c_str(),
+                       values.work1ext.c_str(), values.work2.c_str(), values.work2ext.c_str(),
+                       values.home.c_str(), values.mobile.c_str(), values.other.c_str(),
+                       values.otherext.c_str(), company.c_str(), "", 1, values.email1.c_str(),
+                       values.email2.c_str(), values.email3.c_str(), values.defeml.c_str(), nullptr);
+  }();
+  if (row >= 0 && stored && !left_out.empty()) TellLeftOut(*this, name, left_out);
+  return row;
 }

@@ -52,7 +52,7 @@ BOOL CDialout::PreTranslateMessage(MSG* pMsg) {
 
 void CDialout::OnEscape() {
   RenewActivity();
-  if (IsDialing()) OnCancelbut();
+  if (IsDialing() || StartPending()) OnCancelbut();
   CWnd* combo = Item(IDC_QUICK_DIAL);
   if (combo && combo->GetWindowTextLength() > 0) {
     combo->SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
@@ -77,7 +77,7 @@ void CDialout::OnOK() {
     return;
   }
   if (combo) combo->SetWindowText("");
-  if (IsDialing()) {
+  if (IsDialing() || StartPending()) {
     OnCancelbut();
   } else if (m_partyList.m_hWnd && m_partyList.GetSelectedRow() >= 0) {
     DialSelectedParty(m_pMainWnd ? &m_pMainWnd->m_nPendingAutoDial : nullptr);

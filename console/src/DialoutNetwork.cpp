@@ -97,6 +97,7 @@ void CDialout::Restart() {
   // few seconds. The pause is waited out here, before the new copy starts:
   // only this copy runs meanwhile, and its window stays usable.
   KillTimer(kt::console::kLogInWatchTimer);
+  if (EndingWithTheDesktopSession("Restart()")) return;
   // The file may be unreadable or unwritable: the count this copy carries
   // on its command line keeps the pause growing all the same.
   const int restarts = std::max(kt::console::RestartsInARow(), m_nRestartsCarried);
@@ -117,7 +118,14 @@ void CDialout::Restart() {
              static_cast<unsigned long>(pause / 1000));
 }
 
+bool CDialout::EndingWithTheDesktopSession(const char* caller) const {
+  if (!m_pMainWnd->m_bDesktopSessionEnding) return false;
+  LogMessage("The program ends with the desktop session: no new copy is started (%s)", caller);
+  return true;
+}
+
 void CDialout::StartNewCopy() {
+  if (EndingWithTheDesktopSession("StartNewCopy()")) return;
   // The new copy, started with "-r" and the restarts in a row, takes over
   // from this one, which closes. It starts in this copy's current folder:
   // the network library keeps its log below the current folder, and every
@@ -147,6 +155,8 @@ void CDialout::WatchLogIn() {
 }
 
 void CDialout::OnLoggedIn() {
+  // A new session: no answer of the last one's start can come any more.
+  ConferenceOver();
   if (m_nRestartTimer != 0) {
     KillTimer(m_nRestartTimer);
     m_nRestartTimer = 0;

@@ -70,11 +70,9 @@ std::size_t GroupDialList::InsertRecord(GroupItem&& item) {
   }
   // Rows in name order take the record in its place: after the rows of the
   // same name and company, where the sort would put a row added last.
-  const std::string name = kt::text::SortKey(item.name);
-  const std::string company = kt::text::SortKey(item.company);
   const auto place = std::upper_bound(rows_.begin(), rows_.end(), 0, [&](int, const GroupItem& row) {
-    if (const int c = name.compare(kt::text::SortKey(row.name)); c != 0) return c < 0;
-    return company.compare(kt::text::SortKey(row.company)) < 0;
+    if (const int c = kt::text::CompareText(item.name, row.name); c != 0) return c < 0;
+    return kt::text::CompareText(item.company, row.company) < 0;
   });
   const std::size_t row = static_cast<std::size_t>(place - rows_.begin());
   rows_.insert(place, std::move(item));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,59 @@ TEST_F(AccentedContactsE2eTest, NamesBeyondAsciiAreImportedWholeOnceAcrossAResta
     ASSERT_TRUE(panel.GroupItemsLoaded());
     EXPECT_EQ(listed, Rows());
     AddOutlookSelection();
+    AddActSelection(panel);
+    EXPECT_EQ(listed, Rows()) << Log();
+  });
+}
+
+// A company (or a first e-mail address) with a control character (U+0085)
+// cannot be kept by the list file: the contact is added without it, from
+// either host, and a box names what was left out, as one names a name that
+// keeps a contact out. The call list, the file and the next start agree.
+TEST_F(AccentedContactsE2eTest, ACompanyThatCannotBeKeptIsLeftOutWithAWord) {
+  constexpr char kNel[] = "\xC2\x85";
+  ASSERT_TRUE(outlook_.Start({"--store", (root_ / "outlook.sqlite").string()}));
+  ASSERT_TRUE(act_.Start({"--store", (root_ / "act.sqlite").string()}));
+  const std::string ann = outlook_.Command(
+      std::string("add-contact FullName=\"Ann Lee\" CompanyName=\"Acme") + kNel +
+      "Inc\" BusinessTelephoneNumber=\"(212) 555-0111\" Email1Address=\"ann" + kNel + "@example.com\"");
+  ASSERT_EQ("", outlook_.Command("select " + ann));
+  const std::string bob =
+      act_.Command(std::string("contact 26=\"Bob Ray\" 25=\"Beta") + kNel + "Co\" 35=2125550112");
+  ASSERT_EQ("ok", act_.Command("view list"));
+  ASSERT_EQ("ok", act_.Command("select list " + bob));
+
+  const std::vector<std::string> listed = {"Ann Lee | ", "Bob Ray | "};
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ui().script().ExpectBox(
+        "Import Contacts",
+        "Ann Lee was added without the contact's company and first e-mail address because they are invalid.",
+        IDOK);
+    AddOutlookSelection();
+    ui().script().ExpectBox("Import Contacts",
+                            "Bob Ray was added without the contact's company because it is invalid.", IDOK);
+    AddActSelection(panel);
+    EXPECT_EQ(0u, ui().script().UnusedScript());
+    EXPECT_EQ(listed, Rows()) << Log();
+    EXPECT_NE(
+        std::string::npos,
+        Log().find("the contact's company is left out of Bob Ray: it holds characters that cannot be stored"))
+        << Log();
+  });
+  std::ifstream in(kt::client::DataFolder() / "grpitems.dat", std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::string::npos, file.find("COMPANY=")) << file;
+  EXPECT_EQ(std::string::npos, file.find("EMAIL1=")) << file;
+
+  // The next start lists the same, and a second import adds nobody again.
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    ui().Advance(kt::client::kDeferredStartMs);
+    ASSERT_TRUE(panel.GroupItemsLoaded());
+    EXPECT_EQ(listed, Rows());
+    ui().script().ExpectBox("Import Contacts", "", IDOK);
+    AddOutlookSelection();
+    ui().script().ExpectBox("Import Contacts", "", IDOK);
     AddActSelection(panel);
     EXPECT_EQ(listed, Rows()) << Log();
   });

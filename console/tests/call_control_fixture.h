@@ -3,6 +3,7 @@
 // the rows by DataId (rows move whenever the list re-sorts).
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,12 @@
 #include "client/PendingRequest.h"
 #include "client/SessionEvent.h"
 #include "panel_fixture.h"
+#include "qvshared/QvContracts.h"
+
+// The warning of a dial (or start) the network never reported.
+inline constexpr char kCallNotCompleted[] =
+    "Your call could not be completed because there was an error connecting to the network.\n"
+    "Please verify your Internet connection and try again.";
 
 // The session id and call id every made record carries.
 inline constexpr int kSessionId = 4711;
@@ -74,6 +81,18 @@ class CallControlFixture : public Base {
     if (fill) fill(*event->record);
     panel().Session().PostEvent(std::move(event));
     ui().RunUntilIdle();
+  }
+
+  // Sends the main window a dial link's record, as a second copy of the
+  // client forwards it; the main window's answer.
+  LRESULT SendDialLink(CTessarovalDlg& main, const char* number) {
+    QV_COPYDATA_COMMAND record{};
+    record.cmdtype = CMD_START_SESSION;
+    std::snprintf(record.phone, sizeof record.phone, "%s", number);
+    record.autodialtype = 1;
+    record.source = OUTLOOK_BROWSER_INSPECTOR;
+    COPYDATASTRUCT cds{0, sizeof record, &record};
+    return main.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
 
   // Selects the party's row as a click would (the button rule follows).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "call_control_fixture.h"
@@ -313,6 +314,55 @@ TEST_F(PanelEventsTest, LogOutIsRefusedWhileAStartIsPending) {
     EXPECT_NE(0u, panel.StartDialTimerId());
     EXPECT_EQ(1, CallId(10));
   });
+}
+
+// The desktop session ends (SIGTERM) while the box of a lost network or of a
+// log-in elsewhere is up, or while a restart's pause runs: the signal's end
+// of the window also ends the box, and the restart that was to follow it
+// starts no new copy; the program just ends.
+TEST_F(PanelEventsTest, TheDesktopSessionsEndCallsARestartOff) {
+  struct Case {
+    const char* what;
+    const char* box;  // open when the signal comes; none: the box was answered
+    bool elsewhere;   // a log-in elsewhere, else a lost network
+    std::string stored_before, stored_after;
+  } const cases[] = {
+      {"the lost network's box", "Network Connection Problem", false, "-", "-"},
+      {"the log-in elsewhere's box", "Logged Out", true, "-", "-"},
+      {"a restart's pause", nullptr, false, "1\n", "2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+      LogIn(main, panel);
+      if (c.stored_before != "-") StoreRestarts(c.stored_before);
+      MarkShell();
+      const auto session_ends = [&] { main.PostMessage(WM_DESKTOP_SESSION_END, SIGTERM); };
+      if (c.box) {
+        ui().script().ExpectBox(c.box, "", kt::ui::HeadlessInteraction::kLeaveOpen,
+                                [&](HWND) { session_ends(); });
+        if (c.elsewhere) {
+          panel.OnRemoteLogin();
+        } else {
+          panel.OnNetworkLost();
+        }
+      } else {
+        LoseNetwork(panel);
+        ASSERT_TRUE(panel.RestartWaiting());
+        session_ends();
+        ui().RunUntilIdle();
+        ui().Advance(kt::console::RestartPauseMs(1));
+      }
+      EXPECT_EQ(shell_mark_, shell_.Calls().size()) << "a new copy was started";
+      if (c.box) {
+        EXPECT_TRUE(Wrote("The program ends with the desktop session: no new copy is started"));
+      }
+      EXPECT_FALSE(main.IsWindowVisible());
+      EXPECT_EQ(c.stored_after, StoredRestarts());
+    });
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program ends";
+  }
 }
 
 // A report that restarts the client while the box of an earlier one is up

@@ -4,44 +4,19 @@
 // window, the reports as the session client posts them.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "call_control_fixture.h"
 #include "client/Validation.h"
 #include "kelmo/ProtocolTypes.h"
-#include "qvshared/QvContracts.h"
 #include "ui/headless_interaction.h"
 
 using namespace kt::console;
 using namespace kt::client;
 
-namespace {
-
-constexpr char kCallNotCompleted[] =
-    "Your call could not be completed because there was an error connecting to the network.\n"
-    "Please verify your Internet connection and try again.";
-
-// A dial link as a second copy of the client forwards it.
-QV_COPYDATA_COMMAND DialLink(const char* number) {
-  QV_COPYDATA_COMMAND record;
-  std::memset(&record, 0, sizeof record);
-  record.cmdtype = CMD_START_SESSION;
-  std::strcpy(record.phone, number);
-  record.autodialtype = 1;
-  record.source = OUTLOOK_BROWSER_INSPECTOR;
-  return record;
-}
-
-}  // namespace
-
 class CallControlRequestsTest : public CallControlTest {
  protected:
-  LRESULT Send(CTessarovalDlg& main, const QV_COPYDATA_COMMAND& record) {
-    COPYDATASTRUCT cds{0, sizeof record, const_cast<QV_COPYDATA_COMMAND*>(&record)};
-    return main.SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-  }
   int IdOf(const char* name) { return parties().GetDataId(parties().FindParty(name, "")); }
   // A running conference (the moderator and Bob, DataId 20, on) into which
   // Ann (DataId 10) is dialled and given leg `leg`.
@@ -70,76 +45,51 @@ class CallControlRequestsTest : public CallControlTest {
 // Three dial links sent at once: the first starts the conference; the two
 // that arrive while that start waits for its first report start nothing.
 // They are dialled into the conference once it is up (the moderator on the
-// line), also when its report comes after the start was given up (its
-// warning closes if still shown, and Cancel Dial stands for the ringing
-// call-back).
+// line), one at a time.
 TEST_F(CallControlRequestsTest, DialLinksWhileAStartWaitsAreDialledOnceItsConferenceIsUp) {
-  enum class Report { kInTime, kAfterTheGiveUp, kWhileItsWarningIsShown };
-  for (const Report report : {Report::kInTime, Report::kAfterTheGiveUp, Report::kWhileItsWarningIsShown}) {
-    SCOPED_TRACE(report == Report::kInTime           ? "the start is reported in time"
-                 : report == Report::kAfterTheGiveUp ? "the start is reported after it was given up"
-                                                     : "the start is reported while its warning is shown");
-    RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
-      LogIn(main, panel);
-      for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
-        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
-      }
-      ui().RunUntilIdle();
-      ASSERT_EQ(3, parties().GetCount());
-      EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
-      EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
-      EXPECT_NE(0u, panel.StartDialTimerId()) << "the start still waits for its report";
-      EXPECT_EQ(main.m_nPendingAutoDial, 0);
+  RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
+    LogIn(main, panel);
+    for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
+    }
+    ui().RunUntilIdle();
+    ASSERT_EQ(3, parties().GetCount());
+    EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
+    EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+    EXPECT_NE(0u, panel.StartDialTimerId()) << "the start still waits for its report";
+    EXPECT_EQ(main.m_nPendingAutoDial, 0);
 
-      if (report == Report::kAfterTheGiveUp) {
-        ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
-        ui().Advance(kStartDialMs);
-        EXPECT_EQ(0, CallId(IdOf("212-555-0101"))) << "the started party, not the one selected since";
-        ui().Advance(kLateStartMs / 2);
-      } else if (report == Report::kWhileItsWarningIsShown) {
-        ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted,
-                                kt::ui::HeadlessInteraction::kLeaveOpen,
-                                [&](HWND) { Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0); });
-        ui().Advance(kStartDialMs);
-        ASSERT_FALSE(ui().script().Boxes().empty());
-        EXPECT_EQ(IDOK, ui().script().Boxes().back().answer) << "the warning is closed";
-        EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
-        EXPECT_TRUE(Visible(IDC_CANCEL_DIAL));
-        EXPECT_FALSE(Visible(IDC_DIAL));
-        EXPECT_FALSE(Visible(IDC_START));
-      }
-      const std::size_t boxes = ui().script().Boxes().size();
-      // The moderator's call-back rings: still nothing dialled.
-      Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
-      EXPECT_TRUE(Requests().empty());
-      // The moderator answers: the conference is up; the start's own party
-      // is still being dialled.
-      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
-      EXPECT_TRUE(Requests().empty());
-      // One party at a time: each held party once the one before it is on.
-      int leg = 1;
-      for (const char* name : {"212-555-0102", "212-555-0103"}) {
-        SCOPED_TRACE(name);
-        Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
-        EXPECT_TRUE(Requests().empty());
-        session().assignedLeg = leg + 1;
-        Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
-        EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
-        EXPECT_EQ(++leg, CallId(IdOf(name)));
-      }
-      EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
-      // Nothing further is held, and nothing was dropped.
+    const std::size_t boxes = ui().script().Boxes().size();
+    // The moderator's call-back rings: still nothing dialled.
+    Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
+    EXPECT_TRUE(Requests().empty());
+    // The moderator answers: the conference is up; the start's own party
+    // is still being dialled.
+    Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
+    EXPECT_TRUE(Requests().empty());
+    // One party at a time: each held party once the one before it is on.
+    int leg = 1;
+    for (const char* name : {"212-555-0102", "212-555-0103"}) {
+      SCOPED_TRACE(name);
       Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
-      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
       EXPECT_TRUE(Requests().empty());
-      ui().Advance(kLateStartMs);
-      EXPECT_EQ(boxes, ui().script().Boxes().size());
-    });
-  }
+      session().assignedLeg = leg + 1;
+      Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
+      EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
+      EXPECT_EQ(++leg, CallId(IdOf(name)));
+    }
+    EXPECT_EQ(1, CallId(IdOf("212-555-0101")));
+    // Nothing further is held, and nothing was dropped.
+    Deliver(KTSTATUS_DIALING, KTSTATUS_OK, leg);
+    Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, leg);
+    EXPECT_TRUE(Requests().empty());
+    ui().Advance(kLateStartMs);
+    EXPECT_EQ(boxes, ui().script().Boxes().size());
+  });
 }
 
 // Dial links held for a start that does not come up: a start never reported
-// (its held dials wait a while for a late report), a start the service
+// (given up, its late answer is ended at the service), a start the service
 // refuses, a conference that ends before they go, a start the moderator
 // cancels. Each time the person is told which parties were not called, once,
 // and no network warning blames a refusal on the network.
@@ -162,7 +112,7 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       LogIn(main, panel);
       for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
-        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+        EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
       }
       ui().RunUntilIdle();
       ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
@@ -176,9 +126,6 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
         case End::kNeverReported:
           ui().script().ExpectBox("Network Connection Problem", kCallNotCompleted, IDOK);
           ui().Advance(kStartDialMs);
-          ui().Advance(kLateStartMs - 1);
-          EXPECT_EQ(boxes + 1, ui().script().Boxes().size()) << "the held dials still wait";
-          ui().Advance(1);
           more_boxes = 2;
           break;
         case End::kRefused:
@@ -199,11 +146,14 @@ TEST_F(CallControlRequestsTest, DialsHeldForAConferenceThatDoesNotComeUpAreNamed
       }
       ASSERT_EQ(boxes + more_boxes, ui().script().Boxes().size());
       Requests();
-      // Nothing is held any more: a later conference dials only its own party.
+      // Nothing is held any more: a conference that comes up dials only its
+      // own party (the given-up start's is ended at once).
       SetModeratorStatus(kPartyOn);
       Deliver(KTSTATUS_CONNECTED, KTSTATUS_OK, 0);
       ui().Advance(kLateStartMs);
-      EXPECT_TRUE(Requests().empty());
+      EXPECT_EQ(
+          c.end == End::kNeverReported ? std::vector<std::string>{"EndSession"} : std::vector<std::string>{},
+          Requests());
       EXPECT_EQ(boxes + more_boxes, ui().script().Boxes().size());
     });
   }
@@ -217,7 +167,7 @@ TEST_F(CallControlRequestsTest, ABoxOfDroppedDialsNamesTenPartiesAndCountsTheRes
     std::string names;
     for (int i = 10; i <= 22; ++i) {
       const std::string number = "21255501" + std::to_string(i);
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number.c_str())));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number.c_str()));
       if (i > 10 && i <= 20) names += "212-555-01" + std::to_string(i) + "\n";
     }
     ui().RunUntilIdle();
@@ -239,7 +189,7 @@ TEST_F(CallControlRequestsTest, ABusyCallBackLineShowsCancelDialWhichEndsTheStar
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     LogIn(main, panel);
     for (const char* number : {"2125550101", "2125550102"}) {
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
     }
     ui().RunUntilIdle();
     ASSERT_EQ(std::vector<std::string>{"StartSession"}, Requests());
@@ -278,7 +228,7 @@ TEST_F(CallControlRequestsTest, ARefusedDialMovesOnAndABusyAnswerShowsCancelDial
     RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
       DialAnnIntoAConference(main, panel, 4);
       for (const char* number : {"2125550101", "2125550102"}) {
-        EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+        EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
       }
       ui().RunUntilIdle();
       EXPECT_EQ(std::vector<std::string>{"AddParticipant"}, Requests());
@@ -326,12 +276,12 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
       LogIn(main, panel);
       std::vector<std::string> numbers;
       for (int i = 1; i <= links; ++i) numbers.push_back("212555010" + std::to_string(i));
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[0].c_str())));
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[1].c_str())));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, numbers[0].c_str()));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, numbers[1].c_str()));
       ui().RunUntilIdle();
       Deliver(KTSTATUS_DIALING, KTSTATUS_OK, 0);
       ASSERT_EQ(0u, panel.StartDialTimerId()) << "the start has its first report";
-      for (int i = 2; i < links; ++i) EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(numbers[i].c_str())));
+      for (int i = 2; i < links; ++i) EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, numbers[i].c_str()));
       ui().RunUntilIdle();
       ASSERT_EQ(links, parties().GetCount());
       EXPECT_EQ(std::vector<std::string>{"StartSession"}, Requests());
@@ -362,7 +312,7 @@ TEST_F(CallControlRequestsTest, DialLinksWhileAPartyDialsAreDialledOnceNoneIs) {
 TEST_F(CallControlRequestsTest, ADialLinkHeldBehindACancelledDialIsDialled) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     AnnDiallingInAConference(main, panel);
-    EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink("2125550109")));
+    EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, "2125550109"));
     ui().RunUntilIdle();
     EXPECT_TRUE(Requests().empty());
     ASSERT_TRUE(ui().Click(panel_window(), IDC_CANCEL_DIAL));
@@ -380,7 +330,7 @@ TEST_F(CallControlRequestsTest, HeldDialsGoOutOneAtATimeAndCancelDialMovesOnToTh
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     AnnDiallingInAConference(main, panel);
     for (const char* number : {"2125550101", "2125550102", "2125550103"}) {
-      EXPECT_EQ(QV_REPLY_ACCEPTED, Send(main, DialLink(number)));
+      EXPECT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main, number));
     }
     ui().RunUntilIdle();
     EXPECT_TRUE(Requests().empty());

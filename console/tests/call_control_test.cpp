@@ -14,9 +14,6 @@ using namespace kt::client;
 
 namespace {
 
-constexpr char kCallNotCompleted[] =
-    "Your call could not be completed because there was an error connecting to the network.\n"
-    "Please verify your Internet connection and try again.";
 constexpr char kInvalidNumber[] = "The called phone number is invalid.";
 constexpr char kCallRefused[] = "Your call could not be completed.\nPlease try your call again.";
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +32,7 @@
 #include "console/ClientParts.h"
 #include "console/Dialout.h"
 #include "main_window_fixture.h"
+#include "qvshared/QvContracts.h"
 #include "rig_env.h"
 #include "ui/headless_interaction.h"
 
@@ -102,6 +104,18 @@ class ClientE2e : public MainWindowTest {
     PutMachine("SvrIp", rig.domain);
     kt_test::PutRegistryDword(HKEY_LOCAL_MACHINE, QV_SETTINGS_KEY, "DirectPort",
                               static_cast<DWORD>(rig.tls_port));
+  }
+
+  // A dial link's request record, as the copy the link starts sends it; the
+  // main window's answer.
+  static LRESULT SendDialLink(HWND main, const std::string& number) {
+    QV_COPYDATA_COMMAND record{};
+    record.cmdtype = CMD_START_SESSION;
+    record.source = OUTLOOK_BROWSER_INSPECTOR;
+    record.autodialtype = 1;
+    std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
+    COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
+    return ::SendMessage(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
   }
 
   CDialout& panel() { return *kt::console::ThePanel(); }
@@ -216,7 +230,7 @@ class ClientOutageE2e : public ClientE2e {
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     dir_ = tmpl;
     std::string error;
-    ASSERT_TRUE(service_.start(dir_, KQVSIM_E2E_CONF, &error)) << error;
+    ASSERT_TRUE(service_.start(dir_, SimulatorConfig(), &error)) << error;
     if (const char* shared = getenv("KT_RIG_ENV")) shared_env_ = shared;
     setenv("KT_RIG_ENV", service_.env_file().c_str(), 1);
     ASSERT_TRUE(ktrig::load(rig_, &error)) << error;
@@ -235,6 +249,9 @@ class ClientOutageE2e : public ClientE2e {
     ClientE2e::TearDown();
   }
 
+  // The simulator's configuration (a scenario may write its own into dir_).
+  virtual std::string SimulatorConfig() { return KQVSIM_E2E_CONF; }
+
   // Ends the Jabber server the way a crash or an outage would, without a
   // word to its clients, and reaps it.
   bool KillServer() {
@@ -248,6 +265,18 @@ class ClientOutageE2e : public ClientE2e {
     const bool gone = ::poll(&p, 1, 20000) == 1;
     ::close(exited);
     return gone && service_.stop_server();
+  }
+  // Runs out, on the fake clock, the library's attempts to reach a server
+  // that is gone for good: the pause after the loss, then those before the
+  // second, third and fourth attempts. The network box comes after them.
+  ::testing::AssertionResult RunOutTheReconnects() {
+    for (const std::uint64_t pause :
+         {kReconnectPauseMs, std::uint64_t{10000}, std::uint64_t{20000}, std::uint64_t{30000}}) {
+      if (!ui().clock().WaitForDeadline(ui().clock().Ticks() + pause))
+        return ::testing::AssertionFailure() << "no attempt after " << pause << " ms\n" << Log();
+      ui().Advance(pause);
+    }
+    return ::testing::AssertionSuccess();
   }
   // Holds the simulator still (SIGSTOP) while it lives, so that nothing the
   // service answers (the account check) comes meanwhile; it goes on again
@@ -274,6 +303,19 @@ class ClientOutageE2e : public ClientE2e {
       if (line.rfind("KQVSIM_PID=", 0) == 0) return static_cast<pid_t>(std::atoi(line.c_str() + 11));
     }
     return 0;
+  }
+  // The payloads of the simulator's log lines for the Jabber user `user`
+  // after `marker` ("request from " or " to ").
+  std::vector<std::string> SimulatorPayloads(const std::string& marker, const std::string& user) const {
+    std::ifstream in(service_.log_file());
+    const std::string peer = marker + user + "@";
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t at = line.find(peer);
+      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
+      if (payload != std::string::npos) out.push_back(line.substr(payload + 2));
+    }
+    return out;
   }
   // How often the simulator has logged in to the Jabber server.
   int SimulatorLogIns() const {

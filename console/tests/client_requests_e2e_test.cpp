@@ -80,17 +80,6 @@ class MessageHold {
   kt::client::testing::WindowProcHook hook_;
 };
 
-// A dial link's request record, as the copy the link starts sends it.
-LRESULT SendDialLink(HWND main, const std::string& number) {
-  QV_COPYDATA_COMMAND record{};
-  record.cmdtype = CMD_START_SESSION;
-  record.source = OUTLOOK_BROWSER_INSPECTOR;
-  record.autodialtype = 1;
-  std::snprintf(record.phone, sizeof record.phone, "%s", number.c_str());
-  COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof record), &record};
-  return ::SendMessage(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-}
-
 class ClientRequestsE2e : public ClientE2e {
  protected:
   void SetUp() override {
@@ -361,13 +350,11 @@ TEST_F(ClientRequestsE2e, DialLinksWhileTheConferenceStartsAreAllCalled) {
   });
 }
 
-// A start slower than the panel waits for (the network's reports kept back
-// past the give-up): the dial links and the band's dial asked for meanwhile
-// are called once the late conference is up. Then dials the service answers
-// at once: a refused one shows the refusal, ends, and the next held dial goes
-// with no network warning; a busy one shows Cancel Dial, and cancelling it
-// lets the last held dial go.
-TEST_F(ClientRequestsE2e, HeldDialsOutlastASlowStartAndARefusedOrBusyDialAnswer) {
+// Dials into a running conference that the service answers at once: a
+// refused one shows the refusal, ends, and the next held dial goes with no
+// network warning; a busy one shows Cancel Dial, and cancelling it lets the
+// last held dial go. (A start slower than the panel waits for: StartE2e.)
+TEST_F(ClientRequestsE2e, HeldDialsMoveOnPastARefusedOrBusyDialAnswer) {
   UseAccount("requests9");
   // The refusal's report shows the installed help picture.
   fs::copy_file(KT_HELP_GIF, root_ / "install" / "help.gif");
@@ -378,27 +365,8 @@ TEST_F(ClientRequestsE2e, HeldDialsOutlastASlowStartAndARefusedOrBusyDialAnswer)
     const std::size_t boxes = ui().script().Boxes().size();
     // The service's counts so far (a simulator kept up between runs has more).
     const std::size_t conferences = ServiceRequests("20,").size();
-    const std::size_t dials = ServiceRequests("3,").size();
-    {
-      MessageHold reports(main.m_hWnd, WM_SESSION_EVENT);
-      EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550100201"));
-      EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550100202"));
-      EXPECT_EQ("reply 1", SendRequest({"cmd=20", "phone=(555) 010-0203", "type=1", "source=4"}));
-      EXPECT_EQ(QV_REPLY_ACCEPTED, link("5550100204"));
-      ASSERT_TRUE(ui().RunUntil([&] { return reports.Held() > 0; })) << Log();
-      ui().script().ExpectBox("Network Connection Problem",
-                              "Your call could not be completed because there was an error connecting to "
-                              "the network.\nPlease verify your Internet connection and try again.",
-                              IDOK);
-      ui().Advance(kt::console::kStartDialMs);
-      ASSERT_EQ(boxes + 1, ui().script().Boxes().size()) << "the start is given up";
-    }
-    for (const char* name : {"555-010-0201", "555-010-0202", "555-010-0203", "555-010-0204"}) {
-      EXPECT_TRUE(WaitStatusOf(name, kPartyOn)) << name << "\n" << Log();
-    }
-    EXPECT_EQ(conferences + 1, ServiceRequests("20,").size()) << "one conference";
-    EXPECT_EQ(dials + 4, ServiceRequests("3,").size()) << "every party dialled once";
-    EXPECT_EQ(boxes + 1, ui().script().Boxes().size()) << "no dial dropped";
+    ASSERT_EQ(QV_REPLY_ACCEPTED, link("5550100201"));
+    ASSERT_TRUE(WaitStatusOf("555-010-0201", kPartyOn)) << Log();
 
     std::string refusal;
     ui().script().OnModal(kt::client::IDD_PROBLEMS, [&](HWND dialog) {
@@ -418,7 +386,7 @@ TEST_F(ClientRequestsE2e, HeldDialsOutlastASlowStartAndARefusedOrBusyDialAnswer)
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(Panel(), IDC_DIAL)));
     ui().Advance(kt::console::kStartDialMs);
     ui().RunUntilIdle();
-    EXPECT_EQ(boxes + 1, ui().script().Boxes().size()) << "no network warning for an answered dial";
+    EXPECT_EQ(boxes, ui().script().Boxes().size()) << "no network warning for an answered dial";
     EXPECT_EQ(kPartyOff, StatusOf("555-010-0205")) << "one dial at a time";
 
     ASSERT_TRUE(Press(kt::console::IDC_CANCEL_DIAL));

@@ -8,6 +8,8 @@
 // own, so that they can run side by side on the shared simulator.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -272,13 +274,7 @@ TEST_F(ClientSequenceE2e, DialLinkWhileLoggedOutIsDialledOnceLoggedIn) {
     ui().Advance(kt::client::kDeferredStartMs);
     ASSERT_TRUE(::IsWindowVisible(Dialog()));
     // As a second copy forwards it: the record by WM_COPYDATA.
-    QV_COPYDATA_COMMAND link{};
-    link.cmdtype = CMD_START_SESSION;
-    link.source = OUTLOOK_BROWSER_INSPECTOR;
-    link.autodialtype = 1;
-    std::snprintf(link.phone, sizeof link.phone, "%s", kAnn.number);
-    COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof link), &link};
-    ASSERT_EQ(QV_REPLY_ACCEPTED, ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+    ASSERT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main.m_hWnd, kAnn.number));
     ui().RunUntilIdle();
     const int row = parties().FindParty("555-010-0001", "");
     ASSERT_GE(row, 0);
@@ -308,17 +304,7 @@ TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
   ASSERT_FALSE(account.user.empty());
   // The payloads of the service's log lines for this account after `marker`
   // ("request from ", " to ").
-  const auto payloads = [&](const std::string& marker) {
-    std::ifstream in(service_.log_file());
-    const std::string peer = marker + account.user + "@";
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t at = line.find(peer);
-      const std::size_t payload = at == std::string::npos ? at : line.find(": ", at);
-      if (payload != std::string::npos) out.push_back(line.substr(payload + 2));
-    }
-    return out;
-  };
+  const auto payloads = [&](const std::string& marker) { return SimulatorPayloads(marker, account.user); };
   // The service's requests from this account whose payload starts with `prefix`.
   const auto requests = [&](const std::string& prefix) {
     int n = 0;
@@ -349,14 +335,7 @@ TEST_F(ClientOutageE2e, DialsWhileTheServiceIsSilent) {
       FrozenSimulator frozen(SimulatorPid());
       ASSERT_TRUE(frozen.Frozen());
       for (const char* number : numbers) {
-        QV_COPYDATA_COMMAND link{};
-        link.cmdtype = CMD_START_SESSION;
-        link.source = OUTLOOK_BROWSER_INSPECTOR;
-        link.autodialtype = 1;
-        std::snprintf(link.phone, sizeof link.phone, "%s", number);
-        COPYDATASTRUCT data{0, static_cast<DWORD>(sizeof link), &link};
-        ASSERT_EQ(QV_REPLY_ACCEPTED,
-                  ::SendMessage(main.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+        ASSERT_EQ(QV_REPLY_ACCEPTED, SendDialLink(main.m_hWnd, number));
       }
       ui().RunUntilIdle();
       const std::string log = Log();
@@ -417,18 +396,38 @@ TEST_F(ClientOutageE2e, ServerStoppedMidConferenceForGood) {
       EXPECT_EQ(kPartyOff, Status(kAnn));
       EXPECT_EQ(kPartyOff, ModeratorStatus());
     });
-    // The pause after the loss, then those before the second, third and fourth attempts.
-    for (const std::uint64_t pause :
-         {kReconnectPauseMs, std::uint64_t{10000}, std::uint64_t{20000}, std::uint64_t{30000}}) {
-      ASSERT_TRUE(ui().clock().WaitForDeadline(ui().clock().Ticks() + pause)) << pause << "\n" << Log();
-      ui().Advance(pause);
-    }
+    ASSERT_TRUE(RunOutTheReconnects());
     ASSERT_TRUE(WaitBox("Network Connection Problem")) << Log();
     EXPECT_TRUE(LoggedInOrder({"IP Connection Lost", "IP Connection Problem"}));
     EXPECT_TRUE(ui().RunUntil([&] { return !::IsWindow(main.m_hWnd) || !::IsWindowVisible(main.m_hWnd); }))
         << "the client did not close for its restart";
   });
   ASSERT_EQ(1u, shell_.Calls().size()) << "the client did not restart";
+}
+
+// The desktop session ends (the signal watcher's message on SIGTERM) while
+// the box of a network lost for good is up: the signal's end of the window
+// also ends the box, and the restart that was to follow it is called off.
+// The program ends; no new copy starts.
+TEST_F(ClientOutageE2e, TheDesktopSessionsEndOverTheLostNetworksBoxStartsNoNewCopy) {
+  const ktrig::Account account = rig_.account("console1");
+  ASSERT_FALSE(account.user.empty());
+  Run([&](CTessarovalDlg& main) {
+    LogIn(account.user, account.password);
+    ASSERT_TRUE(ui().RunUntil([&] { return State() == kStateLoggedIn; })) << Log();
+    ASSERT_TRUE(KillServer());
+    ui().script().ExpectBox("Network Connection Problem", kNetworkLostText,
+                            kt::ui::HeadlessInteraction::kLeaveOpen,
+                            [&](HWND) { main.PostMessage(WM_DESKTOP_SESSION_END, SIGTERM); });
+    ASSERT_TRUE(RunOutTheReconnects());
+    ASSERT_TRUE(WaitBox("Network Connection Problem")) << Log();
+    EXPECT_TRUE(ui().RunUntil([&] { return !::IsWindow(main.m_hWnd) || !::IsWindowVisible(main.m_hWnd); }))
+        << "the client did not close";
+  });
+  MSG quit;
+  EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the program ends";
+  EXPECT_EQ(0u, shell_.Calls().size()) << "a new copy was started";
+  EXPECT_TRUE(Logged("The program ends with the desktop session: no new copy is started")) << Log();
 }
 
 // The server stops in the middle of a log-in and does not come back: the

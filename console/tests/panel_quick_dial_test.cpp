@@ -33,6 +33,11 @@ TEST_F(PanelPartiesTest, QuickDialListLabelsTheLastDialedEntriesNewestFirst) {
         {8, "eve", "", "2125550104"}},
        {header, "\xC3\x89mile (Caf\xC3\xA9) - 212-555-0101", "\xC3\x89mile - 212-555-0102",
         "eve - 212-555-0104", "Rick - 212-555-0103"}},
+      {"one name in two cases of another script: the older names its company",
+       {{5, "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0", "Acme", "2125550101"},   // Дима
+        {6, "\xD0\x94\xD0\x98\xD0\x9C\xD0\x90", "Beta", "2125550102"}},  // ДИМА
+       {header, "\xD0\x94\xD0\xB8\xD0\xBC\xD0\xB0 (Acme) - 212-555-0101",
+        "\xD0\x94\xD0\x98\xD0\x9C\xD0\x90 - 212-555-0102"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

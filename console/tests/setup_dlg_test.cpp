@@ -222,6 +222,7 @@ TEST_F(SetupDlgTest, AcceptedFormsAreStoredAsTheRulesSay) {
     std::string file;
     int ext_wait;
     std::string phone;
+    const char* box = nullptr;  // a box that says what was left out
   };
   const auto numbers = [](std::string work1, std::string work1ext, std::string work2, std::string mobile,
                           std::string home) {
@@ -262,6 +263,10 @@ TEST_F(SetupDlgTest, AcceptedFormsAreStoredAsTheRulesSay) {
       {"no radio ticked", with({{IDC_SETUP_WORK1, "2125550100"}, {IDC_SETUP_WORK1_EXT, "5"}}), 0,
        ModeratorFile("Pat Moderator", "Example Inc", numbers("2125550100", "5", "", "", ""), 1), 7,
        "2125550100"},
+      {"a company with a control character (U+0085) is left out, with a word",
+       with({{IDC_SETUP_COMPANY, "Acme\xC2\x85 Co"}, {IDC_SETUP_WORK1, "2125550100"}}), 0,
+       ModeratorFile("Pat Moderator", "", numbers("2125550100", "", "", "", ""), 1), 0, "2125550100",
+       "Your company was left out because it is invalid."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,7 +276,9 @@ TEST_F(SetupDlgTest, AcceptedFormsAreStoredAsTheRulesSay) {
       Open();
       Fill(c.fields);
       Tick(c.radio);
+      if (c.box) ui().script().ExpectBox("Moderator Set Up", c.box, IDOK);
       ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+      EXPECT_EQ(0u, ui().script().UnusedScript());
       EXPECT_FALSE(Shown());
       EXPECT_TRUE(::IsWindowEnabled(main.m_hWnd));
       EXPECT_EQ(c.file, FileText(ModinfoPath()));

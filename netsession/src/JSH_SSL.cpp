@@ -4,10 +4,12 @@
 #include <openssl/err.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "NetLog.h"
 #include "NoSignalSocket.h"
+#include "PlatformClock.h"
 
 namespace {
 constexpr std::uint64_t kHandshakeTimeoutMs = 20000;
@@ -83,8 +85,12 @@ int JSH_SSL::reconnect() {
 }
 
 int JSH_SSL::send_retry(const void* data, int length, int flags) {
+  const std::uint64_t deadline = netclock::ticks() + kRequestWaitMs;
   for (;;) {
-    if (closing()) return -1;
+    if (closing()) {
+      errno = ECANCELED;
+      return -1;
+    }
     if (sessionReady.load() != 0) {
       const int n = send(data, length, flags);
       if (n != -1) return n;
@@ -94,16 +100,28 @@ int JSH_SSL::send_retry(const void* data, int length, int flags) {
     } else {
       const Link now = link();
       if (now == Link::Lost) {
-        if (reconnect() != 0) return -1;
+        if (reconnect() != 0) {
+          errno = closing() ? ECANCELED : ENOTCONN;
+          return -1;
+        }
       } else if (now != Link::Connecting && now != Link::Connected) {
         KLOG(LM_DEBUG, "[%D]send_retry: no reconnection (%s)\n", link_name(now));
+        errno = ENOTCONN;
         return -1;
       }
     }
+    const std::uint64_t now = netclock::ticks();
+    if (now >= deadline) {
+      KLOG_OWN(LM_ERROR, "[%D]send_retry: the session was not accepted again within %d s\n",
+               static_cast<int>(kRequestWaitMs / 1000));
+      errno = ETIMEDOUT;
+      return -1;
+    }
     // The pause ends early once the session is accepted or the connection
-    // changes (given up, lost, connected again).
+    // changes (given up, lost, connected again), and at the deadline.
     const Link seen = link();
-    wait_for(kSendRetryPause, [&] { return sessionReady.load() != 0 || link() != seen; });
+    wait_for(std::min(kSendRetryPause, deadline - now),
+             [&] { return sessionReady.load() != 0 || link() != seen; });
   }
 }
 

@@ -16,6 +16,10 @@ class JSH_SSL : public JabberHandler<ACE_SSL_SOCK_Stream> {
   static constexpr std::uint64_t kRetryPauses[] = {10000, 20000, 30000};
   static constexpr std::uint64_t kReconnectPause = 1000;
   static constexpr std::uint64_t kSendRetryPause = 10000;
+  // The longest a request waits, in all, for the session to be accepted
+  // again before it gives up: it runs on the caller's thread, in the client
+  // the window's.
+  static constexpr std::uint64_t kRequestWaitMs = 20000;
 
   JSH_SSL();
 
@@ -26,8 +30,9 @@ class JSH_SSL : public JabberHandler<ACE_SSL_SOCK_Stream> {
   // already under way), 1 when refused (never connected, given up, closed).
   int reconnect();
   // Sends once the session is accepted, reconnecting a lost stream and
-  // waiting for the log-in; -1 when the reconnection is refused or the
-  // handler closes.
+  // waiting for the log-in, for at most kRequestWaitMs; -1 without sending
+  // when that time ran out (errno ETIMEDOUT), the reconnection is refused or
+  // given up (ENOTCONN), or the handler closes (ECANCELED).
   int send_retry(const void* data, int length, int flags) override;
 
   int cancel_timer() override;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "JabberDigest.h"
 #include "JabberStanzas.h"
@@ -82,6 +83,7 @@ int JabCon::open_stream(const char* recipient) {
   std::string header;
   if (stanza::stream_header(serverHost, recipient, header) != 0) return -1;
   outText.assign(header);
+  await_answer(Awaited::StreamHeader);
   const int n = send(outText.data(), static_cast<int>(outText.size()), 0);
   if (n != -1) streamOpen = true;
   KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, outText);
@@ -103,6 +105,7 @@ int JabCon::authenticate() {
   SecretText withDigest;
   std::string logText;
   if (stanza::auth_digest(username, digest.view(), withDigest, logText) == 0) {
+    await_answer(Awaited::LogIn);
     const int n = send(withDigest.data(), static_cast<int>(withDigest.size()), 0);
     KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, logText);
   }
@@ -160,15 +163,28 @@ int JabCon::format_rpc(const RpcMsg& msg, SecretText& text, std::string& logText
   return 0;
 }
 
-void JabCon::send_rpc(int command, const SecretText& text, const std::string& logText, bool mayRetry) {
+int JabCon::send_rpc(int command, const SecretText& text, const std::string& logText, bool mayRetry) {
   const bool retry = mayRetry && proxyType == PROXY_DIRECT && command != CMD_PING;
   const int length = static_cast<int>(text.size());
+  if (command == CMD_VALIDATE_PIN) await_answer(Awaited::Account);
   const int n = retry ? send_retry(text.data(), length, 0) : send(text.data(), length, 0);
+  const int error = errno;
   if (n != -1) {
     KLOG(LM_DEBUG, "[%D]BYTES sent: %d[%s]\n", n, logText);
     reset_timer();
-  } else {
-    KLOG(LM_DEBUG, "[%D]jabber_rpc ERROR SENDING DATA!\n");
+    return KTMSGERR_OK;
+  }
+  KLOG(LM_DEBUG, "[%D]jabber_rpc ERROR SENDING DATA!\n");
+  // A send made once says nothing of its failure: the loss it caused is
+  // reported by the reactor. A retrying one that never sent says why.
+  if (!retry) return KTMSGERR_OK;
+  switch (error) {
+    case ETIMEDOUT:
+      return KTMSGERR_TIMEOUT;
+    case ECANCELED:
+      return KTMSGERR_NOSESSION;
+    default:
+      return KTMSGERR_CONNECTIONERR;
   }
 }
 
@@ -179,7 +195,8 @@ int JabCon::handle_input() {
   // wakes the dispatcher, whose lines follow).
   netlog::Batch batch;
   // Whatever the server sent is logged within the connection's budget.
-  netlog::ChargeTo charge(lineBudget.get());
+  const std::shared_ptr<LineBudget> budget = line_budget();
+  netlog::ChargeTo charge(budget.get());
   KLOG(LM_TRACE, "[%D](%t) HANDLE_INPUT ::\n");
   char buffer[kReadChunk];
   for (;;) {
@@ -200,6 +217,11 @@ int JabCon::handle_input() {
     const bool done = n < kReadChunk && !more;
     if (n <= 0) {
       KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", done ? 1 : 0, n, kReadChunk);
+      // An answer that did not come in time ended the connection.
+      if (const char* why = overdue_.exchange(nullptr)) {
+        errno = ETIMEDOUT;
+        return connection_lost(why);
+      }
       errno = error;
       return connection_lost("Connection lost");
     }
@@ -215,7 +237,8 @@ int JabCon::parse_input(const char* data, int length, bool last) {
   // The read's trace (these two lines, two of the parser's, and the raw
   // bytes), while the budget lasts; the lines the read causes are charged to
   // it as they are written.
-  const bool traced = lineBudget->admit_read(static_cast<std::size_t>(std::max(length, 0)));
+  const bool traced =
+      lineBudget == nullptr || lineBudget->admit_read(static_cast<std::size_t>(std::max(length, 0)));
   set_trace_reads(traced);
   if (traced) {
     KLOG(LM_TRACE, "[%D]Done==%d;rb==%d;size==%d\n", last ? 1 : 0, length, kReadChunk);
@@ -254,9 +277,15 @@ void JabCon::post_held_wakeups() {
 }
 
 int JabCon::connection_lost(const char* why) {
-  lineBudget->finish();
   // Why the connection ended is said whatever the server's input has spent.
   KLOG_OWN(LM_ERROR, "[%D]%P|%t, %p\n", why);
+  stop_awaiting();
+  {
+    // The connection's budget says what it left out once the last text its
+    // input made is handled (at once when none waits).
+    std::lock_guard<std::mutex> g(streamLock);
+    lineBudget.reset();
+  }
   if (shuttingDown.load()) return -1;
   const ACE_Time_Value now = clock_now();
   bool givenUp = false;
@@ -285,10 +314,14 @@ int JabCon::connection_lost(const char* why) {
 
 int JabCon::queue_data(const char* text) {
   KLOG(LM_DEBUG, "[%D]queue_data call from jabcon[%s]\n", mask_event_text(text));
+  // A text the parser made from the server's input (the reactor thread
+  // parsing a read of this handler) is charged to that connection's budget.
+  const bool fromInput = t_holding == this;
+  if (fromInput) answer_came(text);
   size_t size;
   {
     std::lock_guard<std::mutex> g(dataLock);
-    data_vector.emplace_back(text);
+    data_vector.push_back({text, fromInput ? lineBudget : nullptr});
     size = data_vector.size();
   }
   log_queued(size, text);
@@ -303,10 +336,11 @@ int JabCon::queue_data(const char* text) {
 
 void JabCon::log_queued(size_t, const char*) {}
 
-bool JabCon::take_text(std::string& text) {
+bool JabCon::take_text(std::string& text, std::shared_ptr<LineBudget>& budget) {
   std::lock_guard<std::mutex> g(dataLock);
   if (data_vector.empty()) return false;
-  text = std::move(data_vector.front());
+  text = std::move(data_vector.front().text);
+  budget = std::move(data_vector.front().budget);
   data_vector.pop_front();
   return true;
 }
@@ -374,6 +408,71 @@ void JabCon::heartbeat_expired(long id) {
   heartbeat();
 }
 
+// ---- Answers the log-in waits for --------------------------------------------
+
+void JabCon::await_answer(Awaited what) {
+  std::lock_guard<std::mutex> g(answerLock);
+  awaited_ = what;
+  awaitAlarm_ = timer.arm_alarm(kAnswerWaitMs);
+}
+
+void JabCon::stop_awaiting() {
+  std::lock_guard<std::mutex> g(answerLock);
+  if (awaited_ == Awaited::None) return;
+  awaited_ = Awaited::None;
+  timer.disarm_alarm();
+}
+
+void JabCon::answer_came(const char* text) {
+  const std::string_view t(text);
+  std::lock_guard<std::mutex> g(answerLock);
+  bool answered = false;
+  switch (awaited_) {
+    case Awaited::None:
+      return;
+    case Awaited::StreamHeader:
+      answered = t.starts_with("52,");
+      break;
+    case Awaited::LogIn:
+      answered = t.starts_with("54,");
+      break;
+    case Awaited::Account:
+      // The account record, or an error the service answered with.
+      answered = t.starts_with("60,") || t.starts_with("1,");
+      break;
+  }
+  // The end of the stream answers whatever was awaited: the session ends.
+  if (!answered && !t.starts_with("55,")) return;
+  awaited_ = Awaited::None;
+  timer.disarm_alarm();
+}
+
+void JabCon::answer_overdue(long alarmId) {
+  static_assert(kAnswerWaitMs == 30000, "the lines below name the wait");
+  const char* why = nullptr;
+  {
+    std::lock_guard<std::mutex> g(answerLock);
+    if (awaited_ == Awaited::None || alarmId != awaitAlarm_) return;
+    switch (awaited_) {
+      case Awaited::StreamHeader:
+        why = "No answer to the stream header within 30 s";
+        break;
+      case Awaited::LogIn:
+        why = "No answer to the log-in within 30 s";
+        break;
+      default:
+        why = "No answer to the account check within 30 s";
+        break;
+    }
+    awaited_ = Awaited::None;
+  }
+  std::lock_guard<std::mutex> g(streamLock);
+  if (link_ != Link::Connected) return;
+  // The reactor sees the connection end and counts the loss with this line.
+  overdue_ = why;
+  abort_transport();
+}
+
 // ---- Connection state ------------------------------------------------------
 
 void JabCon::set_session_ready(int ready) {
@@ -416,6 +515,8 @@ const char* JabCon::link_name(Link l) {
 
 void JabCon::begin_connect() {
   set_link(Link::Connecting);
+  stop_awaiting();
+  overdue_ = nullptr;
   streamOpen = false;
   sessionReady = 0;
 }
@@ -432,6 +533,8 @@ int JabCon::mark_connected() {
     return -1;
   }
   streamOpen = false;
+  // The new connection's input has a budget of its own.
+  lineBudget = std::make_shared<LineBudget>();
   change_link(Link::Connected);
   return 0;
 }
@@ -536,8 +639,9 @@ void JabCon::wait_unused() {
 }
 
 int JabCon::finish_close() {
-  lineBudget->finish();  // the reactor reads the stream no more
+  stop_awaiting();
   std::lock_guard<std::mutex> g(streamLock);
+  lineBudget.reset();  // the reactor reads the stream no more
   const int hadConnection = link_ == Link::Connected || link_ == Link::Lost ? 0 : 1;
   close_transport();
   change_link(Link::Closed);

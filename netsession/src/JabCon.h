@@ -6,18 +6,26 @@
 //
 // Threads that enter a handler: the Login caller (configure, init), the
 // connect thread (ip_connect), the reactor thread (handle_input and the
-// parser), the heartbeat thread, the dispatcher (open_stream, authenticate,
+// parser), the timer thread (the heartbeat, and the deadline of an answer
+// the log-in waits for), the dispatcher (open_stream, authenticate,
 // reconnect, chained requests) and every thread that makes a request.
 //
 // Locks, in the order they may be taken:
 //   connectLock  one connect procedure at a time (held across its pauses)
 //   sendLock     outText and the order of whole stanzas on the wire
 //   streamLock   every read, write and close of the stream, and changes of
-//                `link` (read without it); the reactor only reads under it
-//                and parses outside it
+//                `link` and `lineBudget` (read without it); the reactor only
+//                reads under it and parses outside it
 //   dataLock     data_vector
 //   waitLock     the pauses, the waits for the session to be accepted, and
 //                the holds; every change of `link` wakes its waiters
+//   answerLock   the answer the log-in waits for and its alarm (taken with
+//                no other lock of the handler held, except sendLock)
+//
+// A connection whose stream header, log-in or account check the server
+// leaves unanswered for kAnswerWaitMs is ended and counted as a loss, as
+// one the server dropped: nothing else would end it before its stream is
+// open, and a request waiting for the session would wait for it.
 //
 // The handler reaches its session only through the SessionPort given to
 // init (wake-ups of the dispatcher, and the reactor).
@@ -65,6 +73,10 @@ class JabCon : public XmlParse {
   static constexpr int kReadChunk = 2048;
   static constexpr int kLossWindowSecs = 300;
   static constexpr int kLossLimit = 5;
+  // How long the log-in waits for each answer of the server: to the stream
+  // header, to the digest log-in and to the account check.
+  static constexpr std::uint64_t kAnswerWaitMs = 30000;
+  enum class Awaited { None, StreamHeader, LogIn, Account };
 
   JabCon();
   ~JabCon() override;
@@ -93,7 +105,12 @@ class JabCon : public XmlParse {
   int format_rpc(const RpcMsg& msg, SecretText& stanza, std::string& logText);
   // Sends a formatted request: with retries on a direct connection (unless
   // mayRetry is false), else once; restarts the heartbeat after a success.
-  void send_rpc(int command, const SecretText& stanza, const std::string& logText, bool mayRetry);
+  // KTMSGERR_OK when it was sent, or when a send made once failed (the
+  // connection's loss is reported by itself); when the wait of a retrying
+  // send for the session ended without sending: KTMSGERR_TIMEOUT (its time
+  // ran out), KTMSGERR_CONNECTIONERR (the connection was given up) or
+  // KTMSGERR_NOSESSION (the handler closes).
+  int send_rpc(int command, const SecretText& stanza, const std::string& logText, bool mayRetry);
 
   // Reads what the stream holds and parses it; applies the loss policy.
   // 0, or -1 once the stream is lost (the reactor stops watching it).
@@ -102,8 +119,15 @@ class JabCon : public XmlParse {
   // traced: 0, or -1 when the stream is not well formed or passes a bound.
   int parse_input(const char* data, int length, bool last);
   int queue_data(const char* text) override;
-  // The dispatcher's side of queue_data: the oldest pending text.
-  bool take_text(std::string& text);
+  // The dispatcher's side of queue_data: the oldest pending text, and the
+  // budget its lines are charged to (that of the connection whose input
+  // made it; none for the handler's own texts, such as a connection's
+  // success, failure or loss, whose number the loss policy bounds).
+  bool take_text(std::string& text, std::shared_ptr<LineBudget>& budget);
+  bool take_text(std::string& text) {
+    std::shared_ptr<LineBudget> budget;
+    return take_text(text, budget);
+  }
 
   // A repeating heartbeat every *seconds, the first one *seconds from now:
   // the timer's id, or -1.
@@ -120,8 +144,12 @@ class JabCon : public XmlParse {
   // stream, -1 on error or (errno EWOULDBLOCK) when nothing is there yet.
   virtual int recv(void* buffer, int size);
 
-  // The heartbeat timer fired (on the heartbeat thread).
+  // The heartbeat timer fired (on the timer thread).
   void heartbeat_expired(long id);
+  // The alarm `alarmId` expired (on the timer thread): when the answer it
+  // was armed for has not come, the connection is ended; the reactor then
+  // reports the loss, saying which answer did not come.
+  void answer_overdue(long alarmId);
 
   // Set by the dispatcher when the Jabber log-in was accepted.
   void set_session_ready(int ready);
@@ -129,9 +157,12 @@ class JabCon : public XmlParse {
   Link link() const;
   bool closing() const { return shuttingDown.load(); }
   unsigned long generation() const { return generation_; }
-  // The budget of the lines this connection's input causes: the dispatcher
-  // charges the lines of the events it queued to it.
-  std::shared_ptr<LineBudget> line_budget() const { return lineBudget; }
+  // The budget of the lines the current connection's input causes (none
+  // between connections).
+  std::shared_ptr<LineBudget> line_budget() const {
+    std::lock_guard<std::mutex> g(streamLock);
+    return lineBudget;
+  }
   void set_generation(unsigned long g) { generation_ = g; }
 
   // A request thread's hold on the handler while it sends outside the
@@ -191,6 +222,12 @@ class JabCon : public XmlParse {
   // ms; true unless the time ran out.
   bool wait_for(std::uint64_t ms, const std::function<bool()>& done);
 
+  // The log-in waits for `what` from now on, at most kAnswerWaitMs; armed
+  // before the stanza it answers is sent, so that no answer comes first.
+  void await_answer(Awaited what);
+  // Nothing is awaited any more (the connection ended, or a new one begins).
+  void stop_awaiting();
+
   // Marks the handler closing and wakes everything that waits in it.
   void begin_close();
   // Waits until no request thread holds the handler.
@@ -223,7 +260,11 @@ class JabCon : public XmlParse {
   std::atomic<int> sessionReady{0};
   int firstConnect = 1;
   int pingCounter = 0;
-  std::list<std::string> data_vector;
+  struct PendingText {
+    std::string text;
+    std::shared_ptr<LineBudget> budget;
+  };
+  std::list<PendingText> data_vector;
   SessionPort* owner = nullptr;
 
   HeartbeatTimer timer;
@@ -237,14 +278,27 @@ class JabCon : public XmlParse {
   std::mutex waitLock;
   std::condition_variable_any waitChanged;
   std::atomic<Link> link_{Link::Idle};
-  // The budget of the lines the server's input causes (LineBudget.h):
-  // restarted by open (on the connect thread) before the reactor reads, and
-  // shared with the dispatcher for the events of this connection.
-  const std::shared_ptr<LineBudget> lineBudget = std::make_shared<LineBudget>();
+  // The budget of the lines the current connection's input causes
+  // (LineBudget.h): a new one for each connection (mark_connected), before
+  // the reactor reads it; dropped when the connection ends. The texts its
+  // input made hold it too, so that it says what it left out once the last
+  // of them is handled.
+  std::shared_ptr<LineBudget> lineBudget = std::make_shared<LineBudget>();
 
  private:
   // Posts the wake-ups held while a read was parsed (parse_input).
   void post_held_wakeups();
+
+  // The server's answer the log-in waits for, and the id of its alarm.
+  // Under answerLock.
+  std::mutex answerLock;
+  Awaited awaited_ = Awaited::None;
+  long awaitAlarm_ = -1;
+  // Why the connection was ended by an alarm (for the reactor's loss line).
+  std::atomic<const char*> overdue_{nullptr};
+  // The server's input answered what the log-in waits for (queue_data of a
+  // text the parser made).
+  void answer_came(const char* text);
 
   unsigned long generation_ = 0;
   int users = 0;  // under waitLock

@@ -20,7 +20,7 @@ int JabberHandler<STREAM>::init(SessionPort* session) {
   KLOG(LM_TRACE, "[%D]JSH::init()\n");
   owner = session;
   this->reactor(session->reactor());
-  timer.start([this](long id) { heartbeat_expired(id); });
+  timer.start([this](long id) { heartbeat_expired(id); }, [this](long id) { answer_overdue(id); });
   schedule_heartbeat();
   start_connect_thread();
   return 0;
@@ -28,7 +28,6 @@ int JabberHandler<STREAM>::init(SessionPort* session) {
 
 template <class STREAM>
 int JabberHandler<STREAM>::open(void*) {
-  lineBudget->restart();
   create_parser();
   set_user_data();
   set_element_handlers();

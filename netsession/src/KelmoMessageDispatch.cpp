@@ -72,8 +72,10 @@ int KelmoMessage::rpc_callback_handler() {
     FollowUp next;
     std::unique_ptr<KTMESSAGE_STATUS> record;
     bool deliver = false;
-    // The event came from the server's input (or the connection's fate):
-    // its lines count against the connection's budget, as the read's did.
+    // An event the server's input made: its lines count against that
+    // connection's budget, as the read's did. Held until the event is
+    // handled: the last event of a connection that ended lets the budget
+    // say, once, what it left out.
     std::shared_ptr<LineBudget> budget;
     std::optional<netlog::ChargeTo> charge;
     {
@@ -85,10 +87,12 @@ int KelmoMessage::rpc_callback_handler() {
         // A wake-up from a handler that has been closed since: its text went
         // with it.
         if (handler == nullptr || handler->generation() != generation) continue;
-        budget = handler->line_budget();
-        charge.emplace(budget.get());
         std::string text;
-        if (!handler->take_text(text)) {
+        const bool taken = handler->take_text(text, budget);
+        // Charged where the text came from: the input of the connection that
+        // made it, or nothing for the handler's own texts.
+        charge.emplace(budget.get());
+        if (!taken) {
           KLOG(LM_ERROR, "[%D]rpc_callback_handler: no pending text\n");
           std::lock_guard<std::mutex> g(dispatcherLock);
           running = 0;
@@ -352,8 +356,12 @@ KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string&
       if (!take_outstanding(outstanding.account, "an account answer", record, next.report)) break;
       translate_account(f, record, next);
       break;
-    case CMD_GET_VERSION_INFO:
+    case CMD_GET_VERSION_INFO: {
       log_command("CMD_GET_VERSION_INFO");
+      // One answer for each version request; any other is none.
+      bool asked = outstanding.versions > 0;
+      if (!take_outstanding(asked, "a version answer", record, next.report)) break;
+      --outstanding.versions;
       msg.VersionStrings.text[0] = f.text(1);
       msg.VersionStrings.text[1] = f.text(3);
       msg.VersionStrings.text[2] = f.text(2);
@@ -373,6 +381,7 @@ KTMESSAGE_STATUS* KelmoMessage::translate(const EventText& f, const std::string&
       record->VersionStrings = msg.VersionStrings;
       record->MandatoryUpdate = msg.mandatory;
       break;
+    }
     default:
       KLOG(LM_TRACE, "[%D]pRpcMsg->command=DEFAULT\n");
       record->CallState = KTSTATUS_NOSTATUS;
@@ -412,7 +421,6 @@ void KelmoMessage::translate_status(const EventText& f, const std::string& text,
       // connect (a later "connected" of that leg, as after a hold, dials
       // nothing).
       if (msg.status == KTSTATUS_CONNECTED && msg.legId == 0 && outstanding.firstParty) {
-        outstanding.firstParty = false;
         next.dialFirstParty = true;
       }
       break;
@@ -482,11 +490,15 @@ bool KelmoMessage::dial_first_party(unsigned long generation) {
   if (!legmutex::acquire(legMutex)) return false;
   std::unique_lock<std::mutex> lock(sessionLock);
   JabCon* handler = active_handler();
-  if (pRpcMsg == nullptr || handler == nullptr || handler->generation() != generation) {
+  // Taken here, under the lock: a conference asked to end since (EndSession)
+  // dials nobody.
+  if (pRpcMsg == nullptr || handler == nullptr || handler->generation() != generation ||
+      !outstanding.firstParty) {
     lock.unlock();
     legmutex::release(legMutex);
     return true;
   }
+  outstanding.firstParty = false;
   RpcMsg& msg = *pRpcMsg;
   msg.command = CMD_CALL_PARTY;
   msg.legId = 1;

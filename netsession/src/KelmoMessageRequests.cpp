@@ -3,6 +3,10 @@
 // connection may wait in the send for a reconnection, which the dispatcher
 // must stay free to carry out). Each writes its trace text to the log before
 // it sends. make_request is the frame all but AddParticipant share.
+//
+// A request that waited for the session and gave up without sending
+// returns why (KTMSGERR_TIMEOUT, KTMSGERR_CONNECTIONERR, KTMSGERR_NOSESSION)
+// and leaves nothing that awaits its answer.
 
 #include <algorithm>
 #include <cstring>
@@ -61,9 +65,29 @@ int KelmoMessage::send_request(std::unique_lock<std::mutex>& lock, void* release
   const bool mayRetry = !on_dispatcher_thread();
   handler->acquire();
   lock.unlock();
-  handler->send_rpc(command, text, logText, mayRetry);
+  const int sent = handler->send_rpc(command, text, logText, mayRetry);
   handler->release();
-  return KTMSGERR_OK;
+  return sent;
+}
+
+void KelmoMessage::forget_unsent(int command, int leg) {
+  std::lock_guard<std::mutex> lock(sessionLock);
+  if (pRpcMsg == nullptr) return;
+  switch (command) {
+    case CMD_START_SESSION:
+      outstanding.start = false;
+      outstanding.firstParty = false;
+      outstanding.partyDrops = false;
+      break;
+    case CMD_GET_VERSION_INFO:
+      if (outstanding.versions > 0) --outstanding.versions;
+      break;
+    case CMD_CALL_PARTY:
+      if (valid_leg(leg)) legReserved[leg] = false;
+      break;
+    default:
+      break;
+  }
 }
 
 template <typename Fill>
@@ -75,7 +99,9 @@ int KelmoMessage::make_request(int command, const char* traceText, Fill&& fill) 
   if (checked != KTMSGERR_OK) return checked == kNothingToSend ? KTMSGERR_OK : checked;
   pRpcMsg->command = command;
   trace(traceText);
-  return send_request(lock);
+  const int sent = send_request(lock);
+  if (sent != KTMSGERR_OK) forget_unsent(command);
+  return sent;
 }
 
 int KelmoMessage::StartSession(const char* modPhone, const char* modExt, const char* partyPhone,
@@ -117,7 +143,11 @@ int KelmoMessage::EndSession() {
   }
   // Each removal sends on its own, without the lock held across the sends.
   for (int leg : busy) RemoveParticipant(leg);
-  return make_request(CMD_DISCONNECT, "EndSession()\n", [](RpcMsg&) { return KTMSGERR_OK; });
+  return make_request(CMD_DISCONNECT, "EndSession()\n", [this](RpcMsg&) {
+    // A conference ended before its moderator answered dials nobody.
+    outstanding.firstParty = false;
+    return KTMSGERR_OK;
+  });
 }
 
 int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* legId, const char* note) {
@@ -156,7 +186,9 @@ int KelmoMessage::AddParticipant(const char* phone, const char* extension, int* 
   msg.legId = leg;
   msg.legCount += 1;
   msg.note = or_nonempty(note, TXT_NONE);
-  return send_request(lock, legMutex);
+  const int sent = send_request(lock, legMutex);
+  if (sent != KTMSGERR_OK) forget_unsent(CMD_CALL_PARTY, leg);
+  return sent;
 }
 
 int KelmoMessage::RemoveParticipant(int leg) {
@@ -242,6 +274,7 @@ int KelmoMessage::GetVersionInfo(int asked) {
   return make_request(CMD_GET_VERSION_INFO, "GetVersionInfo\n", [&](RpcMsg& msg) {
     versionAsked = asked;
     address_service(msg);
+    ++outstanding.versions;
     return KTMSGERR_OK;
   });
 }

@@ -34,16 +34,6 @@ void LineBudget::set_limits(const Limits& limits) {
 
 LineBudget::LineBudget() : limits_(limits()) {}
 
-void LineBudget::restart() {
-  Report report;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    take_left_out(report);
-    started_ = false;
-  }
-  report_left_out(report);
-}
-
 bool LineBudget::admit_read(std::size_t length) {
   Report report;
   bool open;

@@ -21,12 +21,16 @@
 // disk is bounded by the log's rotation (AppendFileStream.h), not by the
 // budget.
 //
-// When a window is over, the first line charged after it (or the end of the
-// connection) is preceded by one line for each kind that had lines left
-// out, naming the kind and how many, and one for the reads not traced.
+// When a window is over, the first line charged after it is preceded by one
+// line for each kind that had lines left out, naming the kind and how many,
+// and one for the reads not traced; what the last window left out is said
+// when the budget goes (finish).
 //
-// Shared by the thread that reads the connection, the dispatcher that
-// handles what it queued, and the thread that closes it.
+// One budget per connection: a new connection has a new one. Shared by the
+// thread that reads the connection and by the event texts its input made,
+// which the dispatcher handles after the connection may have ended: the
+// budget goes with the last of them, so that what a connection left out is
+// said once, counting all of it.
 #pragma once
 
 #include <array>
@@ -54,9 +58,6 @@ class LineBudget {
   // The kinds told apart; more share the last entry.
   static constexpr std::size_t kKinds = 64;
 
-  // A new connection: a new window for every kind, after the lines for
-  // what the last one left out.
-  void restart();
   // Whether the trace of a read of `length` bytes is written: outside the
   // reads' budget the read is counted as left out.
   bool admit_read(std::size_t length);
@@ -65,7 +66,7 @@ class LineBudget {
   bool admit_line(const char* kind);
   // An admitted line of `kind` took `bytes`.
   void spend(const char* kind, std::size_t bytes);
-  // The connection ends: the lines for what was left out, if anything was.
+  // The lines for what was left out and not yet said, if anything was.
   void finish();
 
   const Limits& limits_in_use() const { return limits_; }

@@ -82,6 +82,7 @@ class TranslationTest : public SessionTest {
       inject("99");
       ASSERT_TRUE(session->wait_records(beforeMarker + 1));
       EXPECT_EQ((Record{KTSTATUS_NOSTATUS, KTSTATUS_NOSTATUS, -1}), session->records().back());
+      EXPECT_EQ(records + (row.reported ? 1 : 0) + 1, session->count()) << "a record too many";
       EXPECT_EQ(sent + stanzas, net.sent().size());
       session->clear();
     }
@@ -130,13 +131,20 @@ TEST_F(TranslationTest, AnswersAndStatusesBecomeRecords) {
   });
 }
 
+// A version answer goes to the callback once for each request; one that no
+// request awaits is logged and causes nothing, as any other answer never
+// asked for (it reached the callback, with its texts of up to 64 KiB, for
+// every copy a server sent).
 TEST_F(TranslationTest, AVersionAnswerAskedForIsReportedOnce) {
   log_in();
   session->clear();
+  ASSERT_EQ(KTMSGERR_OK, session->GetVersionInfo(0));
   ASSERT_EQ(KTMSGERR_OK, session->GetVersionInfo(1));
   run({
       {"62,e,f,g,h,0" + S, true, {KTSTATUS_VERSIONINFO, KTSTATUS_OK, 0}, ""},
       {"62,e,f,g,h,0" + S, true, {KTSTATUS_IGNORE, KTSTATUS_OK, 0}, ""},
+      {"62,e,f,g,h,0" + S, false, {}, ""},
+      {"62," + std::string(60000, 'v') + ",f,g,h,1" + S, false, {}, ""},
   });
 }
 

@@ -5,7 +5,9 @@
 // parser's bound, as it ends a stream that is not well formed, and its log
 // holds a bounded trace of what came. Without the bounds the client read all
 // 64 MiB of each flood, growing to gigabytes or parsing for minutes. A flood
-// of valid stanzas is read to its end, with a bounded trace.
+// of valid stanzas is read to its end, with a bounded trace. A server that
+// withholds an answer ends a request's wait and its connection within their
+// bounds.
 #include "session_fixture.h"  // first: the platform's headers go before ACE's
 
 #include <fcntl.h>
@@ -16,16 +18,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
-#include <regex>
-#include <sstream>
 #include <vector>
 
-#include "LogFolder.h"
 #include "ever_new_names.h"
+#include "flood_kinds.h"
 #include "live_heap.h"
 #include "test_certs.h"
 #include "tls_acceptor.h"
+#include "tls_jabber_server.h"
 
 namespace {
 
@@ -38,47 +40,6 @@ std::uintmax_t folder_size(const fs::path& dir) {
   std::uintmax_t total = 0;
   for (const auto& entry : fs::directory_iterator(dir)) total += entry.file_size();
   return total;
-}
-
-// The text of every log file in `dir`, the oldest part first.
-std::string folder_log_text(const fs::path& dir) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-    return fs::last_write_time(a) < fs::last_write_time(b);
-  });
-  std::string text;
-  for (const fs::path& file : files) {
-    std::ifstream in(file);
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return text;
-}
-
-// Each kind of stanza that the library drops, refuses or reports.
-struct FloodKind {
-  const char* name;
-  std::string stanza;
-  bool logsOut = false;  // the library logs out at the first one
-};
-std::vector<FloodKind> flood_kinds() {
-  const std::string evil = "evil@localhost/r";
-  const std::string version = fixture::answer("62,1.2.3,2.0,3.0,4.0,0");
-  return {
-      {"errors from another sender", "<iq type='error' id='7' from='" + evil + "'><error code='500'/></iq>"},
-      {"errors from the server", "<iq type='error' id='7'><error code='500'/></iq>"},
-      {"log-in answers from another sender", "<iq type='result' id='j_auth_2' from='" + evil + "'/>"},
-      {"log-in refusals from the server", fixture::auth_result(false), true},
-      {"answers from another sender", fixture::answer("62,a,b,c,d,1", evil)},
-      {"version answers", version},
-      {"call states of no leg", fixture::answer("17,5,99,3")},
-      {"unknown answers", fixture::answer("99")},
-      {"answers over their bound", fixture::answer(std::string(XmlParse::kMaxAnswer + 1, '7'))},
-      {"presence, roster and messages", "<presence from='" + evil +
-                                            "'/><iq type='set' id='r1'><query xmlns='jabber:iq:roster'>"
-                                            "<item jid='a@localhost'/></query></iq><message from='" +
-                                            evil + "'><body>hi</body></message>"},
-  };
 }
 
 // Standard output and standard error go to files in the current folder for
@@ -316,149 +277,51 @@ TEST_F(HostileServer, EveryKindOfStanzaByVolumeLeavesABoundedOutput) {
   }
 }
 
-// The budget leaves out a flood's lines, not a session's: after each kind of
-// flood (past its kind's budget in window after window, the log rotating all
-// the while), the server drops the connection and a conference follows once
-// the flood's window is over: the log says why the connection
-// ended, and holds the conference line for line as it is without the flood,
-// beside the lines that count what was left out. The limits (a kind's budget, the
-// window, the file) are lowered so that the floods stay small and short.
-class LogAfterFlood : public SessionTest {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ktlogflood.XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = fs::current_path();
-    LineBudget::set_limits({kKindBudget, kWindowMs});
-    logfolder::set_bounds({kFileBytes, 4 * kFileBytes, 50});
+// The server drops the stream, takes the reconnection and never answers its
+// stream header. A request made meanwhile (on the client's window thread, as
+// a moderator's Hold or Start) waits for the session at most 20 s and
+// returns KTMSGERR_TIMEOUT without sending; 30 s after the header the
+// stalled connection ends as a loss, with a line that says why, and the
+// library reconnects. Before, the request waited for as long as the server
+// withheld the header, and nothing ended the connection.
+TEST_F(HostileServer, AStalledReconnectionEndsARequestWithinItsBound) {
+  kt::clock::FakeClock clock;
+  kt::clock::ScopedClock useClock(clock);
+  TlsJabberServer server(pem);
+  ASSERT_TRUE(server.ok());
+  TestSession session;
+  session.SetServerInfo(PROXY_DIRECT, "localhost", server.port(), "", 0, 0, 0);
+  ASSERT_EQ(0, session.Login("4711", "1234", 7));
+  ASSERT_TRUE(session.wait_state(KTSTATUS_VERSIONINFO, KTSTATUS_OK, kPatience));
+  server.drop();
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause, kPatience));
+  clock.Advance(JSH_SSL::kReconnectPause);
+  ASSERT_TRUE(server.wait_stalled_headers(1));
+  const std::uint64_t header = clock.Ticks();  // the clock stands still
+  auto request = std::async(std::launch::async, [&] {
+    return session.StartSession("5551000", nullptr, "5552000", nullptr, nullptr, "");
+  });
+  const LogOutAtEnd end(session);
+  for (std::uint64_t waited = 0; waited < JSH_SSL::kRequestWaitMs; waited += JSH_SSL::kSendRetryPause) {
+    ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kSendRetryPause, kPatience));
+    clock.Advance(JSH_SSL::kSendRetryPause);
   }
-  void TearDown() override {
-    SessionTest::TearDown();
-    LineBudget::set_limits({});
-    logfolder::set_bounds({});
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
-  static constexpr size_t kKindBudget = 16 * 1024;
-  // Twenty windows of flood stay well within the heartbeat's 90 s.
-  static constexpr std::uint64_t kWindowMs = 2000;
-  static constexpr size_t kFileBytes = 64 * 1024;
-
-  // Sends the stanza again and again, `bytes` of it.
-  void flood(const FloodKind& kind, size_t bytes) {
-    std::string chunk;
-    while (chunk.size() < 16 * 1024) chunk += kind.stanza;
-    for (size_t sent = 0; sent < bytes; sent += chunk.size()) {
-      if (!net.server_send_all(chunk)) {
-        // The library logs out at a refusal, and reads no more.
-        if (!kind.logsOut) ADD_FAILURE() << "the flood stopped at " << sent << " bytes";
-        return;
-      }
-    }
-  }
-
-  // A session in a folder of its own (the log file is named after the
-  // second it starts in) logs in, is flooded or not, loses its connection
-  // and reconnects (or logs in again), lets the window pass and holds a
-  // conference. The whole log's text in `all`; its lines from the
-  // conference's start, without their dates and thread ids and the lines
-  // that count what was left out.
-  std::vector<std::string> conference_lines(const std::string& run, const FloodKind* kind, std::string& all) {
-    fs::create_directories(dir_ / run / "log");
-    fs::current_path(dir_ / run);
-    session = std::make_unique<TestSession>(&factory);
-    session->SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 0, 0);
-    log_in();
-    const std::uint64_t window = kWindowMs;
-    // Twenty windows of flood, each past its budgets: there is no total
-    // that would end the lines of the session for good.
-    for (int i = 0; kind != nullptr && i < 20; ++i) {
-      flood(*kind, 16u << 10);
-      clock.Advance(window);
-    }
-    if (kind != nullptr && kind->logsOut) {
-      session->Logout();
-      log_in();
-    } else {
-      // The server hangs up after the flood: the loss is reported once all
-      // of the flood was handled and the reconnection's pause has passed.
-      const size_t before = net.sent().size();
-      net.server_close();
-      EXPECT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause, kPatience));
-      clock.Advance(JSH_SSL::kReconnectPause);
-      accept_reconnection(before);
-      EXPECT_TRUE(session->wait_for(
-          [](const KTMESSAGE_STATUS& r) { return r.CallState == KTSTATUS_IPCONNECTIONLOST; }));
-      session->clear();
-      EXPECT_TRUE(net.wait_sent(before + 5));  // the reconnection's account check
-      net.server_send(fixture::answer("60,4711,t2,1,t4,7,6,a@b.c,1,5551234,15"));
-      EXPECT_TRUE(net.wait_sent(before + 6));
-      net.server_send(fixture::answer("62,a,b,c,d,1"));
-      // Everything before is handled once this unknown answer comes back.
-      net.server_send(fixture::answer("99"));
-      EXPECT_TRUE(session->wait_for(
-          [](const KTMESSAGE_STATUS& r) { return r.CallState == KTSTATUS_NOSTATUS && r.LegID == -1; }));
-    }
-    session->clear();
-    clock.Advance(window);
-    const size_t sent = net.sent().size();
-    EXPECT_EQ(KTMSGERR_OK, session->StartSession("5551000", nullptr, "5552000", nullptr, nullptr, ""));
-    EXPECT_TRUE(net.wait_sent(sent + 1));
-    const char* const answers[] = {"20,5,4711,77,16", "17,5,0,29", "17,5,0,3", "3,5,1,41,77,16", "17,5,41,3"};
-    for (size_t i = 0; i < std::size(answers); ++i) {
-      net.server_send(fixture::answer(answers[i]));
-      EXPECT_TRUE(session->wait_records(i + 1)) << answers[i];
-    }
-    session.reset();
-    all = folder_log_text("log");
-    fs::current_path(dir_);
-    std::vector<std::string> lines;
-    std::istringstream in(all.substr(std::min(all.size(), all.find("]StartSession()"))));
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(" lines left out of ") != std::string::npos ||
-          line.find(" not traced") != std::string::npos ||
-          line.find("]The log continues ") != std::string::npos ||
-          line.find(" older log files (") != std::string::npos) {
-        continue;
-      }
-      if (line.starts_with("[")) line.erase(0, line.find(']') + 1);
-      line = std::regex_replace(line, std::regex("\\([0-9]+\\)"), "(t)");
-      line = std::regex_replace(line, std::regex("Timer #[0-9]+"), "Timer #n");
-      lines.push_back(line);
-    }
-    return lines;
-  }
-
-  fs::path dir_;
-  fs::path old_;
-};
-
-TEST_F(LogAfterFlood, EveryKindOfFloodLeavesTheConferenceAfterItWhole) {
-  std::string all;
-  const std::vector<std::string> ordinary = conference_lines("ordinary", nullptr, all);
-  ASSERT_GT(ordinary.size(), 20u);
-  EXPECT_NE(std::string::npos, all.find("Connection lost: "));
-  int run = 0;
-  for (const FloodKind& kind : flood_kinds()) {
-    SCOPED_TRACE(kind.name);
-    const std::vector<std::string> flooded = conference_lines("flooded" + std::to_string(++run), &kind, all);
-    const auto differ = std::mismatch(ordinary.begin(), ordinary.end(), flooded.begin(), flooded.end());
-    EXPECT_TRUE(differ.first == ordinary.end() && differ.second == flooded.end())
-        << "from line " << (differ.first - ordinary.begin()) << ": without the flood \""
-        << (differ.first == ordinary.end() ? "(end)" : *differ.first) << "\", after it \""
-        << (differ.second == flooded.end() ? "(end)" : *differ.second) << "\"";
-    if (!kind.logsOut) {
-      EXPECT_NE(std::string::npos, all.find("Connection lost: "));
-    }
-    // The flood passed a budget: of the lines it causes, or of the trace of
-    // its reads (the kinds dropped without a line). A refusal is the last
-    // stanza the library reads.
-    if (!kind.logsOut) {
-      EXPECT_TRUE(all.find(" lines left out of ") != std::string::npos ||
-                  all.find(" not traced") != std::string::npos);
-    }
-  }
+  ASSERT_EQ(std::future_status::ready, request.wait_for(kPatience));
+  EXPECT_EQ(KTMSGERR_TIMEOUT, request.get());
+  EXPECT_EQ(header + JSH_SSL::kRequestWaitMs, clock.Ticks());
+  EXPECT_EQ(std::string::npos, server.received().find("<string>20,"));
+  // The stalled connection ends, is reported lost and is reconnected (to
+  // another stalled one).
+  session.clear();
+  ASSERT_TRUE(clock.WaitForDeadline(header + JabCon::kAnswerWaitMs, kPatience));
+  clock.Advance(header + JabCon::kAnswerWaitMs - clock.Ticks());
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kReconnectPause, kPatience));
+  clock.Advance(JSH_SSL::kReconnectPause);
+  EXPECT_TRUE(session.wait_state(KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS, kPatience));
+  EXPECT_TRUE(server.wait_stalled_headers(2));
+  session.Logout();
+  EXPECT_NE(std::string::npos,
+            log_text().find("No answer to the stream header within 30 s: Connection timed out"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "AppendFileStream.h"
@@ -81,34 +82,33 @@ TEST(LineBudget, AKindsBudgetIsSpentThenOneLineCountsWhatWasLeftOut) {
   while (budget.admit_read(64 * 1024)) {
   }
   EXPECT_FALSE(budget.admit_read(2048));
-  // The connection ends: the lines for the rest; a new connection has every
-  // budget at once.
-  budget.restart();
+  // The budget goes: the lines for the rest, said once.
+  budget.finish();
+  budget.finish();
   EXPECT_EQ(2u, count(log.text(), "lines left out of"));
   EXPECT_EQ(1u, count(log.text(), "2 reads of 67584 bytes not traced"));
-  EXPECT_TRUE(budget.admit_read(2048));
-  EXPECT_TRUE(budget.admit_line("[%D]flood %s\n"));
 }
 
-// However long a flood lasts, and over reconnections, each window admits its
-// budget: nothing stops the lines for good (the disk is bounded by the
-// log's rotation), so a session's lines after a flood are all written.
+// However long a flood lasts, and over reconnections (a budget each), each
+// window admits its budget: nothing stops the lines for good (the disk is
+// bounded by the log's rotation), so a session's lines after a flood are
+// all written.
 TEST(LineBudget, EveryWindowAdmitsItsBudgetHoweverLongTheFlood) {
   kt::clock::FakeClock clock;
   kt::clock::ScopedClock useClock(clock);
   LineBudget::set_limits({16 * 1024, LineBudget::Limits{}.windowMs});
   LogCapture log;
-  LineBudget budget;
-  LineBudget::set_limits({});
+  auto budget = std::make_unique<LineBudget>();
   for (int window = 0; window < 40; ++window) {
-    flood_lines(budget, 40);
+    flood_lines(*budget, 40);
     clock.Advance(LineBudget::Limits{}.windowMs);
-    if (window % 10 == 9) budget.restart();
+    if (window % 10 == 9) budget = std::make_unique<LineBudget>();
   }
+  LineBudget::set_limits({});
   const size_t perWindow = 17;  // the line that spends 16 KiB
   EXPECT_EQ(40 * perWindow, count(log.text(), std::string(960, 'x')));
   EXPECT_EQ(40u, count(log.text(), "lines left out"));
-  other_lines(budget, 1);
+  other_lines(*budget, 1);
   EXPECT_EQ(1u, count(log.text(), std::string(960, 'o')));
 }
 

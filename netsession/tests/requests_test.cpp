@@ -220,6 +220,20 @@ TEST_F(RequestTest, ModeratorConnectedDialsTheFirstPartyAndDroppedEndsTheRest) {
   EXPECT_EQ((std::vector<std::string>{"6,5,43,4,77", "6,5,41,2,77"}), payloads);
 }
 
+// A conference ended before its moderator answered (a start the person
+// cancelled, ended once its answer came): the moderator's late connect dials
+// no first party.
+TEST_F(RequestTest, AConferenceEndedBeforeTheModeratorAnswersDialsNoFirstParty) {
+  ASSERT_EQ(KTMSGERR_OK, session->StartSession("5551000", nullptr, "5552000", nullptr, nullptr, nullptr));
+  inject("20,5,4711,77,16" + S);
+  ASSERT_TRUE(session->wait_records(1));
+  EXPECT_EQ("12,5,77", sent_by([&] { return session->EndSession(); }));
+  const size_t before = net.sent().size();
+  status(0, KTSTATUS_CONNECTED);
+  EXPECT_EQ((Record{KTSTATUS_CONNECTED, KTSTATUS_OK, 0}), session->records().back());
+  EXPECT_EQ(before, net.sent().size());
+}
+
 // A request made on a thread the library did not start (the client's) logs to
 // the session's file like the library's own threads.
 TEST(RequestLogging, AClientThreadsRequestReachesTheLogFile) {

@@ -170,6 +170,12 @@ class Scripted : public Base {
   bool heartbeat_pending() const { return this->timer.pending(); }
   // The session's side, for a handler used without a session.
   void set_owner(SessionPort* port) { this->owner = port; }
+  // Waits (real time, bounded as TransportScript's waits) until the
+  // handler's connection stands as `l`.
+  bool wait_link(JabCon::Link l, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    std::unique_lock<std::mutex> g(this->waitLock);
+    return this->waitChanged.wait_for(g, limit, [&] { return this->link() == l; });
+  }
   // What init does for the heartbeat, for a handler used without a session.
   void start_heartbeat() {
     this->timer.start([this](long id) { this->heartbeat_expired(id); });

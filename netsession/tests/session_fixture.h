@@ -6,7 +6,11 @@
 #include "win32/fake_clock.h"  // before ACE's headers (see PlatformClock.h)
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -44,7 +48,32 @@ inline std::string payload(const std::string& stanza) {
   return stanza.substr(open + 8, close - open - 8);
 }
 
+// Waits until a pause of `ms` on the fake clock has begun (the clock
+// stands still meanwhile, so it ends exactly `ms` from now), then lets it
+// pass.
+inline void pass_pause(kt::clock::FakeClock& clock, std::uint64_t ms) {
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + ms));
+  clock.Advance(ms);
+}
+
+// Logs the session out when the scope ends: declared after a request made
+// on another thread, it ends that request's wait should the test fail
+// before it returned, before the test waits for the request's end.
+class LogOutAtEnd {
+ public:
+  explicit LogOutAtEnd(KelmoMessage& session) : session_(session) {}
+  ~LogOutAtEnd() { session_.Logout(); }
+  LogOutAtEnd(const LogOutAtEnd&) = delete;
+  LogOutAtEnd& operator=(const LogOutAtEnd&) = delete;
+
+ private:
+  KelmoMessage& session_;
+};
+
 }  // namespace fixture
+
+using fixture::LogOutAtEnd;
+using fixture::pass_pause;
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -101,4 +130,36 @@ class SessionTest : public ::testing::Test {
   TransportScript net;
   ScriptedFactory factory{net};
   std::unique_ptr<TestSession> session;
+};
+
+// A SessionTest whose session logs to a file: the test runs in a folder of
+// its own (the current one for the test), removed afterwards.
+class LoggedSessionTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ktnetlogged.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directory("log");
+    SessionTest::SetUp();
+  }
+  void TearDown() override {
+    SessionTest::TearDown();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  // The text of the session's log files.
+  static std::string log_text() {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator("log")) {
+      std::ifstream in(entry.path());
+      text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
 };

@@ -15,18 +15,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace {
 
 bool reconnected(const KTMESSAGE_STATUS& r) {
   return r.CallState == KTSTATUS_IGNORE && r.CallStatus == KTSTATUS_OK;
-}
-
-// Waits until a pause of `ms` has begun, then lets it pass.
-void pass_pause(kt::clock::FakeClock& clock, std::uint64_t ms) {
-  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + ms));
-  clock.Advance(ms);
 }
 
 // Drops the connection and lets the dispatcher's reconnection pause pass.
@@ -132,7 +127,7 @@ TEST_F(SessionTest, ReconnectionRetriesAfter10And20And30SecondsThenGivesUp) {
   // Given up: no heartbeat any more, and a request is refused at once.
   EXPECT_FALSE(factory.last->heartbeat_pending());
   const size_t sent = net.sent().size();
-  EXPECT_EQ(KTMSGERR_OK, session->StopRecord());
+  EXPECT_EQ(KTMSGERR_CONNECTIONERR, session->StopRecord());
   EXPECT_EQ(sent, net.sent().size());
 }
 
@@ -189,12 +184,92 @@ TEST_F(SessionTest, LogOutEndsARequestWaitingForTheSession) {
   lose_and_reconnect(net, clock);
   ASSERT_TRUE(net.wait_attempts(2));
   const size_t before = net.sent().size();
-  std::thread request([&] { session->StopRecord(); });
+  int result = KTMSGERR_OK;
+  std::thread request([&] { result = session->StopRecord(); });
   ASSERT_TRUE(clock.WaitForWaiters(3));  // heartbeat, retry pause, request
   session->Logout();                     // wakes both without moving the clock
   request.join();
+  EXPECT_EQ(KTMSGERR_NOSESSION, result);
   EXPECT_EQ(before, net.sent().size());
   EXPECT_EQ(0u, clock.Waiters());
+}
+
+// A request made while the reconnected server withholds its stream header
+// waits for the session at most 20 s on the caller's thread (in the client,
+// the window's), then returns KTMSGERR_TIMEOUT without sending. Before, it
+// waited until the session was accepted: here, for ever.
+TEST_F(SessionTest, ARequestWaitsForTheSessionAtMostItsBound) {
+  log_in();
+  const size_t before = net.sent().size();
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(net.wait_sent(before + 1));  // the stream header, never answered
+  const std::uint64_t start = clock.Ticks();
+  auto request = std::async(std::launch::async, [&] { return session->StopRecord(); });
+  const LogOutAtEnd end(*session);
+  for (std::uint64_t waited = 0; waited < JSH_SSL::kRequestWaitMs; waited += JSH_SSL::kSendRetryPause) {
+    pass_pause(clock, JSH_SSL::kSendRetryPause);
+  }
+  ASSERT_EQ(std::future_status::ready, request.wait_for(kTestPatience));
+  EXPECT_EQ(KTMSGERR_TIMEOUT, request.get());
+  EXPECT_EQ(start + JSH_SSL::kRequestWaitMs, clock.Ticks());
+  EXPECT_EQ(before + 1, net.sent().size());
+}
+
+// A request waiting while the reconnection gives up returns
+// KTMSGERR_CONNECTIONERR at once, without waiting out its time.
+TEST_F(SessionTest, ARequestWaitingWhenTheReconnectionGivesUpReturnsAtOnce) {
+  log_in();
+  net.script_connects({false, false});
+  net.script_resolves({true, true, false});  // the reconnection's, the pause's, the retry's
+  lose_and_reconnect(net, clock);
+  ASSERT_TRUE(net.wait_attempts(2));  // the log-in's, and the reconnection's first
+  ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JSH_SSL::kRetryPauses[0]));
+  const std::uint64_t start = clock.Ticks();
+  auto request = std::async(std::launch::async, [&] { return session->StopRecord(); });
+  const LogOutAtEnd end(*session);
+  ASSERT_TRUE(clock.WaitForWaiters(3));     // heartbeat, retry pause, request
+  clock.Advance(JSH_SSL::kRetryPauses[0]);  // the retry fails, and so does the resolution after it
+  ASSERT_EQ(std::future_status::ready, request.wait_for(kTestPatience));
+  EXPECT_EQ(KTMSGERR_CONNECTIONERR, request.get());
+  EXPECT_EQ(start + JSH_SSL::kRetryPauses[0], clock.Ticks());
+}
+
+// A connection whose log-in the server leaves unanswered at one step (the
+// stream header, the digest log-in, the account check) ends after 30 s as a
+// loss, with a line naming the step, and is reconnected; an answer just in
+// time ends a step's wait. Before, nothing ended such a connection, and a
+// request waiting for the session waited with it.
+TEST_F(LoggedSessionTest, ALogInStepLeftUnansweredEndsTheConnectionAsALoss) {
+  const struct {
+    const char* step;
+    size_t answered;  // steps answered before it
+  } cases[] = {{"stream header", 0}, {"log-in", 1}, {"account check", 2}};
+  // No heartbeat comes meanwhile.
+  session->SetServerInfo(PROXY_DIRECT, "localhost", 5223, "", 0, 3600, 0);
+  log_in();
+  // The server drops the connection; each case's reconnection follows a loss.
+  size_t before = net.sent().size();
+  lose_and_reconnect(net, clock);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    ASSERT_TRUE(net.wait_sent(before + 1));  // the reconnection's stream header
+    const std::string answers[] = {fixture::stream_header("s2"), fixture::auth_result(true)};
+    const size_t sentAfter[] = {4, 5};  // the log-in stanzas, the account check
+    for (size_t i = 0; i < c.answered; ++i) {
+      ASSERT_TRUE(clock.WaitForDeadline(clock.Ticks() + JabCon::kAnswerWaitMs));
+      clock.Advance(JabCon::kAnswerWaitMs - 1);
+      net.server_send(answers[i]);
+      ASSERT_TRUE(net.wait_sent(before + sentAfter[i]));
+    }
+    session->clear();
+    pass_pause(clock, JabCon::kAnswerWaitMs);
+    // The loss is reported once the reconnection's pause has passed.
+    before = net.sent().size();
+    pass_pause(clock, JSH_SSL::kReconnectPause);
+    ASSERT_TRUE(session->wait_state(KTSTATUS_IPCONNECTIONLOST, KTSTATUS_NOSTATUS));
+    EXPECT_NE(std::string::npos, log_text().find(std::string("No answer to the ") + c.step +
+                                                 " within 30 s: Connection timed out"));
+  }
 }
 
 TEST_F(SessionTest, DestroyingTheSessionEndsEveryThreadAtOnce) {

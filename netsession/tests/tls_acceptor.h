@@ -8,21 +8,17 @@
 // connection until the client hangs up.
 #pragma once
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "tls_listener.h"
 
 // What a flooding server sends (none when head is empty).
 struct TlsReply {
@@ -33,35 +29,22 @@ struct TlsReply {
 
 class TlsAcceptor {
  public:
-  static constexpr int kPatienceMs = 120000;
+  static constexpr int kPatienceMs = TlsListener::kPatienceMs;
 
   explicit TlsAcceptor(const std::string& pem, TlsReply reply = {},
                        std::function<std::string()> more = nullptr)
-      : reply_(std::move(reply)), more_(std::move(more)) {
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    ok_ = ctx_ && SSL_CTX_use_certificate_chain_file(ctx_, pem.c_str()) == 1 &&
-          SSL_CTX_use_PrivateKey_file(ctx_, pem.c_str(), SSL_FILETYPE_PEM) == 1;
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ok_ = ok_ && fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-          ::listen(fd_, 1) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-    port_ = ntohs(addr.sin_port);
-    if (ok_) thread_ = std::thread([this] { serve(); });
+      : listener_(pem), reply_(std::move(reply)), more_(std::move(more)) {
+    if (listener_.ok()) thread_ = std::thread([this] { serve(); });
   }
   ~TlsAcceptor() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-    SSL_CTX_free(ctx_);
   }
   TlsAcceptor(const TlsAcceptor&) = delete;
   TlsAcceptor& operator=(const TlsAcceptor&) = delete;
 
-  bool ok() const { return ok_; }
-  int port() const { return port_; }
+  bool ok() const { return listener_.ok(); }
+  int port() const { return listener_.port(); }
   // Waits until the one connection is over; what the client sent.
   std::string received() {
     if (thread_.joinable()) thread_.join();
@@ -77,10 +60,7 @@ class TlsAcceptor {
   void stop_flood() { floodStopped_ = true; }
 
  private:
-  bool wait(int fd, short events, int ms) {
-    pollfd p{fd, events, 0};
-    return ::poll(&p, 1, ms) == 1;
-  }
+  static bool wait(int fd, short events, int ms) { return TlsListener::wait(fd, events, ms); }
   // Writes all of text (a non-blocking stream); false once the client is
   // gone or does not read for kPatienceMs.
   bool write_all(SSL* ssl, int fd, std::string_view text) {
@@ -100,22 +80,12 @@ class TlsAcceptor {
   }
   void serve() {
     // The client hangs up on a certificate it refuses while this side still
-    // writes its handshake: that SIGPIPE is this thread's, and ends with it.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // writes its handshake.
+    TlsListener::block_sigpipe();
     // Bounded waits: the test fails rather than hangs when nothing comes.
-    // The bounds are generous: under heavy load a client may take long to
-    // come (a broken test, not a timing).
-    int waited = 0;
-    while (!stop_ && !wait(fd_, POLLIN, 100)) {
-      if ((waited += 100) >= kPatienceMs) return;
-    }
-    if (stop_) return;
-    const int client = ::accept(fd_, nullptr, nullptr);
+    const int client = listener_.accept(stop_);
     if (client < 0) return;
-    SSL* ssl = SSL_new(ctx_);
+    SSL* ssl = SSL_new(listener_.ctx());
     SSL_set_fd(ssl, client);
     if (SSL_accept(ssl) == 1) {
       const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
@@ -162,12 +132,9 @@ class TlsAcceptor {
     }
   }
 
+  TlsListener listener_;
   TlsReply reply_;
   std::function<std::string()> more_;
-  SSL_CTX* ctx_ = nullptr;
-  int fd_ = -1;
-  int port_ = 0;
-  bool ok_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<bool> floodStopped_{false};
   std::thread thread_;

@@ -135,9 +135,10 @@ def tmpdir():
     return os.environ.get("TMPDIR") or "/tmp"
 
 
-def start_once(env_path):
+def start_once(env_path, on_folder=None):
     """Starts the rig. A start that fails or is stopped (a signal) stops
-    whatever part of the rig it started and removes its folder and env file."""
+    whatever part of the rig it started and removes its folder and env file.
+    <on_folder>, when given, is told the rig's folder as soon as it is made."""
     if os.path.isfile(env_path):
         stop(env_path)
     os.makedirs(os.path.dirname(os.path.abspath(env_path)), mode=0o700, exist_ok=True)
@@ -145,6 +146,8 @@ def start_once(env_path):
     # nothing can stop this program.
     d = tempfile.mkdtemp(prefix="ktrig.", dir=tmpdir())
     try:
+        if on_folder:
+            on_folder(d)
         start_in(env_path, d)
     except BaseException:
         stop(env_path)
@@ -164,8 +167,10 @@ def start_in(env_path, d):
         write_file(os.path.join(d, "home", ".erlang.cookie"), secrets.token_hex(16) + "\n", 0o400)
         make_certs(d)
         write_file(os.path.join(d, "socks.pass"), socks_pass + "\n")
+        # The compiler's temporary files go into the rig's folder, which goes
+        # with the rig: stopped mid-way by a signal, it can leave one behind.
         cc = rigproc.run(["cc", "-shared", "-fPIC", "-O1", "-o", os.path.join(d, "arg_from_file.so"),
-                          os.path.join(HERE, "arg_from_file.c")], 120, "cc")
+                          os.path.join(HERE, "arg_from_file.c")], 120, "cc", env=dict(os.environ, TMPDIR=d))
         if cc.returncode != 0:
             die("cannot compile %s" % os.path.join(HERE, "arg_from_file.c"))
         write_file(os.path.join(d, "ejabberd.yml"), ejabberd_config(d, tls_port, plain_port))
@@ -224,12 +229,12 @@ def start_in(env_path, d):
         % (tls_port, plain_port, socks_port, http_port))
 
 
-def start(env_path):
+def start(env_path, on_folder=None):
     """Starts the rig; a start that lost a port to another program is made
     again (it cleaned up after itself) on other ports, up to three times."""
     for attempt in (1, 2, 3):
         try:
-            start_once(env_path)
+            start_once(env_path, on_folder)
             return
         except PortTaken:
             if attempt == 3:

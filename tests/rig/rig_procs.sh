@@ -27,14 +27,18 @@ rig_ids() {
 
 # Sets RIG_AS to the command prefix that runs a program as the rig's user with
 # a clean environment and <home> as HOME and working folder; VAR=value words
-# may follow it.
-rig_as() { # home
+# may follow it. With <signal>, the program also gets that parent-death
+# signal (set after the change of user, which would clear it): it ends when
+# the shell that runs it ends, however that ends.
+rig_as() { # home [signal]
   local uid gid
   rig_ids >/dev/null
   read -r uid gid <<<"$RIG_IDS"
   RIG_AS=()
   if [ "$EUID" -eq 0 ]; then
-    RIG_AS=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --)
+    RIG_AS=(setpriv --reuid="$uid" --regid="$gid" --clear-groups ${2:+--pdeathsig "$2"} --)
+  elif [ -n "${2:-}" ]; then
+    RIG_AS=(setpriv --pdeathsig "$2" --)
   fi
   RIG_AS+=(env -i -C "$1" "PATH=/usr/local/bin:/usr/bin:/bin" "HOME=$1" "LANG=C.UTF-8")
 }

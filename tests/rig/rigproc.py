@@ -5,7 +5,13 @@ Every wait here has a bound. A signal (SIGINT, SIGTERM, SIGHUP) only notes
 itself; the waits look at the note and raise Stopped, so that whoever holds
 what was started stops it, in order. Every child starts in a session (and so
 a process group) of its own, which is ended as a whole.
+
+A program whose children must not outlive it, however it ends (the run's
+supervisor: SIGKILL leaves it no cleanup), calls tie_children(): from then on
+each child gets a parent-death signal, and each start and end is told to a
+watcher that keeps a record of them.
 """
+import ctypes
 import os
 import pwd
 import re
@@ -86,6 +92,42 @@ def say(text, err=False):
 # Children of this process, by pid, so that one that ended is reaped.
 _children = {}
 
+PR_SET_PDEATHSIG = 1
+_libc = None
+_tied = False
+_watcher = None  # told of each child's start and end: started(child), ended(child)
+
+
+def tie_children(watcher=None):
+    """From here on every child started gets a parent-death signal (SIGKILL,
+    or the one start() is given): the kernel ends it when this process ends,
+    even by SIGKILL. The signal is set in the child after any change of its
+    user (a change of credentials clears it), and a child whose parent has
+    already gone ends at once. <watcher>, when given, is told of each child's
+    start and end."""
+    global _libc, _tied, _watcher
+    _libc = ctypes.CDLL(None, use_errno=True)
+    _tied = True
+    _watcher = watcher
+
+
+def _child_setup(parent_death):
+    """The child's preparation between fork and exec: a session of its own,
+    then (after Popen's change of user) the parent-death signal."""
+    parent = os.getpid()
+
+    def setup():
+        os.setsid()
+        if parent_death:
+            if _libc.prctl(PR_SET_PDEATHSIG, int(parent_death), 0, 0, 0) != 0:
+                os._exit(127)
+            # The parent ended before the signal was set: nothing sends it now.
+            if os.getppid() != parent:
+                os.kill(os.getpid(), parent_death)
+                os._exit(127)
+
+    return setup
+
 
 def stat_fields(pid):
     """A process's fields after its name in /proc/<pid>/stat; None when gone."""
@@ -153,10 +195,10 @@ def _wait_gone(alive, seconds):
         time.sleep(0.05)
 
 
-def stop_sessions(pids, grace=10.0):
-    """TERM to every process of each session (a pid started here is its
-    session's id), KILL to what is left after <grace> seconds; returns once
-    all are gone, or 5 s after the KILL."""
+def stop_sessions(pids, grace=10.0, first=signal.SIGTERM):
+    """<first> (TERM) to every process of each session (a pid started here is
+    its session's id), KILL to what is left after <grace> seconds; returns
+    once all are gone, or 5 s after the KILL."""
     sids = [int(p) for p in pids if p]
 
     def alive():
@@ -165,7 +207,7 @@ def stop_sessions(pids, grace=10.0):
     left = alive()
     if not left:
         return
-    signal_pids(set(left), signal.SIGTERM)
+    signal_pids(set(left), first)
     left = _wait_gone(alive, grace)
     if left:
         signal_pids(set(left), signal.SIGKILL)
@@ -203,35 +245,53 @@ def stop_procs_below(folder):
         _wait_gone(lambda: procs_below(folder), 5)
 
 
-def start(argv, **kwargs):
+def start(argv, parent_death=signal.SIGKILL, **kwargs):
     """Starts a child in a session of its own; noted, so that it is reaped.
+    Once tie_children() was called it gets <parent_death> (None: none) when
+    this process ends.
 
     The session is made by preexec_fn, which has the child forked rather
     than vforked: a vforked child sets every signal to its default before it
     leaves this program's process group, so that the terminal's Ctrl-C or
     hang-up coming in between ended it. A forked child keeps this program's
     handler (which only notes the signal) until it has left the group and
-    runs its program. This program starts no thread, so forking is safe."""
+    runs its program. Popen changes the child's user (user=) before
+    preexec_fn runs, so the parent-death signal is set after it. This
+    program starts no thread, so forking is safe."""
     kwargs.setdefault("stdin", subprocess.DEVNULL)
-    child = subprocess.Popen(argv, preexec_fn=os.setsid, **kwargs)
+    child = subprocess.Popen(argv, preexec_fn=_child_setup(parent_death if _tied else None), **kwargs)
     _children[child.pid] = child
+    if _watcher:
+        _watcher.started(child)
     return child
 
 
-def end_child(child, grace=10.0):
-    """Ends a child's whole session: TERM, KILL after <grace> s; reaped."""
-    stop_sessions([child.pid], grace)
+def forget_child(child):
+    """A child that has ended and been reaped is no longer watched."""
+    if _children.get(child.pid) is child and child.returncode is not None:
+        del _children[child.pid]
+        if _watcher:
+            _watcher.ended(child)
+
+
+def end_child(child, grace=10.0, first=signal.SIGTERM):
+    """Ends a child's whole session: <first> (TERM), KILL after <grace> s;
+    reaped."""
+    stop_sessions([child.pid], grace, first)
     try:
         child.wait(timeout=5)
     except subprocess.TimeoutExpired:
         pass
+    forget_child(child)
 
 
 def run(argv, seconds, what=None, **kwargs):
     """Runs a command in a session of its own until it ends, <seconds> at
-    most; a signal or the bound ends its session as a whole. Returns the
-    finished child (its status in returncode); with capture=True its output
-    is in child.output."""
+    most; a signal or the bound ends its session as a whole, INT first, as
+    Ctrl-C would (a shell script's traps then clean up, and a shell whose
+    command ends on SIGTERM prints "Terminated", which SIGINT spares the
+    terminal). Returns the finished child (its status in returncode); with
+    capture=True its output is in child.output."""
     capture = kwargs.pop("capture", False)
     if capture:
         kwargs["stdout"] = subprocess.PIPE
@@ -267,11 +327,12 @@ def run(argv, seconds, what=None, **kwargs):
                     break
                 output.append(chunk)
     except BaseException:
-        end_child(child, 5)
+        end_child(child, 5, signal.SIGINT)
         raise
     finally:
         if capture and child.stdout:
             child.stdout.close()
+    forget_child(child)
     child.output = b"".join(output).decode(errors="replace")
     return child
 

@@ -2,6 +2,7 @@
 # Starts and stops one service simulator (kqvsim) against a running test rig.
 #
 #   sim.sh start <rig-env> <config> <state-file>
+#   sim.sh run   <rig-env> <config> <state-file>
 #   sim.sh stop  <rig-env> <config> <state-file>
 #
 # start registers each account of <config> on the rig's Jabber server (its user,
@@ -9,8 +10,15 @@
 # RIG_ACCOUNT_<LABEL>=<user>:<passcode> and RIG_KQVSIM_CONF=<config> into
 # <rig-env>, starts the simulator in a session of its own with its output in
 # <state-file>.log, and returns once it has logged in. <state-file> holds its
-# pid (KQVSIM_PID=...). stop ends that process by pid and removes <state-file>.
-# The program is taken from $KQVSIM_BIN.
+# pid (KQVSIM_PID=...) and, once it has logged in, KQVSIM_READY=1. stop ends
+# that process by pid and removes <state-file>. The program is taken from
+# $KQVSIM_BIN.
+#
+# run starts it as start does, then stays until the simulator ends, as its
+# parent: the simulator gets a parent-death signal, so that it ends when this
+# script ends, however that ends (the run command's supervisor gives this
+# script one in turn, so that nothing of the simulator outlives a run killed
+# outright).
 #
 # A configuration with a [site] or [callrequest] section also gets the HTTPS
 # site (the update site and the call-request endpoint /kelmodial): the
@@ -124,8 +132,8 @@ start_failed() { # state-file
   cmd_stop "$1"
 }
 
-cmd_start() { # env config state-file
-  local env=$1 conf state=$3
+cmd_start() { # env config state-file attached(0|1)
+  local env=$1 conf state=$3 attached=$4
   [ -f "$env" ] || die "no running rig described in $env"
   [ -f "$2" ] || die "no configuration $2"
   conf=$(readlink -f "$2")
@@ -168,6 +176,7 @@ cmd_start() { # env config state-file
   # shellcheck disable=SC2016
   "${RIG_AS[@]}" sh -c 'cat > "$1"' sh "$dir/rig.env" < "$env"
 
+  [ "$attached" -eq 0 ] || rig_as "$rig_dir/home" KILL
   setsid "${RIG_AS[@]}" "$dir/kqvsim" --rig-env "$dir/rig.env" --ready-file "$dir/ready" \
     ${site_args[@]+"${site_args[@]}"} "$dir/config" \
     </dev/null >"$log" 2>&1 &
@@ -194,12 +203,22 @@ cmd_start() { # env config state-file
     { cat "$env"; printf 'RIG_KQVSIM_SITE=https://localhost:%s\nRIG_KQVSIM_SITE_KEY=%s\n' "$port" "$state.pub"; } > "$tmp"
     mv -f "$tmp" "$env"
   fi
+  echo "KQVSIM_READY=1" >> "$state"
   trap - EXIT INT TERM HUP
   echo "kqvsim: logged in (pid $pid, log $log)${port:+, update site on https://localhost:$port}"
+  if [ "$attached" -eq 1 ]; then
+    # The caller tells how the simulator ended: the shell's own note of a
+    # killed job would only repeat it.
+    exec 2>/dev/null
+    local status=0
+    wait "$pid" || status=$?
+    exit "$status"
+  fi
 }
 
 case "${1:-}" in
-  start) [ $# -eq 4 ] || die "usage: sim.sh start <rig-env> <config> <state-file>"; cmd_start "$2" "$3" "$4" ;;
+  start) [ $# -eq 4 ] || die "usage: sim.sh start <rig-env> <config> <state-file>"; cmd_start "$2" "$3" "$4" 0 ;;
+  run) [ $# -eq 4 ] || die "usage: sim.sh run <rig-env> <config> <state-file>"; cmd_start "$2" "$3" "$4" 1 ;;
   stop) [ $# -eq 4 ] || die "usage: sim.sh stop <rig-env> <config> <state-file>"; cmd_stop "$4" ;;
-  *) die "usage: sim.sh start|stop <rig-env> <config> <state-file>" ;;
+  *) die "usage: sim.sh start|run|stop <rig-env> <config> <state-file>" ;;
 esac

@@ -288,6 +288,8 @@ class CTessarovalDlg : public CDialog,
   int m_bRelayoutPending = 0;
   int m_bLoginCompleting = 0;
   int m_bAskingExit = 0;  // "Exit Now?" is open
+  // The desktop session ends (a signal): the program ends and starts no new copy.
+  int m_bDesktopSessionEnding = 0;
   int m_nPartyView = 0;
   int m_nSessionId = 0;
   int m_nUserIdNum = 0;

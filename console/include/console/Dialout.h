@@ -13,7 +13,9 @@
 // cursor, tooltips, painting, logo), DialoutCalls.cpp (Start, Dial, the party
 // look-up, "Last Dialed", DialSelectedParty), DialoutHangUp.cpp (Cancel Dial,
 // Drop, Drop All, the ends of a conference, hold and mute), DialoutHint.cpp
-// (the hint line, the start-dial timer, the moderator set-up check),
+// (the hint line, the dial report timer and the given-up dials, the moderator
+// set-up check), DialoutStart.cpp (a start's life: the start-dial timer, its
+// cancel and give-up, the answer of a start cancelled or given up),
 // DialoutNetwork.cpp (what the network events report, and the restart),
 // DialoutEvents.cpp (the network's event records applied to the rows, the
 // buttons and the main window), DialoutRecording.cpp (the record button, its
@@ -50,6 +52,7 @@
 #include "console/ImportedContact.h"
 #include "console/ModeratorList.h"
 #include "console/PartyList.h"
+#include "console/StartState.h"
 #include "win32/dispatch.h"
 
 namespace kt::console {
@@ -140,8 +143,9 @@ inline constexpr UINT_PTR kDialReportTimer = 4;
 // restarts in a row once a log-in has lasted.
 inline constexpr UINT_PTR kRestartTimer = 5;
 inline constexpr UINT_PTR kLogInWatchTimer = 6;
-// A start given up unreported may still come up: the dials held for its
-// conference wait this long for its late report before they are dropped.
+// A start cancelled or given up unanswered is ended at the service once its
+// answer comes; its answer, and then its end's answer, are waited for this
+// long each before the start counts as lost (no other start goes meanwhile).
 inline constexpr UINT_PTR kLateStartTimer = 7;
 inline constexpr UINT kLateStartMs = 60000;
 // Why the held dials are dropped; the person is told which parties.
@@ -220,12 +224,16 @@ class CDialout : public kt::client::ConferencePanel,
   void UpdateHint() override;
   void StartStartDialTimer();
   void StopStartDialTimer() override;
-  bool StartPending() override { return m_nStartDialTimer != 0; }
+  // A start the person sees waiting: sent and unanswered, or asked for while
+  // an earlier one is settled (Cancel Dial stands for it).
+  bool StartPending() override { return m_start.Waiting() || m_start.Queued() != 0; }
+  const kt::console::StartState& Start() const { return m_start; }
   void StartDialFailed();
   // The dial report timer: (re)started by every dial into a running conference.
   void StartDialReportTimer();
-  // The conference has ended: the legs of its given-up dials are forgotten.
-  void ForgetGivenUpLegs();
+  // The conference has ended (or the session that ran it is gone): the legs
+  // of its given-up dials are forgotten and its start's life is over.
+  void ConferenceOver();
   void AddToLastDialed(int data_id);
   // What the network events report (through the main window).
   void OnRemoteLogin() override;
@@ -424,13 +432,28 @@ class CDialout : public kt::client::ConferencePanel,
   // Drops every held dial: logs it (`caller` names the caller) and, but at
   // exit, names the parties in a box.
   void DropHeldDials(kt::console::HeldDropReason why, const char* caller);
-  // The wait of the held dials for a given-up start's late report.
+  // Drops the held dials, without naming them: the dropped DataIds.
+  std::vector<int> TakeHeldDials();
+  // Logs the dropped dials and, but at exit, names the parties in a box.
+  void NameDroppedDials(const std::vector<int>& dropped, kt::console::HeldDropReason why, const char* caller);
+  // A start (of the party `data_id`) went to the service: it waits for its
+  // answer with Cancel Dial standing for it.
+  void StartSent(int data_id);
+  // Start pressed while an earlier start is unsettled: the selected party is
+  // started once it is, and the start shows as waiting meanwhile.
+  void QueueStart();
+  // Cancel Dial while a start waits or is queued: false when none is.
+  bool CancelStart();
+  // A report of the moderator's leg, as it bears on the start; false when it
+  // belongs to a start cancelled or given up (nothing shows it). Sets
+  // `start_answer` when it answers the start that waited.
+  bool TakeModeratorReport(const KTMESSAGE_STATUS& record, int session_id, bool& start_answer);
+  // A cancelled or given-up start is over: what waited for it goes on.
+  void StartSettled(const char* caller);
+  // The bound on the wait for a cancelled or given-up start's answer, and
+  // then for its end's answer.
   void StartLateStartWait();
   void EndLateStartWait();
-  // A late report of the conference whose start was given up: the start's
-  // party has its leg again while its row is still idle (the network dials it
-  // once the moderator answers), so the held dials wait for it in their turn.
-  void RejoinGivenUpStart();
   // `why` says for whom the conference ended (the held dials go with it).
   void ResetCallList(kt::console::HeldDropReason why = kt::console::HeldDropReason::kEnded);
   void WarnNetwork(const char* text);
@@ -438,6 +461,9 @@ class CDialout : public kt::client::ConferencePanel,
   void Restart();
   // Starts the new copy, which takes over, and closes this one.
   void StartNewCopy();
+  // True (and logged) once the desktop session's end has ended the main
+  // window: a restart then starts nothing.
+  bool EndingWithTheDesktopSession(const char* caller) const;
   // The restart's and the log-in watch's timers; any other timer is left alone.
   void OnRestartTimers(UINT_PTR nIDEvent);
   CWnd* Item(UINT id) { return GetDlgItem(static_cast<int>(id)); }
@@ -483,8 +509,9 @@ class CDialout : public kt::client::ConferencePanel,
   // that a log-in is awaited to start): dropped when none is active.
   bool m_bHeldForConference = false;
   bool m_bHeldConferenceUp = false;  // that conference has been up (they are dropped as ended)
-  UINT_PTR m_nLateStartTimer = 0;    // running while held dials wait for a given-up start
-  bool m_bDialWarningUp = false;     // the given-up dials' warning is shown
+  kt::console::StartState m_start;
+  UINT_PTR m_nLateStartTimer = 0;  // running while a cancelled or given-up start is settled
+  bool m_bDialWarningUp = false;   // the given-up dials' warning is shown
   // Legs of this conference whose dial was given up unreported, with their
   // parties' DataIds; forgotten when the conference ends or another starts.
   std::map<int, int> m_givenUpLegs;

@@ -16,7 +16,8 @@
 // Login, and per log-in a connect thread, a heartbeat thread and, through a
 // proxy, a relay thread (ended at Logout). The destructor ends and joins all
 // of them. Requests run on the caller's thread; none of them waits for a
-// callback to end or for the dispatcher's pauses.
+// callback to end or for the dispatcher's pauses, and on a direct connection
+// whose session is down one waits at most 20 s for it (see the requests).
 //
 // The server's certificate is checked against the system's trusted roots plus
 // the PEM file named by the environment variable TESSAROVAL_CA_FILE, and must
@@ -125,6 +126,20 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // 0-255 (or no free leg), KTMSGERR_INVALIDPHONENUM for a number or extension
   // holding ",", KTMSGERR_INVALIDID for another text holding ",", and
   // KTMSGERR_CONNECTIONERR where noted.
+  //
+  // On a direct connection whose session is down (lost, reconnecting, its
+  // log-in not yet accepted again) a request waits for the session on the
+  // caller's thread, reconnecting a lost stream and looking again every 10 s,
+  // for at most 20 s in all; it then returns KTMSGERR_TIMEOUT without
+  // sending. It returns at once KTMSGERR_CONNECTIONERR when the connection
+  // was given up (its reconnection failed or was refused) and
+  // KTMSGERR_NOSESSION when the session logs out meanwhile. A connection
+  // whose stream header, log-in or account check the server leaves
+  // unanswered for 30 s is ended and reconnected as a lost one. Through a
+  // proxy a request is sent once, and a lost stream is not reconnected: the
+  // relay serves one connection per log-in (behind SOCKS the loss is final
+  // at once; behind HTTP CONNECT the reconnection's tries fail, and the
+  // library gives up after about a minute).
   int StartSession(const char* modPhone, const char* modExt, const char* partyPhone, const char* partyExt,
                    const char* sessionNumber, const char* note);
   int EndSession();
@@ -149,6 +164,16 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // (and deletes) the record. Requests, Logout and Login may be made from
   // inside it; it may wait for other threads, which can make requests
   // meanwhile.
+  //
+  // Every event passes through this one thread, in order. While a callback
+  // runs, the events behind it wait; once 16 KiB of their texts wait, the
+  // stream is read no further. So whatever the server sends next, its end of
+  // the stream and a lost connection included, is noticed only once every
+  // event before it has been handled: a callback that takes 50 ms a record
+  // under a flood of events delays it by a minute or more. A request made in
+  // that time goes out on a connection that may already be gone: it returns
+  // KTMSGERR_OK, and the server never gets it. Hand the record on (as the
+  // client posts it to its window) and return.
   virtual void USER_CALLBACK(KTMESSAGE_STATUS* status) = 0;
 
   // The session's request record; null outside a log-in. Read it only from
@@ -204,6 +229,9 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
   // Sends the filled RpcMsg: formatted under the lock (releasing the given
   // mutex after that), written after it.
   int send_request(std::unique_lock<std::mutex>& lock, void* releaseAfterFormat = nullptr);
+  // A request that was not sent awaits no answer: its marks go (and the leg
+  // it reserved).
+  void forget_unsent(int command, int leg = -1);
   // The frame of a request: with this session's log for the calling thread
   // and sessionLock held, KTMSGERR_NOSESSION without a log-in; otherwise
   // `fill` checks the arguments and fills the RpcMsg, and its KTMSGERR_OK
@@ -237,6 +265,7 @@ class KelmoMessage : public ACE_Task<ACE_MT_SYNCH> {
     bool start = false;       // the conference start
     bool firstParty = false;  // the start's first party, dialled on the moderator's first connect
     bool partyDrops = false;  // the start's parties, dropped when the moderator's leg first drops
+    int versions = 0;         // version requests not yet answered
   } outstanding;
   std::string serverHost;
   int serverPort = 0;

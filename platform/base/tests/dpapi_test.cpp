@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,31 +106,61 @@ TEST_F(DpapiTest, AnotherProcessOfTheUserSharesTheKey) {
   EXPECT_EQ("4321", text);
 }
 
+// The key file is used only when it is the user's own regular file that
+// nobody else may read; anything else in its place is refused, and once the
+// user's key is back the blob opens again.
 TEST_F(DpapiTest, AKeyFileThatIsNotTheUsersOwnAndPrivateIsRefused) {
   std::vector<BYTE> blob = Protect("1111");
   ASSERT_FALSE(blob.empty());
-  fs::path key = kt::dpapi::KeyFile();
+  const fs::path key = kt::dpapi::KeyFile();
+  const fs::path real = root_ / "real.key";
+  fs::rename(key, real);
+  const auto copy_of_the_key = [&] {
+    fs::copy_file(real, key);
+    return chmod(key.c_str(), 0600) == 0;
+  };
+  const struct {
+    const char* what;
+    std::function<bool()> make;  // puts it in the key's place; false when it cannot
+    DWORD refused;
+  } cases[] = {
+      {"others may read it", [&] { return copy_of_the_key() && chmod(key.c_str(), 0644) == 0; },
+       ERROR_ACCESS_DENIED},
+      {"its group may read it", [&] { return copy_of_the_key() && chmod(key.c_str(), 0640) == 0; },
+       ERROR_ACCESS_DENIED},
+      // Only root can give a file to another user; root would read it all the
+      // same, so only the owner check keeps it out.
+      {"another user's", [&] { return copy_of_the_key() && chown(key.c_str(), 65534, 65534) == 0; },
+       ERROR_ACCESS_DENIED},
+      {"a link to the key elsewhere", [&] { return symlink(real.c_str(), key.c_str()) == 0; },
+       ERROR_ACCESS_DENIED},
+      {"a folder", [&] { return mkdir(key.c_str(), 0700) == 0; }, ERROR_ACCESS_DENIED},
+      {"a key of the wrong length",
+       [&] {
+         std::ofstream(key) << "short";
+         return chmod(key.c_str(), 0600) == 0;
+       },
+       ERROR_INVALID_DATA},
+  };
   std::string text;
-
-  ASSERT_EQ(0, chmod(key.c_str(), 0644));  // others may read it
-  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), Unprotect(blob, text));
-  EXPECT_TRUE(Protect("1111").empty());
-  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
-
-  ASSERT_EQ(0, chmod(key.c_str(), 0600));
-  ASSERT_EQ(0, chown(key.c_str(), 65534, 65534));  // another user's
-  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), Unprotect(blob, text));
-
-  ASSERT_EQ(0, chown(key.c_str(), geteuid(), getegid()));
-  fs::rename(key, root_ / "real.key");
-  fs::create_symlink(root_ / "real.key", key);  // a link to a key elsewhere
-  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), Unprotect(blob, text));
-
-  fs::remove(key);
-  { std::ofstream(key) << "short"; }
-  chmod(key.c_str(), 0600);
-  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), Unprotect(blob, text));
-  fs::rename(root_ / "real.key", key);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(key);
+    if (!c.make()) {
+      // As another user than root, the file cannot be given away; what stays
+      // checked is that the rest is refused.
+      ASSERT_EQ(std::string("another user's"), c.what) << strerror(errno);
+      ASSERT_NE(0u, geteuid());
+      RecordProperty("left_out", "another user's key: only root can give a file to another user");
+      continue;
+    }
+    EXPECT_EQ(c.refused, Unprotect(blob, text));
+    // Nor is a new blob made with it, or a key made over it.
+    EXPECT_TRUE(Protect("1111").empty());
+    EXPECT_EQ(c.refused, GetLastError());
+  }
+  fs::remove_all(key);
+  fs::rename(real, key);
   ASSERT_EQ(0u, Unprotect(blob, text));
   EXPECT_EQ("1111", text);
 }

@@ -6,8 +6,29 @@ here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# shellcheck source=../rig_procs.sh
+. "$root/tests/rig/rig_procs.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/ktcommands.XXXXXX")
-trap 'rm -rf -- "$work"' EXIT
+# The processes of a long step below (marked by LONG_STEP=$work in their
+# environment) that still run, as "pid command" lines; read by the shell
+# itself, as this looks at every process of the machine.
+step_left() {
+  local proc vars args
+  for proc in /proc/[0-9]*; do
+    [ "${proc#/proc/}" != $$ ] || continue
+    mapfile -d '' vars 2>/dev/null < "$proc/environ" || continue
+    [[ " ${vars[*]} " == *" LONG_STEP=$work "* ]] && running "${proc#/proc/}" || continue
+    mapfile -d '' args 2>/dev/null < "$proc/cmdline" || true
+    echo "${proc#/proc/} ${args[*]}"
+  done
+  return 0
+}
+end_left() {
+  local pid
+  for pid in $(step_left | cut -d' ' -f1); do kill -KILL "$pid" 2>/dev/null || true; done
+}
+trap 'end_left; rm -rf -- "$work"' EXIT
 
 # --- usage: arguments, exit status, first line of the message ---
 check_usage() { # expected-status expected-text args...
@@ -53,6 +74,59 @@ grep -qx -- "--preset release" "$work/cmake.run" ||
 grep -qx -- "--preset debug" "$work/cmake.test" ||
   fail "test did not configure the sanitized tree: $(cat "$work/cmake.test" 2>/dev/null)"
 grep -q -- "--preset release" "$work/cmake.test" && fail "test configured the optimised tree"
+
+# --- a signal during a long step ends the step with the command ---
+# A build (or test run) that goes on printing, with a "compiler" in a process
+# group of its own as ninja starts them; the command is stopped while it runs:
+# by SIGTERM to its pid, by Ctrl-C or a hang-up (to its process group), or
+# killed outright. Once the command has ended (after SIGKILL: within 30 s) no
+# process of the step is left, and nothing more is printed.
+cat > "$stub/cmake" <<'SH'
+#!/bin/sh
+case "$*" in
+  --build*)
+    if [ -n "${LONG_STEP:-}" ]; then
+      python3 -c 'import os, time
+os.setpgid(0, 0)
+while True:
+    print("compiling", flush=True)
+    time.sleep(0.05)' &
+      wait
+    fi
+    exit 1 ;;
+esac
+exit 0
+SH
+for command in run test; do
+  for how in TERM INT HUP KILL; do
+    case $how in TERM) want=143 ;; INT) want=130 ;; HUP) want=129 ;; KILL) want=137 ;; esac
+    rm -f "$work/step.out"
+    env -u KQVSIM_BIN -u TESSAROVAL_BIN PATH="$stub:$PATH" CLANG_FORMAT=true TMPDIR="$work" LONG_STEP="$work" \
+      CMAKE_CALLS="$work/cmake.step" setsid env --default-signal=INT "$tree/tessaroval.sh" "$command" \
+      >"$work/step.out" 2>&1 </dev/null &
+    pid=$!
+    deadline=$((SECONDS + 120))
+    until file_holds "$work/step.out" compiling; do
+      (( SECONDS < deadline )) || fail "$command: the long step did not start: $(cat "$work/step.out")"
+      rig_pause 0.05
+    done
+    # SIGTERM and SIGKILL as a program sends them, to the command alone; a
+    # terminal's Ctrl-C and hang-up reach its whole foreground group.
+    case $how in TERM|KILL) kill "-$how" "$pid" ;; *) kill "-$how" -- "-$pid" ;; esac
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    [ "$status" -eq "$want" ] || fail "$command, SIG$how during a long step: status $status, not $want"
+    if [ "$how" = KILL ]; then
+      deadline=$((SECONDS + 30))
+      while [ -n "$(step_left)" ] && (( SECONDS < deadline )); do rig_pause 0.1; done
+    fi
+    left=$(step_left)
+    [ -z "$left" ] || fail "$command, SIG$how: the step outlived the command: $left"
+    size=$(stat -c %s "$work/step.out")
+    rig_pause 0.3
+    [ "$(stat -c %s "$work/step.out")" = "$size" ] || fail "$command, SIG$how: output after the command ended"
+  done
+done
 
 # --- the install step as a user who is not root ---
 # A PATH with only what deps.sh uses, a dpkg-query that reports $FAKE_MISSING as

@@ -6,14 +6,17 @@
 # was closed and stops with status 0, no output shown), sigterm, sighup,
 # sigint, failed-start;
 # display: without a screen the client shows on a private X server, whose
-#   screenshot is saved, private to the user, in place of a link left there;
-#   then Ctrl-C;
+#   screenshot, once its list has loaded, is saved, private to the user, in
+#   place of a link left there; then Ctrl-C;
 # sigint-before-paint: on that X server, Ctrl-C while the run waits for the
 #   client's first paint, held off by stopping the client;
 # hangup-start, hangup-rig, hangup-client: the terminal hangs up (SIGHUP to
 #   the run's whole process group) while the run starts without building,
 #   while the rig starts, and while the client runs on a private X server;
 #   each time hung up again, twice, once the run is stopping;
+# hangup-compile: the same while the rig compiles its helper, with a
+#   compiler that leaves its temporary file when stopped (as gcc can): that
+#   file is the run's to remove, not left in TMPDIR;
 # ca-fifo, ca-link, ca-special, ca-big: the rig's CA is swapped by the
 #   simulator (as a rig server taken over could) before the run copies it,
 #   for a FIFO, a link to /dev/zero, a device (when the rig's user may make
@@ -73,6 +76,16 @@ wait "\$pid"
 SH
   chmod 755 "$bin"
 fi
+if [ "$how" = hangup-compile ]; then
+  mkdir "$work/bin"
+  cat > "$work/bin/cc" <<SH
+#!/bin/sh
+: > "\${TMPDIR:-/tmp}/ccstub.s"
+: > "$work/compiling"
+exec sleep 600
+SH
+  chmod 755 "$work/bin/cc"
+fi
 if [ "$how" = output-bound ]; then
   # A client that prints 20 MiB, then its last line, and waits to be stopped.
   client="$work/client-printing"
@@ -86,6 +99,8 @@ SH
 fi
 # A session of its own, as a terminal would give it, so that Ctrl-C can be
 # played; SIGINT as a terminal leaves it, not ignored as for a background job.
+path=$PATH
+[ "$how" != hangup-compile ] || path="$work/bin:$PATH"
 screen=()
 if [ "$how" = display ] || [ "$how" = sigint-before-paint ] || [ "$how" = hangup-client ]; then
   # A link at the screenshot's place is replaced, never written through.
@@ -97,7 +112,8 @@ fi
 # The run registers its client for "qvc:" links in the user's XDG folders:
 # here folders of the test's own.
 xdg=(XDG_DATA_HOME="$work/xdg-data" XDG_CONFIG_HOME="$work/xdg-config")
-TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client TESSAROVAL_RUN_LOGS="$work/logs" setsid env --default-signal=INT "${screen[@]}" "${xdg[@]}" \
+TMPDIR=$tmp KQVSIM_BIN=$bin TESSAROVAL_BIN=$client TESSAROVAL_RUN_LOGS="$work/logs" PATH=$path \
+  setsid env --default-signal=INT "${screen[@]}" "${xdg[@]}" \
   "$root/tessaroval.sh" run </dev/null >"$out" 2>&1 &
 run_pid=$!
 
@@ -118,9 +134,18 @@ case "$how" in
       rig_pause 0.01
     done
     hang_up ;;
+  hangup-compile)
+    deadline=$((SECONDS + 120))
+    until [ -e "$work/compiling" ]; do
+      kill -0 "$run_pid" 2>/dev/null || fail "run ended before the rig compiled its helper"
+      (( SECONDS < deadline )) || fail "the rig did not compile its helper within 120 s"
+      rig_pause 0.01
+    done
+    hang_up ;;
 esac
 
-if [ "$how" != failed-start ] && [[ $how != ca-* ]] && [[ $how != hangup-start ]] && [[ $how != hangup-rig ]]; then
+if [ "$how" != failed-start ] && [[ $how != ca-* ]] && [[ $how != hangup-start ]] && [[ $how != hangup-rig ]] &&
+  [[ $how != hangup-compile ]]; then
   deadline=$((SECONDS + 240))
   until said "The local service is running"; do
     kill -0 "$run_pid" 2>/dev/null || fail "run ended before the service was up"
@@ -162,13 +187,22 @@ if [ "$how" != failed-start ] && [[ $how != ca-* ]] && [[ $how != hangup-start ]
       kill -INT -- "-$run_pid"
       kill -CONT "$client_pid" ;;
     display)
-      deadline=$((SECONDS + 60))
+      deadline=$((SECONDS + 150))
       until said "Screenshot of the client's window: $work/screen.png"; do
         said "No screenshot" && fail "no screenshot"
-        (( SECONDS < deadline )) || fail "no screenshot within 60 s"
+        (( SECONDS < deadline )) || fail "no screenshot within 150 s"
         rig_pause 0.2
       done
       [ -s "$work/screen.png" ] || fail "the screenshot is empty"
+      # It shows the window as it stays once loaded (its list, the Log In
+      # dialog), not the first paint's "LOADING...": a picture taken now
+      # differs from it by a caret at most.
+      display=$(sed -n 's/.* on the private display \(:[0-9]*\) (Xvfb.*/\1/p' "$out")
+      cookie=$(sed -n 's/.*, its cookie in \(.*\)); screenshot:.*/\1/p' "$out")
+      DISPLAY=$display XAUTHORITY=$cookie import -window root "png:$work/now.png" || fail "no picture of $display"
+      differ=$(compare -metric AE -fuzz 2% "$work/screen.png" "$work/now.png" null: 2>&1) || true
+      [[ $differ =~ ^[0-9]+$ ]] && [ "$differ" -lt 300 ] ||
+        fail "the screenshot is not the loaded window: $differ pixels differ from a picture taken now"
       [ ! -L "$work/screen.png" ] && [ "$(stat -c %a "$work/screen.png")" = 600 ] ||
         fail "the screenshot is a link or has mode $(stat -c %a "$work/screen.png"), not 600"
       [ "$(cat "$work/linked")" = kept ] || fail "the screenshot was written through the link at its place"

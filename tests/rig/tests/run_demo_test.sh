@@ -183,7 +183,7 @@ case "$how" in
     (. "$run_dir/client.env" && cd "$root" && eval "$step" && echo "$!" > "$work/copy.pid") >"$work/copy.out" 2>&1
     copy_pid=$(cat "$work/copy.pid")
     deadline=$((SECONDS + 120))
-    until file_holds "$out" "The client (pid $client_pid) ended; it runs on as pid $copy_pid"; do
+    until file_holds "$out" "The client (pid $client_pid) ended; a new copy of it runs as pid $copy_pid"; do
       file_holds "$out" "local service stops" && fail "the run stopped when its client restarted"
       (( SECONDS < deadline )) || fail "the run did not follow the restarted client within 120 s"
       rig_pause 0.2

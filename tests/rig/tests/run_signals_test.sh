@@ -3,7 +3,8 @@
 # (SIGHUP to the run's whole process group) or Ctrl-C is pressed (SIGINT to
 # it), at one moment of the run, again and again; after each, nothing of the
 # run is left: no process, no folder, no link handler, and the user's
-# mimeapps.list is as it was.
+# mimeapps.list is as it was; no stray "Terminated" of a shell reaches the
+# terminal.
 #   run_signals_test.sh <kqvsim> <tessaroval> <moment> [rounds]
 # moment: rig-start (while the rig starts, at a different point each round),
 #   sim-start (while the simulator starts), client-start (as the client
@@ -34,16 +35,6 @@ mkdir -p "$work/xdg-config"
 printf '[Default Applications]\nx-scheme-handler/qvc=other.desktop\n' > "$work/xdg-config/mimeapps.list"
 cp -p "$work/xdg-config/mimeapps.list" "$work/mimeapps.before"
 
-# Waits (two minutes at most) until <test> holds, the run still running.
-wait_for() { # what test...
-  local what=$1 deadline=$((SECONDS + 120))
-  shift
-  until "$@"; do
-    kill -0 "$run_pid" 2>/dev/null || fail "the run ended before $what"
-    (( SECONDS < deadline )) || fail "no $what within 120 s"
-    rig_pause 0.01
-  done
-}
 rig_dir_made() { compgen -G "$tmp/ktrig.*" >/dev/null; }
 sim_starting() { compgen -G "$tmp/tessaroval-run.*/kqvsim.state" >/dev/null; }
 client_starting() { compgen -G "$tmp/tessaroval-run.*/client-output" >/dev/null; }
@@ -79,6 +70,8 @@ while [ "$round" -lt "$rounds" ]; do
   wait "$run_pid" || got=$?
   # A run that had already ended by itself would say why, and not stop on the signal.
   [ "$got" -eq "$status" ] || fail "status $got, not $status"
+  # A shell whose command the stop ended says nothing on the terminal.
+  ! grep -qx "Terminated" "$out" || fail "a shell's \"Terminated\" reached the terminal"
   expect_nothing_left
   cmp -s "$work/mimeapps.before" "$work/xdg-config/mimeapps.list" ||
     fail "mimeapps.list was not put back: $(cat "$work/xdg-config/mimeapps.list")"

@@ -31,23 +31,47 @@ run_test_cleanup() {
   rm -rf -- "$work"
 }
 
-# Fails unless the run (ended) left nothing: no process of its session, none
-# working in the test's folder or naming it (the private X server's cookie,
-# the client's folder, its output's writer), nothing in TMPDIR, no dial-link
-# handler.
-expect_nothing_left() {
-  local left pid proc
+# Waits (two minutes at most) until <test> holds, the run ($run_pid) still
+# running; fails (fail) otherwise.
+wait_for() { # what test...
+  local what=$1 deadline=$((SECONDS + 120))
+  shift
+  until "$@"; do
+    kill -0 "$run_pid" 2>/dev/null || fail "the run ended before $what"
+    (( SECONDS < deadline )) || fail "no $what within 120 s"
+    rig_pause 0.01
+  done
+}
+
+# The run's processes that still run, one "what (pid N) ..." line each:
+# those of its session, those working in the test's folder and those naming
+# it (the private X server's cookie, the client's folder, its output's
+# writer). Read by the shell itself: this looks at every process of the
+# machine, and a program for each look takes minutes on a loaded one.
+run_processes() {
+  local left pid proc vars args comm
   left=$(ps -o pid=,args= -s "$run_pid" | grep -v ' <defunct>$' || true)
-  [ -z "$left" ] || fail "processes of the run remain: $left"
+  [ -z "$left" ] || echo "of the run's session: $left"
   for pid in $(procs_below "$work"); do
-    fail "$(cat "/proc/$pid/comm") (pid $pid) still works in $(readlink "/proc/$pid/cwd")"
+    comm=$(cat "/proc/$pid/comm" 2>/dev/null) || continue
+    echo "$comm (pid $pid) works in $(readlink "/proc/$pid/cwd")"
   done
   for proc in /proc/[0-9]*; do
-    [ "${proc#/proc/}" != $$ ] && running "${proc#/proc/}" || continue
-    if grep -qaF "$work/" "$proc/cmdline" "$proc/environ" 2>/dev/null; then
-      fail "$(cat "$proc/comm" 2>/dev/null) (pid ${proc#/proc/}) of the run is left: $(tr '\0' ' ' < "$proc/cmdline" 2>/dev/null)"
-    fi
+    [ "${proc#/proc/}" != $$ ] || continue
+    mapfile -d '' args 2>/dev/null < "$proc/cmdline" || continue
+    mapfile -d '' vars 2>/dev/null < "$proc/environ" || vars=()
+    [[ "${args[*]} ${vars[*]}" == *"$work/"* ]] && running "${proc#/proc/}" || continue
+    echo "$(cat "$proc/comm" 2>/dev/null) (pid ${proc#/proc/}) names the run's folder: ${args[*]}"
   done
+  return 0
+}
+
+# Fails unless the run (ended) left nothing: no process (run_processes),
+# nothing in TMPDIR, no dial-link handler.
+expect_nothing_left() {
+  local left
+  left=$(run_processes)
+  [ -z "$left" ] || fail "processes of the run are left: $left"
   [ -z "$(ls -A "$tmp")" ] || fail "left in TMPDIR: $(ls -A "$tmp")"
   [ ! -e "$work/xdg-data/applications/tessaroval-qvc.desktop" ] || fail "the qvc: link handler was left"
 }

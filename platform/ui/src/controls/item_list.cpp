@@ -2,36 +2,14 @@
 #include "win32/string_compare.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace kt::ui::detail {
-namespace {
-
-unsigned char Fold(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
-}
-
-}  // namespace
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = Fold(a[i]);
-    const unsigned char y = Fold(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
 
 int ItemList::AddSorted(std::string_view text) {
   // In the order a person reads (lstrcmpi): case aside, "Émile" with the E's.
-  const std::string key = kt::text::SortKey(text);
-  auto at = std::upper_bound(items_.begin(), items_.end(), key, [](const std::string& k, const Item& item) {
-    return k.compare(kt::text::SortKey(item.text)) < 0;
+  auto at = std::upper_bound(items_.begin(), items_.end(), text, [](std::string_view t, const Item& item) {
+    return kt::text::CompareText(t, item.text) < 0;
   });
   return Insert(static_cast<int>(at - items_.begin()), text);
 }
@@ -74,7 +52,8 @@ int ItemList::Find(int start, std::string_view text, bool exact) const {
   for (int n = 0; n < count; ++n) {
     const int i = (first + n) % count;
     const std::string& item = At(i).text;
-    if (exact ? CompareNoCase(item, text) == 0 : StartsWithNoCase(item, text)) return i;
+    // Case aside for every letter, as a person reads ("ДИМА" finds "дима").
+    if (exact ? kt::text::EqualNoCase(item, text) : kt::text::StartsWithNoCase(item, text)) return i;
   }
   return -1;
 }

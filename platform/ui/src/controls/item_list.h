@@ -63,7 +63,4 @@ struct ItemMessages {
 bool HandleItemMessage(ItemList& items, const ItemMessages& messages, bool sorted, UINT msg, WPARAM wparam,
                        LPARAM lparam, LRESULT* result);
 
-// Compares two texts with ASCII letters folded to lower case.
-int CompareNoCase(std::string_view a, std::string_view b);
-
 }  // namespace kt::ui::detail

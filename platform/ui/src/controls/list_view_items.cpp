@@ -1,7 +1,5 @@
 // The list view's rows: inserting, deleting, reading, changing, finding and
 // sorting them.
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -17,16 +15,16 @@ namespace {
 // Where a row with `text` goes in a sorted list: after the rows equal to it,
 // in the order a person reads (lstrcmpi: case aside, "Émile" with the E's).
 // The rows are in that order (each insertion keeps it), so the place is found
-// by halving: a load of many rows costs no more than their sort would.
+// by halving: a load of many rows costs no more than their sort would. Each
+// probe compares the texts themselves, making no key.
 int SortedPlace(HWND hwnd, const ListViewState* st, const std::string& text) {
   const bool descending = (Style(hwnd) & LVS_SORTDESCENDING) != 0;
   const auto goes_before = [descending](const std::string& t, const ListRow& row) {
-    const int c = t.compare(kt::text::SortKey(row.texts.empty() ? "" : row.texts[0]));
+    const int c = kt::text::CompareText(t, row.texts.empty() ? std::string_view() : row.texts[0]);
     return descending ? c > 0 : c < 0;
   };
-  return static_cast<int>(
-      std::upper_bound(st->rows.begin(), st->rows.end(), kt::text::SortKey(text), goes_before) -
-      st->rows.begin());
+  return static_cast<int>(std::upper_bound(st->rows.begin(), st->rows.end(), text, goes_before) -
+                          st->rows.begin());
 }
 
 }  // namespace
@@ -190,8 +188,8 @@ int FindRow(HWND hwnd, int start, const LVFINDINFOA* find) {
     if (find->flags & LVFI_PARAM) return row.data == find->lParam;
     if (!find->psz) return false;
     const std::string& text = CellText(row, 0);
-    if (find->flags & LVFI_PARTIAL) return strncasecmp(text.c_str(), find->psz, std::strlen(find->psz)) == 0;
-    return strcasecmp(text.c_str(), find->psz) == 0;
+    if (find->flags & LVFI_PARTIAL) return kt::text::StartsWithNoCase(text, find->psz);
+    return kt::text::EqualNoCase(text, find->psz);
   };
   const int first = std::max(0, start + 1);
   for (int n = 0; n < count; ++n) {
