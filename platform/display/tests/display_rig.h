@@ -139,10 +139,12 @@ class DisplayRig {
   bool Minimize(const std::string& title);
 
   DisplayState State() const;
-  // Polls the report until `done` holds; the last state read when it did not.
-  // The limit is for a machine loaded by the whole suite; a pass comes early.
+  // Polls the report until `done` holds (the state that held it); nullopt
+  // when it did not within `limit`. The limit only ends a broken test: a
+  // program competing with a loaded machine (two busy cores, a flooded
+  // queue) may take most of a minute, and a pass comes as early as it can.
   std::optional<DisplayState> WaitFor(const std::function<bool(const DisplayState&)>& done,
-                                      std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                      std::chrono::milliseconds limit = std::chrono::minutes(2));
   // The report of the other program (RunToEnd, StartOther).
   DisplayState OtherState() const;
 
