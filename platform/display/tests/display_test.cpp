@@ -650,10 +650,6 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
   EXPECT_EQ(group_on_top, stacked(group_on_top));
 }
 
-// The program making its window the foreground window, its active window
-// all along, brings it above another program's window that covers it, on a
-// bare X server and under a window manager; under one, a window it had
-// minimised comes back too.
 // A window whose queue is never empty (a flood of reports) still shows, takes
 // the person's clicks and answers a message box: our loop gives the toolkit
 // a turn now and then while it takes one message after another.
@@ -715,6 +711,10 @@ TEST(DisplayFloodTest, AQueueThatIsNeverEmptyStillTakesClicksAndShows) {
   if (HasFailure()) rig.Keep("AQueueThatIsNeverEmptyStillTakesClicksAndShows");
 }
 
+// The program making its window the foreground window, its active window
+// all along, brings it above another program's window that covers it, on a
+// bare X server and under a window manager; under one, a window it had
+// minimised comes back too.
 TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) {
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "under a window manager" : "no window manager");
@@ -749,7 +749,6 @@ TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) 
   }
 }
 
-// The private screen takes only clients that hold its cookie.
 // A name read from another program arrives in Windows-1252: shown as UTF-8 it
 // would be blank (a party row with no name).
 TEST(DisplayTextTest, ShowsUtf8AsItIsAndOtherTextAsWindows1252) {
@@ -772,6 +771,7 @@ TEST(DisplayTextTest, ShowsUtf8AsItIsAndOtherTextAsWindows1252) {
   }
 }
 
+// The private screen takes only clients that hold its cookie.
 TEST(DisplayStartTest, PrivateScreenRefusesClientsWithoutItsCookie) {
   DisplayRig rig;
   ASSERT_TRUE(rig.ok());
