@@ -588,6 +588,28 @@ TEST_F(LoginDlgTest, AnAutomaticLogInWithoutAPasscodeStopsAtTheCheck) {
   });
 }
 
+// With a saved user id the dialog opens on the passcode, at start and from
+// "File" > "Log In" again: what is typed goes there, the user id stays.
+TEST_F(LoginDlgTest, SavedCredentialsOpenOnThePasscodeWhereTypingGoes) {
+  using namespace kt::client;
+  Run([&](CTessarovalDlg& main) {
+    main.SetLoginInfo("moderator", kPasscode, 0);
+    OpenDialog();
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening);
+      EXPECT_EQ(::GetDlgItem(Dialog(), IDC_LOGIN_PASSCODE), ui().Focus());
+      for (char c : std::string("5550"))
+        ::PostMessageA(::GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
+      ui().RunUntilIdle();
+      EXPECT_EQ("5550", ui().Text(Dialog(), IDC_LOGIN_PASSCODE));
+      EXPECT_EQ("moderator", ui().Text(Dialog(), IDC_LOGIN_USERID));
+      ASSERT_TRUE(ui().Click(Dialog(), IDCANCEL));
+      ASSERT_TRUE(ui().Command(main.m_hWnd, ID_LOGIN));
+      ASSERT_TRUE(::IsWindowVisible(Dialog()));
+    }
+  });
+}
+
 TEST_F(LoginDlgTest, CancelClosesTheDialogAndHandsBackTheMainWindow) {
   Run([&](CTessarovalDlg& main) {
     panel_->setup_incomplete = true;

@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,10 +180,13 @@ class DisplayClientTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // Once it takes a click: shown and enabled (the call list, say, takes
+  // none while a dial or the end of a call is still unanswered).
   std::optional<ShownWindow> Control(const std::string& title, int id, const std::string& kind = "") {
     std::optional<ShownWindow> found;
     rig_.WaitFor([&](const DisplayState& s) {
-      if (const ShownWindow* c = Find(s, title, id, kind); c && c->visible && c->width > 0) found = *c;
+      if (const ShownWindow* c = Find(s, title, id, kind); c && c->visible && c->enabled && c->width > 0)
+        found = *c;
       return found.has_value();
     });
     return found;
@@ -216,10 +218,11 @@ class DisplayClientTest : public ::testing::Test {
     return out;
   }
 
-  // Clicks the call list's row of `party` and waits until it alone is selected.
+  // Clicks the call list's row of `party` once the list takes clicks, and
+  // waits until that row alone is selected.
   ::testing::AssertionResult SelectParty(const Party& party) {
     const auto list = Control(kMainTitle, kCallList, "list-view");
-    if (!list) return ::testing::AssertionFailure() << "the call list did not show";
+    if (!list) return ::testing::AssertionFailure() << "the call list did not show, or stayed disabled";
     for (const ShownWindow::Row& r : list->rows) {
       if (r.cells.empty() || r.cells[0] != party.name) continue;
       if (r.box.width == 0) return ::testing::AssertionFailure() << "no place reported for " << party.name;
@@ -310,10 +313,9 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   EXPECT_EQ(main->table_height, main->height);
   EXPECT_GT(main->bar_height, 0) << "its menu bar shows";
   std::string why;
-  bool shows = false;
-  for (int i = 0; i < 50 && !(shows = rig_.ScreenshotShows(*main, &why)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(shows) << why;
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState&) { return rig_.ScreenshotShows(*main, &why); },
+                           std::chrono::minutes(2)))
+      << why;
   // The status strip's buttons show their whole labels.
   std::vector<std::string> unfitted{"nothing reported"};
   rig_.WaitFor([&](const DisplayState& s) {
@@ -439,8 +441,11 @@ TEST_F(DisplayClientTest, MainWindowShowsAndAPersonUsesItsMenusAndBoxes) {
   const ShownWindow* help_frame = help->FindFrame("Tessaroval Help");
   const int picture_x = help_frame->x + static_cast<int>(0.02 * help_frame->table_width);
   std::string blue;
-  for (int i = 0; i < 50 && (blue = rig_.PixelAt(picture_x + 24, help_frame->y + 16 + 5)) != "42,93,176"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  rig_.WaitFor(
+      [&](const DisplayState&) {
+        return (blue = rig_.PixelAt(picture_x + 24, help_frame->y + 16 + 5)) == "42,93,176";
+      },
+      std::chrono::minutes(2));
   EXPECT_EQ("42,93,176", blue) << "help.gif not drawn";
   ASSERT_TRUE(Press("Tessaroval Help", kOk));
   EXPECT_TRUE(rig_.WaitFor([](const DisplayState& s) {

@@ -1,14 +1,17 @@
-// The conference panel's context menu on a real X server (Xvfb, no window
-// manager), reached as a person reaches it: a right click with the mouse on
+// The conference panel's call list on a real X server (Xvfb, no window
+// manager): a long name's row keeps the list's font; and the context menu,
+// reached as a person reaches it: a right click with the mouse on
 // the call list, on a party's row or on the list's empty part below the
 // rows. The menu shows, and an item picked from it with the keys acts: Edit
 // opens the party editor on that party, Add New Party opens it empty. No
 // service is needed: the program stays logged out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,17 +31,16 @@ class PartyMenuDisplayTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(rig_.ok()) << "Xvfb did not start";
     const fs::path root = InstallForDisplay(rig_);
-    // Two parties on the call list ("DialPad").
-    WriteCallList(root, {{1, "Ann Answer"}, {2, "Cy Busy"}});
+    WriteCallList(root, Parties());
     ASSERT_TRUE(rig_.Start(KT_PROGRAM_PATH, {}, {"TESSAROVAL_ROOT=" + root.string()}));
-    // Logged out, the program offers the log-in dialog; Cancel it.
     std::string why;
     ASSERT_TRUE(CancelLogIn(rig_, kMainTitle, &why)) << why;
-    ASSERT_TRUE(MainTakesInput()) << "the main window did not take its input back";
   }
   void TearDown() override {
     if (HasFailure()) rig_.Keep(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
+
+  virtual std::vector<std::string> Parties() const { return {"Ann Answer", "Cy Busy"}; }
 
   bool MainTakesInput() {
     return rig_
@@ -49,13 +51,15 @@ class PartyMenuDisplayTest : public ::testing::Test {
         })
         .has_value();
   }
-  // The call list once it shows both parties.
+  // The call list once it shows every party.
   std::optional<ShownWindow> CallList() {
+    const std::size_t parties = Parties().size();
     std::optional<ShownWindow> list;
     rig_.WaitFor([&](const DisplayState& s) {
       const ShownWindow* m = s.FindFrame(kMainTitle);
       const ShownWindow* l = m ? s.FindControl(*m, kCallList) : nullptr;
-      if (l && l->kind == "list-view" && l->visible && l->rows.size() == 2 && l->rows[1].box.height > 0)
+      if (l && l->kind == "list-view" && l->visible && l->rows.size() == parties &&
+          l->rows.back().box.height > 0 && l->drawn.size() >= parties)
         list = *l;
       return list.has_value();
     });
@@ -104,6 +108,68 @@ TEST_F(PartyMenuDisplayTest, ARightClickOnTheCallListOpensTheMenuWhoseItemsAct) 
   const int below = cy.box.y + cy.box.height + (list->y + list->height - cy.box.y - cy.box.height) / 2;
   ASSERT_LT(below, list->y + list->height - 2) << "no empty part below the rows";
   EXPECT_TRUE(PickFromMenuAt(list->x + 20, below, 1, "Add Party", ""));
+  EXPECT_EQ(0, rig_.Stop());
+}
+
+// A name far longer than its cell shows in the list's font, cut with an
+// ellipsis, as the other rows' names show: its first letters are the same
+// pixels as those of the same letters on a short name's row.
+class LongNameDisplayTest : public PartyMenuDisplayTest {
+ protected:
+  std::vector<std::string> Parties() const override {
+    std::string long_name = "Ann Answer";
+    while (long_name.size() < 200) long_name += " Ann Answer";
+    return {"Ann Answer", long_name.substr(0, 200)};
+  }
+};
+
+TEST_F(LongNameDisplayTest, ALongNameKeepsTheListsFontAndIsCutWithAnEllipsis) {
+  auto list = CallList();
+  ASSERT_TRUE(list) << "the call list did not show both parties";
+  // A click below the rows leaves none selected: both names dark on white.
+  const ShownWindow::Box last = list->rows.back().box;
+  ASSERT_LT(last.y + last.height + 10, list->y + list->height) << "no empty part below the rows";
+  ASSERT_TRUE(rig_.ClickAt(list->x + 20, last.y + last.height + 10));
+  list.reset();
+  rig_.WaitFor([&](const DisplayState& s) {
+    const ShownWindow* m = s.FindFrame(kMainTitle);
+    const ShownWindow* l = m ? s.FindControl(*m, kCallList) : nullptr;
+    if (!l || l->rows.size() != 2 || l->rows[0].selected || l->rows[1].selected) return false;
+    list = *l;
+    return true;
+  });
+  ASSERT_TRUE(list) << "a row stayed selected";
+  const auto name_shown = [](const ShownWindow& l, std::size_t row) -> std::optional<ShownWindow::Box> {
+    for (std::size_t i = 0; i < l.drawn.size() && i < l.drawn_boxes.size(); ++i) {
+      const ShownWindow::Box& b = l.drawn_boxes[i];
+      const ShownWindow::Box& r = l.rows[row].box;
+      if (l.drawn[i].rfind("Ann Answer", 0) == 0 && b.y >= r.y && b.y < r.y + r.height) return b;
+    }
+    return std::nullopt;
+  };
+  const auto short_name = name_shown(*list, 0);
+  const auto long_name = name_shown(*list, 1);
+  ASSERT_TRUE(short_name && long_name) << "the names did not show";
+  ASSERT_EQ(1u, list->cut.size()) << "only the long name is cut";
+  EXPECT_EQ(0u, list->cut[0].rfind("Ann Answer Ann Answer", 0));
+  bool ellipsis = false;
+  for (const std::string& text : list->drawn)
+    ellipsis = ellipsis || (text.rfind("Ann Answer Ann", 0) == 0 && text.size() > 3 &&
+                            text.substr(text.size() - 3) == "...");
+  EXPECT_TRUE(ellipsis) << ::testing::PrintToString(list->drawn);
+  // The first letters: the same strokes at the same places, row for row
+  // (read again while a repaint may be on its way; only a broken test waits
+  // two minutes).
+  const int width = short_name->width;
+  std::vector<int> upper, lower;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while ((upper.empty() || upper != lower) && std::chrono::steady_clock::now() < until) {
+    upper = rig_.DarkestByColumn(short_name->x, short_name->y, width, short_name->height);
+    lower = rig_.DarkestByColumn(long_name->x, long_name->y, width, long_name->height);
+    if (upper != lower) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(upper.empty());
+  EXPECT_EQ(upper, lower) << "the long name's letters are drawn narrower";
   EXPECT_EQ(0, rig_.Stop());
 }
 

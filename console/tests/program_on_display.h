@@ -5,6 +5,7 @@
 // parties on its call list; the log-in dialog it offers at start cancelled.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -45,6 +46,13 @@ inline void WriteCallList(const std::filesystem::path& root,
            << std::string(7 - std::min<std::size_t>(7, digits.size()), '0') << digits
            << "\r\nWORK1EXT=\r\nWORK2=\r\nWORK2EXT=\r\nMOBILE=\r\nHOME=\r\nOTHER=\r\nOTHEREXT=\r\nDEF=1\r\n";
   }
+}
+
+// The parties `names` on the call list, with DataIds 1, 2, ... in order.
+inline void WriteCallList(const std::filesystem::path& root, const std::vector<std::string>& names) {
+  std::vector<std::pair<int, std::string>> parties;
+  for (const std::string& name : names) parties.emplace_back(static_cast<int>(parties.size()) + 1, name);
+  WriteCallList(root, parties);
 }
 
 // Cancels the Log In dialog that the program, logged out, shows at its start;

@@ -509,3 +509,39 @@ TEST_F(SetupDlgTest, WhatsThisShowsTheHelpTextAndARequestClosesIt) {
   EXPECT_EQ("You must also provide at least one phone ", *(blank + 1))
       << "<CR> <CR>: a line break and a blank line";
 }
+
+// The set-up opens with the name's whole text selected, the first time and
+// each time again, so that typing replaces it (never "AnnPat Moderator");
+// a caret the person placed stays while the form goes behind another window
+// and comes back.
+TEST_F(SetupDlgTest, OpeningSelectsTheNameSoTypingReplacesIt) {
+  StoreModerator("Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z");
+  const auto type_at_focus = [&](const std::string& text) {
+    for (char c : text) ::PostMessageA(::GetFocus(), WM_CHAR, static_cast<unsigned char>(c), 1);
+    ui().RunUntilIdle();
+  };
+  RunPanel([&](CTessarovalDlg& main, CDialout&) {
+    const std::string name = "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z";
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening);
+      Open();
+      EXPECT_EQ(Control(IDC_SETUP_NAME), ui().Focus());
+      EXPECT_EQ(std::make_pair(DWORD{0}, static_cast<DWORD>(name.size())), Selection(IDC_SETUP_NAME));
+      type_at_focus("Ann");
+      EXPECT_EQ("Ann", ui().Text(Dialog(), IDC_SETUP_NAME));
+      ASSERT_TRUE(ui().Click(Dialog(), IDCANCEL));
+    }
+    Open();
+    ::SendMessageA(Control(IDC_SETUP_NAME), EM_SETSEL, 3, 3);
+    ::SetActiveWindow(main.m_hWnd);
+    ::SetActiveWindow(Dialog());
+    EXPECT_EQ(Control(IDC_SETUP_NAME), ui().Focus());
+    EXPECT_EQ(std::make_pair(DWORD{3}, DWORD{3}), Selection(IDC_SETUP_NAME));
+    type_at_focus("-");
+    EXPECT_EQ("Jos-" + name.substr(3), ui().Text(Dialog(), IDC_SETUP_NAME));
+    type_at_focus(std::string(1, '\b'));
+    ASSERT_TRUE(ui().Click(Dialog(), IDOK));
+  });
+  EXPECT_EQ(ModeratorFile("Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z", "Example Inc", kStoredNumbers, 1),
+            FileText(ModinfoPath()));
+}

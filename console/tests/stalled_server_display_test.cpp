@@ -69,7 +69,7 @@ class StalledServerDisplayTest : public ::testing::Test {
   // The control `id` of the window `title` once it holds `ok`.
   std::optional<ShownWindow> Await(const std::string& title, int id,
                                    const std::function<bool(const ShownWindow&)>& ok,
-                                   std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+                                   std::chrono::milliseconds limit = std::chrono::minutes(2)) {
     std::optional<ShownWindow> found;
     rig_.WaitFor(
         [&](const DisplayState& s) {

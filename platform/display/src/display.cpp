@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -51,6 +52,13 @@ void AssertToStderr(const wxString& file, int line, const wxString& func, const 
                static_cast<const char*>(file.utf8_str()), line, static_cast<const char*>(func.utf8_str()));
 }
 
+// GTK selects an entry's whole text whenever it takes the focus; our edits
+// decide their selection (what typing replaces), and the mirror shows it.
+void LeaveSelectionsToOurEdits() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_object_set(settings, "gtk-entry-select-on-focus", FALSE, nullptr);
+}
+
 }  // namespace
 
 struct Display::Impl {
@@ -92,6 +100,7 @@ std::unique_ptr<Display> Display::Start(int /*argc*/, char** argv, std::string* 
   wxTheApp->CallOnInit();
   InstallNativeLook();
   LetThePointerThroughTips();
+  LeaveSelectionsToOurEdits();
   impl->mirror = std::make_unique<Mirror>();
   Mirror* mirror = impl->mirror.get();
   impl->interaction.mirror = mirror;

@@ -493,11 +493,21 @@ void Mirror::WriteState() {
     }
     if (auto* c = dynamic_cast<wxCheckBox*>(e->window)) w.shown_check = c->Get3StateValue();
     if (auto* r = dynamic_cast<wxRadioButton*>(e->window)) w.shown_check = r->GetValue() ? 1 : 0;
+    wxTextEntry* entry = nullptr;
     if (e->view.kind == Kind::kEdit) {
       w.shown_password = e->window->HasFlag(wxTE_PASSWORD) ? 1 : 0;
-      w.shown_caret = static_cast<wxTextCtrl*>(e->window)->GetInsertionPoint();
+      entry = static_cast<wxTextCtrl*>(e->window);
     }
-    if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) w.shown_caret = combo->GetInsertionPoint();
+    if (auto* combo = dynamic_cast<wxComboBox*>(e->window)) entry = combo;
+    if (entry) {
+      w.shown_caret = entry->GetInsertionPoint();
+      entry->GetSelection(&w.shown_from, &w.shown_to);
+      const auto chars = [&](DWORD bytes) {
+        return static_cast<long>(DisplayText(std::string_view(e->view.snap.text).substr(0, bytes)).length());
+      };
+      w.selection_from = chars(e->view.sel_start);
+      w.selection_to = chars(e->view.sel_end);
+    }
     if (auto* gauge = dynamic_cast<wxGauge*>(e->window)) w.shown_value = gauge->GetValue();
     if (e->view.kind == Kind::kComboBox && !e->canvas)
       w.list_shown = ComboListShown(*e, &w.list_items) ? 1 : 0;

@@ -67,6 +67,7 @@ class Mirror {
     ReplayPanel* canvas = nullptr;  // where its children live and its drawing shows
     wxScrollBar* vbar = nullptr;    // a drawn window's vertical scroll bar, once it had one
     bool stale = false;             // the toolkit may show a change our window refused
+    bool click_focuses = false;     // a combo box: the press under way gave it the focus
     // A radio button's hidden partner in its toolkit group: a toolkit group
     // always has one button on, so ours shows off by turning the partner on.
     wxRadioButton* radio_off = nullptr;

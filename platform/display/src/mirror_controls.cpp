@@ -10,6 +10,8 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include <utility>
+
 #include "display_text.h"
 #include "input.h"
 #include "mirror.h"
@@ -58,6 +60,21 @@ void ShowSelection(wxTextEntry* entry, const WindowView& now) {
   };
   const DWORD anchor = now.caret == now.sel_start ? now.sel_end : now.sel_start;
   entry->SetSelection(chars(now.caret), chars(anchor));
+}
+
+// Where the mouse put the toolkit's caret or selection becomes our edit's
+// (a combo box's edit's): the toolkit has placed it by the release (on the
+// press, or as the mouse moved). Our caret goes to the end given second: the
+// toolkit's, where the drag ended.
+void TakeShownSelection(HWND hwnd, wxTextEntry* entry) {
+  long from = 0, to = 0;
+  entry->GetSelection(&from, &to);
+  if (from != to && entry->GetInsertionPoint() == from) std::swap(from, to);
+  const wxString value = entry->GetValue();
+  const auto bytes = [&](long chars) {
+    return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
+  };
+  PostMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
 }
 
 bool UsesCanvas(const WindowView& v) {
@@ -148,20 +165,9 @@ void Mirror::CreateControl(Entry& e) {
           input::Mouse(hwnd, WM_LBUTTONDOWN, ev.GetX(), ev.GetY());
           ev.Skip();
         });
-        // Where the mouse put the toolkit's caret or selection becomes our
-        // edit's: the toolkit has placed it by the release (on the press, or
-        // as the mouse moved). Our caret goes to the end given second: the
-        // toolkit's, where the drag ended.
         t->Bind(wxEVT_LEFT_UP, [hwnd, t](wxMouseEvent& ev) {
           ev.Skip();
-          long from = 0, to = 0;
-          t->GetSelection(&from, &to);
-          if (from != to && t->GetInsertionPoint() == from) std::swap(from, to);
-          const wxString value = t->GetValue();
-          const auto bytes = [&](long chars) {
-            return static_cast<LPARAM>(value.Left(static_cast<size_t>(chars)).utf8_string().size());
-          };
-          PostMessageA(hwnd, EM_SETSEL, static_cast<WPARAM>(bytes(from)), bytes(to));
+          TakeShownSelection(hwnd, t);
         });
         // Our edit's text is the truth: what the toolkit changed on its own
         // (a middle-click paste) goes back.
@@ -183,9 +189,23 @@ void Mirror::CreateControl(Entry& e) {
           c->Bind(wxEVT_COMBOBOX, [this, hwnd](wxCommandEvent& ev) { PickLater(hwnd, ev.GetSelection()); });
           // The toolkit's entry takes a click itself: our combo box takes the
           // focus with it, or typed characters would go to its dialog.
-          c->Bind(wxEVT_LEFT_DOWN, [hwnd](wxMouseEvent& ev) {
+          // A click that gives it the focus leaves its whole text selected,
+          // as our combo box selects it on taking the focus (the screen shows
+          // that again); a click into it while it has the focus puts our
+          // caret where the toolkit put its own, as in an edit.
+          c->Bind(wxEVT_LEFT_DOWN, [this, hwnd](wxMouseEvent& ev) {
+            if (Entry* e = Find(hwnd)) e->click_focuses = GetFocus() != hwnd;
             input::FocusComboEdit(hwnd);
             ev.Skip();
+          });
+          auto* combo = static_cast<wxComboBox*>(c);
+          c->Bind(wxEVT_LEFT_UP, [this, hwnd, combo](wxMouseEvent& ev) {
+            ev.Skip();
+            Entry* e = Find(hwnd);
+            if (e && std::exchange(e->click_focuses, false))
+              Touch(hwnd);
+            else
+              TakeShownSelection(hwnd, combo);
           });
         }
         KeepNaturalHeight(c);
@@ -290,8 +310,9 @@ void Mirror::UpdateControl(Entry& e, const WindowView& now, bool fresh) {
       const bool changed = combo->GetValue() != Text(now.snap.text);
       if (changed) combo->ChangeValue(Text(now.snap.text));
       // Its edit's caret as an edit's (a new text puts the toolkit's at the
-      // start, over the first character).
-      if (fresh || changed || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
+      // start, over the first character), and again where the toolkit moved
+      // its own on a click that only gave the focus.
+      if (fresh || changed || e.stale || was.sel_start != now.sel_start || was.sel_end != now.sel_end ||
           was.caret != now.caret)
         ShowSelection(static_cast<wxTextEntry*>(combo), now);
       break;

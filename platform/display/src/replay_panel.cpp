@@ -319,21 +319,23 @@ void ReplayPanel::DrawTextOp(wxDC& dc, const kt::ui::DrawOp& op) {
   if (clipped) clip.emplace(dc, box);
   for (int i = 0; i < static_cast<int>(whole.size()); ++i) {
     // The whole line where it fits, narrowed as far as kNarrowest; else the
-    // line cut (with an ellipsis when the format asks for one), narrowed.
+    // line cut in the font as it is (with an ellipsis when the format asks
+    // for one, else by the rectangle), as the other lines show: never a
+    // narrower face for a line that will not show whole anyway.
     wxString text = whole[static_cast<std::size_t>(i)];
     wxCoord width = 0, height = 0;
     dc.GetTextExtent(text, &width, &height);
     double narrow = 1;
     if (clipped && width > box.width) {
-      narrow = std::max(kNarrowest, static_cast<double>(box.width) / width);
-      if (width * narrow > box.width) {
+      narrow = static_cast<double>(box.width) / width;
+      if (narrow < kNarrowest) {
+        narrow = 1;
         cut_.push_back(text.utf8_string());
-        const double room = box.width / kNarrowest;
         if (ellipsis) {
           wxString cut = text;
           do {
             cut.RemoveLast();
-          } while (!cut.empty() && dc.GetTextExtent(cut + "...").x > room);
+          } while (!cut.empty() && dc.GetTextExtent(cut + "...").x > box.width);
           text = cut + "...";
         }
         width = dc.GetTextExtent(text).x;

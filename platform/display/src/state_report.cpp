@@ -51,6 +51,11 @@ std::string StateReport::Render() const {
     if (w.shown_password >= 0) out += "shown-password " + std::to_string(w.shown_password) + "\n";
     if (w.shown_caret >= 0) out += "shown-caret " + std::to_string(w.shown_caret) + "\n";
     if (w.shown_value >= 0) out += "shown-value " + std::to_string(w.shown_value) + "\n";
+    if (w.selection_from >= 0) {
+      std::snprintf(line, sizeof line, "selection %ld %ld\nshown-selection %ld %ld\n", w.selection_from,
+                    w.selection_to, w.shown_from, w.shown_to);
+      out += line;
+    }
     for (std::size_t i = 0; i < w.drawn.size(); ++i) {
       out += "drawn " + Escaped(w.drawn[i]) + "\n";
       if (i < w.drawn_boxes.size()) {

@@ -21,6 +21,9 @@
 //                                              the toolkit's caret is)
 //   shown-value <value>                        (a progress bar: the value the
 //                                              toolkit's bar shows, from its range's start)
+//   selection <from> <to>                      (an edit, a combo box's edit: our
+//                                              selection, in characters)
+//   shown-selection <from> <to>                (the toolkit's, in characters)
 //   drawn <escaped text>                      (a line of text the window system
 //                                              drew, as the display shows it)
 //   drawnbox <x> <y> <width> <height>         (where the line above shows)
@@ -77,6 +80,9 @@ struct StateReport {
     int shown_password = -1;              // an edit: whether the toolkit's masks it
     long shown_caret = -1;                // an edit: the toolkit's caret, in characters
     int shown_value = -1;                 // a progress bar: the toolkit's bar's value
+    // An edit: our selection and the toolkit's, in characters (-1: not one).
+    long selection_from = -1, selection_to = -1;
+    long shown_from = -1, shown_to = -1;
     Box menu_bar;
     std::vector<Box> menu_titles;  // each title of the menu bar
     std::vector<Box> row_boxes;    // a list view's rows, in order

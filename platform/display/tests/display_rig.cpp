@@ -210,6 +210,10 @@ DisplayState DisplayState::Parse(const std::string& text) {
       in >> w->shown_caret;
     } else if (key == "shown-value") {
       in >> w->shown_value;
+    } else if (key == "selection") {
+      in >> w->selection_from >> w->selection_to;
+    } else if (key == "shown-selection") {
+      in >> w->shown_from >> w->shown_to;
     } else if (key == "drawn") {
       w->drawn.push_back(Unescaped(rest));
     } else if (key == "drawnbox") {
@@ -423,7 +427,7 @@ bool DisplayRig::StartWindowManager() {
   if (!x) return false;
   const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
   bool ready = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (!ready && std::chrono::steady_clock::now() < until) {
     Atom type = 0;
     int format = 0;
@@ -534,7 +538,7 @@ bool DisplayRig::PickMenu(const ShownWindow& w, std::size_t title, int item) {
   if (!ClickAt(t.x + t.width / 2, t.y + t.height / 2)) return false;
   // A loaded machine may show the drop-down late; a click before it shows
   // lands on the window underneath.
-  if (!WaitFor([](const DisplayState& s) { return s.menu_open; }, std::chrono::seconds(30))) return false;
+  if (!WaitFor([](const DisplayState& s) { return s.menu_open; })) return false;
   // The menu drops below its title; items are about a title's height apart
   // (separators less, which a short offset into the item absorbs).
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

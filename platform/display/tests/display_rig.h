@@ -46,6 +46,9 @@ struct ShownWindow {
   int shown_password = -1;              // an edit: whether GTK's masks it (-1: not an edit)
   long shown_caret = -1;                // an edit or combo box: where GTK's caret is, in characters
   int shown_value = -1;                 // a progress bar: the value GTK's bar shows (-1: not one)
+  // An edit or combo box's edit: our selection and GTK's, in characters (-1: not one).
+  long selection_from = -1, selection_to = -1;
+  long shown_from = -1, shown_to = -1;
   int bar_x = 0, bar_y = 0, bar_width = 0, bar_height = 0;  // a frame's menu bar
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;
@@ -144,10 +147,12 @@ class DisplayRig {
   bool Minimize(const std::string& title);
 
   DisplayState State() const;
-  // Polls the report until `done` holds; the last state read when it did not.
-  // The limit is for a machine loaded by the whole suite; a pass comes early.
+  // Polls the report until `done` holds (the state that held it); nullopt
+  // when it did not within `limit`. The limit only ends a broken test: a
+  // program competing with a loaded machine (two busy cores, a flooded
+  // queue) may take most of a minute, and a pass comes as early as it can.
   std::optional<DisplayState> WaitFor(const std::function<bool(const DisplayState&)>& done,
-                                      std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                      std::chrono::milliseconds limit = std::chrono::minutes(2));
   // The report of the other program (RunToEnd, StartOther).
   DisplayState OtherState() const;
 

@@ -114,12 +114,12 @@ class DisplayProbeTest : public ::testing::Test {
 };
 
 TEST_F(DisplayProbeTest, ShowsTheDialogAtItsSizeAndEveryControlKind) {
-  // Painting follows the first report; a blank window is retried a while.
+  // Painting follows the first report: a blank window is looked at again
+  // (only a broken test waits two minutes).
   std::string why;
-  bool shows = false;
-  for (int i = 0; i < 50 && !(shows = rig_.ScreenshotShows(main_, &why)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(shows) << why;
+  EXPECT_TRUE(rig_.WaitFor([&](const DisplayState&) { return rig_.ScreenshotShows(main_, &why); },
+                           std::chrono::minutes(2)))
+      << why;
   // 300 x 190 dialog units at the dialog font's base units.
   EXPECT_EQ(kt::ui::DialogUnitsToPixelsX(300), main_.width);
   EXPECT_EQ(kt::ui::DialogUnitsToPixelsY(190), main_.height);
@@ -250,21 +250,63 @@ TEST_F(DisplayProbeTest, TypingClicksAndPicksReachOurControls) {
     return w.rows.size() == 3 && !w.rows[0].selected && w.rows[1].selected && w.rows[2].selected;
   }));
 
-  // The combo box's drop-down is GTK's list; the second item picked is our
-  // combo box's selection.
+  // The combo box's drop-down is GTK's; its second item, clicked once the
+  // list shows, is our combo box's selection, and the list closes.
   const ShownWindow combo = Control(kCountry);
   ASSERT_TRUE(rig_.Click(combo));
-  const auto dropped =
-      Await("Display probe", kCountry, [](const ShownWindow& w) { return w.list_items.size() >= 2; });
-  ASSERT_TRUE(dropped) << "the list did not drop";
+  const auto dropped = Await("Display probe", kCountry, [](const ShownWindow& w) {
+    return w.list_shown == 1 && w.list_items.size() > 1;
+  });
+  ASSERT_TRUE(dropped) << "the list did not show";
   const ShownWindow::Box second = dropped->list_items[1].box;
   ASSERT_TRUE(rig_.ClickAt(second.x + second.width / 2, second.y + second.height / 2));
-  EXPECT_TRUE(Await("Display probe", kCountry, [](const ShownWindow& w) { return w.selection == 1; }));
+  EXPECT_TRUE(Await("Display probe", kCountry,
+                    [](const ShownWindow& w) { return w.selection == 1 && w.list_shown == 0; }));
 
   // The second tab.
   const ShownWindow tabs = Control(kTabs);
   ASSERT_TRUE(rig_.ClickAt(tabs.x + 50, tabs.y + 10));
   EXPECT_TRUE(Await("Display probe", kTabs, [](const ShownWindow& w) { return w.selection == 1; }));
+}
+
+// A click into a combo box's text that gives it the focus leaves its whole
+// text selected, as the control selects it on taking the focus, and GTK shows
+// that; a click into it while it has the focus puts our caret where GTK
+// shows its own, as in an edit. What is typed next goes there.
+TEST_F(DisplayProbeTest, AClickInAComboBoxsTextSelectsItOrPutsOurCaretWhereItShows) {
+  const ShownWindow dial_code = Control(kDialCode);
+  const int middle = dial_code.y + std::min(10, dial_code.height / 2);
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 20, middle));
+  ASSERT_TRUE(rig_.Type("4412"));
+  ASSERT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) { return w.text == "4412"; }));
+  std::string seen;
+  const auto selection = [&](const ShownWindow& w) {
+    seen = "GTK's " + std::to_string(w.shown_from) + "-" + std::to_string(w.shown_to) + ", ours " +
+           std::to_string(w.selection_from) + "-" + std::to_string(w.selection_to);
+    return std::make_pair(w.selection_from, w.selection_to);
+  };
+  // Away, and back by a click between the digits: all of it selected.
+  ASSERT_TRUE(rig_.Click(Control(kUserId)));
+  ASSERT_TRUE(Await("Display probe", kUserId, [](const ShownWindow& w) { return w.focused; }));
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 8, middle));
+  EXPECT_TRUE(Await("Display probe", kDialCode, [&](const ShownWindow& w) {
+    return w.focused && selection(w) == std::make_pair(0L, 4L) && w.shown_from == 0 && w.shown_to == 4;
+  })) << seen;
+  ASSERT_TRUE(rig_.Type("33"));
+  ASSERT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) { return w.text == "33"; }));
+  ASSERT_TRUE(rig_.Type("4412"));
+  ASSERT_TRUE(Await("Display probe", kDialCode, [](const ShownWindow& w) { return w.text == "334412"; }));
+  // Clicked again between the first digits: GTK's caret there, and ours.
+  ASSERT_TRUE(rig_.ClickAt(dial_code.x + 8, middle));
+  const auto placed = Await("Display probe", kDialCode, [&](const ShownWindow& w) {
+    return w.shown_caret > 0 && w.shown_caret < 6 &&
+           selection(w) == std::make_pair(w.shown_caret, w.shown_caret);
+  });
+  ASSERT_TRUE(placed) << seen;
+  ASSERT_TRUE(rig_.Type("+"));
+  std::string want = "334412";
+  want.insert(static_cast<std::size_t>(placed->shown_caret), "+");
+  EXPECT_TRUE(Await("Display probe", kDialCode, [&](const ShownWindow& w) { return w.text == want; }));
 }
 
 // Every way of opening a combo box's list tells the program first (the
@@ -570,12 +612,14 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
   // The frames' titles in the X stacking, bottom first, once it is `want`.
   auto stacked = [this](const std::vector<std::string>& want) {
     std::vector<std::string> now;
-    for (int i = 0; i < 100 && now != want; ++i) {
-      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      now.clear();
-      for (const std::string& title : rig_.Stacking())
-        if (title.ends_with(" probe")) now.push_back(title);
-    }
+    rig_.WaitFor(
+        [&](const DisplayState&) {
+          now.clear();
+          for (const std::string& title : rig_.Stacking())
+            if (title.ends_with(" probe")) now.push_back(title);
+          return now == want;
+        },
+        std::chrono::minutes(2));
     return now;
   };
   auto click = [this](int id) {
@@ -606,10 +650,6 @@ TEST_F(DisplayProbeTest, OwnedWindowStaysAboveItsOwner) {
   EXPECT_EQ(group_on_top, stacked(group_on_top));
 }
 
-// The program making its window the foreground window, its active window
-// all along, brings it above another program's window that covers it, on a
-// bare X server and under a window manager; under one, a window it had
-// minimised comes back too.
 // A window whose queue is never empty (a flood of reports) still shows, takes
 // the person's clicks and answers a message box: our loop gives the toolkit
 // a turn now and then while it takes one message after another.
@@ -671,6 +711,10 @@ TEST(DisplayFloodTest, AQueueThatIsNeverEmptyStillTakesClicksAndShows) {
   if (HasFailure()) rig.Keep("AQueueThatIsNeverEmptyStillTakesClicksAndShows");
 }
 
+// The program making its window the foreground window, its active window
+// all along, brings it above another program's window that covers it, on a
+// bare X server and under a window manager; under one, a window it had
+// minimised comes back too.
 TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) {
   for (const bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "under a window manager" : "no window manager");
@@ -705,7 +749,6 @@ TEST(DisplayForegroundTest, TheForegroundWindowComesAboveAnotherProgramsWindow) 
   }
 }
 
-// The private screen takes only clients that hold its cookie.
 // A name read from another program arrives in Windows-1252: shown as UTF-8 it
 // would be blank (a party row with no name).
 TEST(DisplayTextTest, ShowsUtf8AsItIsAndOtherTextAsWindows1252) {
@@ -728,6 +771,7 @@ TEST(DisplayTextTest, ShowsUtf8AsItIsAndOtherTextAsWindows1252) {
   }
 }
 
+// The private screen takes only clients that hold its cookie.
 TEST(DisplayStartTest, PrivateScreenRefusesClientsWithoutItsCookie) {
   DisplayRig rig;
   ASSERT_TRUE(rig.ok());

@@ -1,6 +1,7 @@
 // The dialog manager: dialogs from templates, the dialog keys, the default
 // dialog procedure, modal dialogs.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "modal_loop.h"
@@ -75,29 +76,36 @@ void FocusControl(HWND control) {
   if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
 }
 
-// Restores the focus a dialog had when it was last active, or gives it to
-// its first tab stop.
+// Restores the focus a dialog had when it was last active (its selection
+// kept), or gives it to its first tab stop. A dialog that shows afresh (made,
+// or shown again after it was hidden: opened again) starts at its first tab
+// stop as a tab to it does, an edit's whole text selected, so that the text
+// a person sees selected on opening is the text typing replaces.
 void RestoreFocus(HWND dialog) {
   HWND saved;
+  bool afresh;
   {
     UiGuard g(UiLock());
     auto w = FindWindowObject(dialog);
     if (!w) return;
     saved = w->saved_focus;
     if (saved && (!FindWindowObject(saved) || !IsWithin(dialog, saved))) saved = nullptr;
+    afresh = std::exchange(w->shows_afresh, false);
   }
-  if (saved) {
+  if (saved && !afresh) {
     SetFocus(saved);
   } else if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE)) {
     FocusControl(first);
   }
 }
 
-void SaveFocus(HWND dialog) {
+void SaveFocus(HWND dialog, bool hidden) {
   HWND focus = GetFocus();
   UiGuard g(UiLock());
   auto w = FindWindowObject(dialog);
-  if (w && focus && IsWithin(dialog, focus) && focus != dialog) w->saved_focus = focus;
+  if (!w) return;
+  if (focus && IsWithin(dialog, focus) && focus != dialog) w->saved_focus = focus;
+  if (hidden) w->shows_afresh = true;
 }
 
 bool FocusIsInActiveWindow(HWND dialog) {
@@ -182,9 +190,12 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const kt::ui::DialogTemplate
   if (answer && first && IsWindow(first)) {
     {
       UiGuard g(UiLock());
-      if (auto w = FindWindowObject(dialog)) w->saved_focus = first;
+      if (auto w = FindWindowObject(dialog)) {
+        w->saved_focus = first;
+        w->shows_afresh = true;
+      }
     }
-    if (FocusIsInActiveWindow(dialog)) FocusControl(first);
+    if (FocusIsInActiveWindow(dialog)) RestoreFocus(dialog);
   }
   if (t->style & WS_VISIBLE) ShowWindow(dialog, SW_SHOWNORMAL);
   return dialog;
@@ -349,7 +360,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
-        SaveFocus(dialog);
+        SaveFocus(dialog, false);
       } else if (!HIWORD(wparam)) {
         RestoreFocus(dialog);
       }
@@ -358,7 +369,7 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam) {
       RestoreFocus(dialog);
       return 0;
     case WM_SHOWWINDOW:
-      if (!wparam) SaveFocus(dialog);
+      if (!wparam) SaveFocus(dialog, true);
       return DefWindowProcA(dialog, msg, wparam, lparam);
     case WM_COMMAND:
     case WM_NOTIFY:

@@ -84,6 +84,9 @@ struct WindowObject {
   bool dialog_ended = false;
   INT_PTR dialog_result = 0;
   HWND saved_focus = nullptr;
+  // Made, or hidden since it last had the focus: the focus it next gives
+  // on activation selects an edit's text, as a tab to it does.
+  bool shows_afresh = false;
   int default_id = 0;    // set by DM_SETDEFID; 0: the BS_DEFPUSHBUTTON child
   UINT template_id = 0;  // the template it was made from
   bool in_modal_loop = false;

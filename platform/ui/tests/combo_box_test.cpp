@@ -136,6 +136,13 @@ TEST_F(ComboBoxTest, TheEditFieldTakesTypingAndIsClearedBySelectAllAndClear) {
   combo.Clear();
   EXPECT_EQ("", combo.GetWindowTextString());
   EXPECT_EQ(CB_ERR, dlg_.m_emails.SetEditSel(0, -1)) << "a drop-down list has no edit field";
+  // Taking the focus selects the whole text: typed characters replace it.
+  combo.SetWindowText("555-1234");
+  ::SetFocus(dlg_.m_emails);
+  ::SetFocus(combo);
+  EXPECT_EQ(MAKELONG(0, 8), static_cast<LONG>(combo.GetEditSel()));
+  ::SendMessageA(combo, WM_CHAR, '7', 1);
+  EXPECT_EQ("7", combo.GetWindowTextString());
 }
 
 TEST_F(ComboBoxTest, PickingFromTheListDropsSelectsAndClosesInOrder) {

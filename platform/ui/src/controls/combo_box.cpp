@@ -323,6 +323,13 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       }
       return 0;
     case WM_SETFOCUS:
+      // Taking the focus selects the whole of its edit's text, however the
+      // focus came (a click into it, Tab, the program).
+      if (HasEdit(hwnd)) {
+        ComboState* state = State(hwnd);
+        state->sel_start = 0;
+        state->sel_end = Text(hwnd).size();
+      }
       NotifyParent(hwnd, static_cast<WORD>(CBN_SETFOCUS));
       return 0;
     case WM_KILLFOCUS:
