@@ -74,6 +74,18 @@ std::optional<ShownWindow::Box> InView(const ShownWindow& list, std::size_t row)
   return b;
 }
 
+// What the call list shows now: its top row and the rows selected.
+std::string ShownNow(const DisplayState& s) {
+  const ShownWindow* m = s.FindFrame(kMainTitle);
+  const ShownWindow* l = m ? s.FindControl(*m, kCallList) : nullptr;
+  if (!l) return "no call list";
+  std::string shown = "top " + std::to_string(l->scroll_position) + ", selected:";
+  for (std::size_t i = 0; i < l->rows.size(); ++i) {
+    if (l->rows[i].selected) shown += " " + std::to_string(i);
+  }
+  return shown;
+}
+
 bool OnlySelected(const ShownWindow& list, std::size_t row) {
   for (std::size_t i = 0; i < list.rows.size(); ++i) {
     if (list.rows[i].selected != (i == row)) return false;
@@ -102,7 +114,7 @@ TEST_P(CallListScrollDisplayTest, TheWheelBarAndThumbReachEveryRowAndAClickSelec
   const ShownWindow::Box row = *InView(*list, 20);
   ASSERT_TRUE(rig_.ClickAt(row.x + 20, row.y + row.height / 2));
   EXPECT_TRUE(CallList([](const ShownWindow& l) { return OnlySelected(l, 20); }))
-      << "row 20 was not selected";
+      << "row 20 was not selected (" << ShownNow(rig_.State()) << ")";
 
   // The bar's down arrow: a row.
   const ShownWindow::Box bar = list->scroll_bar;
@@ -126,7 +138,7 @@ TEST_P(CallListScrollDisplayTest, TheWheelBarAndThumbReachEveryRowAndAClickSelec
   const ShownWindow::Box last = *InView(*list, count - 1);
   ASSERT_TRUE(rig_.ClickAt(last.x + 20, last.y + last.height / 2));
   EXPECT_TRUE(CallList([&](const ShownWindow& l) { return OnlySelected(l, count - 1); }))
-      << "the last row was not selected";
+      << "the last row was not selected (" << ShownNow(rig_.State()) << ")";
   EXPECT_EQ(0, rig_.Stop());
 }
 
