@@ -100,6 +100,10 @@ void CPartyList::InitColumns() {
     SetImageList(&m_images, LVSIL_SMALL);
   }
   ResizeColumns();
+  // The rows take this list's height (WM_MEASUREITEM) now, not at the first
+  // paint: until then they would stand at the font's height, and a click or
+  // a scroll in between would land on another row once they grow.
+  SendMessage(WM_WINDOWPOSCHANGED, 0, 0);
 }
 
 int CPartyList::ClientWidth() const {

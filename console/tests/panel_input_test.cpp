@@ -264,6 +264,37 @@ TEST_F(PanelInputTest, WithoutAGroupDialListFileTheCallListShowsAtOnce) {
   EXPECT_TRUE(kt::console::GroupItemsFileExists());
 }
 
+// The call list's rows have their own height from the panel's start, not
+// from its first paint: a click between the two would land by the font's
+// height on another row.
+TEST_F(PanelInputTest, TheCallListsRowsStandAtTheirHeightBeforeTheListFirstPaints) {
+  class MeasuredPanel : public CDialout {
+   public:
+    using CDialout::CDialout;
+    int row_height_at_start = -1;
+    BOOL OnInitDialog() override {
+      const BOOL result = CDialout::OnInitDialog();
+      Parties().InsertItem(0, "Ann");
+      CRect row;
+      if (Parties().GetItemRect(0, row, LVIR_BOUNDS)) row_height_at_start = row.Height();
+      Parties().DeleteItem(0);
+      return result;
+    }
+  };
+  make_panel_ = [](CTessarovalDlg& main, std::unique_ptr<SessionApi> session) -> std::unique_ptr<CDialout> {
+    return std::make_unique<MeasuredPanel>(&main, std::move(session));
+  };
+  RunPanel([&](CTessarovalDlg&, CDialout& panel) {
+    const int row = AddParty(10, "Ann");
+    parties().Invalidate();
+    parties().UpdateWindow();
+    CRect painted;
+    ASSERT_TRUE(parties().GetItemRect(row, painted, LVIR_BOUNDS));
+    EXPECT_GT(painted.Height(), 0);
+    EXPECT_EQ(painted.Height(), static_cast<MeasuredPanel&>(panel).row_height_at_start);
+  });
+}
+
 TEST_F(PanelInputTest, AResizeMovesEachControlByItsShares) {
   RunPanel([&](CTessarovalDlg& main, CDialout& panel) {
     RECT panel_before{};
