@@ -66,6 +66,7 @@ class Mirror {
     wxFrame* frame = nullptr;       // top-level windows
     ReplayPanel* canvas = nullptr;  // where its children live and its drawing shows
     wxScrollBar* vbar = nullptr;    // a drawn window's vertical scroll bar, once it had one
+    bool thumb_held = false;        // the person drags its thumb: the bar's position is theirs
     bool stale = false;             // the toolkit may show a change our window refused
     bool click_focuses = false;     // a combo box: the press under way gave it the focus
     // A radio button's hidden partner in its toolkit group: a toolkit group

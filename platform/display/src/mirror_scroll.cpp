@@ -156,6 +156,7 @@ void Mirror::ShowScrollBar(Entry& e, const WindowView& now) {
   if (!e.canvas || e.frame) return;
   if (!now.snap.vscroll_shown) {
     if (e.vbar && e.vbar->IsShown()) e.vbar->Hide();
+    e.thumb_held = false;
     return;
   }
   const HWND hwnd = e.hwnd;
@@ -178,6 +179,8 @@ void Mirror::ShowScrollBar(Entry& e, const WindowView& now) {
         if (syncing_) return;
         Entry* now = Find(hwnd);
         if (!now) return;
+        if (request == SB_THUMBTRACK) now->thumb_held = true;
+        if (request == SB_THUMBPOSITION || request == SB_ENDSCROLL) now->thumb_held = false;
         input::ScrollBar(hwnd, request, ev.GetPosition() + now->view.snap.vscroll_min);
       });
     }
@@ -196,7 +199,16 @@ void Mirror::ShowScrollBar(Entry& e, const WindowView& now) {
   if (e.vbar->GetRect() != r) e.vbar->SetSize(r);
   const int range = now.snap.vscroll_max - now.snap.vscroll_min + 1;
   const int page = std::max(1, static_cast<int>(now.snap.vscroll_page));
-  const int position = now.snap.vscroll_pos - now.snap.vscroll_min;
+  // A drag cut short (a menu or a box that took the pointer) ends without a
+  // drop: the bar follows the window again.
+  if (e.thumb_held) {
+    GtkWidget* grab = gtk_grab_get_current();
+    if (grab && grab != static_cast<GtkWidget*>(e.vbar->GetHandle())) e.thumb_held = false;
+  }
+  // While the person holds the thumb it stays under the mouse, where the
+  // window may not have caught up yet; the drop says where it lands.
+  const int position =
+      e.thumb_held ? e.vbar->GetThumbPosition() : now.snap.vscroll_pos - now.snap.vscroll_min;
   if (e.vbar->GetRange() != range || e.vbar->GetThumbSize() != page || e.vbar->GetPageSize() != page ||
       e.vbar->GetThumbPosition() != position)
     e.vbar->SetScrollbar(position, page, range, page);

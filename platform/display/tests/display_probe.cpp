@@ -27,6 +27,7 @@
 #include "win32/list_view.h"
 #include "win32/menu.h"
 #include "win32/message_box.h"
+#include "win32/scroll_bar.h"
 #include "win32/thread.h"
 
 namespace {
@@ -73,6 +74,7 @@ enum : int {
   kLongListBox = 902,
   kLongCombo = 903,
   kLongEdit = 904,
+  kEasedPager = 905,
 };
 
 // A line of thin letters apart, drawn by a window of the program's own class
@@ -147,6 +149,7 @@ const kt::ui::DialogTemplate kTemplates[] = {
          {kLongCombo, "ComboBox", "", 222, 7, 70, 100, kChild | CBS_DROPDOWNLIST | WS_VSCROLL},
          {kLongEdit, "Edit", "", 7, 95, 140, 50,
           kChild | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL},
+         {kEasedPager, "ProbeEasedPager", "", 155, 95, 60, 50, kChild | WS_BORDER | WS_VSCROLL},
      },
      320,
      0},
@@ -240,6 +243,61 @@ LRESULT CALLBACK ThinLettersProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpar
   DrawTextA(dc, kThinLetterLine, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   EndPaint(hwnd, &paint);
   return 0;
+}
+
+// A window of its own class that scrolls through 100 lines, 10 a page, and
+// follows its thumb half-way while it is dragged (as a window slower than the
+// mouse does), landing where the thumb is dropped. It shows its top line.
+constexpr int kPagerLines = 100;
+constexpr int kPagerPage = 10;
+
+void SetPagerTop(HWND hwnd, int top) {
+  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, top, 0};
+  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+LRESULT CALLBACK EasedPagerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_CREATE: {
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, kPagerLines - 1, kPagerPage, 0, 0};
+      SetScrollInfo(hwnd, SB_VERT, &si, FALSE);
+      return 0;
+    }
+    case WM_VSCROLL: {
+      SCROLLINFO si{sizeof si, SIF_POS | SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      if (!GetScrollInfo(hwnd, SB_VERT, &si)) return 0;
+      switch (LOWORD(wparam)) {
+        case SB_LINEUP:
+          SetPagerTop(hwnd, si.nPos - 1);
+          break;
+        case SB_LINEDOWN:
+          SetPagerTop(hwnd, si.nPos + 1);
+          break;
+        case SB_THUMBTRACK:
+          SetPagerTop(hwnd, (si.nPos + si.nTrackPos) / 2);
+          break;
+        case SB_THUMBPOSITION:
+          SetPagerTop(hwnd, si.nTrackPos);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(hwnd, &paint);
+      SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
+      GetScrollInfo(hwnd, SB_VERT, &si);
+      const std::string top = "Top " + std::to_string(si.nPos);
+      TextOutA(dc, 2, 2, top.c_str(), static_cast<int>(top.size()));
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    default:
+      return DefWindowProcA(hwnd, msg, wparam, lparam);
+  }
 }
 
 void Fill(HWND hwnd) {
@@ -481,6 +539,11 @@ int main(int argc, char** argv) {
   thin_letters.lpszClassName = "ProbeThinLetters";
   thin_letters.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
   RegisterClassA(&thin_letters);
+  WNDCLASSA eased_pager{};
+  eased_pager.lpfnWndProc = &EasedPagerProc;
+  eased_pager.lpszClassName = "ProbeEasedPager";
+  eased_pager.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassA(&eased_pager);
   HWND main_window = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(kMainTemplate), nullptr, &MainProc, 0);
   if (!main_window) return 1;
   // With PROBE_SCROLL set, a window of controls that scroll beside it.

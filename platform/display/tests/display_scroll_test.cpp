@@ -6,6 +6,7 @@
 // wheel brings a later row into view, where a click selects it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ constexpr int kLongList = 901;
 constexpr int kLongListBox = 902;
 constexpr int kLongCombo = 903;
 constexpr int kLongEdit = 904;
+constexpr int kEasedPager = 905;
 constexpr int kArrow = 15;  // an arrow's length at each end of a bar
 constexpr int kWheelDown = 5;
 constexpr int kHeader = 20;  // a list view's header above its rows
@@ -162,6 +164,33 @@ TEST_F(DisplayScrollTest, TheWheelBringsALaterRowIntoViewWhereAClickSelectsIt) {
       return w.selection == list.row || (w.rows.size() > index && w.rows[index].selected);
     })) << "the click did not select the row";
   }
+}
+
+// The thumb lands where the person drops it, even in a window that lags
+// behind the thumb while it is dragged: the bar under the mouse is the
+// person's until the release, not put back to where the window stands.
+TEST_F(DisplayScrollTest, AThumbDroppedAtTheEndLandsThereInAWindowThatLagsBehindIt) {
+  constexpr int kLast = 90;  // 100 lines, 10 a page
+  const auto shows = [](const ShownWindow& w, const std::string& text) {
+    return std::find(w.drawn.begin(), w.drawn.end(), text) != w.drawn.end();
+  };
+  auto pager = Await(kEasedPager, [&](const ShownWindow& w) { return Scrolls(w) && shows(w, "Top 0"); });
+  ASSERT_TRUE(pager) << "the pager did not show its bar";
+  const ShownWindow::Box bar = pager->scroll_bar;
+  const int thumb = bar.y + kArrow +
+                    static_cast<int>(static_cast<long long>(bar.height - 2 * kArrow) * pager->scroll_page /
+                                     (2 * static_cast<long long>(pager->scroll_range)));
+  ASSERT_TRUE(rig_.Press(bar.x + bar.width / 2, thumb));
+  ASSERT_TRUE(rig_.MoveTo(bar.x + bar.width / 2, bar.y + bar.height + 40));
+  // The window followed half-way; the thumb stays under the mouse.
+  ASSERT_TRUE(Await(kEasedPager, [&](const ShownWindow& w) { return shows(w, "Top 45"); }))
+      << "the pager did not follow the dragged thumb";
+  EXPECT_TRUE(Await(kEasedPager, [&](const ShownWindow& w) { return w.scroll_position == kLast; }))
+      << "the held thumb was moved away from the mouse";
+  ASSERT_TRUE(rig_.Release());
+  EXPECT_TRUE(Await(kEasedPager, [&](const ShownWindow& w) {
+    return shows(w, "Top " + std::to_string(kLast)) && w.scroll_position == kLast;
+  })) << "the dropped thumb did not land at the end";
 }
 
 }  // namespace
