@@ -68,6 +68,17 @@ class ClientProbe {
   ClientProbe& operator=(const ClientProbe&) = delete;
 
   std::vector<std::string> Requests() const { return ProbeRequests(out_); }
+  // The requests once at least `count` came; what came after two minutes of
+  // real time (a bound that only ends a broken test).
+  std::vector<std::string> AwaitRequests(std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::vector<std::string> got = Requests();
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      got = Requests();
+    }
+    return got;
+  }
 
   // Ends a probe this test started.
   static void End(pid_t pid) {

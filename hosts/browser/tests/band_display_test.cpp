@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +22,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client_probe_run.h"
@@ -266,10 +264,7 @@ TEST_F(BandDisplayTest, TheBandAndThePageShowAndAClickOnALinkedNumberDialsIt) {
 
   // A person clicks the linked number: the band hands it to the client.
   ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(view, "212-555-0102")));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (client.Requests().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::vector<std::string> requests = client.Requests();
+  std::vector<std::string> requests = client.AwaitRequests(1);
   ASSERT_EQ(1u, requests.size()) << "the click on the number did not dial it";
   EXPECT_NE(std::string::npos, requests[0].find("phone=2125550102")) << requests[0];
 
@@ -277,9 +272,7 @@ TEST_F(BandDisplayTest, TheBandAndThePageShowAndAClickOnALinkedNumberDialsIt) {
   ASSERT_TRUE(rig_.Click(combo));
   ASSERT_TRUE(rig_.Type("617-555-0199"));
   ASSERT_TRUE(rig_.Key("Return"));
-  while (client.Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  requests = client.Requests();
+  requests = client.AwaitRequests(2);
   ASSERT_EQ(2u, requests.size()) << "the typed number was not dialled";
   EXPECT_NE(std::string::npos, requests[1].find("phone=6175550199")) << requests[1];
 
@@ -429,10 +422,7 @@ TEST_F(BandDisplayTest, ALongPageScrollsByWheelArrowsAndThumbAndItsLastNumberDia
   }
   ASSERT_TRUE(now && DrawnBox(*now, "212-555-0177")) << "the wheel did not reach the page's end";
   ASSERT_TRUE(ClickMiddle(rig_, *DrawnBox(*now, "212-555-0177")));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (client.Requests().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::vector<std::string> requests = client.Requests();
+  const std::vector<std::string> requests = client.AwaitRequests(1);
   ASSERT_EQ(1u, requests.size()) << "the click on the number did not dial it";
   EXPECT_NE(std::string::npos, requests[0].find("phone=2125550177")) << requests[0];
   EXPECT_EQ(0, Quit(rig_, input));
