@@ -9,7 +9,6 @@
 #include "com/variant_value.h"
 #include "win32/messages.h"
 #include "win32/scroll_bar.h"
-#include "win32/system_parameters.h"
 
 namespace browserhost {
 namespace {
@@ -263,39 +262,11 @@ void PageView::ScrollTo(int line) {
 }
 
 void PageView::Scroll(WORD request) {
-  switch (request) {
-    case SB_LINEUP:
-      return ScrollTo(top_ - 1);
-    case SB_LINEDOWN:
-      return ScrollTo(top_ + 1);
-    case SB_PAGEUP:
-      return ScrollTo(top_ - PageLines());
-    case SB_PAGEDOWN:
-      return ScrollTo(top_ + PageLines());
-    case SB_TOP:
-      return ScrollTo(0);
-    case SB_BOTTOM:
-      return ScrollTo(lines_);
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      SCROLLINFO bar{sizeof bar, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      if (GetScrollInfo(window_, SB_VERT, &bar)) ScrollTo(bar.nTrackPos);
-      return;
-    }
-    default:
-      return;
-  }
+  ScrollTo(kt::ui::ScrolledTop(window_, request, top_, PageLines(), lines_));
 }
 
 void PageView::Wheel(int delta) {
-  UINT lines = 3;
-  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  if (lines == 0 || lines > 100) return;
-  // A turn smaller than a notch (a smooth wheel) counts once it makes a line.
-  const int per_line = std::max(1, WHEEL_DELTA / static_cast<int>(lines));
-  wheel_ += delta;
-  const int moved = wheel_ / per_line;
-  wheel_ -= moved * per_line;
+  const int moved = kt::ui::WheelLines(delta, &wheel_);
   if (moved != 0) ScrollTo(top_ - moved);
 }
 

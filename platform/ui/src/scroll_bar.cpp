@@ -6,6 +6,7 @@
 
 #include "ui_lock.h"
 #include "win32/messages.h"
+#include "win32/system_parameters.h"
 #include "window_internal.h"
 #include "window_table.h"
 
@@ -89,6 +90,42 @@ bool SetScrollTrackPos(HWND hwnd, int bar, int pos) {
   if (!w) return false;
   w->vscroll.track_pos = std::clamp(pos, w->vscroll.min, LastPos(w->vscroll));
   return true;
+}
+
+int ScrolledTop(HWND hwnd, WORD request, int top, int page, int count) {
+  switch (request) {
+    case SB_LINEUP:
+      return top - 1;
+    case SB_LINEDOWN:
+      return top + 1;
+    case SB_PAGEUP:
+      return top - page;
+    case SB_PAGEDOWN:
+      return top + page;
+    case SB_TOP:
+      return 0;
+    case SB_BOTTOM:
+      return count;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      // The thumb's whole position (the message's is cut to 16 bits).
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      return GetScrollInfo(hwnd, SB_VERT, &si) ? si.nTrackPos : top;
+    }
+    default:
+      return top;
+  }
+}
+
+int WheelLines(int delta, int* carry) {
+  UINT lines = 3;
+  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  if (lines == 0 || lines > 100) return 0;
+  const int per_line = std::max(1, WHEEL_DELTA / static_cast<int>(lines));
+  *carry += delta;
+  const int moved = *carry / per_line;
+  *carry -= moved * per_line;
+  return moved;
 }
 
 }  // namespace kt::ui

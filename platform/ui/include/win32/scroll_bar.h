@@ -83,4 +83,15 @@ namespace kt::ui {
 // sets it before it sends them.
 bool SetScrollTrackPos(HWND hwnd, int bar, int pos);
 
+// The top line a window of `count` lines, `page` of them in view, asks for
+// on the bar request (WM_VSCROLL's SB_*) from `top`; the thumb's from the
+// bar's track position. `top` itself for a request that moves nothing or a
+// track position that cannot be read. The window keeps it within what its
+// lines leave.
+int ScrolledTop(HWND hwnd, WORD request, int top, int page, int count);
+// The lines a turn of the wheel (WM_MOUSEWHEEL's delta) moves towards the
+// start, as many a notch as the system's setting asks; `carry` keeps a turn
+// smaller than a line (a smooth wheel) until it makes one.
+int WheelLines(int delta, int* carry);
+
 }  // namespace kt::ui

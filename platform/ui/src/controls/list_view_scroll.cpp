@@ -4,7 +4,6 @@
 
 #include "list_view_state.h"
 #include "win32/scroll_bar.h"
-#include "win32/system_parameters.h"
 
 namespace kt::ui::detail::list_view {
 namespace {
@@ -29,51 +28,14 @@ bool ScrollTo(HWND hwnd, int top) {
 void Scroll(HWND hwnd, WORD request) {
   ListViewState* st = State(hwnd);
   if (!st) return;
-  int top = st->top;
-  switch (request) {
-    case SB_LINEUP:
-      --top;
-      break;
-    case SB_LINEDOWN:
-      ++top;
-      break;
-    case SB_PAGEUP:
-      top -= PerPage(hwnd);
-      break;
-    case SB_PAGEDOWN:
-      top += PerPage(hwnd);
-      break;
-    case SB_TOP:
-      top = 0;
-      break;
-    case SB_BOTTOM:
-      top = static_cast<int>(st->rows.size());
-      break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: {
-      // The thumb's whole position (the message's is cut to 16 bits).
-      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      if (!GetScrollInfo(hwnd, SB_VERT, &si)) return;
-      top = si.nTrackPos;
-      break;
-    }
-    default:
-      return;
-  }
-  ScrollTo(hwnd, top);
+  ScrollTo(hwnd,
+           kt::ui::ScrolledTop(hwnd, request, st->top, PerPage(hwnd), static_cast<int>(st->rows.size())));
 }
 
 void Wheel(HWND hwnd, WPARAM wparam) {
   ListViewState* st = State(hwnd);
   if (!st) return;
-  UINT lines = 3;
-  SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  if (lines == 0 || lines > 100) return;
-  // A turn smaller than a notch (a smooth wheel) counts once it makes a row.
-  const int per_line = std::max(1, WHEEL_DELTA / static_cast<int>(lines));
-  st->wheel += GET_WHEEL_DELTA_WPARAM(wparam);
-  const int rows = st->wheel / per_line;
-  st->wheel -= rows * per_line;
+  const int rows = kt::ui::WheelLines(GET_WHEEL_DELTA_WPARAM(wparam), &st->wheel);
   if (rows != 0) ScrollTo(hwnd, st->top - rows);
 }
 
