@@ -188,12 +188,7 @@ void Mirror::ShowScrollBar(Entry& e, const WindowView& now) {
       if (!syncing_) input::ScrollBar(hwnd, direction < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
     });
     // The wheel over the bar turns the window's rows as over the window.
-    e.vbar->Bind(wxEVT_MOUSEWHEEL, [hwnd, bar = e.vbar](wxMouseEvent& ev) {
-      if (ev.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
-      const wxPoint at = bar->ClientToScreen(ev.GetPosition());
-      input::Wheel(hwnd, ev.GetWheelRotation() * WHEEL_DELTA / std::max(1, ev.GetWheelDelta()),
-                   POINT{at.x, at.y});
-    });
+    e.vbar->Bind(wxEVT_MOUSEWHEEL, [hwnd, bar = e.vbar](wxMouseEvent& ev) { input::Wheel(hwnd, *bar, ev); });
   }
   const wxRect r = BarRect(now);
   if (e.vbar->GetRect() != r) e.vbar->SetSize(r);
@@ -235,10 +230,7 @@ void Mirror::WheelToParentUnlessFocused(Entry& e) {
       ev.Skip();
       return;
     }
-    const wxPoint at = box->ClientToScreen(ev.GetPosition());
-    const WPARAM keys = (ev.ShiftDown() ? MK_SHIFT : 0) | (ev.ControlDown() ? MK_CONTROL : 0);
-    input::Wheel(parent, ev.GetWheelRotation() * WHEEL_DELTA / std::max(1, ev.GetWheelDelta()),
-                 POINT{at.x, at.y}, keys);
+    input::Wheel(parent, *box, ev);
   });
 }
 

@@ -21,7 +21,6 @@
 #include "win32/list_view.h"
 #include "win32/messages.h"
 #include "win32/olectl.h"
-#include "win32/scroll_bar.h"
 
 namespace kt::display {
 namespace {
@@ -165,13 +164,7 @@ ReplayPanel::ReplayPanel(wxWindow* parent, HWND hwnd, const wxPoint& at, const w
     Bind(type, &ReplayPanel::OnMouse, this);
   // The wheel turns the window under the pointer (a child that does not
   // scroll hands it to its parent).
-  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) {
-    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
-    const wxPoint at = ClientToScreen(event.GetPosition());
-    const WPARAM keys = (event.ShiftDown() ? MK_SHIFT : 0) | (event.ControlDown() ? MK_CONTROL : 0);
-    input::Wheel(hwnd_, event.GetWheelRotation() * WHEEL_DELTA / std::max(1, event.GetWheelDelta()),
-                 POINT{at.x, at.y}, keys);
-  });
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { input::Wheel(hwnd_, *this, event); });
 }
 
 void ReplayPanel::OnMouse(wxMouseEvent& event) {

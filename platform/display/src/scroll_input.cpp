@@ -1,5 +1,8 @@
 #include "scroll_input.h"
 
+#include <wx/event.h>
+#include <wx/window.h>
+
 #include <algorithm>
 
 #include "input.h"
@@ -14,6 +17,14 @@ bool Wheel(HWND hwnd, int delta, POINT screen, WPARAM keys) {
   const auto turn = static_cast<WORD>(static_cast<short>(std::clamp(delta, -32768, 32767)));
   return PostMessageA(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), turn),
                       MAKELPARAM(screen.x, screen.y)) != FALSE;
+}
+
+bool Wheel(HWND hwnd, const wxWindow& over, const wxMouseEvent& event) {
+  if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return false;
+  const wxPoint at = over.ClientToScreen(event.GetPosition());
+  const WPARAM keys = (event.ShiftDown() ? MK_SHIFT : 0) | (event.ControlDown() ? MK_CONTROL : 0);
+  return Wheel(hwnd, event.GetWheelRotation() * WHEEL_DELTA / std::max(1, event.GetWheelDelta()),
+               POINT{at.x, at.y}, keys);
 }
 
 bool ScrollBar(HWND hwnd, WORD request, int position) {
