@@ -29,12 +29,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "act_host/host.h"
 #include "act_host/script.h"
+#include "base/signal_watcher.h"
 #include "base/unique_fd.h"
 #include "com/local_server_host.h"
 #include "win32/com.h"
@@ -180,7 +183,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Signals are taken by the signal thread alone.
+  // Signals are taken by the signal watcher alone, made once the window is:
+  // blocked here, before any other thread starts, so every thread inherits it.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
@@ -235,10 +239,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::thread signal_thread([window, signals] {
-    int signal = 0;
-    while (sigwait(&signals, &signal) == 0 && signal != SIGUSR1) PostMessageA(window, WM_CLOSE, 0, 0);
-  });
+  std::optional<kt::base::SignalWatcher> watcher;
+  watcher.emplace(std::initializer_list<int>{SIGTERM, SIGINT},
+                  [window](int, pid_t) { PostMessageA(window, WM_CLOSE, 0, 0); });
   kt::base::UniqueFd stop(eventfd(0, EFD_CLOEXEC));
   std::puts("ready");
   std::fflush(stdout);
@@ -263,8 +266,7 @@ int main(int argc, char** argv) {
     if (msg.message == kStopped) break;
   }
   if (stopper.joinable()) stopper.join();
-  pthread_kill(signal_thread.native_handle(), SIGUSR1);
-  signal_thread.join();
+  watcher.reset();
   DestroyWindow(window);
   CoUninitialize();
   return 0;
