@@ -250,9 +250,9 @@ HRESULT Connection::ForClass(REFCLSID clsid, std::shared_ptr<Connection>* out) {
     slot = shared;
   }
   if (identified) {
-    const auto same_class = [&](const ClassRoute& route) { return route.clsid == clsid; };
-    std::erase_if(g_routes,
-                  [&](const ClassRoute& route) { return same_class(route) || route.connection.expired(); });
+    std::erase_if(g_routes, [&](const ClassRoute& route) {
+      return route.clsid == clsid || route.connection.expired();
+    });
     g_routes.push_back(ClassRoute{clsid, device, inode, shared});
   }
   *out = shared;
